@@ -1,0 +1,7 @@
+#pragma once
+#include "lib/router.hpp"
+
+namespace korvenast {
+// Every command of the program, registered group by group.
+const CommandTable& program_commands();
+}  // namespace korvenast

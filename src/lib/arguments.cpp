@@ -1,0 +1,130 @@
+#include "lib/arguments.hpp"
+
+#include <charconv>
+#include <limits>
+
+#include "lib/text.hpp"
+
+namespace korvenast {
+namespace {
+
+// Floats print in plain decimal and always show a decimal point ("1000.0").
+std::string float_text(double value) {
+  char buf[512];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  std::string text = ec == std::errc() ? std::string(buf, end) : std::to_string(value);
+  if (text.find('.') == std::string::npos && text.find("inf") == std::string::npos &&
+      text.find("nan") == std::string::npos) {
+    text += ".0";
+  }
+  return text;
+}
+
+std::string invalid_type(const Json& found, std::string_view expected) {
+  return "invalid type: " + describe_json(found) + ", expected " + std::string(expected);
+}
+
+template <class Int>
+std::optional<Int> as_unsigned(const Json& value, std::string_view expected, std::string& reason) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n <= std::numeric_limits<Int>::max()) return static_cast<Int>(n);
+    reason = "invalid value: " + describe_json(value) + ", expected " + std::string(expected);
+  } else if (value.is_number_integer()) {
+    reason = "invalid value: " + describe_json(value) + ", expected " + std::string(expected);
+  } else {
+    reason = invalid_type(value, expected);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string describe_json(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
+    case Json::value_t::string: return "string " + debug_quote(value.get_ref<const std::string&>());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "unknown";
+  }
+}
+
+const Json* CommandCall::find(std::string_view key) const {
+  if (std::holds_alternative<Bytes>(request_.body)) {
+    reject(key, "command " + request_.name + " expected a value for key " + std::string(key) +
+                    " but the IPC call used a bytes payload");
+  }
+  const Json& body = std::get<Json>(request_.body);
+  if (!body.is_object()) return nullptr;
+  const auto it = body.find(key);
+  return it == body.end() ? nullptr : &*it;
+}
+
+const Json& CommandCall::require(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value) reject(key, "command " + request_.name + " missing required key " + std::string(key));
+  return *value;
+}
+
+void CommandCall::reject(std::string_view key, const std::string& reason) const {
+  throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + request_.name + "`: " + reason);
+}
+
+template <>
+std::string CommandCall::arg<std::string>(std::string_view key) const {
+  const Json& value = require(key);
+  if (!value.is_string()) reject(key, invalid_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+template <>
+bool CommandCall::arg<bool>(std::string_view key) const {
+  const Json& value = require(key);
+  if (!value.is_boolean()) reject(key, invalid_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
+template <>
+std::uint32_t CommandCall::arg<std::uint32_t>(std::string_view key) const {
+  std::string reason;
+  if (auto n = as_unsigned<std::uint32_t>(require(key), "u32", reason)) return *n;
+  reject(key, reason);
+}
+
+template <>
+Json CommandCall::arg<Json>(std::string_view key) const {
+  return require(key);
+}
+
+template <>
+std::optional<std::string> CommandCall::arg<std::optional<std::string>>(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_string()) reject(key, invalid_type(*value, "a string"));
+  return value->get<std::string>();
+}
+
+template <>
+std::optional<std::uint32_t> CommandCall::arg<std::optional<std::uint32_t>>(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  std::string reason;
+  if (auto n = as_unsigned<std::uint32_t>(*value, "u32", reason)) return n;
+  reject(key, reason);
+}
+
+template <>
+std::optional<std::uint8_t> CommandCall::arg<std::optional<std::uint8_t>>(std::string_view key) const {
+  const Json* value = find(key);
+  if (!value || value->is_null()) return std::nullopt;
+  std::string reason;
+  if (auto n = as_unsigned<std::uint8_t>(*value, "u8", reason)) return n;
+  reject(key, reason);
+}
+
+}  // namespace korvenast

@@ -1,0 +1,66 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <optional>
+
+#include "commands/ai/ai_state.hpp"
+#include "commands/command_table.hpp"
+#include "commands/sidecar/jobs.hpp"
+#include "lib/app_context.hpp"
+#include "lib/fatal.hpp"
+#include "lib/text.hpp"
+#include "platform/application.hpp"
+#include "platform/plugins/dialog.hpp"
+#include "platform/plugins/opener.hpp"
+
+namespace korvenast {
+namespace {
+
+void setup_hook(App&) {}
+
+void* app_thread_entry(void* out) {
+  try {
+    *static_cast<std::optional<AppContext>*>(out) = build_app_context();
+  } catch (const std::exception& e) {
+    fatal_error(std::string("the generated configuration failed during its creation: ") + e.what());
+  }
+  return nullptr;
+}
+
+// The configuration is built on a thread of its own with an 8 MiB stack; the main thread waits for it.
+AppContext build_context_on_thread() {
+  std::optional<AppContext> context;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, app_thread_entry, &context);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) fatal_error("unable to create thread with 8MiB stack " + system_error_text(error));
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!context) fatal_error("the generated configuration failed during its creation");
+  return std::move(*context);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  platform::ApplicationBuilder builder;
+  builder.setup_hook(setup_hook);
+  builder.plugin(platform::make_opener_plugin());
+  builder.plugin(platform::make_dialog_plugin());
+  builder.manage<AiState>();
+  builder.manage<SidecarJobs>();
+  builder.router([](CommandRequest request) {
+    App& app = *request.app;
+    return dispatch_command(program_commands(), static_cast<platform::Application&>(app).background(),
+                            std::move(request));
+  });
+  builder.on_exit([](App& app) { app.state().get<SidecarJobs>().cancel_all(); });
+  builder.run(build_context_on_thread(), argc, argv);
+}
+
+}  // namespace korvenast

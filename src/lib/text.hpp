@@ -1,0 +1,24 @@
+#pragma once
+// Text helpers shared by the host: lossy UTF-8, percent-decoding, quoting, system error texts.
+
+#include <string>
+#include <string_view>
+
+namespace korvenast {
+
+// Replaces every ill-formed UTF-8 sequence with U+FFFD (one per maximal invalid subpart).
+std::string utf8_lossy(std::string_view bytes);
+
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes "%XX" escapes; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode_bytes(std::string_view text);
+
+// Quotes a text with escapes the way error messages show a value: "a\"b\n".
+std::string debug_quote(std::string_view text);
+
+// The operating system's English message for an errno, then " (os error N)".
+std::string system_error_text(int error_number);
+
+}  // namespace korvenast

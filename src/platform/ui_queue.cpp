@@ -1,0 +1,42 @@
+#include "platform/ui_queue.hpp"
+
+#include <glib.h>
+
+#include <deque>
+#include <mutex>
+
+namespace korvenast::platform {
+namespace {
+
+std::mutex queue_mutex;
+std::deque<std::function<void()>> queue;
+bool drain_scheduled = false;
+
+gboolean drain(gpointer) {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(queue_mutex);
+      if (queue.empty()) {
+        drain_scheduled = false;
+        return G_SOURCE_REMOVE;
+      }
+      work = std::move(queue.front());
+      queue.pop_front();
+    }
+    work();
+  }
+}
+
+}  // namespace
+
+void post_to_ui(std::function<void()> work) {
+  std::lock_guard lock(queue_mutex);
+  queue.push_back(std::move(work));
+  if (!drain_scheduled) {
+    drain_scheduled = true;
+    g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+  }
+}
+
+}  // namespace korvenast::platform

@@ -1,0 +1,102 @@
+#include "lib/arguments.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvenast {
+namespace {
+
+// Decodes one argument of `kind` from `body` and returns the value's JSON, or the error text.
+std::string decode(const std::string& command, const char* kind, const char* key, RequestBody body) {
+  CommandRequest request;
+  request.name = command;
+  request.body = std::move(body);
+  CommandCall call(request);
+  try {
+    const std::string k = kind;
+    if (k == "string") return Json(call.arg<std::string>(key)).dump();
+    if (k == "bool") return Json(call.arg<bool>(key)).dump();
+    if (k == "u32") return Json(call.arg<std::uint32_t>(key)).dump();
+    if (k == "json") return call.arg<Json>(key).dump();
+    if (k == "opt u32") {
+      auto v = call.arg<std::optional<std::uint32_t>>(key);
+      return v ? Json(*v).dump() : "none";
+    }
+    if (k == "opt u8") {
+      auto v = call.arg<std::optional<std::uint8_t>>(key);
+      return v ? Json(*v).dump() : "none";
+    }
+    if (k == "opt string") {
+      auto v = call.arg<std::optional<std::string>>(key);
+      return v ? Json(*v).dump() : "none";
+    }
+  } catch (const ArgumentError& e) {
+    return e.what();
+  }
+  return "unknown kind";
+}
+
+TEST(Arguments, DecodeKindsWithTheChannelTexts) {
+  struct Case {
+    const char* command;
+    const char* kind;
+    const char* key;
+    const char* body;
+    std::string expected;
+  } cases[] = {
+      {"read_file_bytes", "string", "path", R"({"path":"/a b"})", R"("/a b")"},
+      {"read_file_bytes", "string", "path", R"({"path":" x "})", R"(" x ")"},
+      {"ocr_document", "string", "jobId", R"({"inputPath":"/x"})",
+       "invalid args `jobId` for command `ocr_document`: command ocr_document missing required key jobId"},
+      {"ocr_document", "string", "jobId", R"({"job_id":"j"})",
+       "invalid args `jobId` for command `ocr_document`: command ocr_document missing required key jobId"},
+      {"read_file_bytes", "string", "path", R"({"path":null})",
+       "invalid args `path` for command `read_file_bytes`: invalid type: null, expected a string"},
+      {"read_file_bytes", "string", "path", R"({"path":7})",
+       "invalid args `path` for command `read_file_bytes`: invalid type: integer `7`, expected a string"},
+      {"read_file_bytes", "string", "path", R"({"path":["a"]})",
+       "invalid args `path` for command `read_file_bytes`: invalid type: sequence, expected a string"},
+      {"read_file_bytes", "string", "path", R"({"path":{}})",
+       "invalid args `path` for command `read_file_bytes`: invalid type: map, expected a string"},
+      {"read_file_bytes", "string", "path", R"(["not","an object"])",
+       "invalid args `path` for command `read_file_bytes`: command read_file_bytes missing required key path"},
+      {"set_context_menu", "bool", "enable", R"({"enable":"true"})",
+       "invalid args `enable` for command `set_context_menu`: invalid type: string \"true\", expected a boolean"},
+      {"set_context_menu", "bool", "enable", R"({"enable":false})", "false"},
+      {"import_photo", "u32", "index", R"({"index":2.5})",
+       "invalid args `index` for command `import_photo`: invalid type: floating point `2.5`, expected u32"},
+      {"import_photo", "u32", "index", R"({"index":1e3})",
+       "invalid args `index` for command `import_photo`: invalid type: floating point `1000.0`, expected u32"},
+      {"import_photo", "u32", "index", R"({"index":"3"})",
+       "invalid args `index` for command `import_photo`: invalid type: string \"3\", expected u32"},
+      {"import_photo", "u32", "index", R"({"index":-1})",
+       "invalid args `index` for command `import_photo`: invalid value: integer `-1`, expected u32"},
+      {"import_photo", "u32", "index", R"({"index":4294967296})",
+       "invalid args `index` for command `import_photo`: invalid value: integer `4294967296`, expected u32"},
+      {"import_photo", "u32", "index", R"({"index":4294967295})", "4294967295"},
+      {"import_photo", "opt u8", "quality", R"({"quality":256})",
+       "invalid args `quality` for command `import_photo`: invalid value: integer `256`, expected u8"},
+      {"import_photo", "opt u8", "quality", R"({"quality":null})", "none"},
+      {"import_photo", "opt u8", "quality", R"({})", "none"},
+      {"import_photo", "opt u32", "maxDim", R"({"maxDim":800})", "800"},
+      {"import_photo", "opt u32", "maxDim", R"({"maxDim":true})",
+       "invalid args `maxDim` for command `import_photo`: invalid type: boolean `true`, expected u32"},
+      {"ai_verify_key", "opt string", "model", R"({"model":null,"extra":1})", "none"},
+      {"ai_message", "json", "payload", R"({"payload":null})", "null"},
+      {"ai_message", "json", "payload", R"({})",
+       "invalid args `payload` for command `ai_message`: command ai_message missing required key payload"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode(c.command, c.kind, c.key, Json::parse(c.body)), c.expected) << c.command << " " << c.body;
+  }
+}
+
+TEST(Arguments, RawBytesBodyHasNoKeysEvenForOptionalArguments) {
+  for (const char* kind : {"string", "opt u8"}) {
+    EXPECT_EQ(decode("load_app_data", kind, "key", Bytes{1, 2, 3}),
+              "invalid args `key` for command `load_app_data`: command load_app_data expected a value for key key "
+              "but the IPC call used a bytes payload");
+  }
+}
+
+}  // namespace
+}  // namespace korvenast
