@@ -1,0 +1,28 @@
+import { useEffect, useState } from 'react';
+import { MainLayout } from './MainLayout';
+import { startUp } from './startup';
+import { DEFAULT_THEME, useThemeClass } from './theme';
+
+/** The application root: one per window. */
+export function App() {
+  const theme = DEFAULT_THEME;
+  useThemeClass(theme);
+  const ready = useStartupDone();
+
+  if (!ready) return <div className="h-full bg-surface-1" />;
+  return <MainLayout theme={theme} />;
+}
+
+function useStartupDone(): boolean {
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    let mounted = true;
+    void startUp().then(() => {
+      if (mounted) setReady(true);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  return ready;
+}

@@ -1,0 +1,17 @@
+import '@fontsource-variable/inter';
+import './app/styles.css';
+// The host delivers events by calling the bridge's global dispatcher, which
+// must exist from the page's start.
+import './native';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { App } from './app/App';
+
+const rootElement = document.getElementById('root');
+if (!rootElement) throw new Error('The page has no element with the id "root"');
+
+createRoot(rootElement).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);

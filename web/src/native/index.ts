@@ -1,0 +1,38 @@
+// The page's one way to the host. Everything else in the page imports from
+// here; tests fake this module.
+
+export { appVersion } from './app';
+export {
+  loadAppData,
+  loadAppDataRecord,
+  saveAppData,
+  type AppDataRecord,
+  type SaveAppDataOptions,
+} from './appData';
+export {
+  ask,
+  message,
+  openDialog,
+  saveDialog,
+  type FileFilter,
+  type MessageButtons,
+  type MessageKind,
+  type MessageOptions,
+  type OpenDialogOptions,
+  type SaveDialogOptions,
+} from './dialog';
+export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
+export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
+export { openUrl, revealItemInDir } from './opener';
+export {
+  createWebviewWindow,
+  currentWindow,
+  getAllWindows,
+  NativeWindow,
+  type CloseRequestedEvent,
+  type CloseRequestedHandler,
+  type DragDropEvent,
+  type PhysicalPosition,
+  type PhysicalSize,
+  type WebviewWindowOptions,
+} from './window';
