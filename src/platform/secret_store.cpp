@@ -1,0 +1,59 @@
+#include "platform/secret_store.hpp"
+
+#include <libsecret/secret.h>
+
+namespace korvenast::platform {
+namespace {
+
+// Entries are found by their attributes alone, whichever program wrote them.
+const SecretSchema* schema() {
+  static const SecretSchema value = {
+      "com.korvenast.desktop.Credential",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {
+          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &value;
+}
+
+Error keyring_error(GError* error) {
+  Error e{error && error->message ? error->message : "the keyring did not answer"};
+  g_clear_error(&error);
+  return e;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> secret_lookup(const std::string& service, const std::string& account) {
+  GError* error = nullptr;
+  gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", service.c_str(), "account",
+                                              account.c_str(), nullptr);
+  if (error) return keyring_error(error);
+  if (!secret) return std::optional<std::string>();
+  std::string value(secret);
+  secret_password_free(secret);
+  return std::optional<std::string>(std::move(value));
+}
+
+Result<void> secret_store(const std::string& service, const std::string& account, const std::string& secret) {
+  GError* error = nullptr;
+  const std::string label = service + " " + account;
+  secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &error,
+                             "service", service.c_str(), "account", account.c_str(), nullptr);
+  if (error) return keyring_error(error);
+  return {};
+}
+
+Result<bool> secret_delete(const std::string& service, const std::string& account) {
+  GError* error = nullptr;
+  const gboolean removed =
+      secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(),
+                                 nullptr);
+  if (error) return keyring_error(error);
+  return removed != FALSE;
+}
+
+}  // namespace korvenast::platform
