@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything (installing what is missing) and runs every test: native units, page units, end to end.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/install-deps.sh"
+jobs=$(nproc)
+
+echo "== native build and unit tests"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVENAST_AUTOMATION=ON -DKORVENAST_WERROR=ON >/dev/null
+ninja -C build-test -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+echo "== native unit tests with address and undefined-behaviour sanitizers"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVENAST_SANITIZE=ON -DKORVENAST_WERROR=ON >/dev/null
+ninja -C build-asan -j "$jobs" korvenast_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/korvenast_tests
+
+echo "== page lint, types and unit tests"
+(cd web && npm run --silent lint && npm run --silent typecheck && npm test --silent)
+
+echo "== end to end in the real window"
+KORVENAST_BINARY=build-test/src/korvenast \
+  env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- \
+  node --test --test-concurrency=1 tests/e2e/
