@@ -22,4 +22,4 @@ echo "== page lint, types and unit tests"
 echo "== end to end in the real window"
 KORVENAST_BINARY=build-test/src/korvenast \
   env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- \
-  node --test --test-concurrency=1 tests/e2e/
+  node --test --test-concurrency=1 --test-timeout=120000 tests/e2e/

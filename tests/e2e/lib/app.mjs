@@ -1,14 +1,16 @@
 // Starts the real application under WebKitWebDriver with a fresh profile, and talks to its page.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { Session } from './webdriver.mjs';
 
 export const binary = resolve(process.env.KORVENAST_BINARY ?? 'build/src/korvenast');
+const recordExit = join(dirname(fileURLToPath(import.meta.url)), 'record-exit.sh');
 
 function freePort() {
   return new Promise((resolvePort, reject) => {
@@ -60,9 +62,12 @@ export class RunningApp {
         XDG_CONFIG_HOME: join(profile.home, '.config'),
         XDG_CACHE_HOME: join(profile.home, '.cache'),
         XDG_RUNTIME_DIR: profile.runtimeDir,
+        KORVENAST_REAL_BINARY: binary,
+        KORVENAST_EXIT_FILE: join(profile.root, 'exit-code'),
         ...env,
       },
       stdio: ['ignore', 'ignore', 'pipe'],
+      detached: true, // its own process group, so that stopping ends the application too
     });
     let log = '';
     driver.stderr.on('data', (chunk) => (log += chunk));
@@ -71,7 +76,7 @@ export class RunningApp {
     try {
       await waitForDriver(base, 10000);
       app.session = await Session.create(base, {
-        'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+        'webkitgtk:browserOptions': { binary: recordExit, args: ['--automation', ...args] },
       });
       await app.session.waitFor("return document.querySelector('#root')?.childElementCount > 0");
     } catch (error) {
@@ -84,6 +89,17 @@ export class RunningApp {
   constructor(driver, profile) {
     this.driver = driver;
     this.profile = profile;
+  }
+
+  // The application's exit code once it has ended, or null while it runs.
+  async exitCode(timeoutMs = 10000) {
+    const file = join(this.profile.root, 'exit-code');
+    const end = Date.now() + timeoutMs;
+    while (Date.now() < end) {
+      if (existsSync(file)) return Number(readFileSync(file, 'utf8').trim());
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return null;
   }
 
   // Invokes a command through the page's own channel; resolves {ok, value} or {ok: false, error}.
@@ -101,8 +117,14 @@ export class RunningApp {
 
   async stop({ keepProfile = false } = {}) {
     if (this.session) await this.session.delete();
-    this.driver.kill('SIGTERM');
-    await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once('exit', r)));
+    const exited = new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once('exit', r)));
+    try {
+      process.kill(-this.driver.pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+    await exited;
+    this.driver.stderr.destroy();
     if (!keepProfile) rmSync(this.profile.root, { recursive: true, force: true });
   }
 }
