@@ -61,6 +61,24 @@ describe('closing windows', () => {
   });
 });
 
+describe('window queries', () => {
+  it('report the main window as configured', async () => {
+    const app = await RunningApp.start();
+    try {
+      const ask = async (command, args) => (await app.invoke(`plugin:window|${command}`, args)).value;
+      assert.deepEqual(await ask('inner_size'), { width: 1400, height: 900 });
+      assert.equal(await ask('scale_factor'), 1);
+      assert.equal(await ask('is_visible'), true);
+      assert.equal(await ask('is_minimized'), false);
+      assert.deepEqual(await app.invoke('plugin:window|set_title', { title: 'Plans — Korvenast' }), { ok: true, value: null });
+      assert.equal(await ask('title'), 'Plans — Korvenast');
+      assert.equal((await app.invoke('plugin:window|title', { label: 'doc-none' })).error, 'window not found');
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
 describe('links', () => {
   it('sends Ctrl-clicked and _blank web links to the system and leaves the rest to the page', async () => {
     const app = await RunningApp.start();
