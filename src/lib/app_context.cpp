@@ -23,6 +23,7 @@ AppContext build_app_context() {
       "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; img-src 'self' "
       "data: blob:; font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost; worker-src 'self' blob:; "
       "object-src 'none'; base-uri 'self'; form-action 'self'; frame-src 'none'";
+  context.updater = UpdaterSettings{.endpoint = KORVENAST_UPDATE_ENDPOINT, .public_key = KORVENAST_UPDATE_PUBLIC_KEY};
   context.page_files = embedded_page_files();
   context.script_digests = embedded_script_digests();
   context.icon_rgba = embedded_window_icon();

@@ -27,6 +27,12 @@ struct EmbeddedFile {
   std::size_t raw_size;
 };
 
+// The update feed and the key every downloaded package's signature must verify against.
+struct UpdaterSettings {
+  std::string endpoint;
+  std::string public_key;  // base64 of a minisign public-key file
+};
+
 struct AppContext {
   std::string identifier;
   std::string product_name;
@@ -34,6 +40,7 @@ struct AppContext {
   std::string description;
   WindowConfig main_window;
   std::string content_security_policy;
+  UpdaterSettings updater;
   std::span<const EmbeddedFile> page_files;
   // "'sha256-<base64>'" of every script file, computed when the page was built.
   std::span<const std::string_view> script_digests;
