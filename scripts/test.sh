@@ -7,7 +7,10 @@ cd "$root"
 jobs=$(nproc)
 
 echo "== native build and unit tests"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVENAST_AUTOMATION=ON -DKORVENAST_WERROR=ON >/dev/null
+# The test build trusts the test signing key and a loopback update feed.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVENAST_AUTOMATION=ON -DKORVENAST_WERROR=ON \
+  -DKORVENAST_UPDATE_ENDPOINT=http://127.0.0.1:47613/stable/latest.json \
+  -DKORVENAST_UPDATE_PUBLIC_KEY="$(base64 -w0 tests/fixtures/update/test.pub)" >/dev/null
 ninja -C build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 

@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
-"""Draws the 32 x 32 window icon (raw RGBA): a blue tile with a white sheet and a folded corner."""
-import sys
+"""Draws the program's icon: a blue tile with a white sheet and a folded corner.
 
-SIZE = 32
+usage: make_window_icon.py window-32.rgba        (raw RGBA, 32 x 32, compiled into the program)
+       make_window_icon.py icon.png 128          (PNG for the desktop entry)
+"""
+import struct
+import sys
+import zlib
+
+OUT = sys.argv[1]
+SIZE = int(sys.argv[2]) if len(sys.argv) > 2 else 32
+SCALE = SIZE / 32
 BLUE, WHITE, FOLD, ORANGE = (36, 87, 214, 255), (255, 255, 255, 255), (196, 210, 240, 255), (245, 146, 32, 255)
 
 
 def inside_rounded(x, y, r=6):
-    cx = min(max(x, r), SIZE - 1 - r)
-    cy = min(max(y, r), SIZE - 1 - r)
+    cx = min(max(x, r), 31 - r)
+    cy = min(max(y, r), 31 - r)
     return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
 
 
-def pixel(x, y):
+def pixel(px, py):
+    x, y = int(px / SCALE), int(py / SCALE)
     if not inside_rounded(x, y):
         return (0, 0, 0, 0)
     left, top, right, bottom, fold = 9, 6, 23, 26, 5
@@ -27,5 +36,13 @@ def pixel(x, y):
     return BLUE
 
 
-with open(sys.argv[1], "wb") as out:
-    out.write(bytes(c for y in range(SIZE) for x in range(SIZE) for c in pixel(x, y)))
+rows = [bytes(c for x in range(SIZE) for c in pixel(x, y)) for y in range(SIZE)]
+with open(OUT, "wb") as out:
+    if OUT.endswith(".png"):
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+        data = zlib.compress(b"".join(b"\x00" + row for row in rows), 9)
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+    else:
+        out.write(b"".join(rows))

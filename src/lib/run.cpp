@@ -14,6 +14,8 @@
 #include "platform/application.hpp"
 #include "platform/plugins/dialog.hpp"
 #include "platform/plugins/opener.hpp"
+#include "platform/plugins/process.hpp"
+#include "platform/plugins/updater.hpp"
 
 namespace korvenast {
 namespace {
@@ -52,6 +54,8 @@ void run(int argc, char** argv) {
   builder.setup_hook(setup_hook);
   builder.plugin(platform::make_opener_plugin());
   builder.plugin(platform::make_dialog_plugin());
+  builder.plugin(platform::make_updater_plugin());
+  builder.plugin(platform::make_process_plugin());
   builder.manage<AiState>();
   builder.manage<SidecarJobs>();
   builder.router([](CommandRequest request) {

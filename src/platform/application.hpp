@@ -57,6 +57,10 @@ class Application : public App {
   virtual void emit_to(std::string_view label, std::string_view event, Json payload) = 0;
   // Shows the window "main": unminimised, visible and focused.
   virtual void present_main_window() = 0;
+  // Closes every window without asking the pages; the process then ends as after the last window.
+  virtual void close_all_windows() = 0;
+  // Lets every plug-in release what a restarted instance needs.
+  virtual void prepare_restart() = 0;
 };
 
 }  // namespace korvenast::platform

@@ -393,6 +393,16 @@ void Host::present_main_window() {
   gtk_window_present_with_time(w->window, GDK_CURRENT_TIME);
 }
 
+void Host::close_all_windows() {
+  std::vector<GtkWidget*> widgets;
+  for (auto& [label, w] : windows_) widgets.push_back(GTK_WIDGET(w->window));
+  for (GtkWidget* widget : widgets) gtk_widget_destroy(widget);
+}
+
+void Host::prepare_restart() {
+  for (const auto& p : plugins_) p->before_restart();
+}
+
 Plugin* Host::plugin(std::string_view name) {
   for (const auto& p : plugins_) {
     if (p->name() == name) return p.get();

@@ -46,6 +46,8 @@ class Host final : public Application {
   void emit(std::string_view event, Json payload) override;
   void emit_to(std::string_view label, std::string_view event, Json payload) override;
   void present_main_window() override;
+  void close_all_windows() override;
+  void prepare_restart() override;
 
   // Start-up after the loop exists: plug-ins' set-up, the web context, the configured window, the hook.
   void setup_plugins();

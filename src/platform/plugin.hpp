@@ -27,6 +27,8 @@ class Plugin {
   virtual void setup(Application& app) { (void)app; }
   // Replies through call.reply; false when the plug-in has no such command.
   virtual bool handle(PluginCall& call) = 0;
+  // Runs before the program starts itself again (a restart): release what a new instance must be able to take.
+  virtual void before_restart() {}
   // Script added to every page before its own scripts; empty for none.
   virtual std::string page_script() const { return {}; }
 };

@@ -51,7 +51,7 @@ export function makeProfile() {
 }
 
 export class RunningApp {
-  static async start({ args = [], profile = makeProfile(), env = {} } = {}) {
+  static async start({ args = [], profile = makeProfile(), env = {}, program = binary } = {}) {
     const port = await freePort();
     const base = `http://127.0.0.1:${port}`;
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -62,7 +62,7 @@ export class RunningApp {
         XDG_CONFIG_HOME: join(profile.home, '.config'),
         XDG_CACHE_HOME: join(profile.home, '.cache'),
         XDG_RUNTIME_DIR: profile.runtimeDir,
-        KORVENAST_REAL_BINARY: binary,
+        KORVENAST_REAL_BINARY: program,
         KORVENAST_EXIT_FILE: join(profile.root, 'exit-code'),
         ...env,
       },

@@ -1,0 +1,66 @@
+#include "lib/http_get.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace korvenast {
+namespace {
+
+struct Sink {
+  Bytes body;
+  std::size_t max_bytes;
+  bool too_large = false;
+};
+
+size_t on_data(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (sink->body.size() + n > sink->max_bytes) {
+    sink->too_large = true;
+    return 0;
+  }
+  sink->body.insert(sink->body.end(), data, data + n);
+  return n;
+}
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+Result<Bytes> http_get(const std::string& url, const HttpGetOptions& options) {
+  static std::once_flag init;
+  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+  const bool loopback = starts_with(url, "http://127.0.0.1:") || starts_with(url, "http://127.0.0.1/");
+  if (!starts_with(url, "https://") && !(options.allow_loopback_http && loopback)) {
+    return fail("only https addresses are fetched: " + url);
+  }
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return fail("the HTTP client could not start");
+  Sink sink{{}, options.max_bytes};
+  char error[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, options.allow_loopback_http ? "https,http" : "https");
+  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, options.allow_loopback_http ? "https,http" : "https");
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, options.connect_timeout_s);
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, options.low_speed_timeout_s);
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Korvenast");
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+  const CURLcode code = curl_easy_perform(curl.get());
+  if (sink.too_large) return fail("the download is larger than expected");
+  if (code != CURLE_OK) return fail(error[0] ? error : curl_easy_strerror(code));
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status >= 300) return fail("the server answered " + std::to_string(status));
+  return std::move(sink.body);
+}
+
+}  // namespace korvenast
