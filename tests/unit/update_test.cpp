@@ -36,13 +36,13 @@ class Minisign : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("korvenast-minisign-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     ASSERT_EQ(run("minisign -G -W -p a.pub -s a.key && minisign -G -W -p b.pub -s b.key"), 0);
-    std::ofstream(dir_ / "package.zip", std::ios::binary) << std::string("PK\x03\x04 release 1.0.7", 20);
+    std::ofstream(dir_ / "package.zip", std::ios::binary) << "PK\x03\x04 release 1.0.7";
     ASSERT_EQ(run("minisign -S -s a.key -m package.zip -t 'korvenast 1.0.7'"), 0);
     data_ = read(dir_ / "package.zip");
   }
   void TearDown() override { fs::remove_all(dir_); }
   int run(const std::string& command) {
-    return std::system(("cd '" + dir_.string() + "' && " + command + " >/dev/null 2>&1").c_str());
+    return std::system(("cd '" + dir_.string() + "' && { " + command + "; } >/dev/null 2>&1").c_str());
   }
   Result<void> verify(const std::string& key, const std::string& sig, const std::string& data) {
     return verify_minisign(key, sig, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
