@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
   source += "const std::string_view kDigests[] = {\n" + digests + "    \"\"};\n";
   source += "}  // namespace\n\n";
   source += "std::span<const EmbeddedFile> embedded_page_files() { return kFiles; }\n";
-  source += "std::span<const std::string_view> embedded_script_digests() {\n"
-            "  return std::span<const std::string_view>(kDigests, std::size(kDigests) - 1);\n}\n";
+  source +=
+      "std::span<const std::string_view> embedded_script_digests() {\n"
+      "  return std::span<const std::string_view>(kDigests, std::size(kDigests) - 1);\n}\n";
   source += "std::span<const std::uint8_t> embedded_window_icon() { return {korvenast_window_icon, " +
             std::to_string(fs::file_size(icon)) + "}; }\n";
   source += "}  // namespace korvenast\n";

@@ -11,7 +11,7 @@ namespace korvenast {
 struct HttpGetOptions {
   std::size_t max_bytes = 64 * 1024 * 1024;
   long connect_timeout_s = 15;
-  long low_speed_timeout_s = 30;  // gives up when less than 1 byte/s arrives for this long
+  long low_speed_timeout_s = 30;     // gives up when less than 1 byte/s arrives for this long
   bool allow_loopback_http = false;  // test builds only: http to 127.0.0.1
 };
 

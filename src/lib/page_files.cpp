@@ -57,12 +57,23 @@ std::optional<std::string> type_from_magic(std::span<const std::uint8_t> data) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensionTypes{{
-    {".js", "text/javascript"},      {".mjs", "text/javascript"},  {".css", "text/css"},
-    {".html", "text/html"},          {".htm", "text/html"},        {".json", "application/json"},
-    {".map", "application/json"},    {".svg", "image/svg+xml"},    {".png", "image/png"},
-    {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},      {".gif", "image/gif"},
-    {".webp", "image/webp"},         {".ico", "image/x-icon"},     {".woff", "font/woff"},
-    {".woff2", "font/woff2"},        {".wasm", "application/wasm"},
+    {".js", "text/javascript"},
+    {".mjs", "text/javascript"},
+    {".css", "text/css"},
+    {".html", "text/html"},
+    {".htm", "text/html"},
+    {".json", "application/json"},
+    {".map", "application/json"},
+    {".svg", "image/svg+xml"},
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},
+    {".gif", "image/gif"},
+    {".webp", "image/webp"},
+    {".ico", "image/x-icon"},
+    {".woff", "font/woff"},
+    {".woff2", "font/woff2"},
+    {".wasm", "application/wasm"},
 }};
 
 }  // namespace

@@ -22,8 +22,7 @@ struct PageFileAnswer {
 std::string page_path_from_uri(std::string_view uri);
 
 // The decompressed file for a lookup path, with the fallbacks path.html, path/index.html, index.html.
-std::optional<std::pair<std::string, Bytes>> find_page_file(std::span<const EmbeddedFile> files,
-                                                            std::string_view path);
+std::optional<std::pair<std::string, Bytes>> find_page_file(std::span<const EmbeddedFile> files, std::string_view path);
 
 std::string page_content_type(std::string_view path, std::span<const std::uint8_t> data);
 

@@ -68,9 +68,8 @@ bool dispatch_command(const CommandTable& table, BackgroundRunner& background, C
         request.reply->send(std::move(decode_failure));
         break;
       }
-      background.start_job([work = std::move(work), reply = request.reply] {
-        reply->send(guarded([&] { return work(); }));
-      });
+      background.start_job(
+          [work = std::move(work), reply = request.reply] { reply->send(guarded([&] { return work(); })); });
       break;
     }
     case Runs::task: {

@@ -98,12 +98,24 @@ std::string debug_quote(std::string_view text) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (n == 1) {
       switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\0': out.append("\\0"); break;
+        case '"':
+          out.append("\\\"");
+          break;
+        case '\\':
+          out.append("\\\\");
+          break;
+        case '\n':
+          out.append("\\n");
+          break;
+        case '\r':
+          out.append("\\r");
+          break;
+        case '\t':
+          out.append("\\t");
+          break;
+        case '\0':
+          out.append("\\0");
+          break;
         default:
           if (c < 0x20 || c == 0x7F) {
             char buf[16];

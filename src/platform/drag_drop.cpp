@@ -1,7 +1,7 @@
 // Files dragged from the desktop onto a window reach its page as paths, not as dropped files.
 
-#include "platform/host.hpp"
 #include "platform/gobject_ptr.hpp"
+#include "platform/host.hpp"
 
 namespace korvenast::platform {
 namespace {
@@ -65,6 +65,11 @@ void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
 
 gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, int, int, guint time, gpointer) {
   if (!is_file_drag(context)) return FALSE;
+  // The leave that GTK sent just before this drop is not a leave: the data arrives next.
+  if (AppWindow* w = window_of(view); w && w->pending_drag_leave) {
+    g_source_remove(w->pending_drag_leave);
+    w->pending_drag_leave = 0;
+  }
   gtk_drag_get_data(view, context, uri_list_atom(), time);
   return TRUE;
 }

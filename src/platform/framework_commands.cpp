@@ -4,6 +4,7 @@
 
 #include "lib/capability.hpp"
 #include "platform/host.hpp"
+#include "platform/page_origin.hpp"
 
 namespace korvenast::platform {
 namespace {
@@ -160,7 +161,8 @@ bool handle_webview(Host& host, PluginCall& call) {
   }
   std::string url = string_arg(call.args, "url").value_or("");
   if (url.empty()) url = "index.html";
-  if (url.find("://") == std::string::npos) url = std::string(Host::origin) + "/" + (url[0] == '/' ? url.substr(1) : url);
+  if (url.find("://") == std::string::npos)
+    url = std::string(kPageOrigin) + "/" + (url[0] == '/' ? url.substr(1) : url);
   WindowSpec spec{.label = *label,
                   .url = url,
                   .title = string_arg(call.args, "title").value_or(host.context().product_name),

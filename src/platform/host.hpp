@@ -26,8 +26,8 @@ class AppWindow {
   std::string label;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  bool page_ready = false;      // the page has registered its first listener
-  bool close_listener = false;  // the page handles close requests itself
+  bool page_ready = false;               // the page has registered its first listener
+  bool close_listener = false;           // the page handles close requests itself
   std::vector<std::string> held_events;  // scripts waiting for readiness
   bool file_drag_active = false;
   guint pending_drag_leave = 0;
@@ -67,8 +67,6 @@ class Host final : public Application {
   void serve_page_file(WebKitURISchemeRequest* request);
   void serve_command(WebKitURISchemeRequest* request);
   Plugin* plugin(std::string_view name);
-
-  static constexpr std::string_view origin = "korvenast://localhost";
 
  private:
   void deliver(AppWindow& window, std::string script);

@@ -7,15 +7,21 @@ namespace {
 
 // Entries are found by their attributes alone, whichever program wrote them.
 const SecretSchema* schema() {
-  static const SecretSchema value = {
-      "com.korvenast.desktop.Credential",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema value = {"com.korvenast.desktop.Credential",
+                                     SECRET_SCHEMA_DONT_MATCH_NAME,
+                                     {
+                                         {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     },
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
   return &value;
 }
 
@@ -49,9 +55,8 @@ Result<void> secret_store(const std::string& service, const std::string& account
 
 Result<bool> secret_delete(const std::string& service, const std::string& account) {
   GError* error = nullptr;
-  const gboolean removed =
-      secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(), "account", account.c_str(),
-                                 nullptr);
+  const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(), "account",
+                                                      account.c_str(), nullptr);
   if (error) return keyring_error(error);
   return removed != FALSE;
 }

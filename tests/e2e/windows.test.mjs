@@ -29,7 +29,8 @@ describe('closing windows', () => {
       assert.equal(await app.exitCode(500), null, 'the window stays open when the page declines');
       assert.deepEqual(await app.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
 
-      await app.session.execute(`${CALL} call('plugin:window|close'); return true;`);
+      // The window may be gone before the driver's reply: the close is what is under test.
+      await app.session.execute(`${CALL} call('plugin:window|close'); return true;`).catch(() => {});
       assert.equal(await app.exitCode(), 0);
     } finally {
       await app.stop();

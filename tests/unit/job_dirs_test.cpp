@@ -29,7 +29,7 @@ class JobDirs : public ::testing::Test {
 TEST_F(JobDirs, JobIdRule) {
   for (const char* good : {"job-0123456789abcdef0123456789abcdef", "a", "A_b-9"}) EXPECT_TRUE(is_valid_job_id(good));
   for (const std::string& bad : {std::string(), std::string(65, 'a'), std::string("../x"), std::string("a b"),
-                                std::string("a/b"), std::string("é")}) {
+                                 std::string("a/b"), std::string("é")}) {
     EXPECT_FALSE(is_valid_job_id(bad)) << bad;
     EXPECT_EQ(job_temp_dir(bad).error(), "invalid job id");
     EXPECT_EQ(job_cleanup(bad).error(), "invalid job id");

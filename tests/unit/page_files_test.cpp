@@ -72,9 +72,9 @@ TEST_F(PageFiles, AnswersWithFallbacksAndTypes) {
       {"korvenast://localhost/assets/index-abc.css", "text/css", "body"},
       {"korvenast://localhost/assets/inter-latin.woff2", "application/font-woff", "wOF2"},
       {"korvenast://localhost/assets/mark.svg", "image/svg+xml", "<svg"},
-      {"korvenast://localhost/help", "text/html", "<!DOCTYPE HTML><p>"},   // by the ".html" fallback
+      {"korvenast://localhost/help", "text/html", "<!DOCTYPE HTML><p>"},      // by the ".html" fallback
       {"korvenast://localhost/assets/missing.js", "text/html", "<!doctype"},  // the document, refused as script
-      {"korvenast://localhost/broken.js", "text/html", "<!doctype"},       // undecodable counts as missing
+      {"korvenast://localhost/broken.js", "text/html", "<!doctype"},          // undecodable counts as missing
   };
   for (const auto& c : cases) {
     const PageFileAnswer answer = serve_page_file(context_, c.uri);

@@ -105,8 +105,13 @@ TEST(ReleaseManifest, ComparesVersions) {
     const char *a, *b;
     int order;
   } cases[] = {
-      {"1.0.6", "1.0.6", 0},  {"1.0.10", "1.0.9", 1}, {"v1.0.7", "1.0.6", 1},       {"1.0", "1.0.0", 0},
-      {"2.0.0", "10.0.0", -1}, {"1.1.0-beta.1", "1.1.0", -1}, {"1.1.0-beta.2", "1.1.0-beta.1", 1},
+      {"1.0.6", "1.0.6", 0},
+      {"1.0.10", "1.0.9", 1},
+      {"v1.0.7", "1.0.6", 1},
+      {"1.0", "1.0.0", 0},
+      {"2.0.0", "10.0.0", -1},
+      {"1.1.0-beta.1", "1.1.0", -1},
+      {"1.1.0-beta.2", "1.1.0-beta.1", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
   EXPECT_FALSE(compare_versions("1.x", "1.0"));

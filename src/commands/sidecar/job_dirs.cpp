@@ -39,8 +39,8 @@ Result<std::filesystem::path> jobs_root() {
     root = std::filesystem::path(runtime) / "korvenast-jobs";
   } else {
     const char* tmp = std::getenv("TMPDIR");
-    root = std::filesystem::path(tmp && tmp[0] == '/' ? tmp : "/tmp") /
-           ("korvenast-jobs-" + std::to_string(::geteuid()));
+    root =
+        std::filesystem::path(tmp && tmp[0] == '/' ? tmp : "/tmp") / ("korvenast-jobs-" + std::to_string(::geteuid()));
   }
   if (auto checked = private_folder(root); !checked) return std::move(checked).take_error();
   return root;

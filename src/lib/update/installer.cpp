@@ -158,7 +158,8 @@ Result<void> install_update_package(const fs::path& root, const std::string& ver
   // The link is swapped in one rename, so a start always finds a whole version.
   const fs::path next_link = root / ".current.next";
   ::unlink(next_link.c_str());
-  if (::symlink(version.c_str(), next_link.c_str()) != 0 || ::rename(next_link.c_str(), (root / "current").c_str()) != 0) {
+  if (::symlink(version.c_str(), next_link.c_str()) != 0 ||
+      ::rename(next_link.c_str(), (root / "current").c_str()) != 0) {
     return fail((root / "current").string() + ": " + system_error_text(errno));
   }
   if (replacing) fs::remove_all(previous, ec);

@@ -81,8 +81,8 @@ void on_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
 
 void show_chooser(PluginCall& call, GtkFileChooserAction action, const char* accept) {
   const std::string title = string_arg(call.args, "title");
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      title.empty() ? nullptr : title.c_str(), call.window->window, action, accept, "_Cancel");
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title.empty() ? nullptr : title.c_str(),
+                                                              call.window->window, action, accept, "_Cancel");
   auto* chooser_widget = GTK_FILE_CHOOSER(chooser);
   const bool multiple = action == GTK_FILE_CHOOSER_ACTION_OPEN && bool_arg(call.args, "multiple");
   gtk_file_chooser_set_select_multiple(chooser_widget, multiple);
@@ -120,10 +120,10 @@ void show_message(PluginCall& call) {
   const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
                               : kind == "error" ? GTK_MESSAGE_ERROR
                                                 : GTK_MESSAGE_INFO;
-  GtkWidget* dialog = gtk_message_dialog_new(call.window->window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             type, GTK_BUTTONS_NONE, "%s", string_arg(call.args, "title").c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                           string_arg(call.args, "message").c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(
+      call.window->window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", string_arg(call.args, "title").c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", string_arg(call.args, "message").c_str());
   if (string_arg(call.args, "title").empty()) {
     g_object_set(dialog, "text", string_arg(call.args, "message").c_str(), "secondary-text", nullptr, nullptr);
   }
@@ -156,10 +156,9 @@ class DialogPlugin final : public Plugin {
   std::string_view name() const override { return "dialog"; }
   bool handle(PluginCall& call) override {
     if (call.command == "open") {
-      show_chooser(call,
-                   bool_arg(call.args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                    : GTK_FILE_CHOOSER_ACTION_OPEN,
-                   "_Open");
+      show_chooser(
+          call, bool_arg(call.args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+          "_Open");
     } else if (call.command == "save") {
       show_chooser(call, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
     } else if (call.command == "message") {

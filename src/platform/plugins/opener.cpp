@@ -121,8 +121,7 @@ void reveal_item_in_dir(PluginCall& call) {
   g_variant_builder_add(&uris, "s", uri.get());
   // The file managers' common interface selects the item; without one, open its folder.
   g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1",
-      "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
       g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
