@@ -16,6 +16,11 @@ void BackgroundWork::start(std::function<void()> work) {
   }).detach();
 }
 
+BackgroundWork::~BackgroundWork() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return running_ == 0; });
+}
+
 bool BackgroundWork::wait_idle(std::chrono::milliseconds grace) {
   std::unique_lock lock(mutex_);
   return idle_.wait_for(lock, grace, [this] { return running_ == 0; });

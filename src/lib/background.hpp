@@ -12,6 +12,12 @@ namespace korvenast {
 
 class BackgroundWork final : public BackgroundRunner {
  public:
+  BackgroundWork() = default;
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+  // The threads use this object until their last step, so it outlives them.
+  ~BackgroundWork();
+
   void start_job(std::function<void()> work) override { start(std::move(work)); }
   void start_task(std::function<void()> work) override { start(std::move(work)); }
 
