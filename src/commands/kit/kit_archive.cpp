@@ -153,6 +153,8 @@ Result<Bytes> build_kit_archive(const std::vector<KitEntry>& documents) {
 }
 
 Result<Json> read_kit_archive(std::string_view bytes, const KitLimits& limits) {
+  // libzip reads zero bytes as an empty archive; without an end record it is no ZIP file at all.
+  if (bytes.empty()) return fail(kNotAKit);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
