@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 
 namespace korvenast {
 namespace {
@@ -122,6 +123,23 @@ TEST_F(Templates, DeleteTakesOnlyPlainFileNames) {
   EXPECT_TRUE(fs::exists(base_ / "outside.pdf"));
   fs::create_directory(folder / "a-folder.pdf");
   EXPECT_EQ(delete_user_template(paths_, "a-folder.pdf").error(), "Is a directory (os error 21)");
+}
+
+TEST(BuiltInTemplates, EveryShippedTemplateIsListed) {
+  AppPaths shipped;
+  shipped.resource_dir = fs::path(KORVENAST_SOURCE_DIR) / "resources";
+  auto listed = list_templates(shipped);
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  std::size_t pdfs = 0;
+  for (const auto& entry : fs::directory_iterator(shipped.resource_dir / "templates")) {
+    pdfs += entry.path().extension() == ".pdf";
+  }
+  EXPECT_EQ(listed->size(), pdfs);
+  std::set<std::string> files;
+  for (const auto& entry : *listed) files.insert(entry.file);
+  for (const char* relied_on : {"completion-cert.pdf", "monthly-schedule.pdf", "lookahead.pdf"}) {
+    EXPECT_TRUE(files.count(relied_on)) << relied_on;
+  }
 }
 
 }  // namespace
