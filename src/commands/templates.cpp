@@ -9,6 +9,7 @@
 
 #include "lib/app.hpp"
 #include "lib/arguments.hpp"
+#include "lib/json_text.hpp"
 #include "lib/text.hpp"
 #include "lib/whole_file.hpp"
 
@@ -87,8 +88,14 @@ Result<std::filesystem::path> ensure_user_templates_dir(const AppPaths& paths) {
 
 }  // namespace
 
-Json to_json(const TemplateEntry& entry) {
-  return Json{{"file", entry.file}, {"name", entry.name}, {"category", entry.category}, {"path", entry.path}};
+std::string template_list_json(const std::vector<TemplateEntry>& entries) {
+  std::string out = "[";
+  for (const auto& entry : entries) {
+    if (out.size() > 1) out += ",";
+    out += "{\"file\":" + json_string_text(entry.file) + ",\"name\":" + json_string_text(entry.name) +
+           ",\"category\":" + json_string_text(entry.category) + ",\"path\":" + json_string_text(entry.path) + "}";
+  }
+  return out + "]";
 }
 
 Result<std::vector<TemplateEntry>> parse_template_manifest(std::string_view text) {
@@ -162,9 +169,7 @@ void register_template_commands(CommandTable& table) {
   table.plain("list_templates", [](const CommandCall& call) {
     auto entries = list_templates(call.app().paths());
     if (!entries) return to_reply(Result<Json>(std::move(entries).take_error()));
-    Json list = Json::array();
-    for (const auto& entry : *entries) list.push_back(to_json(entry));
-    return reply_value(std::move(list));
+    return reply_json_text(template_list_json(*entries));
   });
   table.plain("user_templates_dir", [](const CommandCall& call) { return to_reply(user_templates_dir(call.app().paths())); });
   table.plain("delete_user_template", [](const CommandCall& call) {

@@ -20,8 +20,8 @@ struct TemplateEntry {
   std::string path;
 };
 
-// {"file", "name", "category", "path"}.
-Json to_json(const TemplateEntry& entry);
+// A JSON array of {"file", "name", "category", "path"}, keys in that order.
+std::string template_list_json(const std::vector<TemplateEntry>& entries);
 
 // Reads a manifest: a JSON array of records with text file, name and category (path optional). Fails with the
 // reader's text for anything else, including a record key given twice.

@@ -97,7 +97,7 @@ class Kit : public ::testing::Test {
   std::string import_bytes(const std::string& archive, const KitLimits& limits = {}) {
     write(base_ / "in.kvkit", archive);
     auto preview = import_company_kit((base_ / "in.kvkit").string(), limits);
-    return preview ? preview->dump() : "error: " + preview.error();
+    return preview ? *preview : "error: " + preview.error();
   }
 
   fs::path base_;
@@ -163,7 +163,8 @@ TEST_F(Kit, RoundTripGivesBackEachDocumentsValue) {
   ASSERT_TRUE(export_company_kit(paths_, (base_ / "k.kvkit").string()).ok());
   auto preview = import_company_kit((base_ / "k.kvkit").string());
   ASSERT_TRUE(preview.ok()) << preview.error();
-  EXPECT_EQ(*preview, (Json{{"schemaVersion", 1}, {"kit", kit}, {"presets", presets}, {"stamps", stamps}}));
+  EXPECT_EQ(*preview, R"({"schemaVersion":1,"kit":)" + kit.dump() + R"(,"presets":)" + presets.dump() +
+                         R"(,"stamps":)" + stamps.dump() + "}");
 }
 
 TEST_F(Kit, ImportOutcomes) {
@@ -195,13 +196,13 @@ TEST_F(Kit, ImportOutcomes) {
       {"manifest an array", make_zip({{"manifest.json", "[1]"}}), newer + "0" + tail},
       {"schema past 32 bits", make_zip({{"manifest.json", R"({"schema_version":4294967298})"}}), newer + "2" + tail},
       {"only stamps, manifest lists all", make_zip({{"manifest.json", R"({"files":["company-kit.json","site-presets.json","stamps.json"],"schema_version":1})"}, {"stamps.json", "[1]"}}),
-       R"({"kit":null,"presets":null,"schemaVersion":1,"stamps":[1]})"},
+       R"({"schemaVersion":1,"kit":null,"presets":null,"stamps":[1]})"},
       {"documents of any JSON type, manifest listing none", make_zip({{"manifest.json", manifest_v1}, {"company-kit.json", "\"text\""}, {"site-presets.json", " 7 \n"}, {"stamps.json", "null"}}),
-       R"({"kit":"text","presets":7,"schemaVersion":1,"stamps":null})"},
+       R"({"schemaVersion":1,"kit":"text","presets":7,"stamps":null})"},
       {"a document not JSON, one stored uncompressed", make_zip({{"manifest.json", manifest_v1, ZIP_CM_STORE}, {"company-kit.json", "{bad"}, {"stamps.json", "[]", ZIP_CM_STORE}}),
-       R"({"kit":null,"presets":null,"schemaVersion":1,"stamps":[]})"},
+       R"({"schemaVersion":1,"kit":null,"presets":null,"stamps":[]})"},
       {"odd names", make_zip({{"manifest.json", manifest_v1}, {"../stamps.json", "[1]"}, {"/company-kit.json", "{}"}, {"Stamps.json", "[2]"}}),
-       R"({"kit":null,"presets":null,"schemaVersion":1,"stamps":null})"},
+       R"({"schemaVersion":1,"kit":null,"presets":null,"stamps":null})"},
   };
   for (const auto& c : cases) EXPECT_EQ(import_bytes(c.file), c.expected) << c.what;
 }
@@ -256,7 +257,7 @@ TEST_F(Kit, HostileEntriesAreReadAsNotIncludedWithoutExhaustingMemory) {
   ASSERT_LT(bomb_entry.size(), 8u << 20);
 
   const long before = peak_rss_kib();
-  EXPECT_EQ(import_bytes(bomb_entry), R"({"kit":{"companyName":"Acme"},"presets":null,"schemaVersion":1,"stamps":null})");
+  EXPECT_EQ(import_bytes(bomb_entry), R"({"schemaVersion":1,"kit":{"companyName":"Acme"},"presets":null,"stamps":null})");
   EXPECT_LT(peak_rss_kib() - before, 200 * 1024) << "import held far more than its entry limit";
 
   // Nesting too deep in the manifest refuses the file.

@@ -338,8 +338,8 @@ TEST_F(Photos, DateAndPositionFromTheExifBlock) {
   // No EXIF at all, and a damaged block, are no error.
   auto plain = import(put("plain.jpg", camera_jpeg(16, 16, std::nullopt)));
   ASSERT_TRUE(plain.ok());
-  EXPECT_EQ(to_json(*plain), (Json{{"jpegPath", plain->jpeg_path}, {"width", 16}, {"height", 16},
-                                   {"takenAt", nullptr}, {"gps", nullptr}}));
+  EXPECT_EQ(imported_photo_json(*plain),
+            R"({"jpegPath":)" + Json(plain->jpeg_path).dump() + R"(,"width":16,"height":16,"takenAt":null,"gps":null})");
   std::string damaged = camera_jpeg(16, 16, Exif{{short_tag(0x0112, 6)}, date, {}, {}});
   damaged.replace(damaged.find("II*"), 8, "IIxxxxxx");
   EXPECT_TRUE(import(put("damaged.jpg", damaged)).ok());
@@ -401,6 +401,15 @@ TEST_F(Photos, FilesAreNamedByIndexAndOverwritten) {
   EXPECT_EQ(first->jpeg_path, second->jpeg_path);
   EXPECT_EQ(written(*second).width, 5u);
   EXPECT_EQ(second->height, 3u);  // 10 * 0.25 = 2.5 rounds up
+}
+
+TEST(PhotoReply, KeysInOrderAndShortestNumbers) {
+  const ImportedPhoto photo{"/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09", std::array<double, 2>{-33.8599722222222, 0.1 + 0.2}};
+  EXPECT_EQ(imported_photo_json(photo),
+            R"({"jpegPath":"/j/photo-0001.jpg","width":3,"height":4,"takenAt":"2023-07-04 14:05:09",)"
+            R"("gps":[-33.8599722222222,0.30000000000000004]})");
+  const ImportedPhoto odd{std::string("/j/\xff.jpg"), 1, 1, std::nullopt, std::array<double, 2>{0, -0.0}};
+  EXPECT_EQ(imported_photo_json(odd), "{\"jpegPath\":\"/j/\xEF\xBF\xBD.jpg\",\"width\":1,\"height\":1,\"takenAt\":null,\"gps\":[0,-0]}");
 }
 
 TEST(PhotoCodecs, QualityScaleAndLimits) {

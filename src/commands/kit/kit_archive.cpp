@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "lib/json_text.hpp"
+
 namespace korvenast {
 namespace {
 
@@ -152,7 +154,7 @@ Result<Bytes> build_kit_archive(const std::vector<KitEntry>& documents) {
   return source_bytes(buffer.get());
 }
 
-Result<Json> read_kit_archive(std::string_view bytes, const KitLimits& limits) {
+Result<std::string> read_kit_archive(std::string_view bytes, const KitLimits& limits) {
   // libzip reads zero bytes as an empty archive; without an end record it is no ZIP file at all.
   if (bytes.empty()) return fail(kNotAKit);
   zip_error_t error;
@@ -174,13 +176,12 @@ Result<Json> read_kit_archive(std::string_view bytes, const KitLimits& limits) {
     return fail("This kit was made by a newer Korvenast (schema v" + std::to_string(version) +
                 ") — update the app to import it");
   }
-  Json preview = Json::object();
-  preview["schemaVersion"] = 1;
+  std::string preview = "{\"schemaVersion\":1";
   for (const auto& document : kit_documents) {
-    auto value = read_kit_json_entry(archive.get(), document.entry_name, limits);
-    preview[document.preview_key] = value ? std::move(*value) : Json(nullptr);
+    const auto value = read_kit_json_entry(archive.get(), document.entry_name, limits);
+    preview += ",\"" + std::string(document.preview_key) + "\":" + (value ? json_value_text(*value) : "null");
   }
-  return preview;
+  return preview + "}";
 }
 
 }  // namespace korvenast

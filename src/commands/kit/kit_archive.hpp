@@ -39,8 +39,9 @@ struct KitEntry {
 // 1980-01-01 00:00:00, regular files with mode 0644, no comment.
 Result<Bytes> build_kit_archive(const std::vector<KitEntry>& documents);
 
-// `CompanyKitPreview` of an archive held in memory, or the refusal text.
-Result<Json> read_kit_archive(std::string_view archive, const KitLimits& limits = {});
+// `CompanyKitPreview` {"schemaVersion", "kit", "presets", "stamps"} of an archive held in memory, as JSON text
+// in that key order, or the refusal text.
+Result<std::string> read_kit_archive(std::string_view archive, const KitLimits& limits = {});
 
 // Whether brackets nest no deeper than `max_depth` (strings skipped); a cheap check before parsing.
 bool json_depth_within(std::string_view text, std::size_t max_depth);

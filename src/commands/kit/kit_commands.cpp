@@ -64,7 +64,7 @@ Result<void> export_company_kit(const AppPaths& paths, const std::string& dest_p
   return write_file_atomically(dest_path, *archive);
 }
 
-Result<Json> import_company_kit(const std::string& src_path, const KitLimits& limits) {
+Result<std::string> import_company_kit(const std::string& src_path, const KitLimits& limits) {
   auto bytes = read_whole_file(src_path, limits.max_file_bytes,
                                "That Company Kit is too large to import (over " +
                                    std::to_string(limits.max_file_bytes >> 20) + " MiB)");
@@ -78,7 +78,9 @@ void register_kit_commands(CommandTable& table) {
     return to_reply(export_company_kit(call.app().paths(), dest_path));
   });
   table.plain("import_company_kit", [](const CommandCall& call) {
-    return to_reply(import_company_kit(call.arg<std::string>("srcPath")));
+    auto preview = import_company_kit(call.arg<std::string>("srcPath"));
+    if (!preview) return to_reply(Result<Json>(std::move(preview).take_error()));
+    return reply_json_text(std::move(*preview));
   });
 }
 

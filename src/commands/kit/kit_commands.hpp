@@ -12,8 +12,8 @@ namespace korvenast {
 // Packs the kit documents found in the application-data folder and writes the archive atomically to dest_path.
 Result<void> export_company_kit(const AppPaths& paths, const std::string& dest_path);
 
-// Reads a kit file into a `CompanyKitPreview`; stores nothing and extracts nothing.
-Result<Json> import_company_kit(const std::string& src_path, const KitLimits& limits = {});
+// Reads a kit file into a `CompanyKitPreview` (JSON text); stores nothing and extracts nothing.
+Result<std::string> import_company_kit(const std::string& src_path, const KitLimits& limits = {});
 
 void register_kit_commands(CommandTable& table);
 

@@ -9,6 +9,7 @@
 #include "commands/photos/raster.hpp"
 #include "commands/sidecar/job_dirs.hpp"
 #include "lib/arguments.hpp"
+#include "lib/json_text.hpp"
 #include "lib/text.hpp"
 #include "lib/whole_file.hpp"
 
@@ -60,14 +61,12 @@ Result<void> write_photo(const std::filesystem::path& target, const Bytes& bytes
 
 }  // namespace
 
-Json to_json(const ImportedPhoto& photo) {
-  Json gps = nullptr;
-  if (photo.gps) gps = Json::array({(*photo.gps)[0], (*photo.gps)[1]});
-  return Json{{"jpegPath", photo.jpeg_path},
-              {"width", photo.width},
-              {"height", photo.height},
-              {"takenAt", photo.taken_at ? Json(*photo.taken_at) : Json(nullptr)},
-              {"gps", gps}};
+std::string imported_photo_json(const ImportedPhoto& photo) {
+  std::string gps = "null";
+  if (photo.gps) gps = "[" + json_number_text((*photo.gps)[0]) + "," + json_number_text((*photo.gps)[1]) + "]";
+  return "{\"jpegPath\":" + json_string_text(photo.jpeg_path) + ",\"width\":" + std::to_string(photo.width) +
+         ",\"height\":" + std::to_string(photo.height) +
+         ",\"takenAt\":" + (photo.taken_at ? json_string_text(*photo.taken_at) : "null") + ",\"gps\":" + gps + "}";
 }
 
 std::string photo_file_name(std::uint32_t index) {
@@ -114,7 +113,7 @@ void register_photo_commands(CommandTable& table) {
     const auto quality = call.arg<std::optional<std::uint8_t>>("quality");
     auto photo = import_photo(job_id, path, index, max_dim, quality);
     if (!photo) return to_reply(Result<Json>(std::move(photo).take_error()));
-    return reply_value(to_json(*photo));
+    return reply_json_text(imported_photo_json(*photo));
   });
 }
 

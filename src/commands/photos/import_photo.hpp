@@ -23,8 +23,8 @@ struct ImportedPhoto {
 inline constexpr std::uint32_t kDefaultPhotoMaxDim = 1600;
 inline constexpr std::uint8_t kDefaultPhotoQuality = 80;
 
-// {"jpegPath", "width", "height", "takenAt", "gps"}.
-Json to_json(const ImportedPhoto& photo);
+// {"jpegPath", "width", "height", "takenAt", "gps"} in that order, the coordinates in their shortest form.
+std::string imported_photo_json(const ImportedPhoto& photo);
 
 // "photo-" and the index padded to four digits, ".jpg".
 std::string photo_file_name(std::uint32_t index);
