@@ -112,9 +112,9 @@ Result<std::vector<TemplateEntry>> parse_template_manifest(std::string_view text
   for (const Json& record : manifest) {
     if (!record.is_object()) return fail("invalid type: " + describe_json(record) + ", expected struct TemplateEntry");
     TemplateEntry entry;
-    for (auto [field, key, required] : {std::tuple{&entry.file, "file", true}, std::tuple{&entry.name, "name", true},
-                                        std::tuple{&entry.category, "category", true},
-                                        std::tuple{&entry.path, "path", false}}) {
+    for (auto [field, key, required] :
+         {std::tuple{&entry.file, "file", true}, std::tuple{&entry.name, "name", true},
+          std::tuple{&entry.category, "category", true}, std::tuple{&entry.path, "path", false}}) {
       auto value = text_field(record, key, required);
       if (!value) return std::move(value).take_error();
       *field = std::move(*value);
@@ -171,7 +171,8 @@ void register_template_commands(CommandTable& table) {
     if (!entries) return to_reply(Result<Json>(std::move(entries).take_error()));
     return reply_json_text(template_list_json(*entries));
   });
-  table.plain("user_templates_dir", [](const CommandCall& call) { return to_reply(user_templates_dir(call.app().paths())); });
+  table.plain("user_templates_dir",
+              [](const CommandCall& call) { return to_reply(user_templates_dir(call.app().paths())); });
   table.plain("delete_user_template", [](const CommandCall& call) {
     const auto file = call.arg<std::string>("file");
     return to_reply(delete_user_template(call.app().paths(), file));

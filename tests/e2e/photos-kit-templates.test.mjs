@@ -60,7 +60,16 @@ describe('photos, company kits and templates through the real channel', () => {
 
   it('imports a rotated camera JPEG into the job folder, upright and scaled', async () => {
     const plain = join(profile.root, 'plain.jpg');
-    execFileSync('convert', ['-size', '2000x1000', 'xc:red', '-fill', 'blue', '-draw', 'rectangle 1000,0 2000,1000', plain]);
+    execFileSync('convert', [
+      '-size',
+      '2000x1000',
+      'xc:red',
+      '-fill',
+      'blue',
+      '-draw',
+      'rectangle 1000,0 2000,1000',
+      plain,
+    ]);
     const jpeg = readFileSync(plain);
     const camera = join(profile.root, 'IMG_0412.JPG');
     writeFileSync(camera, Buffer.concat([jpeg.subarray(0, 2), exifApp1(6, '2024:05:17 08:30:00'), jpeg.subarray(2)]));
@@ -68,15 +77,30 @@ describe('photos, company kits and templates through the real channel', () => {
     const reply = await app.invoke('import_photo', { jobId: 'job-e2e-photos', path: camera, index: 3 });
     assert.equal(reply.ok, true, JSON.stringify(reply));
     const { jpegPath, width, height, takenAt, gps } = reply.value;
+    assert.deepEqual(Object.keys(reply.value), ['jpegPath', 'width', 'height', 'takenAt', 'gps']);
     assert.match(jpegPath, /\/korvenast-jobs\/job-e2e-photos\/photo-0003\.jpg$/);
-    assert.deepEqual({ width, height, takenAt, gps }, { width: 800, height: 1600, takenAt: '2024-05-17 08:30:00', gps: null });
+    assert.deepEqual(
+      { width, height, takenAt, gps },
+      { width: 800, height: 1600, takenAt: '2024-05-17 08:30:00', gps: null },
+    );
     assert.equal(execFileSync('identify', ['-format', '%wx%h', jpegPath]).toString(), '800x1600');
     // Turned a quarter clockwise: the red left half is now on top.
-    const top = execFileSync('convert', [jpegPath, '-crop', '1x1+400+100', '-format', '%[fx:int(255*r)],%[fx:int(255*b)]', 'info:']);
+    const top = execFileSync('convert', [
+      jpegPath,
+      '-crop',
+      '1x1+400+100',
+      '-format',
+      '%[fx:int(255*r)],%[fx:int(255*b)]',
+      'info:',
+    ]);
     const [red, blue] = top.toString().split(',').map(Number);
     assert.ok(red > 200 && blue < 60, `top is ${top}`);
 
-    const heic = await app.invoke('import_photo', { jobId: 'job-e2e-photos', path: join(profile.root, 'IMG_1.HEIC'), index: 4 });
+    const heic = await app.invoke('import_photo', {
+      jobId: 'job-e2e-photos',
+      path: join(profile.root, 'IMG_1.HEIC'),
+      index: 4,
+    });
     assert.deepEqual(heic, {
       ok: false,
       status: heic.status,
@@ -92,6 +116,7 @@ describe('photos, company kits and templates through the real channel', () => {
     assert.deepEqual(listing, ['company-kit.json', 'site-presets.json', 'stamps.json', 'manifest.json']);
     const reply = await app.invoke('import_company_kit', { srcPath: destPath });
     assert.deepEqual(reply, { ok: true, value: { schemaVersion: 1, kit, presets, stamps } });
+    assert.deepEqual(Object.keys(reply.value), ['schemaVersion', 'kit', 'presets', 'stamps']);
 
     const notAKit = await app.invoke('import_company_kit', { srcPath: join(dataDir, 'company-kit.json') });
     assert.equal(notAKit.error, "That file isn't a Company Kit (.kvkit)");
@@ -105,7 +130,8 @@ describe('photos, company kits and templates through the real channel', () => {
       reply.value.map(({ file, name, category }) => ({ file, name, category })),
       manifest,
     );
-    for (const t of reply.value) assert.match(t.path, new RegExp(`/resources/templates/${t.file.replace('.', '\\.')}$`));
+    for (const t of reply.value)
+      assert.match(t.path, new RegExp(`/resources/templates/${t.file.replace('.', '\\.')}$`));
 
     const dir = await app.invoke('user_templates_dir');
     assert.deepEqual(dir, { ok: true, value: join(dataDir, 'templates') });

@@ -68,7 +68,8 @@ ReadBack read_back(const fs::path& path) {
   ReadBack out;
   if (!archive) return out;
   int comment_length = 0;
-  if (const char* comment = zip_get_archive_comment(archive, &comment_length, 0)) out.comment.assign(comment, comment_length);
+  if (const char* comment = zip_get_archive_comment(archive, &comment_length, 0))
+    out.comment.assign(comment, comment_length);
   for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
     zip_stat_t stat;
     zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
@@ -117,7 +118,8 @@ TEST_F(Kit, ExportWritesTheDocumentsThenTheManifestWithFixedOptions) {
   EXPECT_EQ(archive.entries[0].bytes, "not json {");
   EXPECT_EQ(archive.entries[1].name, "stamps.json");
   EXPECT_EQ(archive.entries[2].name, "manifest.json");
-  EXPECT_EQ(archive.entries[2].bytes, R"({"app":"Korvenast","files":["company-kit.json","stamps.json"],"schema_version":1})");
+  EXPECT_EQ(archive.entries[2].bytes,
+            R"({"app":"Korvenast","files":["company-kit.json","stamps.json"],"schema_version":1})");
   EXPECT_TRUE(archive.comment.empty());
   for (const auto& entry : archive.entries) {
     EXPECT_EQ(entry.method, ZIP_CM_DEFLATE) << entry.name;
@@ -164,7 +166,7 @@ TEST_F(Kit, RoundTripGivesBackEachDocumentsValue) {
   auto preview = import_company_kit((base_ / "k.kvkit").string());
   ASSERT_TRUE(preview.ok()) << preview.error();
   EXPECT_EQ(*preview, R"({"schemaVersion":1,"kit":)" + kit.dump() + R"(,"presets":)" + presets.dump() +
-                         R"(,"stamps":)" + stamps.dump() + "}");
+                          R"(,"stamps":)" + stamps.dump() + "}");
 }
 
 TEST_F(Kit, ImportOutcomes) {
@@ -195,13 +197,27 @@ TEST_F(Kit, ImportOutcomes) {
       {"schema -1", make_zip({{"manifest.json", R"({"schema_version":-1})"}}), newer + "0" + tail},
       {"manifest an array", make_zip({{"manifest.json", "[1]"}}), newer + "0" + tail},
       {"schema past 32 bits", make_zip({{"manifest.json", R"({"schema_version":4294967298})"}}), newer + "2" + tail},
-      {"only stamps, manifest lists all", make_zip({{"manifest.json", R"({"files":["company-kit.json","site-presets.json","stamps.json"],"schema_version":1})"}, {"stamps.json", "[1]"}}),
+      {"only stamps, manifest lists all",
+       make_zip(
+           {{"manifest.json", R"({"files":["company-kit.json","site-presets.json","stamps.json"],"schema_version":1})"},
+            {"stamps.json", "[1]"}}),
        R"({"schemaVersion":1,"kit":null,"presets":null,"stamps":[1]})"},
-      {"documents of any JSON type, manifest listing none", make_zip({{"manifest.json", manifest_v1}, {"company-kit.json", "\"text\""}, {"site-presets.json", " 7 \n"}, {"stamps.json", "null"}}),
+      {"documents of any JSON type, manifest listing none",
+       make_zip({{"manifest.json", manifest_v1},
+                 {"company-kit.json", "\"text\""},
+                 {"site-presets.json", " 7 \n"},
+                 {"stamps.json", "null"}}),
        R"({"schemaVersion":1,"kit":"text","presets":7,"stamps":null})"},
-      {"a document not JSON, one stored uncompressed", make_zip({{"manifest.json", manifest_v1, ZIP_CM_STORE}, {"company-kit.json", "{bad"}, {"stamps.json", "[]", ZIP_CM_STORE}}),
+      {"a document not JSON, one stored uncompressed",
+       make_zip({{"manifest.json", manifest_v1, ZIP_CM_STORE},
+                 {"company-kit.json", "{bad"},
+                 {"stamps.json", "[]", ZIP_CM_STORE}}),
        R"({"schemaVersion":1,"kit":null,"presets":null,"stamps":[]})"},
-      {"odd names", make_zip({{"manifest.json", manifest_v1}, {"../stamps.json", "[1]"}, {"/company-kit.json", "{}"}, {"Stamps.json", "[2]"}}),
+      {"odd names",
+       make_zip({{"manifest.json", manifest_v1},
+                 {"../stamps.json", "[1]"},
+                 {"/company-kit.json", "{}"},
+                 {"Stamps.json", "[2]"}}),
        R"({"schemaVersion":1,"kit":null,"presets":null,"stamps":null})"},
   };
   for (const auto& c : cases) EXPECT_EQ(import_bytes(c.file), c.expected) << c.what;
@@ -233,7 +249,8 @@ TEST_F(Kit, HostileEntriesAreReadAsNotIncludedWithoutExhaustingMemory) {
     zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     zip_source_keep(buffer);
     zip_buffer_fragment_t fragments[4];
-    for (auto& fragment : fragments) fragment = {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(zeros.data())), zeros.size()};
+    for (auto& fragment : fragments)
+      fragment = {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(zeros.data())), zeros.size()};
     zip_source_t* big = zip_source_buffer_fragment(archive, fragments, 4, 0);
     zip_file_add(archive, "stamps.json", big, 0);
     zip_set_file_compression(archive, 0, ZIP_CM_DEFLATE, 1);
@@ -257,11 +274,13 @@ TEST_F(Kit, HostileEntriesAreReadAsNotIncludedWithoutExhaustingMemory) {
   ASSERT_LT(bomb_entry.size(), 8u << 20);
 
   const long before = peak_rss_kib();
-  EXPECT_EQ(import_bytes(bomb_entry), R"({"schemaVersion":1,"kit":{"companyName":"Acme"},"presets":null,"stamps":null})");
+  EXPECT_EQ(import_bytes(bomb_entry),
+            R"({"schemaVersion":1,"kit":{"companyName":"Acme"},"presets":null,"stamps":null})");
   EXPECT_LT(peak_rss_kib() - before, 200 * 1024) << "import held far more than its entry limit";
 
   // Nesting too deep in the manifest refuses the file.
-  EXPECT_EQ(import_bytes(make_zip({{"manifest.json", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}})),
+  EXPECT_EQ(import_bytes(
+                make_zip({{"manifest.json", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}})),
             "error: Missing manifest — not a Company Kit file");
 }
 

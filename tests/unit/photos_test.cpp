@@ -33,9 +33,7 @@ void put16(std::string& out, std::uint16_t v) { out.append({char(v & 0xFF), char
 void put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
 }
-Tag ascii(std::uint16_t id, std::string text) {
-  return {id, ASCII, static_cast<std::uint32_t>(text.size()), text};
-}
+Tag ascii(std::uint16_t id, std::string text) { return {id, ASCII, static_cast<std::uint32_t>(text.size()), text}; }
 Tag short_tag(std::uint16_t id, std::uint16_t value) {
   std::string d;
   put16(d, value);
@@ -143,8 +141,9 @@ std::string png_file(std::uint32_t w, std::uint32_t h, int color_type, int bit_d
       nullptr);
   png_set_IHDR(png, info, w, h, bit_depth, color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (exif_tiff) png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif_tiff->size()),
-                                reinterpret_cast<png_bytep>(const_cast<char*>(exif_tiff->data())));
+  if (exif_tiff)
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif_tiff->size()),
+                   reinterpret_cast<png_bytep>(const_cast<char*>(exif_tiff->data())));
   png_write_info(png, info);
   const std::size_t row_bytes = samples.size() / h;
   for (std::uint32_t y = 0; y < h; ++y) {
@@ -194,16 +193,14 @@ TEST_F(Photos, OrientationTurnsThePixelsUprightAndNeverMirrors) {
   // Upright the camera saw: white band on top, red left, blue right. Each orientation stores it turned.
   struct Case {
     std::uint16_t orientation;
-    std::uint32_t w, h;       // stored size
-    std::uint32_t ow, oh;     // expected output size
+    std::uint32_t w, h;    // stored size
+    std::uint32_t ow, oh;  // expected output size
     const char *top_left, *bottom_right;
   };
   const Case cases[] = {
-      {1, 64, 48, 64, 48, "white", "blue"}, {2, 64, 48, 64, 48, "white", "blue"},
-      {3, 64, 48, 64, 48, "blue", "white"}, {4, 64, 48, 64, 48, "blue", "white"},
-      {6, 64, 48, 48, 64, "red", "white"},  {5, 64, 48, 48, 64, "red", "white"},
-      {8, 64, 48, 48, 64, "white", "red"},  {7, 64, 48, 48, 64, "white", "red"},
-      {9, 64, 48, 64, 48, "white", "blue"},
+      {1, 64, 48, 64, 48, "white", "blue"}, {2, 64, 48, 64, 48, "white", "blue"}, {3, 64, 48, 64, 48, "blue", "white"},
+      {4, 64, 48, 64, 48, "blue", "white"}, {6, 64, 48, 48, 64, "red", "white"},  {5, 64, 48, 48, 64, "red", "white"},
+      {8, 64, 48, 48, 64, "white", "red"},  {7, 64, 48, 48, 64, "white", "red"},  {9, 64, 48, 64, 48, "white", "blue"},
   };
   for (const auto& c : cases) {
     const auto path = put("o.jpg", camera_jpeg(c.w, c.h, Exif{{short_tag(0x0112, c.orientation)}, {}, {}, {}}));
@@ -246,8 +243,12 @@ TEST(PhotoSizes, FitWithin) {
     Size out;
   };
   const Case cases[] = {
-      {{1600, 900}, 1600, {1600, 900}}, {{1601, 900}, 1600, {1600, 899}}, {{3000, 4000}, 1600, {1200, 1600}},
-      {{4000, 3000}, 0, {1, 1}},        {{5000, 2}, 1600, {1600, 1}},     {{3, 3}, 2, {2, 2}},
+      {{1600, 900}, 1600, {1600, 900}},
+      {{1601, 900}, 1600, {1600, 899}},
+      {{3000, 4000}, 1600, {1200, 1600}},
+      {{4000, 3000}, 0, {1, 1}},
+      {{5000, 2}, 1600, {1600, 1}},
+      {{3, 3}, 2, {2, 2}},
       {{5, 3}, 2, {2, 1}},  // 3 * 0.4 = 1.2
       {{4, 3}, 2, {2, 2}},  // 3 * 0.5 = 1.5 rounds away from zero
   };
@@ -274,7 +275,7 @@ TEST(PhotoSizes, DownscaleIsAnAreaAverage) {
   const RgbImage one = downscale_area(square, {1, 1});
   EXPECT_EQ(one.pixels[0], 75);  // mean of 0..120 by 40 plus 0..30 by 10
   const RgbImage halves = downscale_area(square, {2, 2});
-  EXPECT_EQ(halves.pixels[0], 25);            // (0 + 40 + 10 + 50) / 4
+  EXPECT_EQ(halves.pixels[0], 25);                 // (0 + 40 + 10 + 50) / 4
   EXPECT_EQ(halves.pixels[(1 * 2 + 1) * 3], 125);  // (100 + 140 + 110 + 150) / 4
 }
 
@@ -298,8 +299,7 @@ TEST(PhotoExifFields, CaptureDateForms) {
 
 TEST_F(Photos, DateAndPositionFromTheExifBlock) {
   const auto gps = [](std::string lat_ref, std::uint32_t lat_den, std::string lon_ref, bool longitude) {
-    std::vector<Tag> tags{ascii(1, lat_ref + std::string(1, '\0')),
-                          rationals(2, {{33, 1}, {51, 1}, {3590, lat_den}})};
+    std::vector<Tag> tags{ascii(1, lat_ref + std::string(1, '\0')), rationals(2, {{33, 1}, {51, 1}, {3590, lat_den}})};
     if (longitude) {
       tags.push_back(ascii(3, lon_ref + std::string(1, '\0')));
       tags.push_back(rationals(4, {{151, 1}, {12, 1}, {4000, 100}}));
@@ -314,13 +314,19 @@ TEST_F(Photos, DateAndPositionFromTheExifBlock) {
     std::optional<std::array<double, 2>> gps;
   };
   const Case cases[] = {
-      {"south and east", {{}, date, gps("S", 100, "E", true), {}}, "2023-07-04 14:05:09",
+      {"south and east",
+       {{}, date, gps("S", 100, "E", true), {}},
+       "2023-07-04 14:05:09",
        std::array<double, 2>{-(33 + 51 / 60.0 + 35.9 / 3600), 151 + 12 / 60.0 + 40.0 / 3600}},
-      {"lower-case s stays north", {{}, {}, gps("s", 100, "W", true), {}}, std::nullopt,
+      {"lower-case s stays north",
+       {{}, {}, gps("s", 100, "W", true), {}},
+       std::nullopt,
        std::array<double, 2>{33 + 51 / 60.0 + 35.9 / 3600, -(151 + 12 / 60.0 + 40.0 / 3600)}},
       {"latitude alone", {{}, {}, gps("N", 100, "", false), {}}, std::nullopt, std::nullopt},
       {"zero denominator", {{}, {}, gps("N", 0, "E", true), {}}, std::nullopt, std::nullopt},
-      {"date in IFD0 is not the capture date", {{ascii(0x9003, "2023:07:04 14:05:09")}, {}, {}, {}}, std::nullopt,
+      {"date in IFD0 is not the capture date",
+       {{ascii(0x9003, "2023:07:04 14:05:09")}, {}, {}, {}},
+       std::nullopt,
        std::nullopt},
       {"date stored as numbers", {{}, {short_tag(0x9003, 2023)}, {}, {}}, "2023", std::nullopt},
   };
@@ -338,8 +344,8 @@ TEST_F(Photos, DateAndPositionFromTheExifBlock) {
   // No EXIF at all, and a damaged block, are no error.
   auto plain = import(put("plain.jpg", camera_jpeg(16, 16, std::nullopt)));
   ASSERT_TRUE(plain.ok());
-  EXPECT_EQ(imported_photo_json(*plain),
-            R"({"jpegPath":)" + Json(plain->jpeg_path).dump() + R"(,"width":16,"height":16,"takenAt":null,"gps":null})");
+  EXPECT_EQ(imported_photo_json(*plain), R"({"jpegPath":)" + Json(plain->jpeg_path).dump() +
+                                             R"(,"width":16,"height":16,"takenAt":null,"gps":null})");
   std::string damaged = camera_jpeg(16, 16, Exif{{short_tag(0x0112, 6)}, date, {}, {}});
   damaged.replace(damaged.find("II*"), 8, "IIxxxxxx");
   EXPECT_TRUE(import(put("damaged.jpg", damaged)).ok());
@@ -358,8 +364,8 @@ TEST_F(Photos, PngsLoseAlphaWithoutCompositingAndCarryTheirExif) {
   EXPECT_EQ(grey->pixels, (std::vector<std::uint8_t>{255, 255, 255, 0, 0, 0, 128, 128, 128}));
 
   std::string tall(2 * 4 * 3, '\0');
-  const auto path = put("rotated.PNG", png_file(2, 4, PNG_COLOR_TYPE_RGB, 8, tall,
-                                                tiff_block(Exif{{short_tag(0x0112, 8)}, {}, {}, {}})));
+  const auto path = put(
+      "rotated.PNG", png_file(2, 4, PNG_COLOR_TYPE_RGB, 8, tall, tiff_block(Exif{{short_tag(0x0112, 8)}, {}, {}, {}})));
   auto photo = import(path);
   ASSERT_TRUE(photo.ok()) << photo.error();
   EXPECT_EQ(photo->width, 4u);
@@ -404,12 +410,14 @@ TEST_F(Photos, FilesAreNamedByIndexAndOverwritten) {
 }
 
 TEST(PhotoReply, KeysInOrderAndShortestNumbers) {
-  const ImportedPhoto photo{"/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09", std::array<double, 2>{-33.8599722222222, 0.1 + 0.2}};
+  const ImportedPhoto photo{"/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09",
+                            std::array<double, 2>{-33.8599722222222, 0.1 + 0.2}};
   EXPECT_EQ(imported_photo_json(photo),
             R"({"jpegPath":"/j/photo-0001.jpg","width":3,"height":4,"takenAt":"2023-07-04 14:05:09",)"
             R"("gps":[-33.8599722222222,0.30000000000000004]})");
   const ImportedPhoto odd{std::string("/j/\xff.jpg"), 1, 1, std::nullopt, std::array<double, 2>{0, -0.0}};
-  EXPECT_EQ(imported_photo_json(odd), "{\"jpegPath\":\"/j/\xEF\xBF\xBD.jpg\",\"width\":1,\"height\":1,\"takenAt\":null,\"gps\":[0,-0]}");
+  EXPECT_EQ(imported_photo_json(odd),
+            "{\"jpegPath\":\"/j/\xEF\xBF\xBD.jpg\",\"width\":1,\"height\":1,\"takenAt\":null,\"gps\":[0,-0]}");
 }
 
 TEST(PhotoCodecs, QualityScaleAndLimits) {

@@ -72,8 +72,8 @@ TEST_F(Templates, ListsExistingTemplatesInManifestOrderWithTheirPaths) {
   EXPECT_EQ((*listed)[0].file, "b.pdf");
   EXPECT_EQ((*listed)[0].path, (builtin() / "b.pdf").string());
   EXPECT_EQ((*listed)[1].name, "A");
-  EXPECT_EQ(template_list_json({(*listed)[1]}),
-            R"([{"file":"a.pdf","name":"A","category":"One","path":)" + Json((builtin() / "a.pdf").string()).dump() + "}]");
+  EXPECT_EQ(template_list_json({(*listed)[1]}), R"([{"file":"a.pdf","name":"A","category":"One","path":)" +
+                                                    Json((builtin() / "a.pdf").string()).dump() + "}]");
   EXPECT_EQ(template_list_json({}), "[]");
 }
 

@@ -199,7 +199,11 @@ function siteInspection(sheet) {
     sheet.field(`Item${n}Note`, columns.note, y - 1, MARGIN + full - columns.note, 15, { size: 8 });
   });
   y -= 84;
-  sheet.labelled('Corrective actions and follow-up', 'Followup', MARGIN, y, full, { height: 60, multiline: true, size: 9 });
+  sheet.labelled('Corrective actions and follow-up', 'Followup', MARGIN, y, full, {
+    height: 60,
+    multiline: true,
+    size: 9,
+  });
   y -= 36;
   sheet.signature('Inspector signature', MARGIN, y, 240);
   sheet.labelled('Next inspection', 'NextInspection', MARGIN + 312, y, full - 312);
@@ -250,7 +254,7 @@ function punchList(sheet) {
   y -= 40;
   sheet.signature('Customer sign-off', MARGIN, y, 240);
   sheet.signature('Contractor sign-off', MARGIN + 300, y, full - 300);
-  footer(sheet, 'Signing confirms the items marked done were completed to the customer\'s satisfaction.');
+  footer(sheet, "Signing confirms the items marked done were completed to the customer's satisfaction.");
 }
 
 function changeOrder(sheet) {
@@ -264,7 +268,11 @@ function changeOrder(sheet) {
   sheet.labelled('Customer', 'Customer', MARGIN, y, 232);
   sheet.labelled('Job address', 'JobAddress', MARGIN + 244, y, full - 244);
   y -= 130;
-  sheet.labelled('Description of the change', 'ChangeDescription', MARGIN, y, full, { height: 110, multiline: true, size: 9 });
+  sheet.labelled('Description of the change', 'ChangeDescription', MARGIN, y, full, {
+    height: 110,
+    multiline: true,
+    size: 9,
+  });
   y -= 70;
   sheet.labelled('Reason for the change', 'ChangeReason', MARGIN, y, full, { height: 50, multiline: true, size: 9 });
   y -= 26;
@@ -296,7 +304,10 @@ function changeOrder(sheet) {
 
 function completionCertificate(sheet) {
   const { width, height } = sheet;
-  sheet.box(MARGIN - 12, MARGIN - 12, width - 2 * MARGIN + 24, height - 2 * MARGIN + 24, { color: ACCENT, thickness: 2 });
+  sheet.box(MARGIN - 12, MARGIN - 12, width - 2 * MARGIN + 24, height - 2 * MARGIN + 24, {
+    color: ACCENT,
+    thickness: 2,
+  });
   sheet.box(MARGIN - 4, MARGIN - 4, width - 2 * MARGIN + 8, height - 2 * MARGIN + 8, { color: RULE, thickness: 0.75 });
   const mid = width / 2;
   let y = height - 120;
@@ -306,7 +317,10 @@ function completionCertificate(sheet) {
   y -= 18;
   sheet.rule(mid - 90, y, mid + 90, y, { color: ACCENT, thickness: 1.5 });
   y -= 36;
-  sheet.text('This certifies that the work described below has been completed', mid, y, { size: 10.5, align: 'center' });
+  sheet.text('This certifies that the work described below has been completed', mid, y, {
+    size: 10.5,
+    align: 'center',
+  });
   y -= 14;
   sheet.text('in accordance with the agreement between the parties.', mid, y, { size: 10.5, align: 'center' });
   const left = 96;
@@ -379,7 +393,10 @@ function lookahead(sheet) {
   const daysX = MARGIN + activityW + tradeW;
   for (let week = 0; week < 3; week++) {
     sheet.label(`Week ${week + 1}`, daysX + week * 5 * dayW + 2, y);
-    sheet.field(`Week${week + 1}Date`, daysX + week * 5 * dayW + 36, y - 3, 5 * dayW - 40, 11, { size: 7, border: false });
+    sheet.field(`Week${week + 1}Date`, daysX + week * 5 * dayW + 36, y - 3, 5 * dayW - 40, 11, {
+      size: 7,
+      border: false,
+    });
   }
   y -= 12;
   sheet.label('Activity', MARGIN + 2, y);
@@ -405,10 +422,28 @@ function lookahead(sheet) {
 }
 
 const TEMPLATES = [
-  { file: 'daily-report.pdf', name: 'Daily Field Report', category: 'Field Reports', size: PORTRAIT, draw: dailyReport },
-  { file: 'site-inspection.pdf', name: 'Site Inspection', category: 'Field Reports', size: PORTRAIT, draw: siteInspection },
+  {
+    file: 'daily-report.pdf',
+    name: 'Daily Field Report',
+    category: 'Field Reports',
+    size: PORTRAIT,
+    draw: dailyReport,
+  },
+  {
+    file: 'site-inspection.pdf',
+    name: 'Site Inspection',
+    category: 'Field Reports',
+    size: PORTRAIT,
+    draw: siteInspection,
+  },
   { file: 'punch-list.pdf', name: 'Punch List', category: 'Field Reports', size: PORTRAIT, draw: punchList },
-  { file: 'change-order.pdf', name: 'Change Order', category: 'Contracts & Changes', size: PORTRAIT, draw: changeOrder },
+  {
+    file: 'change-order.pdf',
+    name: 'Change Order',
+    category: 'Contracts & Changes',
+    size: PORTRAIT,
+    draw: changeOrder,
+  },
   {
     file: 'completion-cert.pdf',
     name: 'Certificate of Completion',
@@ -416,7 +451,13 @@ const TEMPLATES = [
     size: PORTRAIT,
     draw: completionCertificate,
   },
-  { file: 'monthly-schedule.pdf', name: 'Monthly Schedule', category: 'Scheduling', size: LANDSCAPE, draw: monthlySchedule },
+  {
+    file: 'monthly-schedule.pdf',
+    name: 'Monthly Schedule',
+    category: 'Scheduling',
+    size: LANDSCAPE,
+    draw: monthlySchedule,
+  },
   { file: 'lookahead.pdf', name: 'Three-Week Lookahead', category: 'Scheduling', size: LANDSCAPE, draw: lookahead },
 ];
 

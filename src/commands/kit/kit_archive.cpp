@@ -63,7 +63,8 @@ Result<Bytes> source_bytes(zip_source_t* source) {
   Bytes bytes(stat.size);
   const zip_int64_t read = zip_source_read(source, bytes.data(), bytes.size());
   zip_source_close(source);
-  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) return fail(zip_error_strerror(zip_source_error(source)));
+  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
+    return fail(zip_error_strerror(zip_source_error(source)));
   return bytes;
 }
 
@@ -146,7 +147,8 @@ Result<Bytes> build_kit_archive(const std::vector<KitEntry>& documents) {
   zip_source_keep(buffer.get());  // the archive owns a reference now; ours survives zip_close
   const std::string manifest = manifest_text(documents);
   for (const auto& document : documents) {
-    if (auto added = add_entry(archive.get(), document.name, document.bytes); !added) return std::move(added).take_error();
+    if (auto added = add_entry(archive.get(), document.name, document.bytes); !added)
+      return std::move(added).take_error();
   }
   if (auto added = add_entry(archive.get(), "manifest.json", manifest); !added) return std::move(added).take_error();
   if (zip_close(archive.get()) != 0) return fail(zip_strerror(archive.get()));

@@ -65,9 +65,9 @@ Result<void> export_company_kit(const AppPaths& paths, const std::string& dest_p
 }
 
 Result<std::string> import_company_kit(const std::string& src_path, const KitLimits& limits) {
-  auto bytes = read_whole_file(src_path, limits.max_file_bytes,
-                               "That Company Kit is too large to import (over " +
-                                   std::to_string(limits.max_file_bytes >> 20) + " MiB)");
+  auto bytes = read_whole_file(
+      src_path, limits.max_file_bytes,
+      "That Company Kit is too large to import (over " + std::to_string(limits.max_file_bytes >> 20) + " MiB)");
   if (!bytes) return std::move(bytes).take_error();
   return read_kit_archive(*bytes, limits);
 }

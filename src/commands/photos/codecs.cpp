@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace korvenast {

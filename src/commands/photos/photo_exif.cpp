@@ -33,7 +33,7 @@ std::optional<std::string> jpeg_exif(std::string_view file) {
       ++at;
       continue;
     }
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // end of image, start of scan
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;   // end of image, start of scan
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
       at += 2;
       continue;
@@ -260,8 +260,8 @@ PhotoExif read_photo_exif(std::string_view file) {
   }
   exif.orientation = first_integer(entry_in(data.get(), EXIF_IFD_0, kTagOrientation), order);
   const auto latitude = coordinate(entry_in(data.get(), EXIF_IFD_GPS, kTagGpsLatitude), order);
-  const auto longitude = latitude ? coordinate(entry_in(data.get(), EXIF_IFD_GPS, kTagGpsLongitude), order)
-                                  : std::nullopt;
+  const auto longitude =
+      latitude ? coordinate(entry_in(data.get(), EXIF_IFD_GPS, kTagGpsLongitude), order) : std::nullopt;
   if (latitude && longitude && std::isfinite(*latitude) && std::isfinite(*longitude)) {
     exif.gps = std::array<double, 2>{*latitude * gps_ref_sign(data.get(), kTagGpsLatitudeRef, 'S'),
                                      *longitude * gps_ref_sign(data.get(), kTagGpsLongitudeRef, 'W')};

@@ -85,9 +85,7 @@ RgbImage apply_orientation(RgbImage image, std::optional<std::uint32_t> orientat
 Size fit_within(Size size, std::uint32_t max_dim) {
   if (std::max(size.width, size.height) <= max_dim) return size;
   const double r = std::min(static_cast<double>(max_dim) / size.width, static_cast<double>(max_dim) / size.height);
-  const auto side = [r](std::uint32_t n) {
-    return static_cast<std::uint32_t>(std::max<long>(1, std::lround(n * r)));
-  };
+  const auto side = [r](std::uint32_t n) { return static_cast<std::uint32_t>(std::max<long>(1, std::lround(n * r))); };
   return {side(size.width), side(size.height)};
 }
 
