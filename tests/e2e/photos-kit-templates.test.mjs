@@ -39,6 +39,17 @@ function exifApp1(orientation, dateTimeOriginal) {
   return Buffer.concat([header, body]);
 }
 
+// The reply's keys in the order the page sees them (WebDriver's own transfer does not keep object key order).
+function keysInPage(app, name, args) {
+  return app.session.executeAsync(
+    `const [name, args, done] = arguments;
+     fetch('ipc://localhost/' + name, {method: 'POST', body: JSON.stringify(args)})
+       .then((r) => r.json()).then((value) => done(Object.keys(value)), (e) => done(String(e)));`,
+    name,
+    args,
+  );
+}
+
 describe('photos, company kits and templates through the real channel', () => {
   let app;
   const profile = makeProfile();
@@ -77,12 +88,18 @@ describe('photos, company kits and templates through the real channel', () => {
     const reply = await app.invoke('import_photo', { jobId: 'job-e2e-photos', path: camera, index: 3 });
     assert.equal(reply.ok, true, JSON.stringify(reply));
     const { jpegPath, width, height, takenAt, gps } = reply.value;
-    assert.deepEqual(Object.keys(reply.value), ['jpegPath', 'width', 'height', 'takenAt', 'gps']);
     assert.match(jpegPath, /\/korvenast-jobs\/job-e2e-photos\/photo-0003\.jpg$/);
     assert.deepEqual(
       { width, height, takenAt, gps },
       { width: 800, height: 1600, takenAt: '2024-05-17 08:30:00', gps: null },
     );
+    assert.deepEqual(await keysInPage(app, 'import_photo', { jobId: 'job-e2e-photos', path: camera, index: 3 }), [
+      'jpegPath',
+      'width',
+      'height',
+      'takenAt',
+      'gps',
+    ]);
     assert.equal(execFileSync('identify', ['-format', '%wx%h', jpegPath]).toString(), '800x1600');
     // Turned a quarter clockwise: the red left half is now on top.
     const top = execFileSync('convert', [
@@ -116,7 +133,12 @@ describe('photos, company kits and templates through the real channel', () => {
     assert.deepEqual(listing, ['company-kit.json', 'site-presets.json', 'stamps.json', 'manifest.json']);
     const reply = await app.invoke('import_company_kit', { srcPath: destPath });
     assert.deepEqual(reply, { ok: true, value: { schemaVersion: 1, kit, presets, stamps } });
-    assert.deepEqual(Object.keys(reply.value), ['schemaVersion', 'kit', 'presets', 'stamps']);
+    assert.deepEqual(await keysInPage(app, 'import_company_kit', { srcPath: destPath }), [
+      'schemaVersion',
+      'kit',
+      'presets',
+      'stamps',
+    ]);
 
     const notAKit = await app.invoke('import_company_kit', { srcPath: join(dataDir, 'company-kit.json') });
     assert.equal(notAKit.error, "That file isn't a Company Kit (.kvkit)");
