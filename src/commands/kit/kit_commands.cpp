@@ -73,14 +73,19 @@ Result<std::string> import_company_kit(const std::string& src_path, const KitLim
 }
 
 void register_kit_commands(CommandTable& table) {
-  table.plain("export_company_kit", [](const CommandCall& call) {
-    const auto dest_path = call.arg<std::string>("destPath");
-    return to_reply(export_company_kit(call.app().paths(), dest_path));
+  // Packing and unpacking (up to the import limits) run off the UI thread.
+  table.job("export_company_kit", [](const CommandCall& call) -> JobWork {
+    auto dest_path = call.arg<std::string>("destPath");
+    return [paths = call.app().paths(), dest_path = std::move(dest_path)] {
+      return to_reply(export_company_kit(paths, dest_path));
+    };
   });
-  table.plain("import_company_kit", [](const CommandCall& call) {
-    auto preview = import_company_kit(call.arg<std::string>("srcPath"));
-    if (!preview) return to_reply(Result<Json>(std::move(preview).take_error()));
-    return reply_json_text(std::move(*preview));
+  table.job("import_company_kit", [](const CommandCall& call) -> JobWork {
+    return [src_path = call.arg<std::string>("srcPath")] {
+      auto preview = import_company_kit(src_path);
+      if (!preview) return to_reply(Result<Json>(std::move(preview).take_error()));
+      return reply_json_text(std::move(*preview));
+    };
   });
 }
 

@@ -105,15 +105,18 @@ Result<ImportedPhoto> import_photo(const std::string& job_id, const std::string&
 }
 
 void register_photo_commands(CommandTable& table) {
-  table.plain("import_photo", [](const CommandCall& call) {
-    const auto job_id = call.arg<std::string>("jobId");
-    const auto path = call.arg<std::string>("path");
+  // Decoding and resizing a camera photo takes a noticeable moment: it runs off the UI thread.
+  table.job("import_photo", [](const CommandCall& call) -> JobWork {
+    auto job_id = call.arg<std::string>("jobId");
+    auto path = call.arg<std::string>("path");
     const auto index = call.arg<std::uint32_t>("index");
     const auto max_dim = call.arg<std::optional<std::uint32_t>>("maxDim");
     const auto quality = call.arg<std::optional<std::uint8_t>>("quality");
-    auto photo = import_photo(job_id, path, index, max_dim, quality);
-    if (!photo) return to_reply(Result<Json>(std::move(photo).take_error()));
-    return reply_json_text(imported_photo_json(*photo));
+    return [job_id = std::move(job_id), path = std::move(path), index, max_dim, quality] {
+      auto photo = import_photo(job_id, path, index, max_dim, quality);
+      if (!photo) return to_reply(Result<Json>(std::move(photo).take_error()));
+      return reply_json_text(imported_photo_json(*photo));
+    };
   });
 }
 
