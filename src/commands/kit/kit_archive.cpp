@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <cstring>
 #include <memory>
 
 #include "lib/json_text.hpp"

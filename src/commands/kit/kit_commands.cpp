@@ -1,10 +1,10 @@
 #include "commands/kit/kit_commands.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "lib/app.hpp"

@@ -3,7 +3,6 @@
 #include <libexif/exif-data.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
