@@ -1,6 +1,9 @@
 #include "commands/command_table.hpp"
 
+#include "commands/kit/kit_commands.hpp"
+#include "commands/photos/import_photo.hpp"
 #include "commands/sidecar/job_commands.hpp"
+#include "commands/templates.hpp"
 
 namespace korvenast {
 
@@ -8,6 +11,9 @@ const CommandTable& program_commands() {
   static const CommandTable table = [] {
     CommandTable t;
     register_job_commands(t);
+    register_photo_commands(t);
+    register_template_commands(t);
+    register_kit_commands(t);
     return t;
   }();
   return table;

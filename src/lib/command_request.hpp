@@ -42,9 +42,14 @@ struct ReplyValue {
 struct ReplyBytes {
   Bytes bytes;
 };
-using CommandReply = std::variant<ReplyValue, ReplyBytes, Error>;
+// JSON text serialised by the body itself, for replies whose key order or number text is fixed.
+struct ReplyJsonText {
+  std::string text;
+};
+using CommandReply = std::variant<ReplyValue, ReplyBytes, ReplyJsonText, Error>;
 
 inline CommandReply reply_value(Json value) { return ReplyValue{std::move(value)}; }
+inline CommandReply reply_json_text(std::string text) { return ReplyJsonText{std::move(text)}; }
 inline CommandReply reply_error(std::string text) { return Error{std::move(text)}; }
 
 // Where a reply goes: the channel implements it for the web view; tests capture it.

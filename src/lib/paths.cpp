@@ -19,6 +19,11 @@ std::optional<std::filesystem::path> user_data_home() {
   return std::filesystem::path(home) / ".local" / "share";
 }
 
+Result<std::filesystem::path> AppPaths::locate_app_data_dir() const {
+  if (!app_data_dir) return fail("no home folder (HOME is not set and the user has no password entry)");
+  return *app_data_dir;
+}
+
 AppPaths AppPaths::resolve(std::string_view identifier) {
   AppPaths paths;
   std::error_code ec;

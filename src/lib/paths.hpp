@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "lib/result.hpp"
+
 namespace korvenast {
 
 struct AppPaths {
@@ -15,6 +17,9 @@ struct AppPaths {
   std::filesystem::path resource_dir;
 
   static AppPaths resolve(std::string_view identifier);
+
+  // The application-data folder, or the reason it cannot be located.
+  Result<std::filesystem::path> locate_app_data_dir() const;
 };
 
 // The per-user data home ($XDG_DATA_HOME when absolute, else ~/.local/share), or none.

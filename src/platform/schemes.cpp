@@ -57,6 +57,8 @@ class SchemeReplySink final : public ReplySink {
         finish_json(request.get(), 200, value->value);
       } else if (auto* bytes = std::get_if<ReplyBytes>(reply.get())) {
         finish_request(request.get(), 200, std::move(bytes->bytes), "application/octet-stream", {});
+      } else if (auto* json = std::get_if<ReplyJsonText>(reply.get())) {
+        finish_request(request.get(), 200, Bytes(json->text.begin(), json->text.end()), "application/json", {});
       } else {
         finish_json(request.get(), 400, Json(std::get<Error>(*reply).text));
       }

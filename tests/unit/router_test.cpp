@@ -23,6 +23,7 @@ class CapturedReply final : public ReplySink {
 std::string text_of(const CommandReply& reply) {
   if (auto* v = std::get_if<ReplyValue>(&reply)) return v->value.dump();
   if (auto* b = std::get_if<ReplyBytes>(&reply)) return "bytes:" + std::to_string(b->bytes.size());
+  if (auto* j = std::get_if<ReplyJsonText>(&reply)) return j->text;
   return "error:" + std::get<Error>(reply).text;
 }
 
