@@ -22,6 +22,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./b
 echo "== page lint, types and unit tests"
 (cd web && npm run --silent lint && npm run --silent typecheck && npm test --silent)
 
+echo "== built-in templates are what their generator makes"
+(cd tools/templates && npm ci --no-audit --no-fund --silent && npm test --silent)
+
 echo "== end to end in the real window"
 KORVENAST_BINARY=build-test/src/korvenast \
   env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- \
