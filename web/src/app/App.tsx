@@ -1,11 +1,12 @@
 import { useEffect, useState } from 'react';
 import { MainLayout } from './MainLayout';
 import { startUp } from './startup';
-import { DEFAULT_THEME, useThemeClass } from './theme';
+import { useAppStore } from '../stores/appStore';
+import { useThemeClass } from './theme';
 
 /** The application root: one per window. */
 export function App() {
-  const theme = DEFAULT_THEME;
+  const theme = useAppStore((state) => state.theme);
   useThemeClass(theme);
   const ready = useStartupDone();
 

@@ -60,7 +60,7 @@ export const ANNOT_TYPES = Object.keys(KINDS) as AnnotType[];
  */
 export function kindOf(annot: Annot): MarkupKind | null {
   const type: string = annot.type;
-  return Object.hasOwn(KINDS, type) ? (KINDS[type as AnnotType]) : null;
+  return Object.hasOwn(KINDS, type) ? KINDS[type as AnnotType] : null;
 }
 
 /** The box the markup covers; an empty box at the origin for an unknown type. */
