@@ -65,9 +65,16 @@ export async function getPageText(tabId: string, page: number): Promise<string> 
   const cached = entry.pageTexts[page - 1];
   if (typeof cached === 'string') return cached;
 
-  const content = await (await entry.pdf.getPage(page)).getTextContent();
-  const text = content.items.map((item) => ('str' in item ? item.str : '')).join('');
-  // The document may have been replaced or closed meanwhile; only its own parse fills its cache.
+  let text: string;
+  try {
+    const content = await (await entry.pdf.getPage(page)).getTextContent();
+    text = content.items.map((item) => ('str' in item ? item.str : '')).join('');
+  } catch (error) {
+    // A document replaced or closed during the read answers for its successor.
+    if (docRegistry.get(tabId)?.pdf !== entry.pdf) return getPageText(tabId, page);
+    throw error;
+  }
+  // Only the parse the text was read from fills its cache.
   const current = docRegistry.get(tabId);
   if (current?.pdf === entry.pdf) current.pageTexts[page - 1] = text;
   return text;

@@ -48,45 +48,45 @@ interface AnnotState {
 }
 
 interface AnnotActions {
-  setTool(tool: string): void;
-  setColor(color: string): void;
-  setHighlightColor(color: string): void;
-  setShowScale(show: boolean): void;
-  setStrokeWidth(width: number): void;
-  setOpacity(opacity: number): void;
-  setFontSize(size: number): void;
-  setFontFamily(family: string): void;
-  setBold(bold: boolean): void;
-  setItalic(italic: boolean): void;
-  setTextColor(color: string): void;
-  setCalloutShape(shape: Exclude<CalloutShape, 'pin'>): void;
-  setShapeStyle(style: ShapeStyle): void;
-  setPresetDraft(draft: PresetDraft | null): void;
-  setFieldPreset(preset: FieldPreset | null): void;
-  setSelected(tabId: string, id: string | null): void;
-  setActiveSigner(tabId: string, index: number): void;
-  setFormSel(tabId: string, ids: readonly string[]): void;
+  setTool: (tool: string) => void;
+  setColor: (color: string) => void;
+  setHighlightColor: (color: string) => void;
+  setShowScale: (show: boolean) => void;
+  setStrokeWidth: (width: number) => void;
+  setOpacity: (opacity: number) => void;
+  setFontSize: (size: number) => void;
+  setFontFamily: (family: string) => void;
+  setBold: (bold: boolean) => void;
+  setItalic: (italic: boolean) => void;
+  setTextColor: (color: string) => void;
+  setCalloutShape: (shape: Exclude<CalloutShape, 'pin'>) => void;
+  setShapeStyle: (style: ShapeStyle) => void;
+  setPresetDraft: (draft: PresetDraft | null) => void;
+  setFieldPreset: (preset: FieldPreset | null) => void;
+  setSelected: (tabId: string, id: string | null) => void;
+  setActiveSigner: (tabId: string, index: number) => void;
+  setFormSel: (tabId: string, ids: readonly string[]) => void;
 
-  checkpoint(tabId: string): void;
-  addAnnot(tabId: string, annot: Annot, snapshot?: boolean): void;
-  updateAnnot(tabId: string, id: string, patch: Partial<Annot>): void;
-  replaceAnnot(tabId: string, annot: Annot): void;
-  deleteAnnot(tabId: string, id: string): void;
-  bulkReplace(tabId: string, annots: readonly Annot[]): void;
-  undo(tabId: string): boolean;
-  redo(tabId: string): boolean;
-  canUndo(tabId: string): boolean;
-  setAll(tabId: string, annots: readonly Annot[]): void;
-  remapPages(tabId: string, pages: ReadonlyMap<number, number>): void;
-  offsetAnnots(tabId: string, pages: readonly number[], dx: number, dy: number): void;
-  markAnnotsSaved(tabId: string): void;
-  isAnnotsDirty(tabId: string): boolean;
-  removeTab(tabId: string): void;
+  checkpoint: (tabId: string) => void;
+  addAnnot: (tabId: string, annot: Annot, snapshot?: boolean) => void;
+  updateAnnot: (tabId: string, id: string, patch: Partial<Annot>) => void;
+  replaceAnnot: (tabId: string, annot: Annot) => void;
+  deleteAnnot: (tabId: string, id: string) => void;
+  bulkReplace: (tabId: string, annots: readonly Annot[]) => void;
+  undo: (tabId: string) => boolean;
+  redo: (tabId: string) => boolean;
+  canUndo: (tabId: string) => boolean;
+  setAll: (tabId: string, annots: readonly Annot[]) => void;
+  remapPages: (tabId: string, pages: ReadonlyMap<number, number>) => void;
+  offsetAnnots: (tabId: string, pages: readonly number[], dx: number, dy: number) => void;
+  markAnnotsSaved: (tabId: string) => void;
+  isAnnotsDirty: (tabId: string) => boolean;
+  removeTab: (tabId: string) => void;
 
-  addSigner(tabId: string): void;
-  renameSigner(tabId: string, index: number, name: string): void;
-  removeSigner(tabId: string, index: number): void;
-  signerFor(tabId: string): Signer;
+  addSigner: (tabId: string) => void;
+  renameSigner: (tabId: string, index: number, name: string) => void;
+  removeSigner: (tabId: string, index: number) => void;
+  signerFor: (tabId: string) => Signer;
 }
 
 export type AnnotStore = AnnotState & AnnotActions;

@@ -73,55 +73,55 @@ interface AppState extends UiSettings, Record<DialogFlag, boolean> {
 }
 
 interface AppActions {
-  addTab(tab: Tab): void;
-  updateTab(id: string, patch: Partial<Omit<Tab, 'id'>>): void;
-  closeTab(id: string): void;
-  setActiveTab(id: string): void;
-  reorderTabs(id: string, toIndex: number): void;
-  activateNextTab(step: 1 | -1): void;
-  toggleSplitView(): void;
-  focusPane(side: 'left' | 'right'): void;
+  addTab: (tab: Tab) => void;
+  updateTab: (id: string, patch: Partial<Omit<Tab, 'id'>>) => void;
+  closeTab: (id: string) => void;
+  setActiveTab: (id: string) => void;
+  reorderTabs: (id: string, toIndex: number) => void;
+  activateNextTab: (step: 1 | -1) => void;
+  toggleSplitView: () => void;
+  focusPane: (side: 'left' | 'right') => void;
 
-  setTheme(theme: Theme): void;
-  setSidebarOpen(open: boolean): void;
-  setMarkupOpen(open: boolean): void;
-  setGridVisible(visible: boolean): void;
-  setGridSnap(snap: boolean): void;
-  setHighlightFields(on: boolean): void;
-  setSidebarWidth(width: number, persist?: boolean): void;
-  setHiddenTools(ids: readonly string[]): void;
-  toggleSection(title: string): void;
+  setTheme: (theme: Theme) => void;
+  setSidebarOpen: (open: boolean) => void;
+  setMarkupOpen: (open: boolean) => void;
+  setGridVisible: (visible: boolean) => void;
+  setGridSnap: (snap: boolean) => void;
+  setHighlightFields: (on: boolean) => void;
+  setSidebarWidth: (width: number, persist?: boolean) => void;
+  setHiddenTools: (ids: readonly string[]) => void;
+  toggleSection: (title: string) => void;
 
-  setPanelMode(mode: PanelMode): void;
-  setTabOrderMode(on: boolean): void;
-  setSidebarTab(tab: SidebarTab): void;
-  setPopoverRequest(request: PopoverRequest): void;
-  setHelpOpen(open: boolean): void;
-  setSplitOpen(open: boolean): void;
-  setCompressOpen(open: boolean): void;
-  setBatchOcrOpen(open: boolean): void;
-  setBatchStampOpen(open: boolean): void;
-  setProtectOpen(open: boolean): void;
-  setPhotoReportOpen(open: boolean): void;
-  setJobPackageOpen(open: boolean): void;
-  setJsaBuilderOpen(open: boolean): void;
-  setTemplatesOpen(open: boolean): void;
-  setConfirmCloseOpen(open: boolean): void;
-  openCalibrate(request: CalibrateRequest): void;
-  closeCalibrate(): void;
-  setMergeOpen(open: boolean): void;
-  addMergeFiles(paths: readonly string[]): void;
-  setMergeFiles(paths: readonly string[]): void;
+  setPanelMode: (mode: PanelMode) => void;
+  setTabOrderMode: (on: boolean) => void;
+  setSidebarTab: (tab: SidebarTab) => void;
+  setPopoverRequest: (request: PopoverRequest) => void;
+  setHelpOpen: (open: boolean) => void;
+  setSplitOpen: (open: boolean) => void;
+  setCompressOpen: (open: boolean) => void;
+  setBatchOcrOpen: (open: boolean) => void;
+  setBatchStampOpen: (open: boolean) => void;
+  setProtectOpen: (open: boolean) => void;
+  setPhotoReportOpen: (open: boolean) => void;
+  setJobPackageOpen: (open: boolean) => void;
+  setJsaBuilderOpen: (open: boolean) => void;
+  setTemplatesOpen: (open: boolean) => void;
+  setConfirmCloseOpen: (open: boolean) => void;
+  openCalibrate: (request: CalibrateRequest) => void;
+  closeCalibrate: () => void;
+  setMergeOpen: (open: boolean) => void;
+  addMergeFiles: (paths: readonly string[]) => void;
+  setMergeFiles: (paths: readonly string[]) => void;
 
-  addRecent(entry: RecentFile): void;
-  startTour(): void;
-  endTour(): void;
+  addRecent: (entry: RecentFile) => void;
+  startTour: () => void;
+  endTour: () => void;
 
-  promptPassword(fileName: string): Promise<string | null>;
-  resolvePasswordPrompt(password: string | null): void;
-  showToast(text: string): void;
-  detectGhostscript(): Promise<void>;
-  hydrate(): Promise<void>;
+  promptPassword: (fileName: string) => Promise<string | null>;
+  resolvePasswordPrompt: (password: string | null) => void;
+  showToast: (text: string) => void;
+  detectGhostscript: () => Promise<void>;
+  hydrate: () => Promise<void>;
 }
 
 export type AppStore = AppState & AppActions;

@@ -68,13 +68,13 @@ export interface NewDoc {
 
 interface DocStore {
   docs: Record<string, DocViewState>;
-  initDoc(tabId: string, doc: NewDoc): void;
-  removeDoc(tabId: string): void;
-  patchDoc(tabId: string, patch: Partial<DocViewState>): void;
-  setZoom(tabId: string, mode: ZoomMode, customScale?: number): void;
-  requestScroll(tabId: string, page: number): void;
-  patchSearch(tabId: string, patch: Partial<SearchState>): void;
-  setFormValue(tabId: string, name: string, value: FormValue, markDirty?: boolean): void;
+  initDoc: (tabId: string, doc: NewDoc) => void;
+  removeDoc: (tabId: string) => void;
+  patchDoc: (tabId: string, patch: Partial<DocViewState>) => void;
+  setZoom: (tabId: string, mode: ZoomMode, customScale?: number) => void;
+  requestScroll: (tabId: string, page: number) => void;
+  patchSearch: (tabId: string, patch: Partial<SearchState>) => void;
+  setFormValue: (tabId: string, name: string, value: FormValue, markDirty?: boolean) => void;
 }
 
 const CLOSED_SEARCH: SearchState = {

@@ -10,9 +10,9 @@ interface WizardStore {
   wizardDone: boolean;
   /** The wizard is shown on request (Help opens it). */
   wizardOpen: boolean;
-  hydrate(): Promise<void>;
-  setWizardOpen(open: boolean): void;
-  completeWizard(): void;
+  hydrate: () => Promise<void>;
+  setWizardOpen: (open: boolean) => void;
+  completeWizard: () => void;
 }
 
 export const useWizardStore = create<WizardStore>()((set) => ({
