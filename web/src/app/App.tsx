@@ -1,8 +1,13 @@
 import { useEffect, useState } from 'react';
 import { MainLayout } from './MainLayout';
 import { startUp } from './startup';
+import { readPlatformFont } from '../fonts/platformFonts';
+import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
 import { useAppStore } from '../stores/appStore';
 import { useThemeClass } from './theme';
+
+// Every window reads the faces that saved PDFs embed through the host.
+setWindowsFontLoader(readPlatformFont);
 
 /** The application root: one per window. */
 export function App() {
