@@ -1,16 +1,20 @@
 import { beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { fakeIpc, type IpcReply } from '../native/fakeIpc';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
 import { makePdf } from '../testing/pdfFixtures';
+import * as open from './open';
+import * as registry from './registry';
 
-// Fresh stores and registry for every test.
-async function loadPage() {
-  vi.resetModules();
-  const [open, registry, { useAppStore }, { useDocStore }] = await Promise.all([
-    import('./open'),
-    import('./registry'),
-    import('../stores/appStore'),
-    import('../stores/docStore'),
-  ]);
+// The page as the tests see it. Each test starts with empty stores and an
+// empty registry (pdf.js itself is loaded once: it is large).
+const unsubscribes: (() => void)[] = [];
+
+function loadPage() {
+  unsubscribes.splice(0).forEach((unsubscribe) => unsubscribe());
+  for (const tab of useAppStore.getState().tabs) registry.unregisterDoc(tab.id);
+  useAppStore.setState(useAppStore.getInitialState(), true);
+  useDocStore.setState(useDocStore.getInitialState(), true);
   return { ...open, ...registry, app: useAppStore, docs: useDocStore };
 }
 
@@ -60,12 +64,12 @@ beforeEach(() => {
   consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 
-type Page = Awaited<ReturnType<typeof loadPage>>;
+type Page = ReturnType<typeof loadPage>;
 
 /** Answers the password prompts in turn as they appear. */
 function answerPrompts(page: Page, answers: (string | null)[]): string[] {
   const asked: string[] = [];
-  page.app.subscribe((state, previous) => {
+  const unsubscribe = page.app.subscribe((state, previous) => {
     if (
       state.passwordPrompt &&
       state.passwordPrompt !== previous.passwordPrompt &&
@@ -76,6 +80,7 @@ function answerPrompts(page: Page, answers: (string | null)[]): string[] {
       queueMicrotask(() => page.app.getState().resolvePasswordPrompt(answer));
     }
   });
+  unsubscribes.push(unsubscribe);
   return asked;
 }
 
@@ -96,7 +101,7 @@ describe('openPdfPath', () => {
       rotateFirst: 90,
     });
     const { ipc } = host({ '/jobs/Plans.pdf': bytes });
-    const page = await loadPage();
+    const page = loadPage();
     await page.openPdfPath('/jobs/Plans.pdf');
 
     const [tab] = page.app.getState().tabs;
@@ -128,7 +133,7 @@ describe('openPdfPath', () => {
   it('activates the tab that has the exact path, and opens a path that differs in case', async () => {
     const bytes = await makePdf();
     const { ipc } = host({ '/jobs/A.pdf': bytes, '/jobs/a.pdf': bytes.slice() });
-    const page = await loadPage();
+    const page = loadPage();
     await page.openPdfPath('/jobs/A.pdf');
     await page.openPdfPath('/jobs/a.pdf');
     const [upper, lower] = page.app.getState().tabs;
@@ -155,7 +160,7 @@ describe('openPdfPath', () => {
     ],
   ])('shows one toast for %s and leaves no tab behind', async (_, files, toast) => {
     host(files);
-    const page = await loadPage();
+    const page = loadPage();
     const seen = toasts(page);
     await page.openPdfPath('/jobs/bad.pdf');
     expect(seen).toHaveLength(1);
@@ -168,7 +173,7 @@ describe('openPdfPath', () => {
 
   it('counts a size that cannot be read as 0', async () => {
     host({ '/jobs/unsized.pdf': await makePdf() });
-    const page = await loadPage();
+    const page = loadPage();
     await page.openPdfPath('/jobs/unsized.pdf');
     const tab = page.app.getState().tabs[0]!;
     expect(page.docs.getState().docs[tab.id]!.fileSize).toBe(0);
@@ -188,7 +193,7 @@ describe('password-protected files', () => {
 
   it('closes the tab without a message when the prompt is cancelled', async () => {
     await protectedFiles('locked.pdf');
-    const page = await loadPage();
+    const page = loadPage();
     const seen = toasts(page);
     const asked = answerPrompts(page, [null]);
     await page.openPdfPath('/jobs/locked.pdf');
@@ -199,7 +204,7 @@ describe('password-protected files', () => {
 
   it('asks again after a wrong password and opens the decrypted copy under the file’s path', async () => {
     const { ipc, cleanedUp } = await protectedFiles('locked.pdf');
-    const page = await loadPage();
+    const page = loadPage();
     const seen = toasts(page);
     answerPrompts(page, ['guess', 'guess2', PASSWORD]);
     await page.openPdfPath('/jobs/locked.pdf');
@@ -223,7 +228,7 @@ describe('password-protected files', () => {
 
   it('gives up after the third wrong password', async () => {
     const { cleanedUp } = await protectedFiles('locked.pdf');
-    const page = await loadPage();
+    const page = loadPage();
     const seen = toasts(page);
     answerPrompts(page, ['a', 'b', 'c', 'never asked']);
     await page.openPdfPath('/jobs/locked.pdf');
@@ -234,7 +239,7 @@ describe('password-protected files', () => {
 
   it('asks for several files opened together one after another', async () => {
     await protectedFiles('one.pdf', 'two.pdf', 'three.pdf');
-    const page = await loadPage();
+    const page = loadPage();
     const asked = answerPrompts(page, [PASSWORD, PASSWORD, null]);
     await Promise.all(
       ['one.pdf', 'two.pdf', 'three.pdf'].map((name) => page.openPdfPath(`/jobs/${name}`)),
@@ -249,7 +254,7 @@ describe('password-protected files', () => {
 describe('documents made in the page', () => {
   it('opens bytes as an unsaved tab without a path', async () => {
     host({});
-    const page = await loadPage();
+    const page = loadPage();
     await page.openPdfBytes(await makePdf({ text: 'Merged' }), 'Merged.pdf');
     const tab = page.app.getState().tabs[0]!;
     expect(tab).toMatchObject({ path: '', name: 'Merged.pdf', loading: false, dirty: true });
@@ -258,7 +263,7 @@ describe('documents made in the page', () => {
 
   it('opens a blank US Letter page', async () => {
     host({});
-    const page = await loadPage();
+    const page = loadPage();
     await page.newBlankPdf();
     const tab = page.app.getState().tabs[0]!;
     expect(tab).toMatchObject({ path: '', name: 'Untitled.pdf', dirty: true });
@@ -270,7 +275,7 @@ describe('documents made in the page', () => {
 
   it('closes the tab of bytes that do not parse', async () => {
     host({});
-    const page = await loadPage();
+    const page = loadPage();
     const seen = toasts(page);
     await page.openPdfBytes(new Uint8Array([1, 2, 3]), 'Broken.pdf');
     expect(page.app.getState().tabs).toEqual([]);
@@ -280,7 +285,7 @@ describe('documents made in the page', () => {
 
   it('replaces a tab’s document in place, or keeps the old one when the new one fails', async () => {
     host({});
-    const page = await loadPage();
+    const page = loadPage();
     const tabId = (await page.openOrReplacePdfBytes(
       await makePdf({ text: 'Old' }),
       'Package.pdf',
@@ -310,7 +315,7 @@ describe('documents made in the page', () => {
 
   it('opens in a new tab when the tab to replace is not open', async () => {
     host({});
-    const page = await loadPage();
+    const page = loadPage();
     const tabId = await page.openOrReplacePdfBytes(await makePdf(), 'Report.pdf', 'tab-gone');
     expect(tabId).not.toBe('tab-gone');
     expect(page.app.getState().tabs.map((t) => t.id)).toEqual([tabId]);
@@ -321,15 +326,16 @@ describe('while a document opens', () => {
   it('writes the page sizes after every 50 pages and after the last', async () => {
     const pages = Array.from({ length: 120 }, (_, i): [number, number] => [600 + i, 800]);
     host({ '/jobs/set.pdf': await makePdf({ pages }) });
-    const page = await loadPage();
+    const page = loadPage();
     const writes: number[][] = [];
-    page.docs.subscribe((state, previous) => {
+    const unsubscribe = page.docs.subscribe((state, previous) => {
       const [id] = Object.keys(state.docs);
       const sizes = state.docs[id!]?.pageSizes;
       if (sizes && sizes !== previous.docs[id!]?.pageSizes && previous.docs[id!]) {
         writes.push(sizes.map((s) => s.width));
       }
     });
+    unsubscribes.push(unsubscribe);
     await page.openPdfPath('/jobs/set.pdf');
     await vi.waitFor(() => expect(writes).toHaveLength(3));
     expect(writes[0]!.slice(48, 52)).toEqual([648, 649, 600, 600]);
@@ -340,7 +346,7 @@ describe('while a document opens', () => {
   it('stops reading page sizes once the tab is closed', async () => {
     const pages = Array.from({ length: 120 }, (): [number, number] => [300, 300]);
     host({ '/jobs/set.pdf': await makePdf({ pages }) });
-    const page = await loadPage();
+    const page = loadPage();
     await page.openPdfPath('/jobs/set.pdf');
     const tabId = page.app.getState().tabs[0]!.id;
     page.unregisterDoc(tabId);
@@ -360,7 +366,7 @@ describe('while a document opens', () => {
       '/jobs/pkg.pdf': await makePdf({ keywords }),
       '/jobs/plain.pdf': await makePdf({ keywords: 'site' }),
     });
-    const page = await loadPage();
+    const page = loadPage();
     await page.openPdfPath('/jobs/pkg.pdf');
     await page.openPdfPath('/jobs/plain.pdf');
     await vi.waitFor(() => expect(page.app.getState().tabs[0]!.jobPackageManifest).toBe(true));
@@ -369,7 +375,7 @@ describe('while a document opens', () => {
 
   it('drops the document of a tab closed before it was shown', async () => {
     host({ '/jobs/a.pdf': await makePdf() });
-    const page = await loadPage();
+    const page = loadPage();
     const opening = page.openPdfPath('/jobs/a.pdf');
     page.app.getState().closeTab(page.app.getState().tabs[0]!.id);
     await opening;
@@ -384,7 +390,7 @@ describe('openFileDialog', () => {
     const files = { '/jobs/one.pdf': await makePdf(), '/jobs/TWO.PDF': await makePdf() };
     const chosen = ['/jobs/one.pdf', '/jobs/photo.jpg', '/jobs/TWO.PDF', '/jobs/notes.txt'];
     const { ipc } = host(files, {}, chosen);
-    const page = await loadPage();
+    const page = loadPage();
     await page.openFileDialog();
     expect(page.app.getState().tabs.map((t) => t.name)).toEqual(['one.pdf', 'TWO.PDF']);
     const reads = ipc.calls.filter((c) => c.command === 'read_file_bytes').map((c) => c.args);
@@ -393,7 +399,7 @@ describe('openFileDialog', () => {
 
   it('asks with multiple selection and the three filters', async () => {
     const ipc = fakeIpc(() => ({ json: null }));
-    const page = await loadPage();
+    const page = loadPage();
     await page.openFileDialog();
     expect(ipc.calls[0]!.args).toEqual({
       multiple: true,

@@ -64,8 +64,11 @@ function showOpenedDoc(
   });
   void markJobPackage(tabId, pdf);
   app().updateTab(tabId, { loading: false });
-  void loadPageSizes(tabId, pdf, pageCount);
-  void loadPageLabels(tabId, pdf);
+  // After the view's first requests for the page now on screen, not before them.
+  setTimeout(() => {
+    void loadPageSizes(tabId, pdf, pageCount);
+    void loadPageLabels(tabId, pdf);
+  }, 0);
 }
 
 // The manifest is read from the information dictionary that the renderer has
