@@ -7,6 +7,9 @@ import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 
 export type PDFDocumentProxy = pdfjs.PDFDocumentProxy;
 
+// Where the build puts pdf.js's image decoders.
+const WASM_URL = '/pdfjs/';
+
 let sharedWorker: pdfjs.PDFWorker | undefined;
 
 // The worker is handed to pdf.js as a port: given only its address, pdf.js
@@ -29,7 +32,12 @@ function documentWorker(): pdfjs.PDFWorker | undefined {
  */
 export function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
   const worker = documentWorker();
-  return pdfjs.getDocument({ data, isEvalSupported: false, ...(worker ? { worker } : {}) }).promise;
+  return pdfjs.getDocument({
+    data,
+    isEvalSupported: false,
+    verbosity: pdfjs.VerbosityLevel.ERRORS,
+    ...(worker ? { worker, wasmUrl: WASM_URL } : {}),
+  }).promise;
 }
 
 export function isPasswordError(error: unknown): boolean {
