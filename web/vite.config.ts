@@ -45,8 +45,6 @@ export default defineConfig({
   },
   test: {
     environment: 'node',
-    // The unit tests run in Node 20, for which pdf.js ships its legacy build.
-    alias: [{ find: /^pdfjs-dist$/, replacement: 'pdfjs-dist/legacy/build/pdf.mjs' }],
     include: ['src/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,

@@ -3,7 +3,7 @@
 // held. Figures only: nothing here passes or fails on timing.
 
 import { PDFDocument, rgb, StandardFonts } from '@cantoo/pdf-lib';
-import * as pdfjs from 'pdfjs-dist';
+import * as pdfjs from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { it } from 'vitest';
 import { fakeIpc } from '../src/native/fakeIpc';
 

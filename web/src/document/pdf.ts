@@ -2,8 +2,13 @@
 // document of the window, and no code built at run time (the page's policy
 // admits neither eval nor inline scripts).
 
-import * as pdfjs from 'pdfjs-dist';
-import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
+// The legacy build, made for engines that lag behind the newest ones, such
+// as this platform's web view.
+import * as pdfjs from 'pdfjs-dist/legacy/build/pdf.mjs';
+import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
+import { installStreamIteration } from './streamIteration';
+
+installStreamIteration();
 
 export type PDFDocumentProxy = pdfjs.PDFDocumentProxy;
 
