@@ -15,6 +15,7 @@ import { getPdf, registerDoc, unregisterDoc } from './registry';
 
 export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
 const PAGE_SIZE_BATCH = 50;
+const BACKGROUND_DELAY_MS = 250;
 const PASSWORD_ATTEMPTS = 3;
 
 export const UNPROTECTED_TOAST =
@@ -62,13 +63,14 @@ function showOpenedDoc(
     pageSizes: new Array<PageSize>(pageCount).fill(first),
     fileSize,
   });
-  void markJobPackage(tabId, pdf);
   app().updateTab(tabId, { loading: false });
-  // After the view's first requests for the page now on screen, not before them.
+  // The view's first page goes first: reading 200 pages' sizes at once would
+  // double the time until the first page's text and drawing are there.
   setTimeout(() => {
-    void loadPageSizes(tabId, pdf, pageCount);
+    void markJobPackage(tabId, pdf);
     void loadPageLabels(tabId, pdf);
-  }, 0);
+    void loadPageSizes(tabId, pdf, pageCount);
+  }, BACKGROUND_DELAY_MS);
 }
 
 // The manifest is read from the information dictionary that the renderer has
