@@ -1,13 +1,40 @@
+import { readFileSync } from 'node:fs';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+
+// pdf.js loads its image decoders (JPEG 2000, JBIG2, colour profiles) by fixed
+// names from one folder, so they are emitted under their own names.
+const PDFJS_WASM_FILES = [
+  'openjpeg.wasm',
+  'openjpeg_nowasm_fallback.js',
+  'jbig2.wasm',
+  'qcms_bg.wasm',
+];
+
+function pdfjsWasm(): Plugin {
+  return {
+    name: 'pdfjs-wasm',
+    apply: 'build',
+    generateBundle() {
+      for (const file of PDFJS_WASM_FILES) {
+        this.emitFile({
+          type: 'asset',
+          fileName: `pdfjs/${file}`,
+          source: readFileSync(new URL(`node_modules/pdfjs-dist/wasm/${file}`, import.meta.url)),
+        });
+      }
+    },
+  };
+}
 
 // The host embeds dist/ as a fixed set of files and serves them under a strict
 // content-security policy, so the build must emit plain files only: no inlined
 // assets, no inline scripts.
 export default defineConfig({
   base: '/',
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), pdfjsWasm()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

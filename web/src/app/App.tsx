@@ -1,11 +1,17 @@
 import { useEffect, useState } from 'react';
 import { MainLayout } from './MainLayout';
 import { startUp } from './startup';
-import { DEFAULT_THEME, useThemeClass } from './theme';
+import { readPlatformFont } from '../fonts/platformFonts';
+import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
+import { useAppStore } from '../stores/appStore';
+import { useThemeClass } from './theme';
+
+// Every window reads the faces that saved PDFs embed through the host.
+setWindowsFontLoader(readPlatformFont);
 
 /** The application root: one per window. */
 export function App() {
-  const theme = DEFAULT_THEME;
+  const theme = useAppStore((state) => state.theme);
   useThemeClass(theme);
   const ready = useStartupDone();
 

@@ -1,6 +1,9 @@
 // The window's start-up sequence: what runs while the page shows its blank
 // surface, before the layout appears.
 
+import { useAppStore } from '../stores/appStore';
+import { useWizardStore } from '../stores/wizardStore';
+
 export interface StartupStep {
   name: string;
   run: () => Promise<void>;
@@ -8,7 +11,10 @@ export interface StartupStep {
 
 // In order; each step waits for the one before. The stores' hydration and the
 // launch steps join this list as they are built.
-const STARTUP_STEPS: readonly StartupStep[] = [];
+const STARTUP_STEPS: readonly StartupStep[] = [
+  { name: 'hydrate settings', run: () => useAppStore.getState().hydrate() },
+  { name: 'hydrate wizard', run: () => useWizardStore.getState().hydrate() },
+];
 
 /**
  * Runs the steps one after another. A step that fails is logged and counts as

@@ -1,11 +1,9 @@
 import { useEffect } from 'react';
 import wordmarkDark from '../../assets/korvenast-wordmark-transparent-dark.svg';
 import wordmarkLight from '../../assets/korvenast-wordmark-transparent-light.svg';
+import type { Theme } from '../stores/types';
 
-export type Theme = 'dark' | 'light';
-
-/** The page's HTML starts dark, so the first frame already matches. */
-export const DEFAULT_THEME: Theme = 'dark';
+export type { Theme };
 
 /** Keeps the class "dark" on the root element exactly while the theme is dark. */
 export function useThemeClass(theme: Theme): void {

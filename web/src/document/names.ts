@@ -1,0 +1,16 @@
+// File names and error texts as the page shows them.
+
+/** The text after the last slash or backslash; the whole text when there is none. */
+export function baseName(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+}
+
+/** Drops the characters a file name cannot hold: \ / : * ? " < > | */
+export function sanitizeFileName(name: string): string {
+  return name.replace(/[\\/:*?"<>|]/g, '');
+}
+
+/** The message of an error object, else the error's text form. */
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}

@@ -1,0 +1,269 @@
+// Every way a document arrives in a tab: a file on disk (with its password
+// when it has one), bytes made in the page, a blank page and the open dialog.
+// All end in the one set-up that registers the document and shows it.
+
+import { PDFDocument } from '@cantoo/pdf-lib';
+import { cleanupJob, jobPath, newJobId, readJobFile } from '../jobs/jobs';
+import { invoke, openDialog } from '../native';
+import { manifestFromKeywords } from '../packages/manifest';
+import { newTabId, useAppStore } from '../stores/appStore';
+import { useDocStore, type PageSize } from '../stores/docStore';
+import { getFileSize, readFileBytes } from './files';
+import { baseName, errorText } from './names';
+import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
+import { getPdf, registerDoc, unregisterDoc } from './registry';
+
+export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
+const PAGE_SIZE_BATCH = 50;
+const BACKGROUND_DELAY_MS = 250;
+const PASSWORD_ATTEMPTS = 3;
+
+export const UNPROTECTED_TOAST =
+  'Opened without its password — saving keeps it unprotected. Use Protect… to re-apply one.';
+export const WRONG_PASSWORD_TOAST = 'Wrong password — try again.';
+
+const app = () => useAppStore.getState();
+const tabExists = (tabId: string) => app().tabs.some((tab) => tab.id === tabId);
+
+async function pageSize(pdf: PDFDocumentProxy, page: number): Promise<PageSize> {
+  const { width, height } = (await pdf.getPage(page)).getViewport({ scale: 1 });
+  return { width, height };
+}
+
+/** True when the tab was closed while its document was being read; the document is dropped. */
+function abandoned(tabId: string, pdf: PDFDocumentProxy): boolean {
+  if (tabExists(tabId)) return false;
+  pdf.loadingTask.destroy().catch(() => undefined);
+  return true;
+}
+
+/** Releases whatever an open that failed left of a tab. */
+function discardTab(tabId: string): void {
+  unregisterDoc(tabId);
+  useDocStore.getState().removeDoc(tabId);
+  app().closeTab(tabId);
+}
+
+/**
+ * Registers the parsed document and puts it on screen, every page first given
+ * page 1's size; the real sizes, the page labels and the job-package flag
+ * follow in the background.
+ */
+function showOpenedDoc(
+  tabId: string,
+  pdf: PDFDocumentProxy,
+  first: PageSize,
+  fileSize: number,
+  bytes: Uint8Array,
+): void {
+  registerDoc(tabId, pdf, bytes);
+  const pageCount = pdf.numPages;
+  useDocStore.getState().initDoc(tabId, {
+    pageCount,
+    pageSizes: new Array<PageSize>(pageCount).fill(first),
+    fileSize,
+  });
+  app().updateTab(tabId, { loading: false });
+  // The view's first page goes first: reading 200 pages' sizes at once would
+  // double the time until the first page's text and drawing are there.
+  setTimeout(() => {
+    void markJobPackage(tabId, pdf);
+    void loadPageLabels(tabId, pdf);
+    void loadPageSizes(tabId, pdf, pageCount);
+  }, BACKGROUND_DELAY_MS);
+}
+
+// The manifest is read from the information dictionary that the renderer has
+// already parsed in its worker, rather than parsing the bytes a second time
+// on the page's thread.
+async function markJobPackage(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
+  try {
+    const { info } = await pdf.getMetadata();
+    const keywords = (info as { Keywords?: unknown }).Keywords;
+    const manifest = manifestFromKeywords(typeof keywords === 'string' ? keywords : undefined);
+    if (manifest && getPdf(tabId) === pdf) app().updateTab(tabId, { jobPackageManifest: true });
+  } catch {
+    // A document whose information cannot be read is simply not a package.
+  }
+}
+
+/** Reads every page's size, writing the list after each 50 pages and after the last. */
+export async function loadPageSizes(
+  tabId: string,
+  pdf: PDFDocumentProxy,
+  pageCount: number,
+): Promise<void> {
+  const sizes: PageSize[] = [...(useDocStore.getState().docs[tabId]?.pageSizes ?? [])];
+  try {
+    for (let page = 1; page <= pageCount; page++) {
+      if (getPdf(tabId) !== pdf) return;
+      sizes[page - 1] = await pageSize(pdf, page);
+      if (page % PAGE_SIZE_BATCH === 0 || page === pageCount) {
+        if (getPdf(tabId) !== pdf) return;
+        useDocStore.getState().patchDoc(tabId, { pageSizes: [...sizes] });
+      }
+    }
+  } catch (error) {
+    if (getPdf(tabId) === pdf) console.error('Could not read the page sizes', error);
+  }
+}
+
+async function loadPageLabels(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
+  try {
+    const pageLabels = await pdf.getPageLabels();
+    if (pageLabels && getPdf(tabId) === pdf) useDocStore.getState().patchDoc(tabId, { pageLabels });
+  } catch {
+    // A document without readable labels is shown with page numbers.
+  }
+}
+
+interface Parsed {
+  pdf: PDFDocumentProxy;
+  bytes: Uint8Array;
+}
+
+/** Parses a file's bytes, asking for its password when it has one; null when the user cancels. */
+async function parseWithPassword(path: string, bytes: Uint8Array): Promise<Parsed | null> {
+  try {
+    return { pdf: await loadPdf(bytes.slice()), bytes };
+  } catch (error) {
+    if (!isPasswordError(error)) throw error;
+  }
+
+  for (let attempt = 1; ; attempt++) {
+    const password = await app().promptPassword(baseName(path));
+    if (password === null) return null;
+    const jobId = newJobId();
+    try {
+      const outputPath = await jobPath(jobId, 'decrypted.pdf');
+      await invoke('pdf_decrypt', { jobId, inputPath: path, outputPath, password });
+      const decrypted = await readJobFile(outputPath);
+      const pdf = await loadPdf(decrypted.slice());
+      app().showToast(UNPROTECTED_TOAST);
+      return { pdf, bytes: decrypted };
+    } catch (error) {
+      if (!errorText(error).includes('Wrong password') || attempt >= PASSWORD_ATTEMPTS) throw error;
+      app().showToast(WRONG_PASSWORD_TOAST);
+    } finally {
+      await cleanupJob(jobId);
+    }
+  }
+}
+
+/**
+ * Opens a PDF file in a new tab, or activates the tab that already has it
+ * (paths compared exactly: "A.pdf" and "a.pdf" are two documents here).
+ */
+export async function openPdfPath(path: string): Promise<void> {
+  const open = app().tabs.find((tab) => tab.path !== '' && tab.path === path);
+  if (open) {
+    app().setActiveTab(open.id);
+    return;
+  }
+  const name = baseName(path);
+  const tabId = newTabId();
+  app().addTab({ id: tabId, path, name, loading: true });
+  try {
+    const [bytes, fileSize] = await Promise.all([
+      readFileBytes(path),
+      getFileSize(path).catch(() => 0),
+    ]);
+    const parsed = await parseWithPassword(path, bytes);
+    if (!parsed) {
+      discardTab(tabId);
+      return;
+    }
+    const first = await pageSize(parsed.pdf, 1);
+    if (abandoned(tabId, parsed.pdf)) return;
+    showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes);
+    app().addRecent({ path, name, openedAt: Date.now() });
+  } catch (error) {
+    console.error(`Failed to open ${path}`, error);
+    discardTab(tabId);
+    app().showToast(`Could not open ${name}: ${errorText(error)}`);
+  }
+}
+
+/** The bytes are handed to the renderer: pass bytes that nothing else holds. */
+async function openBytesInNewTab(bytes: Uint8Array, name: string): Promise<string | null> {
+  const tabId = newTabId();
+  app().addTab({ id: tabId, path: '', name, loading: true, dirty: true });
+  try {
+    const copy = bytes.slice();
+    const pdf = await loadPdf(bytes);
+    const first = await pageSize(pdf, 1);
+    if (abandoned(tabId, pdf)) return null;
+    showOpenedDoc(tabId, pdf, first, copy.length, copy);
+    return tabId;
+  } catch (error) {
+    console.error('Failed to open generated PDF', error);
+    discardTab(tabId);
+    app().showToast(`Could not open result: ${errorText(error)}`);
+    return null;
+  }
+}
+
+/** A document made in the page, in a new unsaved tab without a path. */
+export async function openPdfBytes(bytes: Uint8Array, name: string): Promise<void> {
+  await openBytesInNewTab(bytes, name);
+}
+
+/**
+ * Opens the bytes in place of the document of the tab `tabId`, or in a new tab
+ * when no such tab is open. Answers the tab's id, or null on failure (the
+ * replaced tab then keeps its old document).
+ */
+export async function openOrReplacePdfBytes(
+  bytes: Uint8Array,
+  name: string,
+  tabId?: string,
+): Promise<string | null> {
+  if (tabId === undefined || !tabExists(tabId)) return openBytesInNewTab(bytes, name);
+  app().setActiveTab(tabId);
+  app().updateTab(tabId, { name, loading: true, dirty: true });
+  try {
+    const copy = bytes.slice();
+    const pdf = await loadPdf(bytes);
+    const first = await pageSize(pdf, 1);
+    if (abandoned(tabId, pdf)) return null;
+    // The old document stays until the new one is known to show.
+    unregisterDoc(tabId);
+    showOpenedDoc(tabId, pdf, first, copy.length, copy);
+    return tabId;
+  } catch (error) {
+    console.error('Failed to replace generated PDF', error);
+    app().updateTab(tabId, { loading: false });
+    app().showToast(`Could not update result: ${errorText(error)}`);
+    return null;
+  }
+}
+
+/** One blank US Letter page in a new unsaved tab. */
+export async function newBlankPdf(): Promise<void> {
+  const doc = await PDFDocument.create();
+  doc.addPage(BLANK_PAGE_SIZE);
+  await openPdfBytes(await doc.save(), 'Untitled.pdf');
+}
+
+export const OPEN_DIALOG_FILTERS = [
+  { name: 'PDF & images', extensions: ['pdf', 'png', 'jpg', 'jpeg'] },
+  { name: 'PDF documents', extensions: ['pdf'] },
+  { name: 'Images', extensions: ['png', 'jpg', 'jpeg'] },
+];
+
+/** The Open command: the chosen PDFs open one after another, in the order given. */
+export async function openFileDialog(): Promise<void> {
+  let chosen: string | string[] | null;
+  try {
+    chosen = await openDialog({ multiple: true, filters: OPEN_DIALOG_FILTERS });
+  } catch (error) {
+    console.error('Open dialog failed', error);
+    app().showToast(`Could not open: ${errorText(error)}`);
+    return;
+  }
+  if (chosen === null) return;
+  const paths = Array.isArray(chosen) ? chosen : [chosen];
+  for (const path of paths) {
+    if (path.toLowerCase().endsWith('.pdf')) await openPdfPath(path);
+  }
+}

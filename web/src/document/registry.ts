@@ -1,0 +1,81 @@
+// The document registry: per tab the parsed document, its page texts and the
+// bytes it was opened from. Large, mutable library objects live here rather
+// than in a store; components redraw when the tab's `version` changes.
+
+import type { PDFDocumentProxy } from './pdf';
+
+export interface DocEntry {
+  pdf: PDFDocumentProxy;
+  /** One slot per page: null until that page's text has been read. */
+  pageTexts: (string | null)[];
+  /** The bytes the document was opened with. */
+  originalBytes: Uint8Array;
+  /** The page-edit working state, null until the first page edit. */
+  working: unknown;
+}
+
+const docRegistry = new Map<string, DocEntry>();
+
+function emptyTexts(pdf: PDFDocumentProxy): null[] {
+  return new Array<null>(pdf.numPages).fill(null);
+}
+
+function destroyQuietly(pdf: PDFDocumentProxy): void {
+  pdf.loadingTask.destroy().catch(() => undefined);
+}
+
+/** Replaces an earlier entry without destroying it: callers unregister first. */
+export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Array): void {
+  docRegistry.set(tabId, { pdf, pageTexts: emptyTexts(pdf), originalBytes: bytes, working: null });
+}
+
+export function getPdf(tabId: string): PDFDocumentProxy | null {
+  return docRegistry.get(tabId)?.pdf ?? null;
+}
+
+export function getDocEntry(tabId: string): DocEntry | null {
+  return docRegistry.get(tabId) ?? null;
+}
+
+/** Puts a new parse of the tab's document in; the bytes and page-edit state stay. */
+export function replaceDocPdf(tabId: string, pdf: PDFDocumentProxy): void {
+  const entry = docRegistry.get(tabId);
+  if (!entry) return;
+  destroyQuietly(entry.pdf);
+  docRegistry.set(tabId, { ...entry, pdf, pageTexts: emptyTexts(pdf) });
+}
+
+/** Replaces the bytes the tab's document counts as opened from. */
+export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
+  const entry = docRegistry.get(tabId);
+  if (entry) docRegistry.set(tabId, { ...entry, originalBytes: bytes });
+}
+
+export function unregisterDoc(tabId: string): void {
+  const entry = docRegistry.get(tabId);
+  if (!entry) return;
+  docRegistry.delete(tabId);
+  destroyQuietly(entry.pdf);
+}
+
+/** The page's text, its items joined with nothing between them; read once per parse. */
+export async function getPageText(tabId: string, page: number): Promise<string> {
+  const entry = docRegistry.get(tabId);
+  if (!entry) return '';
+  const cached = entry.pageTexts[page - 1];
+  if (typeof cached === 'string') return cached;
+
+  let text: string;
+  try {
+    const content = await (await entry.pdf.getPage(page)).getTextContent();
+    text = content.items.map((item) => ('str' in item ? item.str : '')).join('');
+  } catch (error) {
+    // A document replaced or closed during the read answers for its successor.
+    if (docRegistry.get(tabId)?.pdf !== entry.pdf) return getPageText(tabId, page);
+    throw error;
+  }
+  // Only the parse the text was read from fills its cache.
+  const current = docRegistry.get(tabId);
+  if (current?.pdf === entry.pdf) current.pageTexts[page - 1] = text;
+  return text;
+}

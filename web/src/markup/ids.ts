@@ -1,0 +1,4 @@
+/** "a-" followed by a random UUID. */
+export function newAnnotId(): string {
+  return `a-${crypto.randomUUID()}`;
+}

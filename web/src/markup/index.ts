@@ -1,0 +1,35 @@
+// The markup model and its geometry: what the canvas, panels, renderers and
+// PDF writers share, so that they agree to the point.
+
+export * from './types';
+export { MARKUP_COLORS, SIGNER_COLORS, signerColor } from './colors';
+export { newAnnotId } from './ids';
+export { labelScale, pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from './labels';
+export { formatLength, lengthLabel } from './measurement';
+export { plainNumber } from './numbers';
+export { polylineLength, polylineMidpoint, simplifyPoints, smoothPoints } from './points';
+export { annotBounds, ANNOT_TYPES, kindOf, offsetAnnot } from './kinds/registry';
+export { calloutCraneIconSize } from './kinds/callout';
+export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';
+export { craneIconSize, cranePath } from './kinds/crane';
+export { fieldNameOf, readingOrderKey, slugify, tabOrderKey } from './kinds/formfield';
+export {
+  larrowDrawingPoints,
+  larrowHeadLength,
+  larrowLastSegment,
+  larrowPath,
+  larrowPoints,
+} from './kinds/larrow';
+export { leaderAnchor } from './kinds/leader';
+export { legendEntries, legendSize } from './kinds/legend';
+export { measureLabel, NOT_CALIBRATED } from './kinds/measure';
+export {
+  LEDGER_TITLE,
+  ledgerHeight,
+  measurementLedger,
+  type LedgerLine,
+  type MeasurementLedger,
+} from './kinds/mledger';
+export { NOTE_ICON_SIZE } from './kinds/note';
+export { pageScale } from './kinds/scale';
+export { mergeLineRects, subtractMarked } from './kinds/textMarkup';

@@ -1,0 +1,81 @@
+// Cranes: the working radius (solid), a second radius (dashed) and the crane icon.
+
+import { pathCommand } from '../numbers';
+import type { CraneAnnot, PointMapper } from '../types';
+import type { MarkupKind } from './kind';
+
+export const craneKind: MarkupKind<CraneAnnot> = {
+  bounds: ({ cx, cy, r1, r2 }) => {
+    const half = Math.max(r1, r2);
+    return { x: cx - half, y: cy - half, w: 2 * half, h: 2 * half };
+  },
+  offset: (annot, dx, dy) => ({ ...annot, cx: annot.cx + dx, cy: annot.cy + dy }),
+};
+
+/** The icon's size on a crane markup. */
+export function craneIconSize({ r1 }: CraneAnnot): number {
+  return Math.min(72, Math.max(24, 0.45 * r1));
+}
+
+type Stroke = (string | [number, number])[];
+
+const WHEEL_RADIUS = 0.07;
+const KAPPA = 0.5523;
+
+function wheel(u: number, v: number): Stroke {
+  const r = WHEEL_RADIUS;
+  const k = KAPPA * r;
+  // prettier-ignore
+  return [
+    'M', [u + r, v],
+    'C', [u + r, v + k], [u + k, v + r], [u, v + r],
+    'C', [u - k, v + r], [u - r, v + k], [u - r, v],
+    'C', [u - r, v - k], [u - k, v - r], [u, v - r],
+    'C', [u + k, v - r], [u + r, v - k], [u + r, v],
+  ];
+}
+
+// The icon in unit coordinates, centred on (0, 0).
+const CRANE_ICON: Stroke[] = [
+  ['M', [-0.4, 0.2], 'L', [0.38, 0.2], 'L', [0.38, 0.32], 'L', [-0.4, 0.32], 'L', [-0.4, 0.2]],
+  wheel(-0.26, 0.38),
+  wheel(0, 0.38),
+  wheel(0.24, 0.38),
+  ['M', [-0.4, 0.26], 'L', [-0.5, 0.44]],
+  ['M', [-0.545, 0.44], 'L', [-0.455, 0.44]],
+  ['M', [0.38, 0.26], 'L', [0.48, 0.44]],
+  ['M', [0.435, 0.44], 'L', [0.525, 0.44]],
+  ['M', [0.12, 0.2], 'L', [0.12, 0.06], 'L', [0.32, 0.06], 'L', [0.36, 0.2]],
+  ['M', [0.18, 0.14], 'L', [-0.36, -0.42]],
+  ['M', [0.08, 0.08], 'L', [-0.36, -0.42]],
+  ['M', [-0.115, -0.115], 'L', [-0.06, -0.17]],
+  ['M', [-0.36, -0.42], 'L', [-0.36, -0.06], 'C', [-0.36, 0.05], [-0.49, 0.03], [-0.47, -0.06]],
+];
+
+/** Path text of the crane icon of size `size` centred at (x, y). */
+export function cranePath(
+  x: number,
+  y: number,
+  size: number,
+  mapper: PointMapper = (px, py) => [px, py],
+): string {
+  const commands: string[] = [];
+  for (const stroke of CRANE_ICON) {
+    let letter = '';
+    let numbers: number[] = [];
+    const flush = () => {
+      if (letter) commands.push(pathCommand(letter, ...numbers));
+    };
+    for (const part of stroke) {
+      if (typeof part === 'string') {
+        flush();
+        letter = part;
+        numbers = [];
+      } else {
+        numbers.push(...mapper(x + part[0] * size, y + part[1] * size));
+      }
+    }
+    flush();
+  }
+  return commands.join(' ');
+}

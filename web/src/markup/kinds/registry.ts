@@ -1,0 +1,75 @@
+// Every markup type and the module that knows it. The functions the rest of
+// the page calls look a record's type up here; nothing else switches on types.
+
+import type { Annot, AnnotOf, AnnotType, Box } from '../types';
+import { calloutKind } from './callout';
+import { cloudShapeKind } from './cloudshape';
+import { craneKind } from './crane';
+import { formFieldKind } from './formfield';
+import { inkKind } from './ink';
+import type { MarkupKind } from './kind';
+import { larrowKind } from './larrow';
+import { leaderKind } from './leader';
+import { legendKind } from './legend';
+import { lineKind } from './line';
+import { ledgerKind } from './mledger';
+import { measureKind } from './measure';
+import { noteKind } from './note';
+import { scaleKind } from './scale';
+import { shapeKind } from './shape';
+import { signatureKind } from './signature';
+import { stampKind } from './stamp';
+import { textKind } from './text';
+import { textEditKind } from './textedit';
+import { textMarkupKind } from './textMarkup';
+
+type KindTable = { [T in AnnotType]: MarkupKind<AnnotOf<T>> };
+
+const KINDS: KindTable = {
+  rect: shapeKind,
+  ellipse: shapeKind,
+  line: lineKind,
+  arrow: lineKind,
+  ink: inkKind,
+  highlight: textMarkupKind,
+  underline: textMarkupKind,
+  strikeout: textMarkupKind,
+  text: textKind,
+  textedit: textEditKind,
+  note: noteKind,
+  stamp: stampKind,
+  signature: signatureKind,
+  callout: calloutKind,
+  cloudshape: cloudShapeKind,
+  larrow: larrowKind,
+  leader: leaderKind,
+  legend: legendKind,
+  scale: scaleKind,
+  measure: measureKind,
+  crane: craneKind,
+  mledger: ledgerKind,
+  formfield: formFieldKind,
+};
+
+export const ANNOT_TYPES = Object.keys(KINDS) as AnnotType[];
+
+/**
+ * The module of a record's type, or null for a type this version does not know
+ * (a record read from a file written by a later version). Own keys only, so a
+ * type such as "constructor" never reaches the object's prototype.
+ */
+export function kindOf(annot: Annot): MarkupKind | null {
+  const type: string = annot.type;
+  return Object.hasOwn(KINDS, type) ? KINDS[type as AnnotType] : null;
+}
+
+/** The box the markup covers; an empty box at the origin for an unknown type. */
+export function annotBounds(annot: Annot): Box {
+  return kindOf(annot)?.bounds(annot) ?? { x: 0, y: 0, w: 0, h: 0 };
+}
+
+/** A moved copy, or the same record for the types that stay in place (and unknown ones). */
+export function offsetAnnot<A extends Annot>(annot: A, dx: number, dy: number): A {
+  const kind = kindOf(annot);
+  return kind ? (kind.offset(annot, dx, dy) as A) : annot;
+}

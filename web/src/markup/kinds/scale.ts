@@ -1,0 +1,21 @@
+// The page's calibration line: a drawn line of known real length.
+
+import type { Annot, MeasureScale, ScaleAnnot } from '../types';
+import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
+
+export const scaleKind: MarkupKind<ScaleAnnot> = {
+  bounds: twoPointBounds,
+  offset: offsetTwoPoints,
+};
+
+/** The page's scale from its first usable calibration line, or null when it has none. */
+export function pageScale(annots: readonly Annot[], page: number): MeasureScale | null {
+  for (const annot of annots) {
+    if (annot.type !== 'scale' || annot.page !== page) continue;
+    const length = Math.hypot(annot.x2 - annot.x1, annot.y2 - annot.y1);
+    if (length > 0 && annot.realLength > 0 && Number.isFinite(annot.realLength)) {
+      return { unitsPerPt: annot.realLength / length, unit: annot.unit };
+    }
+  }
+  return null;
+}

@@ -1,0 +1,6 @@
+// Placed signatures.
+
+import type { SignatureAnnot } from '../types';
+import { boxKind } from './kind';
+
+export const signatureKind = boxKind<SignatureAnnot>();

@@ -1,0 +1,6 @@
+// Text boxes.
+
+import type { TextAnnot } from '../types';
+import { boxKind } from './kind';
+
+export const textKind = boxKind<TextAnnot>();

@@ -1,0 +1,365 @@
+// The markup store: the current tool and the style new markups take, and per
+// tab the markups, the selection, whole-list undo snapshots, the dirty flag,
+// the form signers and the form-field selection. Records and lists are never
+// changed in place, so snapshots share them safely.
+
+import { create } from 'zustand';
+import { offsetAnnot, signerColor } from '../markup';
+import type { Annot, CalloutShape, FormFieldAnnot, PresetDraft, Signer } from '../markup';
+import { useAppStore } from './appStore';
+
+export const MAX_UNDO_STEPS = 100;
+
+export type ShapeStyle = 'outline' | 'fill' | 'both';
+
+export interface FieldPreset {
+  label: string;
+  format?: string;
+}
+
+type PerTab<T> = Record<string, T>;
+
+interface AnnotState {
+  tool: string;
+  color: string;
+  highlightColor: string;
+  strokeWidth: number;
+  opacity: number;
+  fontSize: number;
+  fontFamily: string;
+  bold: boolean;
+  italic: boolean;
+  textColor: string;
+  calloutShape: Exclude<CalloutShape, 'pin'>;
+  shapeStyle: ShapeStyle;
+  showScale: boolean;
+  presetDraft: PresetDraft | null;
+  fieldPreset: FieldPreset | null;
+  selected: PerTab<string | null>;
+  annots: PerTab<Annot[]>;
+  history: PerTab<Annot[][]>;
+  future: PerTab<Annot[][]>;
+  annotsDirty: PerTab<boolean>;
+  /** The list as it stood when the markups were last loaded or saved. */
+  savedAnnots: PerTab<Annot[]>;
+  signers: PerTab<Signer[]>;
+  activeSigner: PerTab<number>;
+  formSel: PerTab<string[]>;
+}
+
+interface AnnotActions {
+  setTool: (tool: string) => void;
+  setColor: (color: string) => void;
+  setHighlightColor: (color: string) => void;
+  setShowScale: (show: boolean) => void;
+  setStrokeWidth: (width: number) => void;
+  setOpacity: (opacity: number) => void;
+  setFontSize: (size: number) => void;
+  setFontFamily: (family: string) => void;
+  setBold: (bold: boolean) => void;
+  setItalic: (italic: boolean) => void;
+  setTextColor: (color: string) => void;
+  setCalloutShape: (shape: Exclude<CalloutShape, 'pin'>) => void;
+  setShapeStyle: (style: ShapeStyle) => void;
+  setPresetDraft: (draft: PresetDraft | null) => void;
+  setFieldPreset: (preset: FieldPreset | null) => void;
+  setSelected: (tabId: string, id: string | null) => void;
+  setActiveSigner: (tabId: string, index: number) => void;
+  setFormSel: (tabId: string, ids: readonly string[]) => void;
+
+  checkpoint: (tabId: string) => void;
+  addAnnot: (tabId: string, annot: Annot, snapshot?: boolean) => void;
+  updateAnnot: (tabId: string, id: string, patch: Partial<Annot>) => void;
+  replaceAnnot: (tabId: string, annot: Annot) => void;
+  deleteAnnot: (tabId: string, id: string) => void;
+  bulkReplace: (tabId: string, annots: readonly Annot[]) => void;
+  undo: (tabId: string) => boolean;
+  redo: (tabId: string) => boolean;
+  canUndo: (tabId: string) => boolean;
+  setAll: (tabId: string, annots: readonly Annot[]) => void;
+  remapPages: (tabId: string, pages: ReadonlyMap<number, number>) => void;
+  offsetAnnots: (tabId: string, pages: readonly number[], dx: number, dy: number) => void;
+  markAnnotsSaved: (tabId: string) => void;
+  isAnnotsDirty: (tabId: string) => boolean;
+  removeTab: (tabId: string) => void;
+
+  addSigner: (tabId: string) => void;
+  renameSigner: (tabId: string, index: number, name: string) => void;
+  removeSigner: (tabId: string, index: number) => void;
+  signerFor: (tabId: string) => Signer;
+}
+
+export type AnnotStore = AnnotState & AnnotActions;
+
+// The one list a tab without markups has, so that "no markups" compares equal
+// to itself across snapshots.
+const NO_ANNOTS: Annot[] = [];
+
+export function defaultSigners(): Signer[] {
+  return [{ name: 'Signer 1', color: signerColor(0) }];
+}
+
+function put<T>(map: PerTab<T>, tabId: string, value: T): PerTab<T> {
+  return { ...map, [tabId]: value };
+}
+
+function drop<T>(map: PerTab<T>, tabId: string): PerTab<T> {
+  if (!Object.hasOwn(map, tabId)) return map;
+  const copy = { ...map };
+  delete copy[tabId];
+  return copy;
+}
+
+const own = <T>(map: PerTab<T>, tabId: string): T | undefined =>
+  Object.hasOwn(map, tabId) ? map[tabId] : undefined;
+
+/** Signers named by the form fields of a loaded list, in order of first use. */
+function signersOf(annots: readonly Annot[]): Signer[] {
+  const signers: Signer[] = [];
+  for (const annot of annots) {
+    if (annot.type !== 'formfield' || !annot.signer) continue;
+    if (signers.some((s) => s.name === annot.signer)) continue;
+    signers.push({ name: annot.signer, color: annot.signerColor ?? signerColor(signers.length) });
+  }
+  return signers;
+}
+
+const INITIAL_STATE: AnnotState = {
+  tool: 'select',
+  color: '#e5484d',
+  highlightColor: '#ffc53d',
+  strokeWidth: 2,
+  opacity: 1,
+  fontSize: 14,
+  fontFamily: 'helvetica',
+  bold: false,
+  italic: false,
+  textColor: '#111827',
+  calloutShape: 'circle',
+  shapeStyle: 'outline',
+  showScale: true,
+  presetDraft: null,
+  fieldPreset: null,
+  selected: {},
+  annots: {},
+  history: {},
+  future: {},
+  annotsDirty: {},
+  savedAnnots: {},
+  signers: {},
+  activeSigner: {},
+  formSel: {},
+};
+
+export const useAnnotStore = create<AnnotStore>()((set, get) => {
+  const listOf = (tabId: string) => own(get().annots, tabId) ?? NO_ANNOTS;
+  const signersFor = (tabId: string) => own(get().signers, tabId) ?? defaultSigners();
+  const setList = (tabId: string, list: Annot[]) =>
+    set((s) => ({ annots: put(s.annots, tabId, list) }));
+  const mapList = (tabId: string, change: (annot: Annot) => Annot) => {
+    const list = listOf(tabId);
+    const changed = list.map(change);
+    if (changed.some((annot, i) => annot !== list[i])) setList(tabId, changed);
+  };
+
+  /** After undo or redo: dirty unless the list is the one last loaded or saved. */
+  const settleDirty = (tabId: string) => {
+    const dirty = listOf(tabId) !== (own(get().savedAnnots, tabId) ?? NO_ANNOTS);
+    set((s) => ({ annotsDirty: put(s.annotsDirty, tabId, dirty) }));
+    if (dirty) useAppStore.getState().updateTab(tabId, { dirty: true });
+  };
+
+  const moveSnapshot = (tabId: string, from: 'history' | 'future', to: 'history' | 'future') => {
+    const source = own(get()[from], tabId) ?? [];
+    const snapshot = source[source.length - 1];
+    if (!snapshot) return false;
+    set((s) => ({
+      [from]: put(s[from], tabId, source.slice(0, -1)),
+      [to]: put(s[to], tabId, [...(own(s[to], tabId) ?? []), listOf(tabId)]),
+      annots: put(s.annots, tabId, snapshot),
+      selected: put(s.selected, tabId, null),
+    }));
+    settleDirty(tabId);
+    return true;
+  };
+
+  return {
+    ...INITIAL_STATE,
+
+    setTool: (tool) => set({ tool }),
+    setColor: (color) => set({ color }),
+    setHighlightColor: (highlightColor) => set({ highlightColor }),
+    setShowScale: (showScale) => set({ showScale }),
+    setStrokeWidth: (strokeWidth) => set({ strokeWidth }),
+    setOpacity: (opacity) => set({ opacity }),
+    setFontSize: (fontSize) => set({ fontSize }),
+    setFontFamily: (fontFamily) => set({ fontFamily }),
+    setBold: (bold) => set({ bold }),
+    setItalic: (italic) => set({ italic }),
+    setTextColor: (textColor) => set({ textColor }),
+    setCalloutShape: (calloutShape) => set({ calloutShape }),
+    setShapeStyle: (shapeStyle) => set({ shapeStyle }),
+    setPresetDraft: (presetDraft) => set({ presetDraft }),
+    setFieldPreset: (fieldPreset) => set({ fieldPreset }),
+    setSelected: (tabId, id) => set((s) => ({ selected: put(s.selected, tabId, id) })),
+    setActiveSigner: (tabId, index) =>
+      set((s) => ({ activeSigner: put(s.activeSigner, tabId, index) })),
+    setFormSel: (tabId, ids) => set((s) => ({ formSel: put(s.formSel, tabId, [...ids]) })),
+
+    checkpoint: (tabId) => {
+      set((s) => ({
+        history: put(
+          s.history,
+          tabId,
+          [...(own(s.history, tabId) ?? []), listOf(tabId)].slice(-MAX_UNDO_STEPS),
+        ),
+        future: put(s.future, tabId, []),
+        annotsDirty: put(s.annotsDirty, tabId, true),
+      }));
+      useAppStore.getState().updateTab(tabId, { dirty: true });
+    },
+
+    addAnnot: (tabId, annot, snapshot = true) => {
+      if (snapshot) get().checkpoint(tabId);
+      set((s) => ({
+        annots: put(s.annots, tabId, [...listOf(tabId), annot]),
+        selected: put(s.selected, tabId, annot.id),
+      }));
+    },
+
+    updateAnnot: (tabId, id, patch) =>
+      mapList(tabId, (annot) => (annot.id === id ? ({ ...annot, ...patch } as Annot) : annot)),
+
+    replaceAnnot: (tabId, replacement) =>
+      mapList(tabId, (annot) => (annot.id === replacement.id ? replacement : annot)),
+
+    deleteAnnot: (tabId, id) => {
+      get().checkpoint(tabId);
+      set((s) => ({
+        annots: put(
+          s.annots,
+          tabId,
+          listOf(tabId).filter((annot) => annot.id !== id),
+        ),
+        selected: put(s.selected, tabId, null),
+      }));
+    },
+
+    bulkReplace: (tabId, annots) => {
+      get().checkpoint(tabId);
+      setList(tabId, [...annots]);
+    },
+
+    undo: (tabId) => moveSnapshot(tabId, 'history', 'future'),
+    redo: (tabId) => moveSnapshot(tabId, 'future', 'history'),
+    canUndo: (tabId) => (own(get().history, tabId) ?? []).length > 0,
+
+    setAll: (tabId, annots) => {
+      const list = [...annots];
+      const derived = signersOf(list);
+      set((s) => ({
+        annots: put(s.annots, tabId, list),
+        savedAnnots: put(s.savedAnnots, tabId, list),
+        annotsDirty: put(s.annotsDirty, tabId, false),
+        ...(derived.length > 0 ? { signers: put(s.signers, tabId, derived) } : {}),
+      }));
+    },
+
+    remapPages: (tabId, pages) => {
+      const list = listOf(tabId);
+      const remapped = list.flatMap((annot) => {
+        const page = pages.get(annot.page);
+        if (page === undefined) return [];
+        return [page === annot.page ? annot : { ...annot, page }];
+      });
+      setList(tabId, remapped);
+    },
+
+    offsetAnnots: (tabId, pages, dx, dy) =>
+      mapList(tabId, (annot) => (pages.includes(annot.page) ? offsetAnnot(annot, dx, dy) : annot)),
+
+    markAnnotsSaved: (tabId) =>
+      set((s) => ({
+        annotsDirty: put(s.annotsDirty, tabId, false),
+        savedAnnots: put(s.savedAnnots, tabId, listOf(tabId)),
+      })),
+
+    isAnnotsDirty: (tabId) => own(get().annotsDirty, tabId) ?? false,
+
+    removeTab: (tabId) =>
+      set((s) => ({
+        annots: drop(s.annots, tabId),
+        history: drop(s.history, tabId),
+        future: drop(s.future, tabId),
+        selected: drop(s.selected, tabId),
+        annotsDirty: drop(s.annotsDirty, tabId),
+        savedAnnots: drop(s.savedAnnots, tabId),
+        signers: drop(s.signers, tabId),
+        activeSigner: drop(s.activeSigner, tabId),
+        formSel: drop(s.formSel, tabId),
+      })),
+
+    addSigner: (tabId) => {
+      const signers = signersFor(tabId);
+      const taken = new Set(signers.map((signer) => signer.name));
+      let n = signers.length + 1;
+      while (taken.has(`Signer ${n}`)) n++;
+      const added = [...signers, { name: `Signer ${n}`, color: signerColor(signers.length) }];
+      set((s) => ({
+        signers: put(s.signers, tabId, added),
+        activeSigner: put(s.activeSigner, tabId, added.length - 1),
+      }));
+    },
+
+    renameSigner: (tabId, index, name) => {
+      const signers = signersFor(tabId);
+      const signer = signers[index];
+      const newName = name.trim();
+      if (!signer || !newName || newName === signer.name) return;
+      if (signers.some((other, i) => i !== index && other.name === newName)) return;
+      get().checkpoint(tabId);
+      set((s) => ({
+        signers: put(
+          s.signers,
+          tabId,
+          signers.map((other, i) => (i === index ? { ...other, name: newName } : other)),
+        ),
+      }));
+      mapList(tabId, (annot) =>
+        annot.type === 'formfield' && annot.signer === signer.name
+          ? { ...annot, signer: newName }
+          : annot,
+      );
+    },
+
+    removeSigner: (tabId, index) => {
+      const signers = signersFor(tabId);
+      const removed = signers[index];
+      if (!removed || signers.length < 2) return;
+      get().checkpoint(tabId);
+      const remaining = signers.filter((_, i) => i !== index);
+      const first = remaining[0]!;
+      const active = own(get().activeSigner, tabId) ?? 0;
+      const nextActive = Math.min(active > index ? active - 1 : active, remaining.length - 1);
+      set((s) => ({
+        signers: put(s.signers, tabId, remaining),
+        activeSigner: put(s.activeSigner, tabId, nextActive),
+      }));
+      mapList(tabId, (annot): Annot =>
+        annot.type === 'formfield' && annot.signer === removed.name
+          ? ({
+              ...annot,
+              signer: first.name,
+              signerColor: first.color,
+              color: first.color,
+            } satisfies FormFieldAnnot)
+          : annot,
+      );
+    },
+
+    signerFor: (tabId) => {
+      const signers = signersFor(tabId);
+      return signers[own(get().activeSigner, tabId) ?? 0] ?? signers[0]!;
+    },
+  };
+});

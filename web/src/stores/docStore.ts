@@ -1,0 +1,157 @@
+// The view state of every open tab's document: pages, zoom, scroll, find,
+// version, selection, page-edit counters, OCR state and form values. It holds
+// no bytes, no parsed document and no markups; nothing here is persisted.
+
+import { create } from 'zustand';
+import { useAppStore } from './appStore';
+
+export type ZoomMode = 'fitPage' | 'fitWidth' | 'custom';
+
+export interface PageSize {
+  width: number;
+  height: number;
+}
+
+export interface SearchState {
+  open: boolean;
+  query: string;
+  /** Match counts, one per page. */
+  matchesPerPage: number[];
+  totalMatches: number;
+  /** -1 for none; else the index over the whole document. */
+  currentMatch: number;
+}
+
+export interface ScrollRequest {
+  page: number;
+  /** One more than the previous request's, so asking twice scrolls twice. */
+  nonce: number;
+}
+
+export type FormValue = string | boolean;
+
+export interface DocViewState {
+  pageCount: number;
+  /** At scale 1 as displayed (rotation applied), one per page. */
+  pageSizes: PageSize[];
+  zoomMode: ZoomMode;
+  customScale: number;
+  effectiveScale: number;
+  currentPage: number;
+  /** Bytes on disk, or the length of the document's bytes. */
+  fileSize: number;
+  scrollTop: number;
+  scrollRequest: ScrollRequest | null;
+  search: SearchState;
+  /** Raised each time the document's bytes or parsed document are replaced. */
+  version: number;
+  selectedPages: number[];
+  historyLen: number;
+  futureLen: number;
+  busy: boolean;
+  scanned: boolean;
+  scannedDismissed: boolean;
+  ocrJobId: string | null;
+  ocrProgress: { page: number; total: number } | null;
+  formValues: Record<string, FormValue>;
+  pageLabels?: string[] | null;
+  ocrUnavailable?: boolean;
+  requiredNudge?: number;
+  layersTick?: number;
+}
+
+export interface NewDoc {
+  pageCount: number;
+  pageSizes: PageSize[];
+  fileSize: number;
+}
+
+interface DocStore {
+  docs: Record<string, DocViewState>;
+  initDoc: (tabId: string, doc: NewDoc) => void;
+  removeDoc: (tabId: string) => void;
+  patchDoc: (tabId: string, patch: Partial<DocViewState>) => void;
+  setZoom: (tabId: string, mode: ZoomMode, customScale?: number) => void;
+  requestScroll: (tabId: string, page: number) => void;
+  patchSearch: (tabId: string, patch: Partial<SearchState>) => void;
+  setFormValue: (tabId: string, name: string, value: FormValue, markDirty?: boolean) => void;
+}
+
+const CLOSED_SEARCH: SearchState = {
+  open: false,
+  query: '',
+  matchesPerPage: [],
+  totalMatches: 0,
+  currentMatch: -1,
+};
+
+export const useDocStore = create<DocStore>()((set) => {
+  /** Replaces one tab's entry with `change` of it; a tab without an entry is left alone. */
+  const patchEntry = (tabId: string, change: (doc: DocViewState) => Partial<DocViewState>) =>
+    set((s) => {
+      const doc = s.docs[tabId];
+      if (!doc) return s;
+      return { docs: { ...s.docs, [tabId]: { ...doc, ...change(doc) } } };
+    });
+
+  return {
+    docs: {},
+
+    initDoc: (tabId, { pageCount, pageSizes, fileSize }) =>
+      set((s) => ({
+        docs: {
+          ...s.docs,
+          [tabId]: {
+            pageCount,
+            pageSizes,
+            fileSize,
+            zoomMode: 'fitPage',
+            customScale: 1,
+            effectiveScale: 1,
+            currentPage: 1,
+            scrollTop: 0,
+            scrollRequest: null,
+            search: CLOSED_SEARCH,
+            version: 0,
+            selectedPages: [],
+            historyLen: 0,
+            futureLen: 0,
+            busy: false,
+            scanned: false,
+            scannedDismissed: false,
+            ocrJobId: null,
+            ocrProgress: null,
+            formValues: {},
+          },
+        },
+      })),
+
+    removeDoc: (tabId) =>
+      set((s) => {
+        if (!Object.hasOwn(s.docs, tabId)) return s;
+        const docs = { ...s.docs };
+        delete docs[tabId];
+        return { docs };
+      }),
+
+    patchDoc: (tabId, patch) => patchEntry(tabId, () => patch),
+
+    setZoom: (tabId, zoomMode, customScale) =>
+      patchEntry(tabId, (doc) => ({ zoomMode, customScale: customScale ?? doc.customScale })),
+
+    requestScroll: (tabId, page) =>
+      patchEntry(tabId, (doc) => ({
+        scrollRequest: { page, nonce: (doc.scrollRequest?.nonce ?? 0) + 1 },
+      })),
+
+    patchSearch: (tabId, patch) =>
+      patchEntry(tabId, (doc) => ({ search: { ...doc.search, ...patch } })),
+
+    setFormValue: (tabId, name, value, markDirty = true) => {
+      patchEntry(tabId, (doc) => ({ formValues: { ...doc.formValues, [name]: value } }));
+      if (markDirty) {
+        queueMicrotask(() => useAppStore.getState().updateTab(tabId, { dirty: true }));
+      }
+    },
+  };
+});
