@@ -1,6 +1,9 @@
 #include "commands/command_table.hpp"
 
+#include "commands/app_data.hpp"
+#include "commands/files.hpp"
 #include "commands/kit/kit_commands.hpp"
+#include "commands/launch_paths.hpp"
 #include "commands/photos/import_photo.hpp"
 #include "commands/sidecar/job_commands.hpp"
 #include "commands/templates.hpp"
@@ -10,6 +13,9 @@ namespace korvenast {
 const CommandTable& program_commands() {
   static const CommandTable table = [] {
     CommandTable t;
+    register_file_commands(t);
+    register_app_data_commands(t);
+    register_launch_path_commands(t);
     register_job_commands(t);
     register_photo_commands(t);
     register_template_commands(t);

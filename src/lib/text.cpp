@@ -7,7 +7,8 @@ namespace korvenast {
 namespace {
 
 // Length of the well-formed sequence starting at i, or the length of its maximal invalid subpart (negated).
-int utf8_sequence(std::string_view s, std::size_t i) {
+// `truncated` is set when the text ends inside a sequence that was well-formed so far.
+int utf8_sequence(std::string_view s, std::size_t i, bool* truncated = nullptr) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char b0 = byte(i);
   if (b0 < 0x80) return 1;
@@ -27,7 +28,10 @@ int utf8_sequence(std::string_view s, std::size_t i) {
     return -1;
   }
   for (int k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return -k;
+    if (i + k >= s.size()) {
+      if (truncated) *truncated = true;
+      return -k;
+    }
     const unsigned char b = byte(i + k);
     const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
     if (b < l || b > h) return -k;
@@ -67,6 +71,21 @@ bool is_valid_utf8(std::string_view bytes) {
     i += n;
   }
   return true;
+}
+
+std::optional<std::string> utf8_error_text(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    bool truncated = false;
+    const int n = utf8_sequence(bytes, i, &truncated);
+    if (n > 0) {
+      i += n;
+    } else if (truncated) {
+      return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    } else {
+      return "invalid utf-8 sequence of " + std::to_string(-n) + " bytes from index " + std::to_string(i);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string percent_decode_bytes(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers shared by the host: lossy UTF-8, percent-decoding, quoting, system error texts.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ std::string utf8_lossy(std::string_view bytes);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
+
+// Why the bytes are not UTF-8, worded as the page sees it: "invalid utf-8 sequence of N bytes from index I" or
+// "incomplete utf-8 byte sequence from index I"; none when they are well-formed.
+std::optional<std::string> utf8_error_text(std::string_view bytes);
 
 // Decodes "%XX" escapes; a "%" not followed by two hex digits stays as it is.
 std::string percent_decode_bytes(std::string_view text);

@@ -1,0 +1,87 @@
+#include "commands/files.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "lib/atomic_file.hpp"
+#include "lib/file_io.hpp"
+#include "lib/text.hpp"
+
+namespace korvenast {
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A "%" with two more bytes after it must start an escape; one nearer the end stays as it is.
+Result<std::string> decode_path_header(std::string_view value) {
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return fail("failed to convert header to a str");
+  }
+  std::string decoded;
+  decoded.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size()) {
+      const int high = hex_digit(value[i + 1]), low = hex_digit(value[i + 2]);
+      if (high < 0 || low < 0) return fail("invalid digit found in string");
+      decoded.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else {
+      decoded.push_back(value[i]);
+    }
+  }
+  if (auto bad = utf8_error_text(decoded)) return fail(*bad);
+  return decoded;
+}
+
+// The system calls take a path up to its first zero byte, which would name another file.
+bool has_zero_byte(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+}  // namespace
+
+Result<Bytes> read_file_bytes(const std::string& path) {
+  if (has_zero_byte(path)) return fail("Failed to read " + path + ": " + system_error_text(EINVAL));
+  FileContent content = read_whole_file(path);
+  if (content.error) return fail("Failed to read " + path + ": " + system_error_text(content.error));
+  return Bytes(content.data.begin(), content.data.end());
+}
+
+Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body) {
+  const auto header = headers.get("x-path");
+  if (!header) return fail("missing x-path header");
+  auto path = decode_path_header(*header);
+  if (!path) return std::move(path).take_error();
+  const Bytes* bytes = std::get_if<Bytes>(&body);
+  if (!bytes) return fail("expected raw body");
+  if (has_zero_byte(*path)) return fail("Failed to write " + *path + ": " + system_error_text(EINVAL));
+  const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (auto written = write_file_atomically(*path, data); !written) {
+    return fail("Failed to write " + *path + ": " + written.error());
+  }
+  return {};
+}
+
+Result<std::uint64_t> get_file_size(const std::string& path) {
+  if (has_zero_byte(path)) return fail("Failed to stat " + path + ": " + system_error_text(EINVAL));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail("Failed to stat " + path + ": " + system_error_text(errno));
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void register_file_commands(CommandTable& table) {
+  table.plain("read_file_bytes",
+              [](const CommandCall& call) { return to_reply(read_file_bytes(call.arg<std::string>("path"))); });
+  table.plain("write_file_bytes", [](const CommandCall& call) {
+    return to_reply(write_file_bytes(call.request().headers, call.request().body));
+  });
+  table.plain("get_file_size",
+              [](const CommandCall& call) { return to_reply(get_file_size(call.arg<std::string>("path"))); });
+}
+
+}  // namespace korvenast
