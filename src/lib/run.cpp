@@ -16,11 +16,18 @@
 #include "platform/plugins/opener.hpp"
 #include "platform/plugins/process.hpp"
 #include "platform/plugins/updater.hpp"
+#include "platform/plugins/single_instance.hpp"
 
 namespace korvenast {
 namespace {
 
 void setup_hook(App&) {}
+
+// A second launch's arguments go to every page; the main window comes to the front.
+void on_second_instance(platform::Application& app, const std::vector<std::string>& args, const std::string& cwd) {
+  app.emit("single-instance-open", Json{{"args", args}, {"cwd", cwd}});
+  app.present_main_window();
+}
 
 void* app_thread_entry(void* out) {
   try {
@@ -52,6 +59,7 @@ AppContext build_context_on_thread() {
 void run(int argc, char** argv) {
   platform::ApplicationBuilder builder;
   builder.setup_hook(setup_hook);
+  builder.plugin(platform::make_single_instance_plugin(on_second_instance));
   builder.plugin(platform::make_opener_plugin());
   builder.plugin(platform::make_dialog_plugin());
   builder.plugin(platform::make_updater_plugin());
@@ -63,7 +71,10 @@ void run(int argc, char** argv) {
     return dispatch_command(program_commands(), static_cast<platform::Application&>(app).background(),
                             std::move(request));
   });
-  builder.on_exit([](App& app) { app.state().get<SidecarJobs>().cancel_all(); });
+  builder.on_exit([](App& app) {
+    app.state().get<SidecarJobs>().cancel_all();
+    platform::release_single_instance_guard();
+  });
   builder.run(build_context_on_thread(), argc, argv);
 }
 
