@@ -1,6 +1,7 @@
 #include "commands/command_table.hpp"
 
 #include "commands/app_data.hpp"
+#include "commands/file_manager_menu.hpp"
 #include "commands/files.hpp"
 #include "commands/kit/kit_commands.hpp"
 #include "commands/launch_paths.hpp"
@@ -16,6 +17,7 @@ const CommandTable& program_commands() {
     register_file_commands(t);
     register_app_data_commands(t);
     register_launch_path_commands(t);
+    register_file_manager_menu_commands(t);
     register_job_commands(t);
     register_photo_commands(t);
     register_template_commands(t);
