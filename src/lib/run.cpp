@@ -7,6 +7,7 @@
 
 #include "commands/ai/ai_state.hpp"
 #include "commands/command_table.hpp"
+#include "commands/migration.hpp"
 #include "commands/sidecar/jobs.hpp"
 #include "lib/app_context.hpp"
 #include "lib/fatal.hpp"
@@ -21,7 +22,8 @@
 namespace korvenast {
 namespace {
 
-void setup_hook(App&) {}
+// Runs once the main window exists, before the page's first request is served; it always succeeds.
+void setup_hook(App& app) { migrate_legacy_app_data(app.paths().app_data_dir, system_keyring()); }
 
 // A second launch's arguments go to every page; the main window comes to the front.
 void on_second_instance(platform::Application& app, const std::vector<std::string>& args, const std::string& cwd) {
