@@ -11,33 +11,16 @@
 namespace korvenast {
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A "%" with two more bytes after it must start an escape; one nearer the end stays as it is.
+// The header's visible-ASCII text, percent-decoded into a UTF-8 path.
 Result<std::string> decode_path_header(std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return fail("failed to convert header to a str");
   }
-  std::string decoded;
-  decoded.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size()) {
-      const int high = hex_digit(value[i + 1]), low = hex_digit(value[i + 2]);
-      if (high < 0 || low < 0) return fail("invalid digit found in string");
-      decoded.push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-    } else {
-      decoded.push_back(value[i]);
-    }
-  }
-  if (auto bad = utf8_error_text(decoded)) return fail(*bad);
-  return decoded;
+  auto decoded = percent_decode_strict(value);
+  if (!decoded) return fail("invalid digit found in string");
+  if (auto bad = utf8_error_text(*decoded)) return fail(*bad);
+  return std::move(*decoded);
 }
 
 // The system calls take a path up to its first zero byte, which would name another file.

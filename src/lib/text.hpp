@@ -20,6 +20,10 @@ std::optional<std::string> utf8_error_text(std::string_view bytes);
 // Decodes "%XX" escapes; a "%" not followed by two hex digits stays as it is.
 std::string percent_decode_bytes(std::string_view text);
 
+// Decodes "%XX" escapes; a "%" with two more characters after it must be followed by two hex digits, else none.
+// A "%" among the last two characters stays as it is.
+std::optional<std::string> percent_decode_strict(std::string_view text);
+
 // Quotes a text with escapes the way error messages show a value: "a\"b\n".
 std::string debug_quote(std::string_view text);
 
