@@ -75,6 +75,8 @@ Result<AtomicFileWriter> AtomicFileWriter::begin(const fs::path& requested, std:
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return fail(system_error_text(EISDIR));
+  // A file the user may not write stays refused, as writing it in place would be.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return fail(system_error_text(errno));
 
   const fs::path folder = target.parent_path();
   for (int attempt = 0;; ++attempt) {

@@ -131,14 +131,16 @@ describe('predecessor migration', () => {
     });
     keyring.stdin.end('pass');
     // Asking before our daemon owns the name would let the bus start another one.
+    const bus = (method, ...args) =>
+      spawnSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', `org.freedesktop.DBus.${method}`, ...args], { encoding: 'utf8' }).stdout;
     const end = Date.now() + 10000;
-    const hasOwner = () =>
-      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets'], { encoding: 'utf8' }).includes('true');
-    while (!hasOwner()) {
+    while (!bus('NameHasOwner', 'org.freedesktop.secrets').includes('true')) {
       if (Date.now() > end) throw new Error('the keyring did not start');
       await new Promise((r) => setTimeout(r, 100));
     }
+    const owner = bus('GetConnectionUnixProcessID', 'org.freedesktop.secrets');
+    assert.equal(owner.trim(), `(uint32 ${keyring.pid},)`, 'the Secret Service on this bus is the test keyring');
     const stored = spawnSync('secret-tool', ['store', '--label=Vexlit', 'service', 'Vexlit', 'account', 'gateway_token'], {
       env,
       input: 'token-1',
