@@ -78,8 +78,8 @@ std::vector<EntryFile> row_files(const fs::path& data_home, const std::string& e
   files.push_back({dolphin_entry(data_home, row.verb),
                    "[Desktop Entry]\nType=Service\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
                    "MimeType=application/pdf;\nActions=" +
-                       action + ";\n\n[Desktop Action " + action + "]\nName=" + label +
-                       "\nIcon=" + std::string(kIcon) + "\nExec=" + exec + "\n",
+                       action + ";\n\n[Desktop Action " + action + "]\nName=" + label + "\nIcon=" + std::string(kIcon) +
+                       "\nExec=" + exec + "\n",
                    0755});
   files.push_back({nemo_entry(data_home, row.verb),
                    "[Nemo Action]\nName=" + label + "\nExec=" + exec + "\nExtensions=pdf;\nSelection=notnone\n",
@@ -97,8 +97,8 @@ Result<void> remove_file(const fs::path& path) {
 
 void remove_retired_entries(const fs::path& data_home) {
   for (const std::string_view verb : kRetiredVerbs) {
-    for (const fs::path& path : {open_with_entry(data_home, verb), dolphin_entry(data_home, verb),
-                                 nemo_entry(data_home, verb)}) {
+    for (const fs::path& path :
+         {open_with_entry(data_home, verb), dolphin_entry(data_home, verb), nemo_entry(data_home, verb)}) {
       (void)remove_file(path);
     }
   }
@@ -180,12 +180,23 @@ std::string desktop_exec_argument(std::string_view argument) {
   std::string line;
   for (const char c : quoted) {
     switch (c) {
-      case '\\': line += "\\\\"; break;
-      case '\n': line += "\\n"; break;
-      case '\t': line += "\\t"; break;
-      case '\r': line += "\\r"; break;
-      case '%': line += "%%"; break;
-      default: line += c;
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\t':
+        line += "\\t";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      case '%':
+        line += "%%";
+        break;
+      default:
+        line += c;
     }
   }
   return line;

@@ -13,8 +13,7 @@ namespace korvenast {
 // The keyring operations the migration uses; `system_keyring()` is the real one.
 struct SecretAccess {
   std::function<Result<std::optional<std::string>>(const std::string& service, const std::string& account)> lookup;
-  std::function<Result<void>(const std::string& service, const std::string& account, const std::string& secret)>
-      store;
+  std::function<Result<void>(const std::string& service, const std::string& account, const std::string& secret)> store;
 };
 SecretAccess system_keyring();
 

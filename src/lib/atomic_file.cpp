@@ -32,8 +32,8 @@ fs::path resolve_links(const fs::path& target) {
 std::string temporary_name(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
-  return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
+  return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+         "-" + std::to_string(random() % 1000000);
 }
 
 void sync_folder(const fs::path& folder) {
@@ -88,8 +88,9 @@ Result<AtomicFileWriter> AtomicFileWriter::begin(const fs::path& requested, std:
     }
     AtomicFileWriter writer(target, temporary, fd);
     if (exists) (void)::fchown(fd, existing.st_uid, existing.st_gid);  // kept where allowed
-    const std::optional<mode_t> wanted = mode ? mode : exists ? std::optional<mode_t>(existing.st_mode & 07777)
-                                                              : std::nullopt;
+    const std::optional<mode_t> wanted = mode     ? mode
+                                         : exists ? std::optional<mode_t>(existing.st_mode & 07777)
+                                                  : std::nullopt;
     if (wanted && ::fchmod(fd, *wanted) != 0) return fail(system_error_text(errno));
     return writer;
   }

@@ -79,9 +79,9 @@ class HandoverListener {
   using Receiver = std::function<void(Handover, std::shared_ptr<HandoverAck>)>;
 
   // Replaces a stale socket file, binds and starts listening.
-  static Result<std::unique_ptr<HandoverListener>> start(const std::filesystem::path& socket, Receiver receiver,
-                                                         std::chrono::milliseconds read_timeout =
-                                                             std::chrono::seconds(5));
+  static Result<std::unique_ptr<HandoverListener>> start(
+      const std::filesystem::path& socket, Receiver receiver,
+      std::chrono::milliseconds read_timeout = std::chrono::seconds(5));
   HandoverListener(const HandoverListener&) = delete;
   HandoverListener& operator=(const HandoverListener&) = delete;
   // Stops listening and removes the socket file.

@@ -16,8 +16,8 @@
 #include "platform/plugins/dialog.hpp"
 #include "platform/plugins/opener.hpp"
 #include "platform/plugins/process.hpp"
-#include "platform/plugins/updater.hpp"
 #include "platform/plugins/single_instance.hpp"
+#include "platform/plugins/updater.hpp"
 
 namespace korvenast {
 namespace {

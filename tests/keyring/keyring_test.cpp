@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include "../unit/temp_folder.hpp"
 #include "commands/migration.hpp"
 #include "platform/secret_store.hpp"
-#include "../unit/temp_folder.hpp"
 
 namespace korvenast {
 namespace {
@@ -26,7 +26,14 @@ void store_as_other_program(const char* service, const char* account, const char
                                       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                        {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   GError* error = nullptr;
   ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "legacy", secret, nullptr, &error,
                                          "service", service, "account", account, nullptr))

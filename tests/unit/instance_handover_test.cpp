@@ -61,13 +61,13 @@ TEST(InstanceHandover, MessagesCarryEveryArgumentIntact) {
   auto decoded = decode_handover(message.substr(4));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(message.substr(0, 4), length_prefix(static_cast<std::uint32_t>(message.size() - 4)));
-  EXPECT_EQ(decoded->args, (std::vector<std::string>{"/usr/bin/korvenast", "--korvenast-merge", "a|b.pdf",
-                                                     "bad\xEF\xBF\xBD"}));
+  EXPECT_EQ(decoded->args,
+            (std::vector<std::string>{"/usr/bin/korvenast", "--korvenast-merge", "a|b.pdf", "bad\xEF\xBF\xBD"}));
   EXPECT_EQ(decoded->cwd, "/home/u/jobs");
 
-  for (const char* bad : {"", "not json", "[]", "{\"args\":[]}", "{\"args\":[1],\"cwd\":\"\"}",
-                          "{\"args\":[],\"cwd\":null}", "{\"args\":\"a\",\"cwd\":\"\"}",
-                          "{\"args\":[],\"cwd\":\"\",\"more\":1}"}) {
+  for (const char* bad :
+       {"", "not json", "[]", "{\"args\":[]}", "{\"args\":[1],\"cwd\":\"\"}", "{\"args\":[],\"cwd\":null}",
+        "{\"args\":\"a\",\"cwd\":\"\"}", "{\"args\":[],\"cwd\":\"\",\"more\":1}"}) {
     EXPECT_FALSE(decode_handover(bad)) << bad;
   }
 }
@@ -132,7 +132,7 @@ TEST(InstanceHandover, SecondProcessHandsOverAndWaitsForTheAnswer) {
   EXPECT_FALSE(answered_early);
   EXPECT_EQ(received[0].args, (std::vector<std::string>{"/usr/bin/korvenast", "plans/a.pdf"}));
   EXPECT_EQ(received[0].cwd, (dir / "jobs").string());
-  EXPECT_FALSE(fs::exists(socket));  // removed when the listener stops
+  EXPECT_FALSE(fs::exists(socket));                      // removed when the listener stops
   EXPECT_FALSE(hand_over(socket, Handover{{"x"}, ""}));  // nobody listens: run alone
 }
 

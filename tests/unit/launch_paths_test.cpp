@@ -17,8 +17,12 @@ TEST(LaunchPaths, RebuildsPathsLexically) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"/jobs//plan.pdf", "/jobs/plan.pdf"}, {"docs/./plan.pdf", "docs/plan.pdf"}, {"./plan.pdf", "./plan.pdf"},
-      {"/./a/.", "/a"},                      {"a/../b.pdf", "a/../b.pdf"},         {"//a", "/a"},
+      {"/jobs//plan.pdf", "/jobs/plan.pdf"},
+      {"docs/./plan.pdf", "docs/plan.pdf"},
+      {"./plan.pdf", "./plan.pdf"},
+      {"/./a/.", "/a"},
+      {"a/../b.pdf", "a/../b.pdf"},
+      {"//a", "/a"},
       {"plan.pdf", "plan.pdf"},
   };
   for (const auto& c : cases) EXPECT_EQ(rebuild_path_lexically(c.in), c.out) << c.in;
@@ -36,11 +40,20 @@ TEST(LaunchPaths, KeepsFlagsAndExistingFiles) {
 
   const std::string plan = (dir / "docs" / "plan.pdf").string();
   const std::vector<std::string> args = {
-      "/usr/bin/korvenast", "--korvenast-merge",  dir.path().string() + "//docs/plan.pdf",
-      "--KORVENAST-PRINT",  "--verbose",          "docs/./plan.pdf",
-      "missing.pdf",        "docs",               "folder-link",
-      "link.pdf",           "photo.jpg",          "docs/plan.pdf/",
-      "--korvenast-x\xFF",  "docs/\xFFplan.pdf",
+      "/usr/bin/korvenast",
+      "--korvenast-merge",
+      dir.path().string() + "//docs/plan.pdf",
+      "--KORVENAST-PRINT",
+      "--verbose",
+      "docs/./plan.pdf",
+      "missing.pdf",
+      "docs",
+      "folder-link",
+      "link.pdf",
+      "photo.jpg",
+      "docs/plan.pdf/",
+      "--korvenast-x\xFF",
+      "docs/\xFFplan.pdf",
   };
   const std::vector<std::string> expected = {
       "--korvenast-merge", plan, "docs/plan.pdf", "link.pdf", "photo.jpg", "--korvenast-x\xEF\xBF\xBD",
