@@ -4,8 +4,9 @@
 
 #include "lib/app.hpp"
 #include "lib/atomic_file.hpp"
-#include "lib/file_io.hpp"
+#include "lib/folders.hpp"
 #include "lib/text.hpp"
+#include "lib/whole_file.hpp"
 
 namespace korvenast {
 
@@ -30,13 +31,13 @@ Result<std::filesystem::path> app_data_file_path(const AppPaths& paths, const st
 Result<std::string> load_app_data(const AppPaths& paths, const std::string& key) {
   auto file = app_data_file_path(paths, key);
   if (!file) return std::move(file).take_error();
-  FileContent content = read_whole_file(*file);
+  WholeFileRead content = read_whole_file_or_errno(*file);
   if (content.error == ENOENT) return std::string("null");
   if (content.error) return fail("Failed to read " + file->string() + ": " + system_error_text(content.error));
-  if (!is_valid_utf8(content.data)) {
+  if (!is_valid_utf8(content.bytes)) {
     return fail("Failed to read " + file->string() + ": stream did not contain valid UTF-8");
   }
-  return std::move(content.data);
+  return std::move(content.bytes);
 }
 
 Result<void> save_app_data(const AppPaths& paths, const std::string& key, const std::string& json) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/atomic_file.hpp"
-#include "lib/file_io.hpp"
+#include "lib/folders.hpp"
 #include "lib/paths.hpp"
 #include "lib/text.hpp"
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "lib/atomic_file.hpp"
-#include "lib/file_io.hpp"
 #include "lib/text.hpp"
+#include "lib/whole_file.hpp"
 
 namespace korvenast {
 namespace {
@@ -30,9 +30,9 @@ bool has_zero_byte(std::string_view path) { return path.find('\0') != std::strin
 
 Result<Bytes> read_file_bytes(const std::string& path) {
   if (has_zero_byte(path)) return fail("Failed to read " + path + ": " + system_error_text(EINVAL));
-  FileContent content = read_whole_file(path);
+  WholeFileRead content = read_whole_file_or_errno(path);
   if (content.error) return fail("Failed to read " + path + ": " + system_error_text(content.error));
-  return Bytes(content.data.begin(), content.data.end());
+  return Bytes(content.bytes.begin(), content.bytes.end());
 }
 
 Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body) {

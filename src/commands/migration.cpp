@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "lib/atomic_file.hpp"
-#include "lib/file_io.hpp"
+#include "lib/folders.hpp"
 #include "lib/text.hpp"
 #include "platform/secret_store.hpp"
 

@@ -16,4 +16,12 @@ Result<std::string> read_whole_file(const std::filesystem::path& path,
                                     std::size_t max_bytes = std::numeric_limits<std::size_t>::max(),
                                     const std::string& too_large_text = {});
 
+// The same read without a bound, telling a failure by its system error number, for callers that treat a missing
+// file apart.
+struct WholeFileRead {
+  std::string bytes;
+  int error = 0;  // errno of the failing step; 0 when `bytes` is the whole file
+};
+WholeFileRead read_whole_file_or_errno(const std::filesystem::path& path);
+
 }  // namespace korvenast

@@ -1,6 +1,5 @@
-#include "lib/file_io.hpp"
+#include "lib/folders.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,32 +8,6 @@
 #include "lib/text.hpp"
 
 namespace korvenast {
-
-FileContent read_whole_file(const std::filesystem::path& path) {
-  FileContent content;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    content.error = errno;
-    return content;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) content.data.reserve(static_cast<std::size_t>(info.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      content.data.append(chunk, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      content.error = errno;
-      content.data.clear();
-      break;
-    }
-  }
-  ::close(fd);
-  return content;
-}
 
 Result<void> create_folders(const std::filesystem::path& folder) {
   if (folder.empty()) return fail(system_error_text(ENOENT));
