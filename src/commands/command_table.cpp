@@ -1,5 +1,6 @@
 #include "commands/command_table.hpp"
 
+#include "commands/ai/ai_commands.hpp"
 #include "commands/kit/kit_commands.hpp"
 #include "commands/photos/import_photo.hpp"
 #include "commands/sidecar/job_commands.hpp"
@@ -10,6 +11,7 @@ namespace korvenast {
 const CommandTable& program_commands() {
   static const CommandTable table = [] {
     CommandTable t;
+    register_ai_commands(t);
     register_job_commands(t);
     register_photo_commands(t);
     register_template_commands(t);

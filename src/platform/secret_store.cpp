@@ -1,6 +1,9 @@
 #include "platform/secret_store.hpp"
 
+#include <gio/gio.h>
 #include <libsecret/secret.h>
+
+#include <string>
 
 namespace korvenast::platform {
 namespace {
@@ -25,10 +28,14 @@ const SecretSchema* schema() {
   return &value;
 }
 
+// A bus or connection failure means the keyring could not be reached at all; anything else is the keyring's refusal.
 Error keyring_error(GError* error) {
-  Error e{error && error->message ? error->message : "the keyring did not answer"};
+  const std::string detail = error && error->message ? error->message : "the keyring did not answer";
+  const bool unreachable = error && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
+                                     error->domain == G_SPAWN_ERROR);
   g_clear_error(&error);
-  return e;
+  return Error{(unreachable ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
+               detail};
 }
 
 }  // namespace
