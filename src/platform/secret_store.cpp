@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "lib/text.hpp"
+
 namespace korvenast::platform {
 namespace {
 
@@ -48,6 +50,8 @@ Result<std::optional<std::string>> secret_lookup(const std::string& service, con
   if (!secret) return std::optional<std::string>();
   std::string value(secret);
   secret_password_free(secret);
+  // Another program may have stored bytes that are no text; they cannot be a key or a token.
+  if (!is_valid_utf8(value)) return fail("Platform secure storage failure: the stored secret is not UTF-8 text");
   return std::optional<std::string>(std::move(value));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libsecret/secret.h>
+
 #include <future>
 
 #include "commands/ai/ai_stream.hpp"
@@ -110,6 +112,33 @@ TEST_F(Keyring, AnEntryOfAnotherServiceIsNotOurs) {
   ASSERT_TRUE(platform::secret_store("Vexlit", "anthropic_api_key", "sk-old").ok());
   EXPECT_FALSE(ai_key_status());
   ASSERT_TRUE(platform::secret_delete("Vexlit", "anthropic_api_key").ok());
+}
+
+// What another program may leave under our names: a secret that is not text reads as no key at all.
+TEST_F(Keyring, AnEntryWhoseSecretIsNotTextCountsAsNoKey) {
+  static const SecretSchema schema = {"org.example.Other",
+                                      SECRET_SCHEMA_DONT_MATCH_NAME,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_TRUE(service) << error->message;
+  GHashTable* attributes =
+      secret_attributes_build(&schema, "service", "Korvenast", "account", "anthropic_api_key", nullptr);
+  SecretValue* value = secret_value_new("\x01\xFE\x02", 3, "application/octet-stream");
+  const gboolean stored_ok = secret_service_store_sync(service, &schema, attributes, SECRET_COLLECTION_DEFAULT, "odd",
+                                                       value, nullptr, &error);
+  secret_value_unref(value);
+  g_hash_table_unref(attributes);
+  g_object_unref(service);
+  ASSERT_TRUE(stored_ok) << error->message;
+
+  EXPECT_FALSE(ai_key_status());
+  EXPECT_EQ(ai_message(app, app.ai(), "odd", Json::object(), std::nullopt).error(), "no_api_key");
+  EXPECT_EQ(ai_verify_key(std::nullopt).error(), "No API key saved");
+  EXPECT_TRUE(ai_delete_key().ok());
 }
 
 // The commands through the router, as the page calls them.

@@ -18,10 +18,12 @@ class AiStream final : public AiStreamTask {
   void cancel() override { signal_.cancel(); }
 
   void run() {
+    // The table keeps finished entries: the body and the credential go with the run, not with the handle.
+    const HttpRequest request = std::move(request_);
     StreamLines lines;
     std::string error_body;
     const HttpOutcome outcome = http_send(
-        request_,
+        request,
         [&](const HttpHead& head, std::string_view chunk) {
           if (head.status < 200 || head.status > 299) {
             error_body.append(chunk);
@@ -51,7 +53,7 @@ class AiStream final : public AiStreamTask {
 
   App& app_;
   const std::string id_;
-  const HttpRequest request_;
+  HttpRequest request_;
   CancelSignal signal_;
 };
 
