@@ -1,6 +1,7 @@
 #pragma once
 // An application handle for command tests: it holds the AI request table and records every emitted event.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -48,28 +49,28 @@ class RecordingApp final : public App {
     return events_;
   }
 
-  // Waits until an event of this name has arrived (the end of a request); false when none came in time.
-  bool wait_for(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+  // Waits until the events seen so far satisfy `done`; false when they did not within the time.
+  bool wait_until(const std::function<bool(const std::vector<Event>&)>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] {
-      for (const auto& e : events_) {
-        if (e.name == name) return true;
-      }
-      return false;
+    return changed_.wait_for(lock, limit, [&] { return done(events_); });
+  }
+
+  // Waits until an event of this name has arrived.
+  bool wait_for(const std::string& name) const {
+    return wait_until([&](const std::vector<Event>& events) {
+      return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.name == name; });
     });
   }
 
   // Waits until the request's end (its "ai-done:" or "ai-err:"), then returns its events.
   std::vector<Event> finished(const std::string& id) const {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-      for (const auto& e : events_) {
-        if (e.name == "ai-done:" + id || e.name == "ai-err:" + id) return true;
-      }
-      return false;
+    wait_until([&](const std::vector<Event>& events) {
+      return std::any_of(events.begin(), events.end(),
+                         [&](const Event& e) { return e.name == "ai-done:" + id || e.name == "ai-err:" + id; });
     });
     std::vector<Event> mine;
-    for (const auto& e : events_) {
+    for (const auto& e : events()) {
       if (e.name.ends_with(":" + id)) mine.push_back(e);
     }
     return mine;

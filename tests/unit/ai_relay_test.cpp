@@ -129,11 +129,14 @@ TEST_F(AiRelay, RequestsThatCannotBeSentEndWithErrStatusZero) {
   refused.url = "http://127.0.0.1:1/v1/messages";
   HttpRequest unparsable = messages_request();
   unparsable.url = "/api/vexlit/ai/messages";
+  HttpRequest with_password = messages_request();
+  with_password.url = "http://user:hunter2@127.0.0.1:1/v1/messages";
   HttpRequest plain_http = messages_request();
   plain_http.url = "http://gateway.example.com/api/vexlit/ai/messages";
   const std::vector<std::pair<HttpRequest, std::string>> cases = {
       {refused, "error sending request for url (http://127.0.0.1:1/v1/messages): "},
       {unparsable, "builder error for url (/api/vexlit/ai/messages): "},
+      {with_password, "error sending request for url (http://127.0.0.1:1/v1/messages): "},
       {plain_http, "builder error for url (http://gateway.example.com/api/vexlit/ai/messages): only https"},
   };
   int n = 0;
@@ -189,13 +192,7 @@ TEST_F(AiRelay, TwoRequestsWithOneIdBothRunAndCancelStopsOnlyTheLater) {
   standin.script("/v1/messages", StreamAnswer{{"data: b1\n"}, StreamAnswer::End::stall});
   start_ai_stream(app, app.ai(), "same", messages_request());
   ASSERT_TRUE(standin.wait_for_requests(2));
-  ASSERT_TRUE(app.wait_for("ai-data:same") && [&] {
-    for (int i = 0; i < 500; ++i) {
-      if (app.events().size() == 4) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }());
+  ASSERT_TRUE(app.wait_until([](const std::vector<Event>& events) { return events.size() == 4; }));
   ai_cancel(app.ai(), "same");
   standin.release_stalls();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -211,13 +208,10 @@ TEST_F(AiRelay, AReplacedRequestRunsOnToItsEnd) {
   ASSERT_TRUE(app.wait_for("ai-data:dup"));
   start_ai_stream(app, app.ai(), "dup", messages_request());
   ASSERT_TRUE(standin.wait_for_requests(2));
-  for (int i = 0; i < 500; ++i) {
-    const auto events = app.events();
-    if (std::count(events.begin(), events.end(), Event{"ai-done:dup", nullptr}) == 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const Event done{"ai-done:dup", nullptr};
+  app.wait_until([&](const std::vector<Event>& events) { return std::count(events.begin(), events.end(), done) == 2; });
   const auto events = app.events();
-  EXPECT_EQ(std::count(events.begin(), events.end(), Event{"ai-done:dup", nullptr}), 2);
+  EXPECT_EQ(std::count(events.begin(), events.end(), done), 2);
   for (const char* line : {"old1", "old2", "old3"}) EXPECT_EQ(std::count(events.begin(), events.end(), Event{"ai-data:dup", line}), 1);
 }
 
