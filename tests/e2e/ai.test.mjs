@@ -137,13 +137,20 @@ describe('the AI assistant through the window', () => {
     });
     assert.deepEqual(login, { ok: true, value: { canonicalUrl: gateway.url, user: { name: 'Dana' } } });
 
-    const events = await streamInPage(app, { requestId: 'e2e-1', payload: { tag: 'one', stream: true }, gatewayUrl: gateway.url });
-    assert.deepEqual(events.filter(([name]) => name !== 'ai_message-replied'), [
-      ['ai-data:e2e-1', '{"type":"message_start"}'],
-      ['ai-data:e2e-1', '{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"H\u00e4llo"}}'],
-      ['ai-data:e2e-1', '{"type":"message_stop"}'],
-      ['ai-done:e2e-1', null],
-    ]);
+    const events = await streamInPage(app, {
+      requestId: 'e2e-1',
+      payload: { tag: 'one', stream: true },
+      gatewayUrl: gateway.url,
+    });
+    assert.deepEqual(
+      events.filter(([name]) => name !== 'ai_message-replied'),
+      [
+        ['ai-data:e2e-1', '{"type":"message_start"}'],
+        ['ai-data:e2e-1', '{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"H\u00e4llo"}}'],
+        ['ai-data:e2e-1', '{"type":"message_stop"}'],
+        ['ai-done:e2e-1', null],
+      ],
+    );
     const sent = gateway.requests.find((r) => r.url === '/api/vexlit/ai/messages');
     assert.equal(sent.body, '{"stream":true,"tag":"one"}');
     assert.equal(sent.headers['anthropic-version'], '2023-06-01');
@@ -155,10 +162,13 @@ describe('the AI assistant through the window', () => {
       { requestId: 'e2e-2', payload: { tag: 'stalled', stall: true }, gatewayUrl: gateway.url },
       { cancelAfterFirst: true },
     );
-    assert.deepEqual(events.filter(([name]) => name !== 'ai_message-replied'), [
-      ['ai-data:e2e-2', '{"type":"ping"}'],
-      ['cancel-replied', null],
-    ]);
+    assert.deepEqual(
+      events.filter(([name]) => name !== 'ai_message-replied'),
+      [
+        ['ai-data:e2e-2', '{"type":"ping"}'],
+        ['cancel-replied', null],
+      ],
+    );
     assert.ok(gateway.closed.includes('stalled'), 'the stalled connection stays open');
   });
 });

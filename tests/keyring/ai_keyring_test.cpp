@@ -116,20 +116,19 @@ TEST_F(Keyring, AnEntryOfAnotherServiceIsNotOurs) {
 
 // What another program may leave under our names: a secret that is not text reads as no key at all.
 TEST_F(Keyring, AnEntryWhoseSecretIsNotTextCountsAsNoKey) {
-  static const SecretSchema schema = {"org.example.Other",
-                                      SECRET_SCHEMA_DONT_MATCH_NAME,
-                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  SecretSchema schema{};  // every field zero, the reserved ones too
+  schema.name = "org.example.Other";
+  schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+  schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
   GError* error = nullptr;
   SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
   ASSERT_TRUE(service) << error->message;
   GHashTable* attributes =
       secret_attributes_build(&schema, "service", "Korvenast", "account", "anthropic_api_key", nullptr);
   SecretValue* value = secret_value_new("\x01\xFE\x02", 3, "application/octet-stream");
-  const gboolean stored_ok = secret_service_store_sync(service, &schema, attributes, SECRET_COLLECTION_DEFAULT, "odd",
-                                                       value, nullptr, &error);
+  const gboolean stored_ok =
+      secret_service_store_sync(service, &schema, attributes, SECRET_COLLECTION_DEFAULT, "odd", value, nullptr, &error);
   secret_value_unref(value);
   g_hash_table_unref(attributes);
   g_object_unref(service);
@@ -174,7 +173,10 @@ TEST_F(ThroughTheRouter, AStreamedAnswerReachesThePageAsItsEvents) {
   EXPECT_EQ(text(call("ai_set_key", {{"key", " sk-standin-key\n"}})), "null");
   EXPECT_EQ(text(call("ai_key_status", Json::object())), "true");
 
-  const Json payload = {{"stream", true}, {"model", "claude-x"}, {"max_tokens", 64}, {"z", {{"b", 1.5}, {"a", "\u00e9"}}},
+  const Json payload = {{"stream", true},
+                        {"model", "claude-x"},
+                        {"max_tokens", 64},
+                        {"z", {{"b", 1.5}, {"a", "\u00e9"}}},
                         {"messages", {{{"role", "user"}, {"content", "hi"}}}}};
   EXPECT_EQ(text(call("ai_message", {{"requestId", "q1"}, {"payload", payload}, {"gatewayUrl", nullptr}})), "null");
   std::vector<Event> expected;
@@ -185,9 +187,10 @@ TEST_F(ThroughTheRouter, AStreamedAnswerReachesThePageAsItsEvents) {
   const auto sent = standin.requests().at(0);
   EXPECT_EQ(sent.path, "/v1/messages");
   EXPECT_EQ(sent.header("x-api-key"), "sk-standin-key");
-  EXPECT_EQ(sent.body,
-            "{\"max_tokens\":64,\"messages\":[{\"content\":\"hi\",\"role\":\"user\"}],\"model\":\"claude-x\",\"stream\":true,"
-            "\"z\":{\"a\":\"\u00e9\",\"b\":1.5}}");
+  EXPECT_EQ(
+      sent.body,
+      "{\"max_tokens\":64,\"messages\":[{\"content\":\"hi\",\"role\":\"user\"}],\"model\":\"claude-x\",\"stream\":true,"
+      "\"z\":{\"a\":\"\u00e9\",\"b\":1.5}}");
   EXPECT_EQ(text(call("ai_cancel", {{"requestId", "q1"}})), "null");
   EXPECT_EQ(text(call("ai_cancel", {{"requestId", "q1"}})), "null");
 }
@@ -204,14 +207,17 @@ TEST_F(ThroughTheRouter, CancelStopsAStalledRequest) {
 }
 
 TEST_F(ThroughTheRouter, GatewayModeSendsTheTokenToTheTrimmedAddress) {
-  EXPECT_EQ(text(call("ai_message", {{"requestId", "g0"}, {"payload", Json::object()}, {"gatewayUrl", standin.base_url()}})),
-            "error:no_gateway_token");
+  EXPECT_EQ(
+      text(call("ai_message", {{"requestId", "g0"}, {"payload", Json::object()}, {"gatewayUrl", standin.base_url()}})),
+      "error:no_gateway_token");
   ASSERT_TRUE(gateway_token_entry().store(standin.gateway_token).ok());
   int n = 0;
   for (const std::string suffix : {"", "/", "///"}) {
     const std::string id = "g" + std::to_string(++n);
-    EXPECT_EQ(text(call("ai_message", {{"requestId", id}, {"payload", {{"stream", true}}}, {"gatewayUrl", standin.base_url() + suffix}})),
-              "null");
+    EXPECT_EQ(
+        text(call("ai_message",
+                  {{"requestId", id}, {"payload", {{"stream", true}}}, {"gatewayUrl", standin.base_url() + suffix}})),
+        "null");
     EXPECT_EQ(app.finished(id).back(), (Event{"ai-done:" + id, nullptr})) << suffix;
   }
   for (const auto& sent : standin.requests()) {
@@ -221,7 +227,8 @@ TEST_F(ThroughTheRouter, GatewayModeSendsTheTokenToTheTrimmedAddress) {
     EXPECT_EQ(sent.header("anthropic-version"), "2023-06-01");
   }
 
-  EXPECT_EQ(text(call("ai_message", {{"requestId", "empty"}, {"payload", Json::object()}, {"gatewayUrl", ""}})), "null");
+  EXPECT_EQ(text(call("ai_message", {{"requestId", "empty"}, {"payload", Json::object()}, {"gatewayUrl", ""}})),
+            "null");
   const auto events = app.finished("empty");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].payload["status"], 0);
@@ -248,9 +255,11 @@ TEST_F(ThroughTheRouter, VerifyKeyOutcomes) {
   EXPECT_EQ(nlohmann::json::parse(standin.requests().at(1).body)["model"], "claude-opus-x");
   EXPECT_EQ(text(call("ai_verify_key", {{"model", ""}})), "error:API returned 400");
 
-  const std::vector<std::pair<int, std::string>> statuses = {
-      {401, "error:Invalid API key"}, {429, "error:API returned 429"}, {529, "error:API returned 529"},
-      {500, "error:API returned 500"}, {201, "error:API returned 201"}};
+  const std::vector<std::pair<int, std::string>> statuses = {{401, "error:Invalid API key"},
+                                                             {429, "error:API returned 429"},
+                                                             {529, "error:API returned 529"},
+                                                             {500, "error:API returned 500"},
+                                                             {201, "error:API returned 201"}};
   for (const auto& [status, reply] : statuses) {
     standin.script("/v1/messages", StatusAnswer{status, status == 201 ? "{}" : testing::error_body(status)});
     EXPECT_EQ(text(call("ai_verify_key", Json::object())), reply);
@@ -259,11 +268,14 @@ TEST_F(ThroughTheRouter, VerifyKeyOutcomes) {
   ASSERT_TRUE(ai_set_key("sk-wrong").ok());
   EXPECT_EQ(text(call("ai_verify_key", Json::object())), "error:Invalid API key");
   set_provider_base_for_tests("http://127.0.0.1:1");
-  EXPECT_TRUE(text(call("ai_verify_key", Json::object())).starts_with("error:Network error: error sending request for url ("));
+  EXPECT_TRUE(
+      text(call("ai_verify_key", Json::object())).starts_with("error:Network error: error sending request for url ("));
 }
 
 TEST_F(ThroughTheRouter, GatewayLoginStoresTheTokenAndNamesTheCanonicalAddress) {
-  const Json login = {{"url", standin.base_url() + "/"}, {"username", standin.username}, {"password", standin.password},
+  const Json login = {{"url", standin.base_url() + "/"},
+                      {"username", standin.username},
+                      {"password", standin.password},
                       {"deviceName", "Site tablet"}};
   EXPECT_EQ(text(call("gateway_login", login)),
             Json({{"user", {{"name", "Dana"}}}, {"canonicalUrl", standin.base_url()}}).dump());
@@ -271,7 +283,8 @@ TEST_F(ThroughTheRouter, GatewayLoginStoresTheTokenAndNamesTheCanonicalAddress) 
   EXPECT_EQ(text(call("gateway_status", Json::object())), "true");
   const auto sent = standin.requests().at(0);
   EXPECT_EQ(sent.target, "/api/vexlit/auth/device-token");
-  EXPECT_EQ(sent.body, Json({{"deviceName", "Site tablet"}, {"password", standin.password}, {"username", "dana"}}).dump());
+  EXPECT_EQ(sent.body,
+            Json({{"deviceName", "Site tablet"}, {"password", standin.password}, {"username", "dana"}}).dump());
   EXPECT_EQ(sent.header("content-type"), "application/json");
   EXPECT_FALSE(sent.has_header("authorization"));
   EXPECT_FALSE(sent.has_header("anthropic-version"));
@@ -284,8 +297,8 @@ TEST_F(ThroughTheRouter, GatewayLoginAfterARedirectToAnotherHost) {
   MessagesApiStandIn second;
   standin.script("/api/vexlit/auth/device-token",
                  StatusAnswer{307, "", {{"Location", second.base_url("localhost") + "/api/vexlit/auth/device-token"}}});
-  const Json login = {{"url", standin.base_url()}, {"username", second.username}, {"password", second.password},
-                      {"deviceName", "d"}};
+  const Json login = {
+      {"url", standin.base_url()}, {"username", second.username}, {"password", second.password}, {"deviceName", "d"}};
   EXPECT_EQ(text(call("gateway_login", login)),
             Json({{"user", {{"name", "Dana"}}}, {"canonicalUrl", second.base_url("localhost")}}).dump());
   EXPECT_EQ(second.requests().at(0).method, "POST");
@@ -302,7 +315,8 @@ TEST_F(ThroughTheRouter, GatewayLoginFailures) {
       {"wrong password (the stand-in's own 401)", std::nullopt, "error:Invalid username or password"},
       {"401 without error", StatusAnswer{401, R"({"success":false})"}, "error:Sign-in failed"},
       {"success as a string", StatusAnswer{200, R"({"success":"true","token":"t"})"}, "error:Sign-in failed"},
-      {"success as a number, with error", StatusAnswer{200, R"({"success":1,"token":"t","error":"Nope"})"}, "error:Nope"},
+      {"success as a number, with error", StatusAnswer{200, R"({"success":1,"token":"t","error":"Nope"})"},
+       "error:Nope"},
       {"no token", StatusAnswer{200, R"({"success":true,"user":{}})"}, "error:Malformed gateway response"},
       {"numeric token", StatusAnswer{200, R"({"success":true,"token":42})"}, "error:Malformed gateway response"},
       {"success on an error status", StatusAnswer{500, R"({"success":true,"token":"t"})"}, "error:Sign-in failed"},
@@ -317,7 +331,8 @@ TEST_F(ThroughTheRouter, GatewayLoginFailures) {
   EXPECT_EQ(stored("gateway_token"), "earlier-token");
 
   const Json unreachable = {{"url", "http://127.0.0.1:1"}, {"username", "u"}, {"password", "p"}, {"deviceName", "d"}};
-  EXPECT_TRUE(text(call("gateway_login", unreachable)).starts_with("error:Could not reach the gateway: error sending request"));
+  EXPECT_TRUE(
+      text(call("gateway_login", unreachable)).starts_with("error:Could not reach the gateway: error sending request"));
   const Json plain = {{"url", "http://gateway.example.com"}, {"username", "u"}, {"password", "p"}, {"deviceName", "d"}};
   EXPECT_EQ(text(call("gateway_login", plain)),
             "error:Could not reach the gateway: builder error for url "
@@ -348,7 +363,8 @@ TEST_F(ThroughTheRouter, GatewayMeOutcomes) {
     standin.script("/api/vexlit/auth/me", answer);
     EXPECT_EQ(text(call("gateway_me", {{"url", standin.base_url()}})), reply);
   }
-  EXPECT_TRUE(text(call("gateway_me", {{"url", "http://127.0.0.1:1"}})).starts_with("error:network:error sending request"));
+  EXPECT_TRUE(
+      text(call("gateway_me", {{"url", "http://127.0.0.1:1"}})).starts_with("error:network:error sending request"));
   EXPECT_EQ(stored("gateway_token"), standin.gateway_token);
 }
 

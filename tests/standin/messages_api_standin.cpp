@@ -54,7 +54,10 @@ std::vector<std::string> answer_events(const std::string& text) {
          {"stop_reason", nullptr},
          {"stop_sequence", nullptr},
          {"usage",
-          {{"input_tokens", 25}, {"cache_creation_input_tokens", 0}, {"cache_read_input_tokens", 0}, {"output_tokens", 1}}}}}},
+          {{"input_tokens", 25},
+           {"cache_creation_input_tokens", 0},
+           {"cache_read_input_tokens", 0},
+           {"output_tokens", 1}}}}}},
       {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}},
       {{"type", "ping"}},
       {{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", first}}}},
@@ -82,11 +85,16 @@ std::string sse_text(const std::vector<std::string>& events) {
 std::string error_body(int status) {
   const auto [type, message] = [&]() -> std::pair<const char*, const char*> {
     switch (status) {
-      case 400: return {"invalid_request_error", "model: String should have at least 1 character"};
-      case 401: return {"authentication_error", "invalid x-api-key"};
-      case 429: return {"rate_limit_error", "Number of request tokens has exceeded your per-minute rate limit"};
-      case 529: return {"overloaded_error", "Overloaded"};
-      default: return {"api_error", "Internal server error"};
+      case 400:
+        return {"invalid_request_error", "model: String should have at least 1 character"};
+      case 401:
+        return {"authentication_error", "invalid x-api-key"};
+      case 429:
+        return {"rate_limit_error", "Number of request tokens has exceeded your per-minute rate limit"};
+      case 529:
+        return {"overloaded_error", "Overloaded"};
+      default:
+        return {"api_error", "Internal server error"};
     }
   }();
   return Ordered{{"type", "error"}, {"error", {{"type", type}, {"message", message}}}}.dump();
@@ -172,15 +180,17 @@ void MessagesApiStandIn::answer(const RecordedRequest& request, Exchange& reply)
                                      {"stop_reason", "max_tokens"}});
       }
     } else if (request.path == "/api/vexlit/ai/messages" && request.method == "POST") {
-      scripted = request.header("authorization") == bearer ? ScriptedAnswer(StreamAnswer{{sse_text(answer_events(answer_text))}})
-                                                         : ScriptedAnswer(StatusAnswer{401, error_body(401), {}});
+      scripted = request.header("authorization") == bearer
+                     ? ScriptedAnswer(StreamAnswer{{sse_text(answer_events(answer_text))}})
+                     : ScriptedAnswer(StatusAnswer{401, error_body(401), {}});
     } else if (request.path == "/api/vexlit/auth/device-token" && request.method == "POST") {
-      const bool known = body.is_object() && body.value("username", "") == username && body.value("password", "") == password;
+      const bool known =
+          body.is_object() && body.value("username", "") == username && body.value("password", "") == password;
       scripted = known ? json_answer(200, {{"success", true}, {"token", gateway_token}, {"user", {{"name", "Dana"}}}})
                        : json_answer(401, {{"success", false}, {"error", "Invalid username or password"}});
     } else if (request.path == "/api/vexlit/auth/me" && request.method == "GET") {
       scripted = request.header("authorization") == bearer ? json_answer(200, {{"user", {{"name", "Dana"}}}})
-                                                          : json_answer(401, {{"error", "unauthorized"}});
+                                                           : json_answer(401, {{"error", "unauthorized"}});
     } else {
       scripted = StatusAnswer{404, "not found", {}, "text/plain"};
     }

@@ -74,8 +74,8 @@ TEST_F(AiRelay, ReadsTheStreamHoweverItIsFramed) {
   const std::vector<Case> cases = {
       {"CR LF line ends", {crlf}},
       {"a character split across chunks", {text.substr(0, emoji + 2), text.substr(emoji + 2)}},
-      {"one byte per chunk around the split", {text.substr(0, emoji + 1), text.substr(emoji + 1, 1),
-                                               text.substr(emoji + 2, 1), text.substr(emoji + 3)}},
+      {"one byte per chunk around the split",
+       {text.substr(0, emoji + 1), text.substr(emoji + 1, 1), text.substr(emoji + 2, 1), text.substr(emoji + 3)}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -120,7 +120,8 @@ TEST_F(AiRelay, AStreamThatBreaksEndsWithOneErrAfterItsLines) {
   EXPECT_EQ(events[1], (Event{"ai-data:r", "two"}));
   EXPECT_EQ(events[2].name, "ai-err:r");
   EXPECT_EQ(events[2].payload["status"], 0);
-  EXPECT_TRUE(events[2].payload["body"].get<std::string>().starts_with("request or response body error for url (http://127.0.0.1:"))
+  EXPECT_TRUE(events[2].payload["body"].get<std::string>().starts_with(
+      "request or response body error for url (http://127.0.0.1:"))
       << events[2].payload;
 }
 
@@ -196,10 +197,9 @@ TEST_F(AiRelay, TwoRequestsWithOneIdBothRunAndCancelStopsOnlyTheLater) {
   ai_cancel(app.ai(), "same");
   standin.release_stalls();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(app.events(), (std::vector<Event>{{"ai-data:same", "a1"},
-                                              {"ai-data:same", "a2"},
-                                              {"ai-done:same", nullptr},
-                                              {"ai-data:same", "b1"}}));
+  EXPECT_EQ(app.events(),
+            (std::vector<Event>{
+                {"ai-data:same", "a1"}, {"ai-data:same", "a2"}, {"ai-done:same", nullptr}, {"ai-data:same", "b1"}}));
 }
 
 TEST_F(AiRelay, AReplacedRequestRunsOnToItsEnd) {
@@ -212,7 +212,8 @@ TEST_F(AiRelay, AReplacedRequestRunsOnToItsEnd) {
   app.wait_until([&](const std::vector<Event>& events) { return std::count(events.begin(), events.end(), done) == 2; });
   const auto events = app.events();
   EXPECT_EQ(std::count(events.begin(), events.end(), done), 2);
-  for (const char* line : {"old1", "old2", "old3"}) EXPECT_EQ(std::count(events.begin(), events.end(), Event{"ai-data:dup", line}), 1);
+  for (const char* line : {"old1", "old2", "old3"})
+    EXPECT_EQ(std::count(events.begin(), events.end(), Event{"ai-data:dup", line}), 1);
 }
 
 TEST_F(AiRelay, RedirectsKeepTheCredentialOnlyWithinTheOrigin) {
@@ -269,7 +270,8 @@ TEST_F(AiRelay, TenRedirectsAreFollowedNotEleven) {
       EXPECT_EQ(events, data_then(id, {"arrived"}, {"ai-done:" + id, nullptr}));
     } else {
       EXPECT_EQ(events.back().payload["status"], 0);
-      EXPECT_TRUE(events.back().payload["body"].get<std::string>().ends_with("too many redirects")) << events.back().payload;
+      EXPECT_TRUE(events.back().payload["body"].get<std::string>().ends_with("too many redirects"))
+          << events.back().payload;
     }
   }
 }
@@ -278,7 +280,8 @@ TEST_F(AiRelay, ARedirectToPlainHttpOutsideLoopbackIsNotFollowed) {
   standin.script("/v1/messages", StatusAnswer{302, "", {{"Location", "http://example.com/v1/messages"}}});
   const auto events = run("down", messages_request());
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].payload["body"], "error following redirect for url (http://example.com/v1/messages): only https addresses are allowed");
+  EXPECT_EQ(events[0].payload["body"],
+            "error following redirect for url (http://example.com/v1/messages): only https addresses are allowed");
 }
 
 TEST_F(AiRelay, UpperCaseHttpProxyIsUsed) {

@@ -1,9 +1,8 @@
-#include "commands/ai/stream_lines.hpp"
-
 #include <gtest/gtest.h>
 
 #include "commands/ai/ai_stream.hpp"
 #include "commands/ai/http_client.hpp"
+#include "commands/ai/stream_lines.hpp"
 
 namespace korvenast {
 namespace {
@@ -36,10 +35,15 @@ TEST(StreamLines, EmitsTheDataLinesOfTheStream) {
       {"the last line without LF is held", {"data: a\ndata: b"}, {"a"}},
       {"a line split across chunks", {"da", "ta: he", "llo\n"}, {"hello"}},
       {"a two-byte character split", {"data: \xC3", "\xB6\n"}, {"\xC3\xB6"}},
-      {"a three-byte character split twice", {"data: " + euro.substr(0, 1), euro.substr(1, 1), euro.substr(2) + "\n"},
+      {"a three-byte character split twice",
+       {"data: " + euro.substr(0, 1), euro.substr(1, 1), euro.substr(2) + "\n"},
        {euro}},
       {"a four-byte character split", {"data: " + wave.substr(0, 3), wave.substr(3) + "!\n"}, {wave + "!"}},
-      {"an invalid byte becomes U+FFFD", {"data: a\xFF" "b\n"}, {"a\xEF\xBF\xBD" "b"}},
+      {"an invalid byte becomes U+FFFD",
+       {"data: a\xFF"
+        "b\n"},
+       {"a\xEF\xBF\xBD"
+        "b"}},
       {"a broken sequence before LF becomes U+FFFD", {"data: \xE2\x82", "\n"}, {"\xEF\xBF\xBD"}},
   };
   for (const auto& c : cases) EXPECT_EQ(feed_all(c.chunks), c.data) << c.what;

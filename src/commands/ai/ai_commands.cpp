@@ -27,8 +27,9 @@ void register_ai_commands(CommandTable& table) {
     App& app = call.app();
     return to_reply(ai_message(app, app.state().get<AiState>(), request_id, payload, gateway_url));
   });
-  table.task("ai_verify_key",
-             [](const CommandCall& call) { return to_reply(ai_verify_key(call.arg<std::optional<std::string>>("model"))); });
+  table.task("ai_verify_key", [](const CommandCall& call) {
+    return to_reply(ai_verify_key(call.arg<std::optional<std::string>>("model")));
+  });
   table.task("gateway_login", [](const CommandCall& call) {
     auto url = call.arg<std::string>("url");
     auto username = call.arg<std::string>("username");

@@ -11,9 +11,7 @@ constexpr std::string_view provider_base = "https://api.anthropic.com";
 std::mutex test_base_mutex;
 std::string test_base;
 
-bool is_loopback(std::string_view host) {
-  return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
-}
+bool is_loopback(std::string_view host) { return host == "localhost" || host == "127.0.0.1" || host == "[::1]"; }
 #endif
 
 }  // namespace

@@ -33,7 +33,8 @@ Result<Json> gateway_login(const std::string& url, const std::string& username, 
 
   const bool signed_in = is_success(response.head->status) && body.is_object() && body.value("success", Json()) == true;
   if (!signed_in) {
-    if (body.is_object() && body.contains("error") && body["error"].is_string()) return fail(body["error"].get<std::string>());
+    if (body.is_object() && body.contains("error") && body["error"].is_string())
+      return fail(body["error"].get<std::string>());
     return fail("Sign-in failed");
   }
   if (!body.contains("token") || !body["token"].is_string()) return fail("Malformed gateway response");
@@ -57,7 +58,8 @@ Result<Json> gateway_me(const std::string& url) {
   if (!response.head) return fail("network:" + response.failure.value_or("no response"));
   const long status = response.head->status;
   if (status == 401) return fail("rejected");
-  if (!is_success(status)) return fail("network:http " + std::to_string(status) + " " + std::string(reason_phrase(status)));
+  if (!is_success(status))
+    return fail("network:http " + std::to_string(status) + " " + std::string(reason_phrase(status)));
   if (response.failure) return fail(*response.failure);
   auto body = parse_body(response.body);
   if (!body) return std::move(body).take_error();

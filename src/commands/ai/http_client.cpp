@@ -113,7 +113,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string_view line(data, size * count);
   if (line.substr(0, 5) == "HTTP/") {
     const auto space = line.find(' ');
-    hop.status = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    hop.status =
+        space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     hop.location.clear();
   } else if (trim_http_space(line).empty()) {
     if (hop.status >= 200) {

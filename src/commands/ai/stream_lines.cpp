@@ -11,7 +11,10 @@ std::size_t incomplete_tail(std::string_view bytes) {
   for (std::size_t back = 1; back <= look; ++back) {
     const auto lead = static_cast<unsigned char>(bytes[bytes.size() - back]);
     if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                               : lead >= 0xE0                ? 3
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                             : 1;
     if (length <= back) return 0;
     // Only a prefix that could still become a valid character waits; anything else is decoded (as U+FFFD) now.
     const std::string_view tail = bytes.substr(bytes.size() - back);
