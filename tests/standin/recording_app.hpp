@@ -37,10 +37,9 @@ class RecordingApp final : public App {
   AiState& ai() { return state_.get<AiState>(); }
 
   void emit(std::string_view event, Json payload) override {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(Event{std::string(event), std::move(payload)});
-    }
+    // Notified under the lock: a test that sees its last event may end and destroy this at once.
+    std::lock_guard lock(mutex_);
+    events_.push_back(Event{std::string(event), std::move(payload)});
     changed_.notify_all();
   }
 
