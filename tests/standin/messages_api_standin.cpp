@@ -1,8 +1,12 @@
 #include "messages_api_standin.hpp"
 
 #include <httplib.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 namespace korvenast::testing {
 namespace {
@@ -222,5 +226,31 @@ void MessagesApiStandIn::answer(const RecordedRequest& request, Exchange& reply)
     return false;  // closes the connection without the last chunk
   });
 }
+
+UntrustedTlsServer::UntrustedTlsServer() {
+  char folder[] = "/tmp/korvenast-tls-XXXXXX";
+  if (!::mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+  folder_ = folder;
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" +
+                              folder_ + "/key.pem' -out '" + folder_ + "/cert.pem' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
+  server_ = std::make_unique<httplib::SSLServer>((folder_ + "/cert.pem").c_str(), (folder_ + "/key.pem").c_str());
+  server_->Post(".*", [this](const httplib::Request&, httplib::Response& res) {
+    ++requests_;
+    res.set_content("{}", "application/json");
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+UntrustedTlsServer::~UntrustedTlsServer() {
+  server_->stop();
+  thread_.join();
+  std::filesystem::remove_all(folder_);
+}
+
+std::string UntrustedTlsServer::base_url() const { return "https://localhost:" + std::to_string(port_); }
+
+std::size_t UntrustedTlsServer::requests() const { return requests_; }
 
 }  // namespace korvenast::testing

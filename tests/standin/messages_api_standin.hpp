@@ -3,6 +3,7 @@
 // answers as the real service does; a script makes it stream given chunks (split anywhere, cut off or stalled),
 // answer a status, or redirect. Every request it receives is recorded.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -98,6 +99,25 @@ class MessagesApiStandIn {
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::deque<ScriptedAnswer>> scripts_;
   bool released_ = false;
+};
+
+// An https server on loopback whose certificate no authority signed: a client that checks certificates refuses it.
+class UntrustedTlsServer {
+ public:
+  UntrustedTlsServer();
+  ~UntrustedTlsServer();
+  UntrustedTlsServer(const UntrustedTlsServer&) = delete;
+  UntrustedTlsServer& operator=(const UntrustedTlsServer&) = delete;
+
+  std::string base_url() const;  // "https://localhost:<port>"
+  std::size_t requests() const;  // requests that got past the handshake
+
+ private:
+  std::string folder_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<std::size_t> requests_{0};
 };
 
 }  // namespace korvenast::testing

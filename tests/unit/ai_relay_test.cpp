@@ -284,6 +284,18 @@ TEST_F(AiRelay, ARedirectToPlainHttpOutsideLoopbackIsNotFollowed) {
             "error following redirect for url (http://example.com/v1/messages): only https addresses are allowed");
 }
 
+TEST_F(AiRelay, AServerCertificateThatNoAuthoritySignedIsRefused) {
+  testing::UntrustedTlsServer untrusted;
+  HttpRequest request = messages_request();
+  request.url = untrusted.base_url() + "/v1/messages";
+  const auto events = run("tls", request);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].payload["status"], 0);
+  const std::string body = events[0].payload["body"];
+  EXPECT_TRUE(body.starts_with("error sending request for url (" + request.url + "): SSL certificate problem")) << body;
+  EXPECT_EQ(untrusted.requests(), 0u);
+}
+
 TEST_F(AiRelay, UpperCaseHttpProxyIsUsed) {
   MessagesApiStandIn proxy;
   proxy.script("/v1/messages", StreamAnswer{{"data: via proxy\n"}});
