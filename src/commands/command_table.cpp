@@ -1,5 +1,6 @@
 #include "commands/command_table.hpp"
 
+#include "commands/ai/ai_commands.hpp"
 #include "commands/app_data.hpp"
 #include "commands/file_manager_menu.hpp"
 #include "commands/files.hpp"
@@ -14,6 +15,7 @@ namespace korvenast {
 const CommandTable& program_commands() {
   static const CommandTable table = [] {
     CommandTable t;
+    register_ai_commands(t);
     register_file_commands(t);
     register_app_data_commands(t);
     register_launch_path_commands(t);

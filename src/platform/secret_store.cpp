@@ -1,6 +1,11 @@
 #include "platform/secret_store.hpp"
 
+#include <gio/gio.h>
 #include <libsecret/secret.h>
+
+#include <string>
+
+#include "lib/text.hpp"
 
 namespace korvenast::platform {
 namespace {
@@ -25,10 +30,14 @@ const SecretSchema* schema() {
   return &value;
 }
 
+// A bus or connection failure means the keyring could not be reached at all; anything else is the keyring's refusal.
 Error keyring_error(GError* error) {
-  Error e{error && error->message ? error->message : "the keyring did not answer"};
+  const std::string detail = error && error->message ? error->message : "the keyring did not answer";
+  const bool unreachable = error && (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR ||
+                                     error->domain == G_SPAWN_ERROR);
   g_clear_error(&error);
-  return e;
+  return Error{(unreachable ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
+               detail};
 }
 
 }  // namespace
@@ -41,6 +50,8 @@ Result<std::optional<std::string>> secret_lookup(const std::string& service, con
   if (!secret) return std::optional<std::string>();
   std::string value(secret);
   secret_password_free(secret);
+  // Another program may have stored bytes that are no text; they cannot be a key or a token.
+  if (!is_valid_utf8(value)) return fail("Platform secure storage failure: the stored secret is not UTF-8 text");
   return std::optional<std::string>(std::move(value));
 }
 

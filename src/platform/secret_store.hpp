@@ -8,7 +8,10 @@
 
 namespace korvenast::platform {
 
-// The stored secret, none when there is no entry; fails with the keyring's own message.
+// Failures read "Couldn't access platform secure storage: " (no keyring reachable) or
+// "Platform secure storage failure: " (the keyring refused), then the keyring's own message.
+
+// The stored secret, none when there is no entry; a secret that is not UTF-8 text is a failure.
 Result<std::optional<std::string>> secret_lookup(const std::string& service, const std::string& account);
 
 // Creates the entry or replaces its secret, in the default (persistent) collection.

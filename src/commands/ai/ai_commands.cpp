@@ -1,0 +1,43 @@
+#include "commands/ai/ai_commands.hpp"
+
+#include "commands/ai/ai_state.hpp"
+#include "commands/ai/ai_stream.hpp"
+#include "commands/ai/credentials.hpp"
+#include "commands/ai/gateway.hpp"
+#include "commands/ai/verify_key.hpp"
+#include "lib/app.hpp"
+#include "lib/managed_state.hpp"
+
+namespace korvenast {
+
+void register_ai_commands(CommandTable& table) {
+  table.plain("ai_set_key", [](const CommandCall& call) { return to_reply(ai_set_key(call.arg<std::string>("key"))); });
+  table.plain("ai_delete_key", [](const CommandCall&) { return to_reply(ai_delete_key()); });
+  table.plain("ai_key_status", [](const CommandCall&) { return reply_value(ai_key_status()); });
+  table.plain("gateway_logout", [](const CommandCall&) { return to_reply(gateway_logout()); });
+  table.plain("gateway_status", [](const CommandCall&) { return reply_value(gateway_status()); });
+  table.plain("ai_cancel", [](const CommandCall& call) {
+    ai_cancel(call.app().state().get<AiState>(), call.arg<std::string>("requestId"));
+    return reply_value(nullptr);
+  });
+  table.task("ai_message", [](const CommandCall& call) {
+    auto request_id = call.arg<std::string>("requestId");
+    auto payload = call.arg<Json>("payload");
+    auto gateway_url = call.arg<std::optional<std::string>>("gatewayUrl");
+    App& app = call.app();
+    return to_reply(ai_message(app, app.state().get<AiState>(), request_id, payload, gateway_url));
+  });
+  table.task("ai_verify_key", [](const CommandCall& call) {
+    return to_reply(ai_verify_key(call.arg<std::optional<std::string>>("model")));
+  });
+  table.task("gateway_login", [](const CommandCall& call) {
+    auto url = call.arg<std::string>("url");
+    auto username = call.arg<std::string>("username");
+    auto password = call.arg<std::string>("password");
+    auto device_name = call.arg<std::string>("deviceName");
+    return to_reply(gateway_login(url, username, password, device_name));
+  });
+  table.task("gateway_me", [](const CommandCall& call) { return to_reply(gateway_me(call.arg<std::string>("url"))); });
+}
+
+}  // namespace korvenast
