@@ -13,6 +13,7 @@
 #include "lib/folders.hpp"
 #include "lib/paths.hpp"
 #include "lib/text.hpp"
+#include "lib/update/installer.hpp"
 
 extern char** environ;
 
@@ -126,7 +127,7 @@ Result<std::string> executable_path() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fail(system_error_text(ec.value()));
-  return utf8_lossy(exe.string());
+  return utf8_lossy(stable_launcher_path(exe).string());
 }
 
 Result<fs::path> data_home() {

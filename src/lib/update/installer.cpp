@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,16 @@ std::optional<fs::path> install_root_of(const fs::path& executable) {
   std::error_code ec;
   if (executable.filename() != "korvenast" || !fs::is_symlink(root / "current", ec)) return std::nullopt;
   return root;
+}
+
+fs::path stable_launcher_path(const fs::path& executable) {
+  const auto root = install_root_of(executable);
+  if (!root) return executable;
+  if (const char* home = std::getenv("HOME")) {
+    const fs::path launcher = fs::path(home) / ".local/bin/korvenast";
+    if (::access(launcher.c_str(), X_OK) == 0) return launcher;
+  }
+  return *root / "current" / "korvenast";
 }
 
 Result<void> install_update_package(const fs::path& root, const std::string& version,

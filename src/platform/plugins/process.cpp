@@ -38,18 +38,6 @@ std::vector<std::string> restart_arguments() {
   return args;
 }
 
-// The stable launcher of an installed copy (which follows its "current" link), else this very program.
-fs::path restart_program(const fs::path& executable) {
-  if (const auto root = install_root_of(executable)) {
-    if (const char* home = std::getenv("HOME")) {
-      const fs::path launcher = fs::path(home) / ".local/bin/korvenast";
-      if (::access(launcher.c_str(), X_OK) == 0) return launcher;
-    }
-    return *root / "current" / "korvenast";
-  }
-  return executable;
-}
-
 class ProcessPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "process"; }
@@ -57,7 +45,7 @@ class ProcessPlugin final : public Plugin {
 
   bool handle(PluginCall& call) override {
     if (call.command != "restart") return false;
-    const fs::path program = restart_program(app_->paths().executable);
+    const fs::path program = stable_launcher_path(app_->paths().executable);
     std::vector<std::string> args = restart_arguments();
     args.insert(args.begin(), program.string());
     std::vector<char*> argv;
