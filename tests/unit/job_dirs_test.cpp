@@ -49,6 +49,10 @@ TEST_F(JobDirs, CreatesPrivateFoldersAndCleansUp) {
   EXPECT_TRUE(job_cleanup("job-1").ok());
   EXPECT_FALSE(fs::exists(*dir));
   EXPECT_TRUE(job_cleanup("job-1").ok());  // already gone is no error
+
+  std::ofstream(base_ / "korvenast-jobs" / "job-2") << "a file, not a job folder";
+  EXPECT_TRUE(job_cleanup("job-2").ok());
+  EXPECT_TRUE(fs::exists(base_ / "korvenast-jobs" / "job-2"));
 }
 
 TEST_F(JobDirs, RefusesARootThatIsNotPrivate) {

@@ -65,8 +65,10 @@ Result<void> job_cleanup(const std::string& job_id) {
   if (!is_valid_job_id(job_id)) return fail("invalid job id");
   auto root = jobs_root();
   if (!root) return fail("cleanup: " + root.error());
+  const std::filesystem::path folder = *root / job_id;
   std::error_code ec;
-  std::filesystem::remove_all(*root / job_id, ec);
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) return {};  // nothing of ours
+  std::filesystem::remove_all(folder, ec);
   if (ec) return fail("cleanup: " + system_error_text(ec.value()));
   return {};
 }

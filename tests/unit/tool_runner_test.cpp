@@ -1,0 +1,180 @@
+#include "commands/sidecar/tool_runner.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "test_app.hpp"
+
+namespace korvenast {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+Result<ToolOutput> run_shell(const RegisteredJob& job, const std::string& script, std::optional<std::string> input = {},
+                             std::vector<std::pair<std::string, std::string>> env = {}) {
+  return run_tool(job, ToolRun{"/bin/sh", {"-c", script}, std::move(env), std::move(input)});
+}
+
+class ToolRunner : public ::testing::Test {
+ protected:
+  RegisteredJob start(const std::string& id = "job-runner") {
+    auto job = RegisteredJob::start(app, id);
+    EXPECT_TRUE(job.ok());
+    return std::move(*job);
+  }
+  std::vector<std::string> log_lines(const std::string& id = "job-runner") {
+    std::vector<std::string> lines;
+    for (const auto& payload : app.payloads("job-log:" + id)) lines.push_back(payload.get<std::string>());
+    return lines;
+  }
+  TestApp app;
+};
+
+TEST_F(ToolRunner, CollectsAndSendsEveryLine) {
+  auto job = start();
+  auto output = run_shell(job, R"(printf 'one\r\ntwo\n\nlast'; printf 'bad \377 byte\nafter\n' >&2)");
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_EQ(output->stdout_text, "one\ntwo\n\nlast\n");
+  EXPECT_EQ(output->stderr_text, "bad \xEF\xBF\xBD byte\nafter\n");
+  std::vector<std::string> stdout_lines;
+  for (const auto& line : log_lines()) {
+    if (line != "after" && line.rfind("bad", 0) != 0) stdout_lines.push_back(line);
+  }
+  EXPECT_EQ(stdout_lines, (std::vector<std::string>{"one", "two", "", "last"}));
+  EXPECT_EQ(log_lines().size(), 6u);
+}
+
+TEST_F(ToolRunner, FailureTexts) {
+  const std::string euro_600 = [] {
+    std::string s;
+    for (int i = 0; i < 600; ++i) s += "\xE2\x82\xAC";
+    return s;
+  }();
+  std::string euro_500;
+  for (int i = 0; i < 500; ++i) euro_500 += "\xE2\x82\xAC";
+  const struct {
+    std::string script;
+    std::string expected;
+  } cases[] = {
+      {"echo boom >&2; exit 2", "sh exited with 2: boom"},
+      {"printf '  \\n\\n' >&2; echo '  from stdout  '; exit 1", "sh exited with 1: from stdout"},
+      {"exit 3", "sh exited with 3: "},
+      {"head -c 2000 /dev/zero | tr '\\0' x >&2; exit 1", "sh exited with 1: " + std::string(500, 'x')},
+      {"printf '" + euro_600 + "' >&2; exit 1", "sh exited with 1: " + euro_500},
+      {"kill -9 $$", "sh exited with 137: "},
+  };
+  auto job = start();
+  for (const auto& c : cases) EXPECT_EQ(run_shell(job, c.script).error(), c.expected) << c.script;
+}
+
+TEST_F(ToolRunner, FeedsStandardInputAndEnvironment) {
+  auto job = start();
+  auto output =
+      run_shell(job, "cat; echo \"$KORVENAST_TEST\"", std::string("secret line\n"), {{"KORVENAST_TEST", "set"}});
+  ASSERT_TRUE(output.ok()) << output.error();
+  EXPECT_EQ(output->stdout_text, "secret line\nset\n");
+  auto no_input = run_shell(job, "cat");
+  ASSERT_TRUE(no_input.ok());
+  EXPECT_EQ(no_input->stdout_text, "");
+}
+
+TEST_F(ToolRunner, ChildHoldsNoOtherEndOfItsPipes) {
+  auto job = start();
+  // A leaked read end would show as a second descriptor on the same pipe as standard output or error.
+  auto output =
+      run_shell(job, "for fd in /proc/$$/fd/*; do echo \"${fd##*/} $(readlink $fd)\"; done", std::string("x"));
+  ASSERT_TRUE(output.ok()) << output.error();
+  std::map<std::string, std::vector<std::string>> fds_by_target;
+  std::istringstream lines(output->stdout_text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto blank = line.find(' ');
+    fds_by_target[line.substr(blank + 1)].push_back(line.substr(0, blank));
+  }
+  for (const auto& [target, fds] : fds_by_target) {
+    if (target.rfind("pipe:", 0) == 0 || target.rfind("/memfd:", 0) == 0) {
+      EXPECT_EQ(fds.size(), 1u) << target;
+    }
+  }
+}
+
+TEST_F(ToolRunner, MissingProgram) {
+  auto job = start();
+  EXPECT_EQ(run_tool(job, ToolRun{"/nonexistent/qpdf", {}, {}, {}}).error(),
+            "failed to start qpdf: No such file or directory (os error 2)");
+}
+
+TEST_F(ToolRunner, CancelKillsTheWholeProcessGroup) {
+  const fs::path pid_file = fs::temp_directory_path() / ("korvenast-runner-" + std::to_string(::getpid()));
+  auto job = start();
+  std::thread canceller([&] {
+    for (int i = 0; i < 200 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(sidecar_cancel(app, "job-runner").ok());
+  });
+  const auto started = std::chrono::steady_clock::now();
+  // The grandchild holds the output pipe too: the run only returns once it is gone as well.
+  auto result = run_shell(job, "sleep 30 & echo $! > " + pid_file.string() + "; wait");
+  const auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  EXPECT_EQ(result.error(), "cancelled");
+  EXPECT_LT(took, 5s);
+  std::ifstream in(pid_file);
+  pid_t grandchild = 0;
+  in >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  std::string state;
+  std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+  if (stat >> state >> state >> state) {
+    EXPECT_EQ(state, "Z");  // gone, or dead and not yet reaped
+  }
+  fs::remove(pid_file);
+}
+
+TEST_F(ToolRunner, CancelBeforeTheRunStopsItAtOnce) {
+  auto job = start();
+  ASSERT_TRUE(sidecar_cancel(app, "job-runner").ok());
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_shell(job, "sleep 30").error(), "cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(ToolResolution, FindsTheToolsOfTheResourceFolder) {
+  const fs::path root = fs::temp_directory_path() / ("korvenast-tools-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin" / "qpdf");
+  fs::create_directories(root / "bin" / "tesseract");
+  fs::create_directories(root / "bin" / "pdfcpu");  // a folder does not count
+  std::ofstream(root / "bin" / "qpdf" / "qpdf") << "";
+  fs::create_symlink("/bin/sh", root / "bin" / "tesseract" / "tesseract");  // a link to a file counts
+  TestApp app(root);
+  EXPECT_EQ(resolve_tool(app, "qpdf").value(), root / "bin" / "qpdf" / "qpdf");
+  EXPECT_EQ(resolve_tool(app, "tesseract").value(), root / "bin" / "tesseract" / "tesseract");
+  EXPECT_EQ(resolve_tool(app, "pdfcpu").error(),
+            "tool_unavailable: pdfcpu (missing " + (root / "bin" / "pdfcpu").string() + ")");
+  for (const char* name : {"QPDF", "gs", ""})
+    EXPECT_EQ(resolve_tool(app, name).error(), "unknown tool " + std::string(name));
+  fs::remove(root / "bin" / "qpdf" / "qpdf");
+  EXPECT_EQ(resolve_tool(app, "qpdf").error(),
+            "tool_unavailable: qpdf (missing " + (root / "bin" / "qpdf" / "qpdf").string() + ")");
+  fs::remove_all(root);
+}
+
+TEST(ToolArguments, LabelsAndPaths) {
+  EXPECT_EQ(tool_label("/usr/bin/qpdf"), "qpdf");
+  EXPECT_EQ(tool_label("/opt/gs/bin/gs.exe"), "gs");
+  EXPECT_EQ(tool_label("/opt/.hidden"), ".hidden");
+  EXPECT_EQ(tool_label("/opt/"), "");
+  EXPECT_EQ(path_argument("/a/./b.pdf"), "/a/b.pdf");
+  for (const char* tricky : {"--decrypt", "@args", "%pipe%x"}) EXPECT_EQ(path_argument(tricky).front(), '/') << tricky;
+}
+
+}  // namespace
+}  // namespace korvenast
