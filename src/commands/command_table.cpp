@@ -6,6 +6,7 @@
 #include "commands/files.hpp"
 #include "commands/kit/kit_commands.hpp"
 #include "commands/launch_paths.hpp"
+#include "commands/pdf_pages.hpp"
 #include "commands/photos/import_photo.hpp"
 #include "commands/sidecar/job_commands.hpp"
 #include "commands/templates.hpp"
@@ -24,6 +25,7 @@ const CommandTable& program_commands() {
     register_photo_commands(t);
     register_template_commands(t);
     register_kit_commands(t);
+    register_pdf_page_commands(t);
     return t;
   }();
   return table;

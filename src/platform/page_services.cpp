@@ -1,0 +1,193 @@
+#include "platform/page_services.hpp"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poppler.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "lib/text.hpp"
+#include "platform/gobject_ptr.hpp"
+
+namespace korvenast {
+namespace {
+
+using platform::adopt;
+using platform::GObjectPtr;
+
+// The PDF library is used by one thread at a time in the whole process.
+std::mutex page_services_lock;
+
+constexpr std::uint32_t min_dpi = 36;
+constexpr std::uint32_t max_dpi = 1200;
+
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct SurfaceDestroy {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct CairoDestroy {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Called with the lock held.
+Result<GObjectPtr<PopplerDocument>> open_document(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("open pdf: " + system_error_text(errno));
+  GError* raw_error = nullptr;
+  // The document takes the descriptor over.
+  PopplerDocument* document = poppler_document_new_from_fd(fd, nullptr, &raw_error);
+  std::unique_ptr<GError, GErrorFree> error(raw_error);
+  if (!document) return fail("open pdf: " + std::string(error ? error->message : "unknown error"));
+  return adopt(document);
+}
+
+std::uint32_t pixels(double points, float scale) {
+  const double value = std::round(static_cast<float>(points) * scale);
+  return static_cast<std::uint32_t>(std::clamp(value, 0.0, double(std::numeric_limits<std::int32_t>::max())));
+}
+
+// libpng reports errors by a long jump: nothing here owns anything that needs a destructor.
+bool write_png_rows(std::FILE* file, const unsigned char* argb, int stride, std::uint32_t width, std::uint32_t height,
+                    std::uint32_t dpi, unsigned char* row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  // Page images are read once and thrown away: fast compression beats small files.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  const auto per_metre = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
+  png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto* source = reinterpret_cast<const std::uint32_t*>(argb + std::size_t(y) * stride);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      // Opaque white underneath: every pixel has full alpha, so premultiplication changes nothing.
+      const std::uint32_t pixel = source[x];
+      row[x * 4 + 0] = static_cast<unsigned char>(pixel >> 16);
+      row[x * 4 + 1] = static_cast<unsigned char>(pixel >> 8);
+      row[x * 4 + 2] = static_cast<unsigned char>(pixel);
+      row[x * 4 + 3] = static_cast<unsigned char>(pixel >> 24);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+Result<void> write_png(cairo_surface_t* surface, std::uint32_t dpi, const std::string& output) {
+  cairo_surface_flush(surface);
+  const auto width = static_cast<std::uint32_t>(cairo_image_surface_get_width(surface));
+  const auto height = static_cast<std::uint32_t>(cairo_image_surface_get_height(surface));
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(output.c_str(), "wbe"));
+  if (!file) return fail("write png: " + system_error_text(errno));
+  std::vector<unsigned char> row(std::size_t(width) * 4);
+  if (!write_png_rows(file.get(), cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), width,
+                      height, dpi, row.data())) {
+    return fail("write png: " + system_error_text(errno ? errno : EIO));
+  }
+  if (std::fflush(file.get()) != 0) return fail("write png: " + system_error_text(errno));
+  if (std::fclose(file.release()) != 0) return fail("write png: " + system_error_text(errno));
+  return {};
+}
+
+}  // namespace
+
+Result<std::uint32_t> pdf_page_count(const std::string& path) {
+  std::lock_guard lock(page_services_lock);
+  auto document = open_document(path);
+  if (!document) return std::move(document).take_error();
+  return static_cast<std::uint32_t>(std::max(0, poppler_document_get_n_pages(document->get())));
+}
+
+Result<std::vector<PageSize>> pdf_page_sizes(const std::string& path) {
+  std::lock_guard lock(page_services_lock);
+  auto document = open_document(path);
+  if (!document) return std::move(document).take_error();
+  const int count = poppler_document_get_n_pages(document->get());
+  std::vector<PageSize> sizes;
+  sizes.reserve(static_cast<std::size_t>(std::max(0, count)));
+  for (int index = 0; index < count; ++index) {
+    GObjectPtr<PopplerPage> page(poppler_document_get_page(document->get(), index));
+    if (!page) return fail("page " + std::to_string(index + 1) + ": cannot be loaded");
+    double width = 0;
+    double height = 0;
+    poppler_page_get_size(page.get(), &width, &height);
+    sizes.push_back({static_cast<float>(width), static_cast<float>(height)});
+  }
+  return sizes;
+}
+
+Result<ImageSize> render_page_to_png(const std::string& input, std::uint32_t page_number, std::uint32_t dpi,
+                                     const std::string& output, PageLayers layers, RenderTimes* times) {
+  if (page_number == 0) return fail("page numbers are 1-based");
+  dpi = std::clamp(dpi, min_dpi, max_dpi);
+
+  std::lock_guard lock(page_services_lock);
+  const auto started = std::chrono::steady_clock::now();
+  auto document = open_document(input);
+  if (!document) return std::move(document).take_error();
+  const int count = poppler_document_get_n_pages(document->get());
+  if (page_number > static_cast<std::uint32_t>(std::max(0, count))) {
+    return fail("page " + std::to_string(page_number) + ": the document has " + std::to_string(count) + " pages");
+  }
+  GObjectPtr<PopplerPage> page(poppler_document_get_page(document->get(), static_cast<int>(page_number - 1)));
+  if (!page) return fail("page " + std::to_string(page_number) + ": cannot be loaded");
+
+  double width_pt = 0;
+  double height_pt = 0;
+  poppler_page_get_size(page.get(), &width_pt, &height_pt);
+  const float scale = static_cast<float>(dpi) / 72.0f;
+  const std::uint32_t width = pixels(width_pt, scale);
+  const std::uint32_t height = pixels(height_pt, scale);
+
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return fail("render: " + std::string(cairo_status_to_string(cairo_surface_status(surface.get()))));
+  }
+  {
+    std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_scale(cr.get(), scale, scale);
+    if (layers == PageLayers::everything) {
+      poppler_page_render(page.get(), cr.get());
+    } else {
+      poppler_page_render_for_printing_with_options(page.get(), cr.get(), POPPLER_PRINT_DOCUMENT);
+    }
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+      return fail("render: " + std::string(cairo_status_to_string(cairo_status(cr.get()))));
+    }
+  }
+  const auto rendered = std::chrono::steady_clock::now();
+  if (auto written = write_png(surface.get(), dpi, output); !written) return std::move(written).take_error();
+  if (times) {
+    times->render = rendered - started;
+    times->png_write = std::chrono::steady_clock::now() - rendered;
+  }
+  return ImageSize{width, height};
+}
+
+}  // namespace korvenast
