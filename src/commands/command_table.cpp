@@ -8,6 +8,7 @@
 #include "commands/launch_paths.hpp"
 #include "commands/pdf_pages.hpp"
 #include "commands/photos/import_photo.hpp"
+#include "commands/protection.hpp"
 #include "commands/sidecar/job_commands.hpp"
 #include "commands/templates.hpp"
 
@@ -26,6 +27,7 @@ const CommandTable& program_commands() {
     register_template_commands(t);
     register_kit_commands(t);
     register_pdf_page_commands(t);
+    register_protection_commands(t);
     return t;
   }();
   return table;
