@@ -6,6 +6,7 @@
 #include "commands/files.hpp"
 #include "commands/kit/kit_commands.hpp"
 #include "commands/launch_paths.hpp"
+#include "commands/ocr/ocr_document.hpp"
 #include "commands/pdf_pages.hpp"
 #include "commands/photos/import_photo.hpp"
 #include "commands/protection.hpp"
@@ -28,6 +29,7 @@ const CommandTable& program_commands() {
     register_kit_commands(t);
     register_pdf_page_commands(t);
     register_protection_commands(t);
+    register_ocr_commands(t);
     return t;
   }();
   return table;
