@@ -2,6 +2,7 @@
 
 #include "commands/ai/ai_commands.hpp"
 #include "commands/app_data.hpp"
+#include "commands/compression.hpp"
 #include "commands/file_manager_menu.hpp"
 #include "commands/files.hpp"
 #include "commands/kit/kit_commands.hpp"
@@ -30,6 +31,7 @@ const CommandTable& program_commands() {
     register_pdf_page_commands(t);
     register_protection_commands(t);
     register_ocr_commands(t);
+    register_compression_commands(t);
     return t;
   }();
   return table;
