@@ -93,15 +93,15 @@ TEST_F(ToolRunner, ChildHoldsNoOtherEndOfItsPipes) {
       run_shell(job, "for fd in /proc/$$/fd/*; do echo \"${fd##*/} $(readlink $fd)\"; done", std::string("x"));
   ASSERT_TRUE(output.ok()) << output.error();
   std::map<std::string, std::vector<std::string>> fds_by_target;
+  std::map<std::string, std::string> target_of_fd;
   std::istringstream lines(output->stdout_text);
   for (std::string line; std::getline(lines, line);) {
     const auto blank = line.find(' ');
     fds_by_target[line.substr(blank + 1)].push_back(line.substr(0, blank));
+    target_of_fd[line.substr(0, blank)] = line.substr(blank + 1);
   }
-  for (const auto& [target, fds] : fds_by_target) {
-    if (target.rfind("pipe:", 0) == 0 || target.rfind("/memfd:", 0) == 0) {
-      EXPECT_EQ(fds.size(), 1u) << target;
-    }
+  for (const char* fd : {"0", "1", "2"}) {
+    EXPECT_EQ(fds_by_target[target_of_fd[fd]], std::vector<std::string>{fd}) << target_of_fd[fd];
   }
 }
 
