@@ -115,7 +115,13 @@ TEST_F(ToolRunner, CancelKillsTheWholeProcessGroup) {
   const fs::path pid_file = fs::temp_directory_path() / ("korvenast-runner-" + std::to_string(::getpid()));
   auto job = start();
   std::thread canceller([&] {
-    for (int i = 0; i < 200 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(10ms);
+    // Once the grandchild's pid is written, both processes run.
+    const auto written = [&] {
+      std::error_code ec;
+      const auto size = fs::file_size(pid_file, ec);
+      return !ec && size > 0;
+    };
+    for (int i = 0; i < 500 && !written(); ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(sidecar_cancel(app, "job-runner").ok());
   });
