@@ -1,3 +1,4 @@
+/// <reference types="node" />
 // The independent tools the saved files are checked with (Debian qpdf and
 // poppler-utils). Tests that need one skip with a message when it is absent.
 

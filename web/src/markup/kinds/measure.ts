@@ -2,9 +2,9 @@
 
 import { pillWidth } from '../labels';
 import { formatLength } from '../measurement';
-import { polylineLength, polylineMidpoint } from '../points';
+import { pointsBounds, polylineLength, polylineMidpoint } from '../points';
 import type { MeasureAnnot, MeasureScale } from '../types';
-import { pointsKind, type MarkupKind } from './kind';
+import { pointsKind, union, type MarkupKind } from './kind';
 import { drawPill, polylinePath, unit } from './painter';
 import { pageScale } from './scale';
 
@@ -47,19 +47,27 @@ export const measureKind: MarkupKind<MeasureAnnot> = {
         stroke,
       );
     }
-    const [mx, my] = polylineMidpoint(points);
-    const [cx, cy] = unit(points[0]!, points[1]!, points[n - 2]!, points[n - 1]!);
-    let [nx, ny] = [-cy, cx];
-    if (ny < 0) [nx, ny] = [-nx, -ny];
     const label = measureLabel(annot, pageScale(painter.annots, annot.page));
-    drawPill(
-      painter,
-      mx + LABEL_OFFSET * nx,
-      my + LABEL_OFFSET * ny,
-      label,
-      color,
-      opacity,
-      pillWidth(label, painter.u),
-    );
+    const [px, py] = labelCentre(points);
+    drawPill(painter, px, py, label, color, opacity, pillWidth(label, painter.u));
+  },
+  // The label sits off the line: the saved copy's box takes in a pill of the
+  // longest label, so other viewers do not cut it off.
+  drawingBounds: (annot, u) => {
+    const box = pointsBounds(annot.points);
+    if (annot.points.length < 4) return box;
+    const [px, py] = labelCentre(annot.points);
+    const width = pillWidth(`${annot.label ?? ''} · ~ 00000 ft`, u);
+    return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
   },
 };
+
+/** The pill's centre: off the chord's midpoint along its normal, on the side with y ≥ 0. */
+function labelCentre(points: readonly number[]): [number, number] {
+  const n = points.length;
+  const [mx, my] = polylineMidpoint(points);
+  const [cx, cy] = unit(points[0]!, points[1]!, points[n - 2]!, points[n - 1]!);
+  let [nx, ny] = [-cy, cx];
+  if (ny < 0) [nx, ny] = [-nx, -ny];
+  return [mx + LABEL_OFFSET * nx, my + LABEL_OFFSET * ny];
+}
