@@ -4,11 +4,11 @@
 
 import {
   PDFDict,
+  PDFDocument,
   PDFHexString,
   PDFName,
   PDFString,
   rgb,
-  type PDFDocument,
   type PDFField,
   type PDFForm,
   type PDFPage,
@@ -44,33 +44,52 @@ function formFields(annots: readonly Annot[]): FormFieldAnnot[] {
     .sort((a, b) => tabOrderKey(a) - tabOrderKey(b));
 }
 
-/** Each field markup in writing order with the name its PDF field gets ("_2" for a repeat). */
-export function writtenFieldNames(
+/**
+ * Each field markup in writing order with the name its PDF field gets: "_2"
+ * is appended while the name is taken by an earlier markup of this run or by
+ * a field of a form this program did not make.
+ */
+function writtenFieldNames(
   annots: readonly Annot[],
+  taken: ReadonlySet<string>,
 ): { field: FormFieldAnnot; name: string }[] {
   const used = new Set<string>();
   return formFields(annots)
     .filter((field) => !NO_FIELD_KINDS.has(field.kind))
     .map((field) => {
       let name = fieldNameOf(field);
-      while (used.has(name)) name += '_2';
+      while (used.has(name) || taken.has(name)) name += '_2';
       used.add(name);
       return { field, name };
     });
 }
 
 /**
- * The values with every renamed copy of a shared name given that name's
- * value, so that fields sharing a label keep what was typed into them.
+ * The values with every built field that was written under another name
+ * than its markup's (a repeated label, a clash with another form's field)
+ * given the value typed for the markup's name.
  */
-export function valuesForWrittenFields(
+export async function valuesForBuiltFields(
+  bytes: Uint8Array,
   annots: readonly Annot[],
   values: Readonly<Record<string, FormValue>>,
-): Record<string, FormValue> {
+): Promise<Record<string, FormValue>> {
   const out: Record<string, FormValue> = { ...values };
-  for (const { field, name } of writtenFieldNames(annots)) {
-    const base = fieldNameOf(field);
-    if (name !== base && !Object.hasOwn(out, name) && Object.hasOwn(values, base)) {
+  const byId = new Map(
+    annots.flatMap((a) => (a.type === 'formfield' ? [[a.id, fieldNameOf(a)] as const] : [])),
+  );
+  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  for (const field of doc.getForm().getFields()) {
+    const id = field.acroField.dict.get(MARKUP_ID_KEY);
+    const base =
+      id instanceof PDFHexString || id instanceof PDFString ? byId.get(id.decodeText()) : undefined;
+    const name = field.getName();
+    if (
+      base !== undefined &&
+      name !== base &&
+      Object.hasOwn(values, base) &&
+      !Object.hasOwn(values, name)
+    ) {
       out[name] = values[base]!;
     }
   }
@@ -198,7 +217,6 @@ function createField(
 }
 
 export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): void {
-  const written = writtenFieldNames(annots);
   if (!annots.some((annot) => annot.type === 'formfield')) return;
   const signers = new Set(
     formFields(annots)
@@ -208,8 +226,14 @@ export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): voi
   const multiSigner = signers.size > 1;
   const form = doc.getForm();
   const pages = doc.getPages();
+  const foreign = new Set(
+    form
+      .getFields()
+      .filter((field) => !writtenByUs(field))
+      .map((field) => field.getName()),
+  );
 
-  for (const { field, name } of written) {
+  for (const { field, name } of writtenFieldNames(annots, foreign)) {
     const page = pages[field.page - 1];
     if (!page) continue;
     try {

@@ -1,7 +1,7 @@
 // One markup of every type, laid out on a 612 × 792 page so that none covers
 // another; the round-trip tests save, reopen and render them.
 
-import type { Annot } from '../markup';
+import type { Annot, FormFieldAnnot } from '../markup';
 
 // A 1 × 1 PNG.
 export const RED_PNG =
@@ -20,7 +20,16 @@ export function everyMarkup(page = 1): Annot[] {
     { ...b('highlight'), type: 'highlight', rects: [{ x: 20, y: 90, w: 80, h: 12 }] },
     { ...b('underline'), type: 'underline', rects: [{ x: 120, y: 90, w: 80, h: 12 }] },
     { ...b('strikeout'), type: 'strikeout', rects: [{ x: 220, y: 90, w: 80, h: 12 }] },
-    { ...b('text'), type: 'text', x: 20, y: 130, w: 150, h: 20, fontSize: 12, text: 'Check — Łódź' },
+    {
+      ...b('text'),
+      type: 'text',
+      x: 20,
+      y: 130,
+      w: 150,
+      h: 20,
+      fontSize: 12,
+      text: 'Check — Łódź',
+    },
     {
       ...b('textedit'),
       type: 'textedit',
@@ -38,7 +47,16 @@ export function everyMarkup(page = 1): Annot[] {
     { ...b('note'), type: 'note', x: 350, y: 130, text: 'See detail' },
     { ...b('stamp'), type: 'stamp', x: 20, y: 180, w: 100, h: 30, label: 'APPROVED' },
     { ...b('imgstamp'), type: 'stamp', x: 140, y: 180, w: 30, h: 30, imageData: RED_PNG },
-    { ...b('signature'), type: 'signature', x: 200, y: 180, w: 60, h: 30, imageData: RED_PNG, dateText: '01/02/2026' },
+    {
+      ...b('signature'),
+      type: 'signature',
+      x: 200,
+      y: 180,
+      w: 60,
+      h: 30,
+      imageData: RED_PNG,
+      dateText: '01/02/2026',
+    },
     {
       ...b('callout'),
       type: 'callout',
@@ -105,6 +123,23 @@ export function everyMarkup(page = 1): Annot[] {
       w: 150,
       h: 20,
     },
-    { ...b('sign'), type: 'formfield', kind: 'signature', name: 'sig', label: 'Sign', x: 200, y: 520, w: 120, h: 30 },
+    {
+      ...b('sign'),
+      type: 'formfield',
+      kind: 'signature',
+      name: 'sig',
+      label: 'Sign',
+      x: 200,
+      y: 520,
+      w: 120,
+      h: 30,
+    },
   ] as Annot[];
+}
+
+/** The required text field of `everyMarkup`. */
+export function textField(): FormFieldAnnot {
+  return everyMarkup().find(
+    (a): a is FormFieldAnnot => a.type === 'formfield' && a.kind === 'text',
+  )!;
 }

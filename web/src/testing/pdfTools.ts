@@ -12,10 +12,15 @@ export function hasTool(name: string): boolean {
 }
 
 export const TOOLS_PRESENT = ['qpdf', 'pdfinfo', 'pdftoppm'].every(hasTool);
-export const TOOLS_MISSING_MESSAGE = 'qpdf or poppler-utils is not installed: skipping the file checks';
+export const TOOLS_MISSING_MESSAGE =
+  'qpdf or poppler-utils is not installed: skipping the file checks';
 
 /** Runs `tool` on the bytes written to a temporary file; the tool's standard output. */
-export function runOnPdf(bytes: Uint8Array, tool: string, args: (file: string) => string[]): Buffer {
+export function runOnPdf(
+  bytes: Uint8Array,
+  tool: string,
+  args: (file: string) => string[],
+): Buffer {
   const dir = mkdtempSync(join(tmpdir(), 'pdf-check-'));
   try {
     const file = join(dir, 'doc.pdf');
@@ -75,13 +80,25 @@ export function renderGrey(bytes: Uint8Array, page = 1) {
   const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.subarray(0, 40).toString('latin1'))!;
   const width = Number(header[1]);
   const height = Number(header[2]);
-  return { width, height, pixels: pgm.subarray(header[0].length), at: (x: number, y: number) => pgm[header[0].length + y * width + x]! };
+  return {
+    width,
+    height,
+    pixels: pgm.subarray(header[0].length),
+    at: (x: number, y: number) => pgm[header[0].length + y * width + x]!,
+  };
 }
 
 /** The darkest grey level in a rectangle of the rendering (255 = white). */
-export function darkest(render: ReturnType<typeof renderGrey>, x: number, y: number, w: number, h: number): number {
+export function darkest(
+  render: ReturnType<typeof renderGrey>,
+  x: number,
+  y: number,
+  w: number,
+  h: number,
+): number {
   let min = 255;
-  for (let j = y; j < y + h; j++) for (let i = x; i < x + w; i++) min = Math.min(min, render.at(i, j));
+  for (let j = y; j < y + h; j++)
+    for (let i = x; i < x + w; i++) min = Math.min(min, render.at(i, j));
   return min;
 }
 

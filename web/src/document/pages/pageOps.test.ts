@@ -45,7 +45,7 @@ async function open(bytes: Uint8Array, annots: Annot[] = []) {
   return tabId;
 }
 
-const marker = (id: string, page: number) => ({ ...everyMarkup()[0]!, id, page }) as Annot;
+const marker = (id: string, page: number): Annot => ({ ...everyMarkup()[0]!, id, page });
 
 beforeEach(() => {
   resetStores();
@@ -57,7 +57,11 @@ describe('page edits', () => {
     const tabId = await open(await makePdf({ pages: [[612, 792]] }));
     await ops.rotatePages(tabId, [1], -90);
     expect(await pages(tabId)).toEqual([[792, 612, 270]]);
-    expect(view(tabId)).toMatchObject({ version: 1, historyLen: 1, pageSizes: [{ width: 792, height: 612 }] });
+    expect(view(tabId)).toMatchObject({
+      version: 1,
+      historyLen: 1,
+      pageSizes: [{ width: 792, height: 612 }],
+    });
     expect(tab(tabId).dirty).toBe(true);
     for (let i = 0; i < 3; i++) await ops.rotatePages(tabId, [1], -90);
     expect(await pages(tabId)).toEqual([[612, 792, 0]]);
@@ -72,38 +76,81 @@ describe('page edits', () => {
   });
 
   it('adds no step for an edit that changes nothing', async () => {
-    const tabId = await open(await makePdf({ pages: [[612, 792], [612, 792]] }));
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    );
     await ops.reorderPages(tabId, [1, 2]);
     await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 30, h: 500 });
     expect(view(tabId)).toMatchObject({ version: 0, historyLen: 0 });
   });
 
   it('reorders and deletes pages with their markups, and undo brings the page back without them', async () => {
-    const sizes: [number, number][] = [[600, 800], [601, 800], [602, 800]];
-    const tabId = await open(await makePdf({ pages: sizes }), [marker('a-1', 1), marker('a-2', 2), marker('a-3', 3)]);
+    const sizes: [number, number][] = [
+      [600, 800],
+      [601, 800],
+      [602, 800],
+    ];
+    const tabId = await open(await makePdf({ pages: sizes }), [
+      marker('a-1', 1),
+      marker('a-2', 2),
+      marker('a-3', 3),
+    ]);
     await ops.reorderPages(tabId, [3, 1, 2]);
     expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600, 601]);
-    expect(annotPages(tabId)).toEqual([['a-1', 2], ['a-2', 3], ['a-3', 1]]);
+    expect(annotPages(tabId)).toEqual([
+      ['a-1', 2],
+      ['a-2', 3],
+      ['a-3', 1],
+    ]);
 
     await ops.deletePages(tabId, [3, 3]);
     expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600]);
-    expect(annotPages(tabId)).toEqual([['a-1', 2], ['a-3', 1]]);
+    expect(annotPages(tabId)).toEqual([
+      ['a-1', 2],
+      ['a-3', 1],
+    ]);
     await ops.undo(tabId);
     expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600, 601]);
-    expect(annotPages(tabId)).toEqual([['a-1', 2], ['a-3', 1]]);
+    expect(annotPages(tabId)).toEqual([
+      ['a-1', 2],
+      ['a-3', 1],
+    ]);
   });
 
   it('refuses to delete every page', async () => {
-    const tabId = await open(await makePdf({ pages: [[612, 792], [612, 792]] }));
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    );
     await ops.deletePages(tabId, [1, 2]);
     expect(useAppStore.getState().toast).toBe(ops.KEEP_ONE_PAGE_TOAST);
     expect(view(tabId)).toMatchObject({ pageCount: 2, historyLen: 0 });
   });
 
   it('inserts a blank page sized like its reference page; a blank page cannot be cropped', async () => {
-    const tabId = await open(await makePdf({ pages: [[400, 500], [612, 792]] }));
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [400, 500],
+          [612, 792],
+        ],
+      }),
+    );
     await ops.insertBlankAfter(tabId, 0);
-    expect(await pages(tabId)).toEqual([[400, 500, 0], [400, 500, 0], [612, 792, 0]]);
+    expect(await pages(tabId)).toEqual([
+      [400, 500, 0],
+      [400, 500, 0],
+      [612, 792, 0],
+    ]);
     await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 100, h: 100 });
     expect(view(tabId).historyLen).toBe(1);
   });
@@ -139,24 +186,33 @@ describe('page edits', () => {
     expect(view(tabId)).toMatchObject({ historyLen: 1, busy: false });
   });
 
-  withTools('keeps resources inherited from an intermediate page-tree node through every edit', async () => {
-    const tabId = await open(await makeInheritedResourcesPdf());
-    await ops.rotatePages(tabId, [1], 90);
-    await ops.reorderPages(tabId, [2, 1]);
-    await ops.insertBlankAfter(tabId, 1);
-    await ops.deletePages(tabId, [1]);
-    const saved = (await buildSaveBytes(tabId))!;
-    qpdfCheck(saved);
-    expect(pdftotext(saved)).toContain('Inherited font text');
-    // The old intermediate node is gone from the saved file.
-    expect(qpdfObjects(saved).filter((o) => o['/Type'] === '/Pages')).toHaveLength(1);
-  });
+  withTools(
+    'keeps resources inherited from an intermediate page-tree node through every edit',
+    async () => {
+      const tabId = await open(await makeInheritedResourcesPdf());
+      await ops.rotatePages(tabId, [1], 90);
+      await ops.reorderPages(tabId, [2, 1]);
+      await ops.insertBlankAfter(tabId, 1);
+      await ops.deletePages(tabId, [1]);
+      const saved = (await buildSaveBytes(tabId))!;
+      qpdfCheck(saved);
+      expect(pdftotext(saved)).toContain('Inherited font text');
+      // The old intermediate node is gone from the saved file.
+      expect(qpdfObjects(saved).filter((o) => o['/Type'] === '/Pages')).toHaveLength(1);
+    },
+  );
 
   withTools('extracts pages in the given order with their markups renumbered', async () => {
-    const tabId = await open(await makePdf({ pages: [[600, 800], [601, 800], [602, 800]] }), [
-      marker('a-1', 1),
-      marker('a-2', 2),
-    ]);
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [600, 800],
+          [601, 800],
+          [602, 800],
+        ],
+      }),
+      [marker('a-1', 1), marker('a-2', 2)],
+    );
     const bytes = await ops.extractPagesBytes(tabId, [3, 1]);
     qpdfCheck(bytes);
     fakeDisk({ '/x.pdf': bytes });

@@ -47,8 +47,7 @@ async function sidecarOf(bytes: Uint8Array): Promise<Annot[] | null> {
   }
 }
 
-const stamps = (bytes: Uint8Array) =>
-  qpdfObjects(bytes).filter((o) => o['/Subtype'] === '/Stamp');
+const stamps = (bytes: Uint8Array) => qpdfObjects(bytes).filter((o) => o['/Subtype'] === '/Stamp');
 
 describe('parseSidecar', () => {
   const rect = everyMarkup()[0]!;
@@ -87,19 +86,22 @@ describe('parseSidecar', () => {
 });
 
 describe('removeSidecar and stripNativeAnnots', () => {
-  withTools('removes every sidecar entry with its AF entry and keeps other attachments in order', async () => {
-    const doc = await PDFDocument.load(await makePdf());
-    await doc.attach(new Uint8Array([1]), 'a.txt', {});
-    await attachSidecar(doc, []);
-    await doc.attach(new Uint8Array([2]), 'b.txt', {});
-    await attachSidecar(doc, []);
-    await doc.flush();
-    removeSidecar(doc);
-    const bytes = await doc.save();
-    expect(qpdfAttachments(bytes).match(/^\S+(?= ->)/gm)).toEqual(['a.txt', 'b.txt']);
-    const catalog = qpdfObjects(bytes).find((o) => o['/Type'] === '/Catalog')!;
-    expect(catalog['/AF']).toHaveLength(2);
-  });
+  withTools(
+    'removes every sidecar entry with its AF entry and keeps other attachments in order',
+    async () => {
+      const doc = await PDFDocument.load(await makePdf());
+      await doc.attach(new Uint8Array([1]), 'a.txt', {});
+      await attachSidecar(doc, []);
+      await doc.attach(new Uint8Array([2]), 'b.txt', {});
+      await attachSidecar(doc, []);
+      await doc.flush();
+      removeSidecar(doc);
+      const bytes = await doc.save();
+      expect(qpdfAttachments(bytes).match(/^\S+(?= ->)/gm)).toEqual(['a.txt', 'b.txt']);
+      const catalog = qpdfObjects(bytes).find((o) => o['/Type'] === '/Catalog')!;
+      expect(catalog['/AF']).toHaveLength(2);
+    },
+  );
 
   it('leaves a document without embedded files unchanged', async () => {
     const doc = await PDFDocument.load(await makePdf());
@@ -121,10 +123,16 @@ describe('removeSidecar and stripNativeAnnots', () => {
     add('VEXLIT:a-2', 'Stamp');
     add(null, 'Link');
     stripNativeAnnots(doc);
-    const kept = page.node.lookup(PDFName.of('Annots'), PDFArray).asArray().map((ref) => {
-      const dict = doc.context.lookup(ref, PDFDict);
-      return [dict.get(PDFName.of('Subtype'))?.toString(), (dict.get(PDFName.of('NM')) as PDFString | undefined)?.decodeText()];
-    });
+    const kept = page.node
+      .lookup(PDFName.of('Annots'), PDFArray)
+      .asArray()
+      .map((ref) => {
+        const dict = doc.context.lookup(ref, PDFDict);
+        return [
+          dict.get(PDFName.of('Subtype'))?.toString(),
+          (dict.get(PDFName.of('NM')) as PDFString | undefined)?.decodeText(),
+        ];
+      });
     expect(kept).toEqual([
       ['/Widget', undefined],
       ['/Stamp', 'vexlit'],
@@ -135,25 +143,28 @@ describe('removeSidecar and stripNativeAnnots', () => {
 });
 
 describe('embedAnnots', () => {
-  withTools('writes a sidecar, one named native copy per drawn markup and the form field', async () => {
-    const annots = everyMarkup();
-    const saved = await embedAnnots(await makePdf(), annots);
-    qpdfCheck(saved);
-    expect(pdfinfoPages(saved)).toBe(1);
-    expect(JSON.parse(qpdfAttachment(saved, SIDECAR_NAME))).toEqual({ version: 1, annots });
-    expect(await sidecarOf(saved)).toEqual(annots);
+  withTools(
+    'writes a sidecar, one named native copy per drawn markup and the form field',
+    async () => {
+      const annots = everyMarkup();
+      const saved = await embedAnnots(await makePdf(), annots);
+      qpdfCheck(saved);
+      expect(pdfinfoPages(saved)).toBe(1);
+      expect(JSON.parse(qpdfAttachment(saved, SIDECAR_NAME))).toEqual({ version: 1, annots });
+      expect(await sidecarOf(saved)).toEqual(annots);
 
-    // The scale line draws nothing, so it alone has no copy.
-    const names = stamps(saved).map((o) => o['/NM']);
-    const drawn = annots.filter((a) => a.type !== 'scale');
-    expect(names.sort()).toEqual(drawn.map((a) => `u:${NATIVE_NM_PREFIX}${a.id}`).sort());
-    expect(qpdfJson(saved).acroform?.fields.map((f) => f.fullname)).toEqual(['customer']);
+      // The scale line draws nothing, so it alone has no copy.
+      const names = stamps(saved).map((o) => o['/NM']);
+      const drawn = annots.filter((a) => a.type !== 'scale');
+      expect(names.sort()).toEqual(drawn.map((a) => `u:${NATIVE_NM_PREFIX}${a.id}`).sort());
+      expect(qpdfJson(saved).acroform?.fields.map((f) => f.fullname)).toEqual(['customer']);
 
-    // Another viewer draws them: the filled rectangle and the badge stamp are visible.
-    const render = renderGrey(saved);
-    expect(darkest(render, 30, 30, 40, 20)).toBeLessThan(200);
-    expect(darkest(render, 30, 185, 80, 20)).toBeLessThan(200);
-  });
+      // Another viewer draws them: the filled rectangle and the badge stamp are visible.
+      const render = renderGrey(saved);
+      expect(darkest(render, 30, 30, 40, 20)).toBeLessThan(200);
+      expect(darkest(render, 30, 185, 80, 20)).toBeLessThan(200);
+    },
+  );
 
   withTools('saving again leaves one sidecar and one copy per markup', async () => {
     const annots = everyMarkup().slice(0, 3);
@@ -172,17 +183,22 @@ describe('embedAnnots', () => {
     expect(stamps(empty)).toHaveLength(0);
     // No unreferenced leftovers: the old image, sidecar stream and appearances are gone.
     const objects = qpdfObjects(empty);
-    expect(objects.some((o) => o['/Subtype'] === '/Image' || o['/Type'] === '/EmbeddedFile')).toBe(false);
+    expect(objects.some((o) => o['/Subtype'] === '/Image' || o['/Type'] === '/EmbeddedFile')).toBe(
+      false,
+    );
     expect(objects.filter((o) => o['/Subtype'] === '/Form')).toHaveLength(0);
   });
 
   withTools('keeps a sidecar it cannot read, with its copies, when asked to', async () => {
-    const doc = await PDFDocument.load(await embedAnnots(await makePdf(), everyMarkup().slice(0, 2)));
+    const doc = await PDFDocument.load(
+      await embedAnnots(await makePdf(), everyMarkup().slice(0, 2)),
+    );
     const saved = await embedAnnots(await doc.save(), everyMarkup().slice(2, 3), {
       keepOldSidecar: true,
     });
     expect(qpdfAttachments(saved).match(/ -> /g)).toHaveLength(1);
-    expect(JSON.parse(qpdfAttachment(saved, SIDECAR_NAME)).annots).toHaveLength(2);
+    const content = JSON.parse(qpdfAttachment(saved, SIDECAR_NAME)) as { annots: unknown[] };
+    expect(content.annots).toHaveLength(2);
     expect(stamps(saved)).toHaveLength(3);
   });
 
@@ -198,14 +214,17 @@ describe('embedAnnots', () => {
 });
 
 describe('flattenAnnots', () => {
-  withTools('draws the markups into the pages, with no sidecar or copies, fields kept fillable', async () => {
-    const withCopies = await embedAnnots(await makePdf(), everyMarkup());
-    const flat = await flattenAnnots(withCopies, everyMarkup());
-    qpdfCheck(flat);
-    expect(qpdfAttachments(flat)).not.toContain(SIDECAR_NAME);
-    expect(stamps(flat)).toHaveLength(0);
-    expect(qpdfJson(flat).acroform?.fields.map((f) => f.fullname)).toEqual(['customer']);
-    expect(darkest(renderGrey(flat), 30, 30, 40, 20)).toBeLessThan(200);
-    expect(await sidecarOf(flat)).toBeNull();
-  });
+  withTools(
+    'draws the markups into the pages, with no sidecar or copies, fields kept fillable',
+    async () => {
+      const withCopies = await embedAnnots(await makePdf(), everyMarkup());
+      const flat = await flattenAnnots(withCopies, everyMarkup());
+      qpdfCheck(flat);
+      expect(qpdfAttachments(flat)).not.toContain(SIDECAR_NAME);
+      expect(stamps(flat)).toHaveLength(0);
+      expect(qpdfJson(flat).acroform?.fields.map((f) => f.fullname)).toEqual(['customer']);
+      expect(darkest(renderGrey(flat), 30, 30, 40, 20)).toBeLessThan(200);
+      expect(await sidecarOf(flat)).toBeNull();
+    },
+  );
 });

@@ -11,7 +11,7 @@ import { currentBytes, currentGraph, recordSavedGraph } from '../pages/pageOps';
 import type { GraphPage } from '../pages/pageGraph';
 import { getDocEntry } from '../registry';
 import { embedAnnots } from './embedAnnots';
-import { valuesForWrittenFields } from '../../forms/formWriter';
+import { valuesForBuiltFields } from '../../forms/formWriter';
 
 const PDF_FILTERS = [{ name: 'PDF document', extensions: ['pdf'] }];
 
@@ -39,7 +39,7 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   let saved = await embedAnnots(bytes, annots, { keepOldSidecar });
   if (Object.keys(formValues).length > 0) {
     const { applyFormValues } = await import('../../forms/formValues');
-    saved = await applyFormValues(saved, valuesForWrittenFields(annots, formValues));
+    saved = await applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
   }
   return { bytes: saved, annots, formValues, graph };
 }
@@ -152,9 +152,11 @@ export async function flattenAndSaveAs(tabId: string): Promise<void> {
     const { flattenAnnots } = await import('./draw');
     const { applyFormValues } = await import('../../forms/formValues');
     const annots = annotsOf(tabId);
+    const drawn = await flattenAnnots(bytes, annots);
+    const values = formValuesOf(tabId);
     const flat = await applyFormValues(
-      await flattenAnnots(bytes, annots),
-      valuesForWrittenFields(annots, formValuesOf(tabId)),
+      drawn,
+      Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
     );
     await writeBytes(path, flat);
     const name = baseName(path);
