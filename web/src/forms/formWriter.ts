@@ -113,15 +113,14 @@ function writtenByUs(field: PDFField): boolean {
   return field.acroField.dict.has(MARKUP_ID_KEY);
 }
 
-/** Drops the fields an earlier save wrote under any of the markup's names. */
-function removeEarlierCopies(form: PDFForm, field: FormFieldAnnot, name: string): void {
-  const names = new Set(
-    [name, (field.label ?? '').trim().replace(/\./g, '-'), field.name].filter((n) => n !== ''),
-  );
-  for (const candidate of names) {
-    const existing = form.getFieldMaybe(candidate);
-    if (existing && writtenByUs(existing)) form.removeField(existing);
-  }
+/**
+ * Drops every field an earlier save wrote from markups, so that renamed,
+ * deleted or repeated markups leave nothing stale; fields of other forms stay.
+ */
+export function removeBuiltFields(doc: PDFDocument): void {
+  if (!doc.catalog.has(PDFName.of('AcroForm'))) return;
+  const form = doc.getForm();
+  for (const field of form.getFields()) if (writtenByUs(field)) form.removeField(field);
 }
 
 function styleWidgets(
@@ -237,7 +236,6 @@ export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): voi
     const page = pages[field.page - 1];
     if (!page) continue;
     try {
-      removeEarlierCopies(form, field, name);
       const pdfField = createField(doc, form, page, pageFrame(page), field, name);
       pdfField.acroField.dict.set(MARKUP_ID_KEY, PDFHexString.fromText(field.id));
       styleWidgets(doc, pdfField.acroField.getWidgets(), field.signerColor, multiSigner);

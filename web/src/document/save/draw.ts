@@ -4,7 +4,7 @@
 import { PDFDocument, type PDFImage, type PDFPage } from '@cantoo/pdf-lib';
 import { embedFonts, type FontSet } from '../../fonts/embedFonts';
 import { drawAnnotPdf, type Annot } from '../../markup';
-import { writeFormFields } from '../../forms/formWriter';
+import { removeBuiltFields, writeFormFields } from '../../forms/formWriter';
 import { pagePainter } from './pdfPainter';
 import { pruneUnreferenced } from './prune';
 import { removeSidecar, stripNativeAnnots } from './sidecar';
@@ -51,6 +51,7 @@ export async function flattenAnnots(
 ): Promise<Uint8Array> {
   const doc = await PDFDocument.load(bytes, { updateMetadata: false });
   stripNativeAnnots(doc);
+  removeBuiltFields(doc);
   writeFormFields(doc, annots);
   const fonts = await embedFonts(doc, annots);
   const images = await embedImages(doc, annots);

@@ -3,7 +3,7 @@
 // form fields, drop what nothing refers to, serialise.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { writeFormFields } from '../../forms/formWriter';
+import { removeBuiltFields, writeFormFields } from '../../forms/formWriter';
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
@@ -33,6 +33,7 @@ export async function embedAnnots(
     stripNativeAnnots(doc);
     removeSidecar(doc);
   }
+  removeBuiltFields(doc);
   if (annots.length > 0) {
     if (!options.keepOldSidecar) await attachSidecar(doc, annots);
     await writeNativeAnnots(doc, annots.filter(needsNativeCopy));

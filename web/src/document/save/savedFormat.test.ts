@@ -1,7 +1,7 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
-import { everyMarkup } from '../../testing/markupFixtures';
+import { everyMarkup, textField } from '../../testing/markupFixtures';
 import { makePdf } from '../../testing/pdfFixtures';
 import {
   darkest,
@@ -210,6 +210,18 @@ describe('embedAnnots', () => {
     expect(render.width).toBe(792);
     expect(darkest(render, 20, 20, 30, 30)).toBeLessThan(200);
     expect(darkest(render, 700, 500, 80, 80)).toBe(255);
+  });
+});
+
+describe('built form fields across saves', () => {
+  it('a renamed field leaves no field under its old name, and removing it leaves none', async () => {
+    const field = textField();
+    const first = await embedAnnots(await makePdf(), [field]);
+    const renamed = await embedAnnots(first, [{ ...field, label: 'Client' }]);
+    const names = async (bytes: Uint8Array) =>
+      (await PDFDocument.load(bytes)).getForm().getFields().map((f) => f.getName());
+    expect(await names(renamed)).toEqual(['client']);
+    expect(await names(await embedAnnots(renamed, []))).toEqual([]);
   });
 });
 
