@@ -9,8 +9,8 @@ import { join } from 'node:path';
 import { PDFDocument, rgb, StandardFonts } from '@cantoo/pdf-lib';
 import { it } from 'vitest';
 import { embedAnnots } from '../src/document/save/embedAnnots';
-import { applyFormValues } from '../src/forms/formValues';
-import { valuesForBuiltFields } from '../src/forms/formWriter';
+import { applyFormValues } from '../src/document/forms/formValues';
+import { valuesForBuiltFields } from '../src/document/forms/formWriter';
 import type { Annot } from '../src/markup';
 import { everyMarkup, textField } from '../src/testing/markupFixtures';
 

@@ -240,7 +240,7 @@ export async function extractPagesBytes(
     taken.map((n) => n - 1),
   );
   copies.forEach((page) => out.addPage(page));
-  const { reattachCopiedFields } = await import('../../forms/copiedFields');
+  const { reattachCopiedFields } = await import('../forms/copiedFields');
   reattachCopiedFields(out);
 
   const firstPosition = new Map<number, number>();

@@ -4,7 +4,7 @@
 import { PDFDocument, type PDFImage, type PDFPage } from '@cantoo/pdf-lib';
 import { embedFonts, type FontSet } from '../../fonts/embedFonts';
 import { drawAnnotPdf, type Annot } from '../../markup';
-import { removeBuiltFields, writeFormFields } from '../../forms/formWriter';
+import { removeBuiltFields, writeFormFields } from '../forms/formWriter';
 import { pagePainter } from './pdfPainter';
 import { pruneUnreferenced } from './prune';
 import { removeSidecar, stripNativeAnnots } from './sidecar';

@@ -3,7 +3,7 @@
 // form fields, drop what nothing refers to, serialise.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { removeBuiltFields, writeFormFields } from '../../forms/formWriter';
+import { removeBuiltFields, writeFormFields } from '../forms/formWriter';
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';

@@ -219,7 +219,10 @@ describe('built form fields across saves', () => {
     const first = await embedAnnots(await makePdf(), [field]);
     const renamed = await embedAnnots(first, [{ ...field, label: 'Client' }]);
     const names = async (bytes: Uint8Array) =>
-      (await PDFDocument.load(bytes)).getForm().getFields().map((f) => f.getName());
+      (await PDFDocument.load(bytes))
+        .getForm()
+        .getFields()
+        .map((f) => f.getName());
     expect(await names(renamed)).toEqual(['client']);
     expect(await names(await embedAnnots(renamed, []))).toEqual([]);
   });

@@ -8,10 +8,10 @@ import { useAppStore } from '../../stores/appStore';
 import { useDocStore, type FormValue } from '../../stores/docStore';
 import { baseName, dottedFileName, errorText } from '../names';
 import { currentBytes, currentGraph, recordSavedGraph } from '../pages/pageOps';
-import type { GraphPage } from '../pages/pageGraph';
+import { sameGraph, type GraphPage } from '../pages/pageGraph';
 import { getDocEntry } from '../registry';
 import { embedAnnots } from './embedAnnots';
-import { valuesForBuiltFields } from '../../forms/formWriter';
+import { valuesForBuiltFields } from '../forms/formWriter';
 
 const PDF_FILTERS = [{ name: 'PDF document', extensions: ['pdf'] }];
 
@@ -38,7 +38,7 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
   let saved = await embedAnnots(bytes, annots, { keepOldSidecar });
   if (Object.keys(formValues).length > 0) {
-    const { applyFormValues } = await import('../../forms/formValues');
+    const { applyFormValues } = await import('../forms/formValues');
     saved = await applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
   }
   return { bytes: saved, annots, formValues, graph };
@@ -60,9 +60,7 @@ function markSaved(tabId: string, snapshot: SaveSnapshot): void {
   useAnnotStore.getState().markAnnotsSaved(tabId, snapshot.annots);
   const graphNow = currentGraph(tabId);
   const graphChanged =
-    snapshot.graph !== null &&
-    graphNow !== null &&
-    JSON.stringify(graphNow) !== JSON.stringify(snapshot.graph);
+    snapshot.graph !== null && graphNow !== null && !sameGraph(graphNow, snapshot.graph);
   const dirty =
     graphChanged ||
     useAnnotStore.getState().isAnnotsDirty(tabId) ||
@@ -150,7 +148,7 @@ export async function flattenAndSaveAs(tabId: string): Promise<void> {
     const bytes = currentBytes(tabId);
     if (!bytes) return;
     const { flattenAnnots } = await import('./draw');
-    const { applyFormValues } = await import('../../forms/formValues');
+    const { applyFormValues } = await import('../forms/formValues');
     const annots = annotsOf(tabId);
     const drawn = await flattenAnnots(bytes, annots);
     const values = formValuesOf(tabId);

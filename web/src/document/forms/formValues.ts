@@ -11,10 +11,10 @@ import {
   PDFTextField,
   type PDFForm,
 } from '@cantoo/pdf-lib';
-import { getPdf } from '../document/registry';
-import { SAVE_OPTIONS } from '../document/save/saveOptions';
-import type { Box } from '../markup';
-import type { FormValue } from '../stores/docStore';
+import { getPdf } from '../registry';
+import { SAVE_OPTIONS } from '../save/saveOptions';
+import type { Box } from '../../markup';
+import type { FormValue } from '../../stores/docStore';
 
 export type FormWidgetKind = 'text' | 'checkbox' | 'radio' | 'dropdown' | 'signature';
 

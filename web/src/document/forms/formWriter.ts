@@ -14,9 +14,9 @@ import {
   type PDFPage,
   type PDFWidgetAnnotation,
 } from '@cantoo/pdf-lib';
-import { fieldNameOf, tabOrderKey, type Annot, type FormFieldAnnot } from '../markup';
-import { pageFrame, toPdfRect, type PageFrame } from '../document/save/pdfSpace';
-import type { FormValue } from '../stores/docStore';
+import { fieldNameOf, tabOrderKey, type Annot, type FormFieldAnnot } from '../../markup';
+import { pageFrame, toPdfRect, type PageFrame } from '../save/pdfSpace';
+import type { FormValue } from '../../stores/docStore';
 
 /** The field-dictionary key that marks a field as written from a markup. */
 const MARKUP_ID_KEY = PDFName.of('VexlitMarkup');

@@ -1,10 +1,10 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { registerDoc, unregisterDoc } from '../document/registry';
-import { loadPdf } from '../document/pdf';
-import type { FormFieldAnnot } from '../markup';
-import { textField } from '../testing/markupFixtures';
-import { makePdf } from '../testing/pdfFixtures';
+import { registerDoc, unregisterDoc } from '../registry';
+import { loadPdf } from '../pdf';
+import type { FormFieldAnnot } from '../../markup';
+import { textField } from '../../testing/markupFixtures';
+import { makePdf } from '../../testing/pdfFixtures';
 import { reattachCopiedFields } from './copiedFields';
 import { applyFormValues, getPageFormFields, hasFormFields } from './formValues';
 import { writeFormFields } from './formWriter';
