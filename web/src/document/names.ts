@@ -14,3 +14,8 @@ export function sanitizeFileName(name: string): string {
 export function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
+
+/** A tab name offered as a file name: each character a file name cannot hold becomes ".". */
+export function dottedFileName(name: string): string {
+  return name.replace(/[\\/:*?"<>|]/g, '.');
+}

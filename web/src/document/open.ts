@@ -12,6 +12,7 @@ import { getFileSize, readFileBytes } from './files';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { getPdf, registerDoc, unregisterDoc } from './registry';
+import { restoreSidecarMarkups } from './restoreMarkups';
 
 export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
 const PAGE_SIZE_BATCH = 50;
@@ -64,6 +65,7 @@ function showOpenedDoc(
     fileSize,
   });
   app().updateTab(tabId, { loading: false });
+  void restoreSidecarMarkups(tabId, pdf);
   // The view's first page goes first: reading 200 pages' sizes at once would
   // double the time until the first page's text and drawing are there.
   setTimeout(() => {

@@ -2,6 +2,7 @@
 // bytes it was opened from. Large, mutable library objects live here rather
 // than in a store; components redraw when the tab's `version` changes.
 
+import type { PageGraph } from './pages/pageGraph';
 import type { PDFDocumentProxy } from './pdf';
 
 export interface DocEntry {
@@ -11,7 +12,12 @@ export interface DocEntry {
   /** The bytes the document was opened with. */
   originalBytes: Uint8Array;
   /** The page-edit working state, null until the first page edit. */
-  working: unknown;
+  working: PageGraph | null;
+  /**
+   * True when the file carries a sidecar this version cannot read: saving then
+   * keeps it, and the native copies it describes, as they are.
+   */
+  sidecarUnreadable: boolean;
 }
 
 const docRegistry = new Map<string, DocEntry>();
@@ -26,7 +32,13 @@ function destroyQuietly(pdf: PDFDocumentProxy): void {
 
 /** Replaces an earlier entry without destroying it: callers unregister first. */
 export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Array): void {
-  docRegistry.set(tabId, { pdf, pageTexts: emptyTexts(pdf), originalBytes: bytes, working: null });
+  docRegistry.set(tabId, {
+    pdf,
+    pageTexts: emptyTexts(pdf),
+    originalBytes: bytes,
+    working: null,
+    sidecarUnreadable: false,
+  });
 }
 
 export function getPdf(tabId: string): PDFDocumentProxy | null {
@@ -49,6 +61,15 @@ export function replaceDocPdf(tabId: string, pdf: PDFDocumentProxy): void {
 export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
   const entry = docRegistry.get(tabId);
   if (entry) docRegistry.set(tabId, { ...entry, originalBytes: bytes });
+}
+
+/** Applies a change to the tab's entry in place; large library objects live here, not in a store. */
+export function patchDocEntry(
+  tabId: string,
+  patch: Partial<Pick<DocEntry, 'working' | 'sidecarUnreadable'>>,
+): void {
+  const entry = docRegistry.get(tabId);
+  if (entry) docRegistry.set(tabId, { ...entry, ...patch });
 }
 
 export function unregisterDoc(tabId: string): void {

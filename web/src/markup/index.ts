@@ -8,11 +8,27 @@ export { labelScale, pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from './labels';
 export { formatLength, lengthLabel } from './measurement';
 export { plainNumber } from './numbers';
 export { polylineLength, polylineMidpoint, simplifyPoints, smoothPoints } from './points';
-export { annotBounds, ANNOT_TYPES, kindOf, offsetAnnot } from './kinds/registry';
+export {
+  annotBounds,
+  ANNOT_TYPES,
+  drawAnnotPdf,
+  drawingBounds,
+  kindOf,
+  offsetAnnot,
+} from './kinds/registry';
+export type { FillStyle, PdfPainter, Rgb, StrokeStyle, TextStyle } from './kinds/painter';
 export { calloutCraneIconSize } from './kinds/callout';
 export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';
 export { craneIconSize, cranePath } from './kinds/crane';
-export { fieldNameOf, readingOrderKey, slugify, tabOrderKey } from './kinds/formfield';
+export {
+  fieldNameOf,
+  isSigningField,
+  readingOrderKey,
+  showsLabel,
+  signedOver,
+  slugify,
+  tabOrderKey,
+} from './kinds/formfield';
 export {
   larrowDrawingPoints,
   larrowHeadLength,

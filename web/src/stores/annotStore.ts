@@ -79,7 +79,8 @@ interface AnnotActions {
   setAll: (tabId: string, annots: readonly Annot[]) => void;
   remapPages: (tabId: string, pages: ReadonlyMap<number, number>) => void;
   offsetAnnots: (tabId: string, pages: readonly number[], dx: number, dy: number) => void;
-  markAnnotsSaved: (tabId: string) => void;
+  /** `written`: the list the save wrote, when the markups may have changed since. */
+  markAnnotsSaved: (tabId: string, written?: readonly Annot[]) => void;
   isAnnotsDirty: (tabId: string) => boolean;
   removeTab: (tabId: string) => void;
 
@@ -278,11 +279,15 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     offsetAnnots: (tabId, pages, dx, dy) =>
       mapList(tabId, (annot) => (pages.includes(annot.page) ? offsetAnnot(annot, dx, dy) : annot)),
 
-    markAnnotsSaved: (tabId) =>
+    markAnnotsSaved: (tabId, written) => {
+      const current = listOf(tabId);
+      const saved = written === undefined || written === current ? current : [...written];
+      const dirty = saved !== current && !(saved.length === 0 && current.length === 0);
       set((s) => ({
-        annotsDirty: put(s.annotsDirty, tabId, false),
-        savedAnnots: put(s.savedAnnots, tabId, listOf(tabId)),
-      })),
+        annotsDirty: put(s.annotsDirty, tabId, dirty),
+        savedAnnots: put(s.savedAnnots, tabId, dirty ? saved : current),
+      }));
+    },
 
     isAnnotsDirty: (tabId) => own(get().annotsDirty, tabId) ?? false,
 

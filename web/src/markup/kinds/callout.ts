@@ -1,11 +1,55 @@
 // Callouts: a circle, box, cloud or pin with a label pill beside it.
 
+import { pillWidth } from '../labels';
 import type { CalloutAnnot } from '../types';
-import { boxKind } from './kind';
-
-export const calloutKind = boxKind<CalloutAnnot>();
+import { drawCloud } from './cloudshape';
+import { cranePath } from './crane';
+import { boxKind, union, type MarkupKind } from './kind';
+import { drawPill } from './painter';
 
 /** Size of the crane icon that a callout with icon "crane" draws in its box. */
 export function calloutCraneIconSize({ w, h }: CalloutAnnot): number {
   return 0.58 * Math.min(w, h);
 }
+
+export const calloutKind: MarkupKind<CalloutAnnot> = {
+  ...boxKind<CalloutAnnot>(),
+  drawPdf: (annot, painter) => {
+    const { x, y, w, h, color, opacity, strokeWidth, label, labelDx, labelDy } = annot;
+    const { u } = painter;
+    const cx = x + w / 2;
+    const cy = y + h / 2;
+    const px = cx + labelDx;
+    const py = cy + labelDy;
+    const width = pillWidth(label, u);
+    const outside =
+      Math.abs(labelDx) > w / 2 + width / 2 - 6 * u || Math.abs(labelDy) > h / 2 + 3 * u;
+    if (label && outside) {
+      painter.line(cx, cy, px, py, { color, width: Math.max(1.2, 0.4 * strokeWidth), opacity });
+    }
+    const stroke = { color, width: strokeWidth, opacity };
+    if (annot.shape === 'pin') {
+      const r = 4.5 * u;
+      painter.ellipse({ x: cx - r, y: cy - r, w: 2 * r, h: 2 * r }, { color, opacity }, null);
+    } else if (annot.shape === 'circle') painter.ellipse(annot, null, stroke);
+    else if (annot.shape === 'box') painter.rect(annot, null, stroke);
+    else drawCloud(painter, annot, stroke);
+    if (annot.icon === 'crane') {
+      painter.svgPath(cranePath(cx, cy, calloutCraneIconSize(annot), painter.svgPoint), null, {
+        color,
+        width: Math.max(1.5, 0.7 * strokeWidth),
+        opacity,
+        roundCaps: true,
+      });
+    }
+    if (label) drawPill(painter, px, py, label, color, opacity, width);
+  },
+  drawingBounds: (annot, u) => {
+    const box = { x: annot.x, y: annot.y, w: annot.w, h: annot.h };
+    if (!annot.label) return box;
+    const width = pillWidth(annot.label, u);
+    const px = annot.x + annot.w / 2 + annot.labelDx;
+    const py = annot.y + annot.h / 2 + annot.labelDy;
+    return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
+  },
+};

@@ -1,10 +1,27 @@
 // Revision clouds: a box drawn as a ring of outward bumps.
 
 import { pathCommand } from '../numbers';
-import type { CloudShapeAnnot } from '../types';
-import { boxKind } from './kind';
+import type { Box, CloudShapeAnnot } from '../types';
+import { boxKind, type MarkupKind } from './kind';
+import type { PdfPainter, StrokeStyle } from './painter';
 
-export const cloudShapeKind = boxKind<CloudShapeAnnot>();
+export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
+  ...boxKind<CloudShapeAnnot>(),
+  drawPdf: (annot, painter) =>
+    drawCloud(painter, annot, {
+      color: annot.color,
+      width: annot.strokeWidth,
+      opacity: annot.opacity,
+    }),
+};
+
+/** A revision cloud round the box, built in the painter's path space. */
+export function drawCloud(painter: PdfPainter, { x, y, w, h }: Box, stroke: StrokeStyle): void {
+  const [ax, ay] = painter.svgPoint(x, y);
+  const [bx, by] = painter.svgPoint(x + w, y + h);
+  const path = cloudPath(Math.min(ax, bx), Math.min(ay, by), Math.abs(bx - ax), Math.abs(by - ay));
+  painter.svgPath(path, null, stroke);
+}
 
 export const CLOUD_RADIUS = 9;
 

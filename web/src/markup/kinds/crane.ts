@@ -2,7 +2,11 @@
 
 import { pathCommand } from '../numbers';
 import type { CraneAnnot, PointMapper } from '../types';
+import { pillWidth } from '../labels';
+import { lengthLabel } from '../measurement';
 import type { MarkupKind } from './kind';
+import { drawPill } from './painter';
+import { pageScale } from './scale';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
   bounds: ({ cx, cy, r1, r2 }) => {
@@ -10,6 +14,36 @@ export const craneKind: MarkupKind<CraneAnnot> = {
     return { x: cx - half, y: cy - half, w: 2 * half, h: 2 * half };
   },
   offset: (annot, dx, dy) => ({ ...annot, cx: annot.cx + dx, cy: annot.cy + dy }),
+  drawPdf: (annot, painter) => {
+    const { cx, cy, r1, r2, color, opacity, strokeWidth } = annot;
+    const scale = pageScale(painter.annots, annot.page);
+    const ring = (r: number, dash?: number[]) => {
+      painter.ellipse({ x: cx - r, y: cy - r, w: 2 * r, h: 2 * r }, null, {
+        color,
+        width: 0.75 * strokeWidth,
+        opacity,
+        ...(dash ? { dash } : {}),
+      });
+      const text = lengthLabel(r, scale);
+      if (text) {
+        const d = r * Math.SQRT1_2;
+        drawPill(painter, cx + d, cy - d, text, color, opacity, pillWidth(text, painter.u));
+      }
+    };
+    ring(r1);
+    ring(r2, [2 * strokeWidth, 2 * strokeWidth]);
+    const size = craneIconSize(annot);
+    painter.svgPath(cranePath(cx, cy, size, painter.svgPoint), null, {
+      color,
+      width: Math.max(2, 0.7 * strokeWidth),
+      opacity,
+      roundCaps: true,
+    });
+    if (annot.label) {
+      const py = cy + 0.62 * size + 9 * painter.u;
+      drawPill(painter, cx, py, annot.label, color, opacity, pillWidth(annot.label, painter.u));
+    }
+  },
 };
 
 /** The icon's size on a crane markup. */

@@ -1,9 +1,16 @@
-// Form fields placed on the page: naming and tab order.
+// Form fields placed on the page: naming, tab order, and what of them is
+// drawn into content (the label and the signature placeholder; the other
+// kinds become AcroForm fields).
 
-import type { FormFieldAnnot } from '../types';
-import { boxKind } from './kind';
+import type { Annot, FormFieldAnnot } from '../types';
+import { boxKind, union, type MarkupKind } from './kind';
+import type { PdfPainter, Rgb } from './painter';
 
-export const formFieldKind = boxKind<FormFieldAnnot>();
+const LABEL_GREY: Rgb = { r: 0.22, g: 0.26, b: 0.32 };
+const REQUIRED_RED: Rgb = { r: 0.86, g: 0.15, b: 0.15 };
+const PLACEHOLDER_AMBER: Rgb = { r: 0.96, g: 0.62, b: 0.04 };
+const DEFAULT_LABEL_SIZE = 9;
+const COVERED_SHARE = 0.4;
 
 /** Lower-case identifier: runs of other characters than a-z and 0-9 become one "_". */
 export function slugify(text: string): string {
@@ -29,3 +36,75 @@ export function readingOrderKey(field: FormFieldAnnot): number {
 export function tabOrderKey(field: FormFieldAnnot): number {
   return field.tabOrder ?? readingOrderKey(field) + 1_000_000_000_000;
 }
+
+export const showsLabel = (field: FormFieldAnnot) => Boolean(field.showLabel && field.label);
+
+export const isSigningField = (field: FormFieldAnnot) =>
+  field.kind === 'signature' || field.kind === 'initials';
+
+function overlapArea(a: FormFieldAnnot, b: Annot & { x: number; y: number; w: number; h: number }) {
+  const w = Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x);
+  const h = Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+/** A signature markup on the page covers more than 40 % of the smaller of the two. */
+export function signedOver(field: FormFieldAnnot, annots: readonly Annot[]): boolean {
+  return annots.some(
+    (other) =>
+      other.type === 'signature' &&
+      other.page === field.page &&
+      overlapArea(field, other) > COVERED_SHARE * Math.min(field.w * field.h, other.w * other.h),
+  );
+}
+
+function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
+  const size = field.labelSize ?? DEFAULT_LABEL_SIZE;
+  const style = {
+    size,
+    family: field.labelFont,
+    bold: field.labelBold,
+    italic: field.labelItalic,
+    color: LABEL_GREY,
+    opacity: field.opacity,
+  };
+  const label = field.label!;
+  const [x, y] =
+    field.kind === 'checkbox'
+      ? [field.x + field.w + 5, field.y + field.h / 2 + 0.35 * size]
+      : [field.x, field.y - 3];
+  painter.text(label, x, y, style);
+  if (field.required) {
+    const after = x + painter.textWidth(label, style) + 0.25 * size;
+    painter.text('*', after, y, { ...style, color: REQUIRED_RED });
+  }
+}
+
+export const formFieldKind: MarkupKind<FormFieldAnnot> = {
+  ...boxKind<FormFieldAnnot>(),
+  drawPdf: (field, painter) => {
+    if (showsLabel(field)) drawLabel(field, painter);
+    if (!isSigningField(field) || signedOver(field, painter.annots)) return;
+    const { x, y, w, h, opacity } = field;
+    painter.rect(field, null, { color: PLACEHOLDER_AMBER, width: 1, opacity, dash: [4, 3] });
+    const text = field.kind === 'signature' ? 'Sign here' : 'Initials';
+    const size = Math.min(11, 0.35 * h);
+    painter.text(text, x + w / 2 - 0.26 * size * text.length, y + h / 2 + 0.35 * size, {
+      size,
+      standard: 'Times-Italic',
+      color: PLACEHOLDER_AMBER,
+      opacity,
+    });
+  },
+  drawingBounds: (field) => {
+    const box = { x: field.x, y: field.y, w: field.w, h: field.h };
+    if (!showsLabel(field)) return box;
+    const s = field.labelSize ?? DEFAULT_LABEL_SIZE;
+    const a = [...field.label!].length * s * 0.75 + s;
+    const label =
+      field.kind === 'checkbox'
+        ? { x: field.x + field.w + 5, y: field.y, w: a, h: field.h }
+        : { x: field.x, y: field.y - s - 5, w: a, h: s + 6 };
+    return union(box, label);
+  },
+};

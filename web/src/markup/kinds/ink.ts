@@ -1,6 +1,18 @@
 // Freehand strokes.
 
 import type { InkAnnot } from '../types';
-import { pointsKind } from './kind';
+import { pointsKind, type MarkupKind } from './kind';
+import { polylinePath } from './painter';
 
-export const inkKind = pointsKind<InkAnnot>();
+export const inkKind: MarkupKind<InkAnnot> = {
+  ...pointsKind<InkAnnot>(),
+  drawPdf: ({ points, color, strokeWidth, opacity }, painter) => {
+    if (points.length < 4) return;
+    painter.svgPath(polylinePath(painter, points), null, {
+      color,
+      width: strokeWidth,
+      opacity,
+      roundCaps: true,
+    });
+  },
+};

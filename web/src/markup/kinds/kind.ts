@@ -3,18 +3,29 @@
 
 import { offsetPoints, pointsBounds } from '../points';
 import type { Annot, Box } from '../types';
+import type { PdfPainter } from './painter';
 
 export interface MarkupKind<A extends Annot = Annot> {
   /** The box the markup covers. */
   bounds(annot: A): Box;
   /** A moved copy, or the record itself for markups that stay where they are. */
   offset(annot: A, dx: number, dy: number): A;
+  /** Draws the markup into PDF content, as flattened copies and other viewers show it. */
+  drawPdf(annot: A, painter: PdfPainter): void;
+  /**
+   * The box the PDF drawing covers before the margin, where it reaches
+   * beyond `bounds` (labels, pills, texts beside the box); u is the page's
+   * label factor.
+   */
+  drawingBounds?(annot: A, u: number): Box;
 }
 
 type BoxRecord = Annot & Box;
 
+type Geometry<A extends Annot> = Pick<MarkupKind<A>, 'bounds' | 'offset'>;
+
 /** A markup stored as its own box that moves with x and y. */
-export function boxKind<A extends BoxRecord>(): MarkupKind<A> {
+export function boxKind<A extends BoxRecord>(): Geometry<A> {
   return {
     bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
     offset: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),
@@ -45,9 +56,26 @@ export function offsetTwoPoints<A extends TwoPointRecord>(annot: A, dx: number, 
 type PointsRecord = Annot & { points: number[] };
 
 /** A markup made of a point list, all of whose points move. */
-export function pointsKind<A extends PointsRecord>(): MarkupKind<A> {
+export function pointsKind<A extends PointsRecord>(): Geometry<A> {
   return {
     bounds: (annot) => pointsBounds(annot.points),
     offset: (annot, dx, dy) => ({ ...annot, points: offsetPoints(annot.points, dx, dy) }),
+  };
+}
+
+/** Grows a box by m on every side. */
+export function grow({ x, y, w, h }: Box, m: number): Box {
+  return { x: x - m, y: y - m, w: w + 2 * m, h: h + 2 * m };
+}
+
+/** The smallest box holding both. */
+export function union(a: Box, b: Box): Box {
+  const x = Math.min(a.x, b.x);
+  const y = Math.min(a.y, b.y);
+  return {
+    x,
+    y,
+    w: Math.max(a.x + a.w, b.x + b.w) - x,
+    h: Math.max(a.y + a.h, b.y + b.h) - y,
   };
 }

@@ -4,7 +4,10 @@
 import { pathCommand } from '../numbers';
 import { offsetPoints, pointsBounds } from '../points';
 import type { LArrowAnnot, PointList, PointMapper } from '../types';
-import type { MarkupKind } from './kind';
+import { pillWidth } from '../labels';
+import { polylineMidpoint } from '../points';
+import { union, type MarkupKind } from './kind';
+import { drawArrowHead, drawPill } from './painter';
 
 const identity: PointMapper = (x, y) => [x, y];
 
@@ -23,7 +26,40 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
     y2: annot.y2 + dy,
     ...(annot.via ? { via: offsetPoints(annot.via, dx, dy) } : {}),
   }),
+  drawPdf: (annot, painter) => {
+    const { color, opacity, strokeWidth, label } = annot;
+    painter.svgPath(larrowPath(annot, painter.svgPoint), null, {
+      color,
+      width: strokeWidth,
+      opacity,
+      roundCaps: true,
+      ...(annot.dashed ? { dash: [2.5 * strokeWidth, 2 * strokeWidth] } : {}),
+    });
+    if (annot.head) {
+      const [x0, y0, x1, y1] = larrowLastSegment(annot);
+      drawArrowHead(painter, x0, y0, x1, y1, larrowHeadLength(annot), color, opacity);
+    }
+    if (!label) return;
+    const [ax, ay] = polylineMidpoint(larrowPoints(annot));
+    const px = ax + (annot.labelDx ?? 0);
+    const py = ay + (annot.labelDy ?? 0);
+    if (Math.hypot(px - ax, py - ay) > LABEL_CONNECTOR_DISTANCE) {
+      painter.line(ax, ay, px, py, { color, width: Math.max(1.2, 0.4 * strokeWidth), opacity });
+    }
+    drawPill(painter, px, py, label, color, opacity, pillWidth(label, painter.u));
+  },
+  drawingBounds: (annot, u) => {
+    const box = pointsBounds(larrowPoints(annot));
+    if (!annot.label) return box;
+    const width = pillWidth(annot.label, u);
+    const [ax, ay] = polylineMidpoint(larrowPoints(annot));
+    const px = ax + (annot.labelDx ?? 0);
+    const py = ay + (annot.labelDy ?? 0);
+    return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
+  },
 };
+
+const LABEL_CONNECTOR_DISTANCE = 12;
 
 /** The head's length; the renderers draw it with its tip at the true end. */
 export function larrowHeadLength(annot: LArrowAnnot): number {

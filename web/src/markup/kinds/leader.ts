@@ -1,7 +1,9 @@
 // Leaders: a text box with a line to an arrow tip.
 
 import type { LeaderAnnot } from '../types';
-import type { MarkupKind } from './kind';
+import { union, type MarkupKind } from './kind';
+import { arrowHeadLength } from './line';
+import { drawArrowHead, unit, WHITE } from './painter';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
   // The text box only; the tip is not included.
@@ -13,6 +15,36 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
     tipX: annot.tipX + dx,
     tipY: annot.tipY + dy,
   }),
+  drawPdf: (annot, painter) => {
+    const { x, y, w, color, opacity, strokeWidth, tipX, tipY, fontSize } = annot;
+    const [ax, ay] = leaderAnchor(annot);
+    const length = arrowHeadLength(strokeWidth);
+    const [dx, dy] = unit(ax, ay, tipX, tipY);
+    painter.line(ax, ay, tipX - 0.85 * length * dx, tipY - 0.85 * length * dy, {
+      color,
+      width: strokeWidth,
+      opacity,
+      roundCaps: true,
+    });
+    drawArrowHead(painter, ax, ay, tipX, tipY, length, color, opacity);
+    painter.rect(
+      annot,
+      { color: WHITE, opacity: 0.92 * opacity },
+      { color, width: Math.max(1.2, 0.7 * strokeWidth), opacity },
+    );
+    painter.text(annot.text, x + 4, y + 3 + fontSize, {
+      size: fontSize,
+      family: annot.fontFamily,
+      bold: annot.bold,
+      italic: annot.italic,
+      color,
+      opacity,
+      lineHeight: 1.25 * fontSize,
+      maxWidth: Math.max(20, w - 8),
+    });
+  },
+  drawingBounds: ({ x, y, w, h, tipX, tipY }) =>
+    union({ x, y, w, h }, { x: tipX - 10, y: tipY - 10, w: 20, h: 20 }),
 };
 
 /** Where the line from the box's centre to the tip leaves the box; the tip when it lies inside. */

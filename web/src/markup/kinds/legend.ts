@@ -1,9 +1,30 @@
 // Legends: a box listing the labels and colours used on the page.
 
 import type { Annot, LegendAnnot, LegendEntry } from '../types';
-import { boxKind } from './kind';
+import { boxKind, type MarkupKind } from './kind';
+import { DARK_TEXT, WHITE } from './painter';
 
-export const legendKind = boxKind<LegendAnnot>();
+export const legendKind: MarkupKind<LegendAnnot> = {
+  ...boxKind<LegendAnnot>(),
+  drawPdf: (annot, painter) => {
+    const { x, y, opacity } = annot;
+    painter.rect(
+      annot,
+      { color: WHITE, opacity: 0.95 * opacity },
+      { color: DARK_TEXT, width: 1, opacity },
+    );
+    const label = { color: DARK_TEXT, opacity: 1, bold: true };
+    painter.text('LEGEND:', x + 8, y + 14, { ...label, size: 11 });
+    annot.entries.forEach((entry, i) => {
+      painter.rect(
+        { x: x + 8, y: y + 22 + 16 * i, w: 18, h: 10 },
+        { color: entry.color, opacity: 1 },
+        null,
+      );
+      painter.text(entry.label, x + 32, y + 30.5 + 16 * i, { ...label, size: 9.5 });
+    });
+  },
+};
 
 /** The labelled callouts, arrows and cranes of the page, one entry per label and colour. */
 export function legendEntries(annots: readonly Annot[], page: number): LegendEntry[] {

@@ -2,8 +2,25 @@
 
 import type { LineAnnot } from '../types';
 import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
+import { drawArrowHead, unit } from './painter';
+
+/** Length of an arrow head for a stroke width. */
+export function arrowHeadLength(strokeWidth: number): number {
+  return Math.max(8, 3.5 * strokeWidth);
+}
 
 export const lineKind: MarkupKind<LineAnnot> = {
   bounds: twoPointBounds,
   offset: offsetTwoPoints,
+  drawPdf: ({ type, x1, y1, x2, y2, color, strokeWidth, opacity }, painter) => {
+    const stroke = { color, width: strokeWidth, opacity, roundCaps: true };
+    if (type === 'line') {
+      painter.line(x1, y1, x2, y2, stroke);
+      return;
+    }
+    const length = arrowHeadLength(strokeWidth);
+    const [dx, dy] = unit(x1, y1, x2, y2);
+    painter.line(x1, y1, x2 - 0.85 * length * dx, y2 - 0.85 * length * dy, stroke);
+    drawArrowHead(painter, x1, y1, x2, y2, length, color, opacity);
+  },
 };

@@ -1,16 +1,73 @@
 // Measurements: a polyline whose real length shows on a calibrated page.
 
+import { pillWidth } from '../labels';
 import { formatLength } from '../measurement';
-import { polylineLength } from '../points';
+import { pointsBounds, polylineLength, polylineMidpoint } from '../points';
 import type { MeasureAnnot, MeasureScale } from '../types';
-import { pointsKind } from './kind';
-
-export const measureKind = pointsKind<MeasureAnnot>();
+import { pointsKind, union, type MarkupKind } from './kind';
+import { drawPill, polylinePath, unit } from './painter';
+import { pageScale } from './scale';
 
 export const NOT_CALIBRATED = 'not calibrated';
+const TICK_HALF = 7;
+const LABEL_OFFSET = 1.05 * 18;
 
 export function measureLabel(annot: MeasureAnnot, scale: MeasureScale | null): string {
   if (!scale) return NOT_CALIBRATED;
   const value = formatLength(polylineLength(annot.points) * scale.unitsPerPt, scale.unit);
   return annot.label ? `${annot.label} · ${value}` : value;
+}
+
+export const measureKind: MarkupKind<MeasureAnnot> = {
+  ...pointsKind<MeasureAnnot>(),
+  drawPdf: (annot, painter) => {
+    const { points, color, opacity, strokeWidth } = annot;
+    if (points.length < 4) return;
+    const stroke = { color, width: strokeWidth, opacity, roundCaps: true };
+    painter.svgPath(polylinePath(painter, points), null, stroke);
+    const n = points.length;
+    const ends: [number, number, number, number, number, number][] = [
+      [points[0]!, points[1]!, points[0]!, points[1]!, points[2]!, points[3]!],
+      [
+        points[n - 2]!,
+        points[n - 1]!,
+        points[n - 4]!,
+        points[n - 3]!,
+        points[n - 2]!,
+        points[n - 1]!,
+      ],
+    ];
+    for (const [ex, ey, ax, ay, bx, by] of ends) {
+      const [dx, dy] = unit(ax, ay, bx, by);
+      painter.line(
+        ex - TICK_HALF * dy,
+        ey + TICK_HALF * dx,
+        ex + TICK_HALF * dy,
+        ey - TICK_HALF * dx,
+        stroke,
+      );
+    }
+    const label = measureLabel(annot, pageScale(painter.annots, annot.page));
+    const [px, py] = labelCentre(points);
+    drawPill(painter, px, py, label, color, opacity, pillWidth(label, painter.u));
+  },
+  // The label sits off the line: the saved copy's box takes in a pill of the
+  // longest label, so other viewers do not cut it off.
+  drawingBounds: (annot, u) => {
+    const box = pointsBounds(annot.points);
+    if (annot.points.length < 4) return box;
+    const [px, py] = labelCentre(annot.points);
+    const width = pillWidth(`${annot.label ?? ''} · ~ 00000 ft`, u);
+    return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
+  },
+};
+
+/** The pill's centre: off the chord's midpoint along its normal, on the side with y ≥ 0. */
+function labelCentre(points: readonly number[]): [number, number] {
+  const n = points.length;
+  const [mx, my] = polylineMidpoint(points);
+  const [cx, cy] = unit(points[0]!, points[1]!, points[n - 2]!, points[n - 1]!);
+  let [nx, ny] = [-cy, cx];
+  if (ny < 0) [nx, ny] = [-nx, -ny];
+  return [mx + LABEL_OFFSET * nx, my + LABEL_OFFSET * ny];
 }

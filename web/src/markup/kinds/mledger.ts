@@ -3,10 +3,9 @@
 import { formatLength } from '../measurement';
 import { polylineLength } from '../points';
 import type { Annot, LedgerAnnot } from '../types';
-import { boxKind } from './kind';
+import { boxKind, type MarkupKind } from './kind';
+import { WHITE, type TextStyle } from './painter';
 import { pageScale } from './scale';
-
-export const ledgerKind = boxKind<LedgerAnnot>();
 
 export const LEDGER_TITLE = 'MEASUREMENTS (~ ESTIMATES)';
 const UNCALIBRATED_VALUE = '—';
@@ -58,3 +57,42 @@ export function measurementLedger(annots: readonly Annot[], page: number): Measu
 export function ledgerHeight(rows: number, groups: number): number {
   return 24 + 13 * rows + (groups > 0 ? 13 * groups + 4 : 0) + 18;
 }
+
+const LEDGER_BORDER = '#111827';
+const LEDGER_TEXT = '#1b1f24';
+const LABEL_LIMIT = 22;
+
+const cutLabel = (label: string) =>
+  [...label].length > LABEL_LIMIT ? `${[...label].slice(0, LABEL_LIMIT - 1).join('')}...` : label;
+
+export const ledgerKind: MarkupKind<LedgerAnnot> = {
+  ...boxKind<LedgerAnnot>(),
+  drawPdf: (annot, painter) => {
+    const { x, y, w, opacity } = annot;
+    const ledger = measurementLedger(painter.annots, annot.page);
+    const lines = [...ledger.rows, ...ledger.groups];
+    const h = ledgerHeight(ledger.rows.length, ledger.groups.length);
+    painter.rect(
+      { x, y, w, h },
+      { color: WHITE, opacity: 0.96 * opacity },
+      { color: LEDGER_BORDER, width: 1, opacity: 1 },
+    );
+    const text = (size: number, bold: boolean): TextStyle => ({
+      size,
+      bold,
+      color: LEDGER_TEXT,
+      opacity,
+    });
+    const right = (value: string, baseline: number, style: TextStyle) =>
+      painter.text(value, x + w - 8 - painter.textWidth(value, style), baseline, style);
+    painter.text(LEDGER_TITLE, x + 8, y + 13, text(7, true));
+    lines.forEach((line, i) => {
+      const baseline = y + 24 + 13 * i;
+      painter.rect({ x: x + 8, y: baseline - 7, w: 8, h: 8 }, { color: line.color, opacity }, null);
+      painter.text(cutLabel(line.label), x + 20, baseline, text(8.5, false));
+      right(line.value, baseline, text(8.5, false));
+    });
+    painter.text('Total', x + 8, y + h - 8, text(8.5, true));
+    right(ledger.total, y + h - 8, text(8.5, true));
+  },
+};

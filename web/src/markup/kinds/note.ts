@@ -2,10 +2,30 @@
 
 import type { NoteAnnot } from '../types';
 import type { MarkupKind } from './kind';
+import { DARK_TEXT } from './painter';
 
 export const NOTE_ICON_SIZE = 20;
+const NOTE_TEXT_WIDTH = 170;
 
 export const noteKind: MarkupKind<NoteAnnot> = {
   bounds: ({ x, y }) => ({ x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE }),
   offset: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),
+  drawPdf: ({ x, y, text, color, opacity }, painter) => {
+    painter.rect({ x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE }, { color, opacity }, null);
+    if (!text.trim()) return;
+    painter.text(text, x + 26, y + 9, {
+      size: 9,
+      color: DARK_TEXT,
+      opacity: 1,
+      maxWidth: NOTE_TEXT_WIDTH,
+      lineHeight: 11,
+    });
+  },
+  drawingBounds: ({ x, y, text }) => {
+    const icon = { x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE };
+    if (!text.trim()) return icon;
+    const lines = Math.ceil((5.3 * [...text].length) / NOTE_TEXT_WIDTH) + 1;
+    const box = { x: x + 26, y, w: 176, h: Math.max(20, 11 * lines + 4) };
+    return { x, y, w: box.x + box.w - x, h: Math.max(icon.h, box.h) };
+  },
 };

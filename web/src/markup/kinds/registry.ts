@@ -8,6 +8,7 @@ import { craneKind } from './crane';
 import { formFieldKind } from './formfield';
 import { inkKind } from './ink';
 import type { MarkupKind } from './kind';
+import type { PdfPainter } from './painter';
 import { larrowKind } from './larrow';
 import { leaderKind } from './leader';
 import { legendKind } from './legend';
@@ -72,4 +73,15 @@ export function annotBounds(annot: Annot): Box {
 export function offsetAnnot<A extends Annot>(annot: A, dx: number, dy: number): A {
   const kind = kindOf(annot);
   return kind ? (kind.offset(annot, dx, dy) as A) : annot;
+}
+
+/** Draws the markup into PDF content; an unknown type draws nothing. */
+export function drawAnnotPdf(annot: Annot, painter: PdfPainter): void {
+  kindOf(annot)?.drawPdf(annot, painter);
+}
+
+/** The box the PDF drawing covers, before any margin; u is the page's label factor. */
+export function drawingBounds(annot: Annot, u: number): Box {
+  const kind = kindOf(annot);
+  return kind?.drawingBounds?.(annot, u) ?? annotBounds(annot);
 }

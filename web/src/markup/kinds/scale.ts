@@ -6,6 +6,8 @@ import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 export const scaleKind: MarkupKind<ScaleAnnot> = {
   bounds: twoPointBounds,
   offset: offsetTwoPoints,
+  // The calibration line is a working aid: saved copies do not show it.
+  drawPdf: () => undefined,
 };
 
 /** The page's scale from its first usable calibration line, or null when it has none. */

@@ -1,6 +1,26 @@
 // Image and badge stamps.
 
 import type { StampAnnot } from '../types';
-import { boxKind } from './kind';
+import { boxKind, type MarkupKind } from './kind';
 
-export const stampKind = boxKind<StampAnnot>();
+const MIN_BADGE_TEXT = 5;
+
+export const stampKind: MarkupKind<StampAnnot> = {
+  ...boxKind<StampAnnot>(),
+  drawPdf: (annot, painter) => {
+    const { x, y, w, h, color, opacity } = annot;
+    if (annot.imageData) {
+      painter.image(annot.id, annot, opacity);
+      return;
+    }
+    if (annot.label === undefined) return;
+    painter.rect(annot, null, { color, width: 0.08 * h, opacity });
+    const style = (size: number) => ({ size, bold: true, color, opacity });
+    let size = 0.5 * h;
+    while (size > MIN_BADGE_TEXT && painter.textWidth(annot.label, style(size)) > w - 0.5 * h) {
+      size -= 1;
+    }
+    const width = painter.textWidth(annot.label, style(size));
+    painter.text(annot.label, x + w / 2 - width / 2, y + h / 2 + 0.36 * size, style(size));
+  },
+};

@@ -3,10 +3,22 @@
 import type { Annot, AnnotType, Box, TextMarkupAnnot } from '../types';
 import { pinnedOffset, type MarkupKind } from './kind';
 
+const BAR_HEIGHT = 1.5;
+
 export const textMarkupKind: MarkupKind<TextMarkupAnnot> = {
   bounds: ({ rects }) => spanningBox(rects),
   // They belong to the page text they mark, so dragging leaves them in place.
   offset: pinnedOffset,
+  drawPdf: ({ type, rects, color, opacity }, painter) => {
+    for (const r of rects) {
+      if (type === 'highlight') {
+        painter.rect(r, { color, opacity: 0.5 * opacity, multiply: true }, null);
+        continue;
+      }
+      const y = type === 'underline' ? r.y + r.h - BAR_HEIGHT : r.y + r.h / 2 - BAR_HEIGHT / 2;
+      painter.rect({ x: r.x, y, w: r.w, h: BAR_HEIGHT }, { color, opacity }, null);
+    }
+  },
 };
 
 function spanningBox(rects: readonly Box[]): Box {

@@ -7,4 +7,17 @@ export const textEditKind: MarkupKind<TextEditAnnot> = {
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
   // It belongs to the page text it replaces, so it never moves on its own.
   offset: pinnedOffset,
+  drawPdf: (annot, painter) => {
+    painter.rect(annot, { color: annot.bg, opacity: annot.opacity }, null);
+    if (!annot.text) return;
+    painter.text(annot.text, annot.x + annot.indent, annot.y + annot.baseline, {
+      size: annot.fontSize,
+      family: annot.fontFamily,
+      bold: annot.bold,
+      italic: annot.italic,
+      color: annot.color,
+      opacity: annot.opacity,
+      lineHeight: annot.lineHeight || 1.25 * annot.fontSize,
+    });
+  },
 };

@@ -1,0 +1,246 @@
+// Form-field markups become real AcroForm fields that any viewer can fill.
+// Fields this program wrote carry the markup's id, so a later save replaces
+// them, and never a field of a form it did not make.
+
+import {
+  PDFDict,
+  PDFDocument,
+  PDFHexString,
+  PDFName,
+  PDFString,
+  rgb,
+  type PDFField,
+  type PDFForm,
+  type PDFPage,
+  type PDFWidgetAnnotation,
+} from '@cantoo/pdf-lib';
+import { fieldNameOf, tabOrderKey, type Annot, type FormFieldAnnot } from '../../markup';
+import { pageFrame, toPdfRect, type PageFrame } from '../save/pdfSpace';
+import type { FormValue } from '../../stores/docStore';
+
+/** The field-dictionary key that marks a field as written from a markup. */
+const MARKUP_ID_KEY = PDFName.of('VexlitMarkup');
+
+const NO_FIELD_KINDS = new Set(['signature', 'initials']);
+const MULTILINE_HEIGHT = 40;
+const MISSING_SIGNER_GREY = rgb(0.62, 0.66, 0.72);
+const RADIO_MAX_SIDE = 14;
+
+const SCRIPTS: Record<string, { K: string; F?: string }> = {
+  date: { K: 'AFDate_KeystrokeEx("mm/dd/yyyy");', F: 'AFDate_FormatEx("mm/dd/yyyy");' },
+  phone: { K: 'AFSpecial_Keystroke(2);', F: 'AFSpecial_Format(2);' },
+  ssn: { K: 'AFSpecial_Keystroke(3);', F: 'AFSpecial_Format(3);' },
+  zip: { K: 'AFSpecial_Keystroke(0);', F: 'AFSpecial_Format(0);' },
+  number: { K: 'AFNumber_Keystroke(0, 1, 0, 0, "", true);' },
+  currency: {
+    K: 'AFNumber_Keystroke(2, 0, 0, 0, "$", true);',
+    F: 'AFNumber_Format(2, 0, 0, 0, "$", true);',
+  },
+};
+
+function formFields(annots: readonly Annot[]): FormFieldAnnot[] {
+  return annots
+    .filter((annot): annot is FormFieldAnnot => annot.type === 'formfield')
+    .sort((a, b) => tabOrderKey(a) - tabOrderKey(b));
+}
+
+/**
+ * Each field markup in writing order with the name its PDF field gets: "_2"
+ * is appended while the name is taken by an earlier markup of this run or by
+ * a field of a form this program did not make.
+ */
+function writtenFieldNames(
+  annots: readonly Annot[],
+  taken: ReadonlySet<string>,
+): { field: FormFieldAnnot; name: string }[] {
+  const used = new Set<string>();
+  return formFields(annots)
+    .filter((field) => !NO_FIELD_KINDS.has(field.kind))
+    .map((field) => {
+      let name = fieldNameOf(field);
+      while (used.has(name) || taken.has(name)) name += '_2';
+      used.add(name);
+      return { field, name };
+    });
+}
+
+/**
+ * The values with every built field that was written under another name
+ * than its markup's (a repeated label, a clash with another form's field)
+ * given the value typed for the markup's name.
+ */
+export async function valuesForBuiltFields(
+  bytes: Uint8Array,
+  annots: readonly Annot[],
+  values: Readonly<Record<string, FormValue>>,
+): Promise<Record<string, FormValue>> {
+  const out: Record<string, FormValue> = { ...values };
+  const byId = new Map(
+    annots.flatMap((a) => (a.type === 'formfield' ? [[a.id, fieldNameOf(a)] as const] : [])),
+  );
+  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  for (const field of doc.getForm().getFields()) {
+    const id = field.acroField.dict.get(MARKUP_ID_KEY);
+    const base =
+      id instanceof PDFHexString || id instanceof PDFString ? byId.get(id.decodeText()) : undefined;
+    const name = field.getName();
+    if (
+      base !== undefined &&
+      name !== base &&
+      Object.hasOwn(values, base) &&
+      !Object.hasOwn(values, name)
+    ) {
+      out[name] = values[base]!;
+    }
+  }
+  return out;
+}
+
+function inputFormat(field: FormFieldAnnot): string | undefined {
+  if (field.kind === 'date') return 'date';
+  return (
+    field.format ?? (field.kind === 'phone' || field.kind === 'number' ? field.kind : undefined)
+  );
+}
+
+function hexColor(color: string | undefined) {
+  if (!color || !/^#[0-9a-f]{6}$/i.test(color)) return MISSING_SIGNER_GREY;
+  const n = parseInt(color.slice(1), 16);
+  return rgb(((n >> 16) & 255) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255);
+}
+
+function writtenByUs(field: PDFField): boolean {
+  return field.acroField.dict.has(MARKUP_ID_KEY);
+}
+
+/**
+ * Drops every field an earlier save wrote from markups, so that renamed,
+ * deleted or repeated markups leave nothing stale; fields of other forms stay.
+ */
+export function removeBuiltFields(doc: PDFDocument): void {
+  if (!doc.catalog.has(PDFName.of('AcroForm'))) return;
+  const form = doc.getForm();
+  for (const field of form.getFields()) if (writtenByUs(field)) form.removeField(field);
+}
+
+function styleWidgets(
+  doc: PDFDocument,
+  widgets: PDFWidgetAnnotation[],
+  color: string | undefined,
+  multiSigner: boolean,
+): void {
+  for (const widget of widgets) {
+    const dict = widget.dict;
+    if (!multiSigner) {
+      dict.delete(PDFName.of('MK'));
+      continue;
+    }
+    const c = hexColor(color);
+    dict.set(PDFName.of('MK'), doc.context.obj({ BC: [c.red, c.green, c.blue] }));
+    dict.set(PDFName.of('BS'), doc.context.obj({ W: 1, S: 'S' }));
+  }
+}
+
+function setScripts(doc: PDFDocument, dict: PDFDict, format: string | undefined): void {
+  const scripts = format ? SCRIPTS[format] : undefined;
+  if (!scripts) return;
+  const action = (js: string) => doc.context.obj({ S: 'JavaScript', JS: PDFString.of(js) });
+  const aa = doc.context.obj({});
+  aa.set(PDFName.of('K'), action(scripts.K));
+  if (scripts.F) aa.set(PDFName.of('F'), action(scripts.F));
+  dict.set(PDFName.of('AA'), aa);
+}
+
+function createField(
+  doc: PDFDocument,
+  form: PDFForm,
+  page: PDFPage,
+  frame: PageFrame,
+  field: FormFieldAnnot,
+  name: string,
+): PDFField {
+  const rect = toPdfRect(frame, field);
+  const place = { ...rect, borderWidth: 0, backgroundColor: undefined, borderColor: undefined };
+  const options = (field.options ?? []).filter((option) => option.trim() !== '');
+  switch (field.kind) {
+    case 'dropdown': {
+      const dropdown = form.createDropdown(name);
+      dropdown.addOptions(options);
+      dropdown.addToPage(page, place);
+      if (field.fieldFontSize) dropdown.setFontSize(field.fieldFontSize);
+      if (field.required) dropdown.enableRequired();
+      return dropdown;
+    }
+    case 'radio': {
+      const group = form.createRadioGroup(name);
+      const row = field.h / Math.max(1, options.length);
+      const side = Math.min(row - 2, RADIO_MAX_SIDE);
+      options.forEach((option, i) => {
+        const button = {
+          x: field.x + 2,
+          y: field.y + row * i + (row - side) / 2,
+          w: side,
+          h: side,
+        };
+        group.addOptionToPage(option, page, {
+          ...toPdfRect(frame, button),
+          borderWidth: 1,
+          backgroundColor: undefined,
+        });
+      });
+      if (field.required) group.enableRequired();
+      return group;
+    }
+    case 'text':
+    case 'textarea':
+    case 'date':
+    case 'number':
+    case 'phone': {
+      const text = form.createTextField(name);
+      const multiline =
+        field.kind === 'textarea' || (field.kind === 'text' && field.h > MULTILINE_HEIGHT);
+      if (multiline) text.enableMultiline();
+      text.addToPage(page, place);
+      if (field.fieldFontSize) text.setFontSize(field.fieldFontSize);
+      if (field.required) text.enableRequired();
+      setScripts(doc, text.acroField.dict, inputFormat(field));
+      return text;
+    }
+    default: {
+      const box = form.createCheckBox(name);
+      box.addToPage(page, place);
+      if (field.required) box.enableRequired();
+      return box;
+    }
+  }
+}
+
+export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): void {
+  if (!annots.some((annot) => annot.type === 'formfield')) return;
+  const signers = new Set(
+    formFields(annots)
+      .map((field) => field.signer)
+      .filter((signer): signer is string => Boolean(signer)),
+  );
+  const multiSigner = signers.size > 1;
+  const form = doc.getForm();
+  const pages = doc.getPages();
+  const foreign = new Set(
+    form
+      .getFields()
+      .filter((field) => !writtenByUs(field))
+      .map((field) => field.getName()),
+  );
+
+  for (const { field, name } of writtenFieldNames(annots, foreign)) {
+    const page = pages[field.page - 1];
+    if (!page) continue;
+    try {
+      const pdfField = createField(doc, form, page, pageFrame(page), field, name);
+      pdfField.acroField.dict.set(MARKUP_ID_KEY, PDFHexString.fromText(field.id));
+      styleWidgets(doc, pdfField.acroField.getWidgets(), field.signerColor, multiSigner);
+    } catch (error) {
+      console.error(`could not create form field ${name}`, error);
+    }
+  }
+}

@@ -1,0 +1,186 @@
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { registerDoc, unregisterDoc } from '../registry';
+import { loadPdf } from '../pdf';
+import type { FormFieldAnnot } from '../../markup';
+import { textField } from '../../testing/markupFixtures';
+import { makePdf } from '../../testing/pdfFixtures';
+import { reattachCopiedFields } from './copiedFields';
+import { applyFormValues, getPageFormFields, hasFormFields } from './formValues';
+import { writeFormFields } from './formWriter';
+
+beforeEach(() => {
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+/** A form of another program: a text field, a check box, a three-button radio group, a drop-down and a push button. */
+async function foreignForm(): Promise<Uint8Array> {
+  const doc = await PDFDocument.create();
+  const page = doc.addPage([612, 792]);
+  const form = doc.getForm();
+  form.createTextField('name').addToPage(page, { x: 50, y: 700, width: 200, height: 20 });
+  const box = form.createCheckBox('agree');
+  box.addToPage(page, { x: 50, y: 650, width: 12, height: 12 });
+  box.check();
+  const radio = form.createRadioGroup('size');
+  ['S', 'M', 'L'].forEach((v, i) =>
+    radio.addOptionToPage(v, page, { x: 50 + 20 * i, y: 600, width: 12, height: 12 }),
+  );
+  radio.select('M');
+  const drop = form.createDropdown('colour');
+  drop.addOptions(['Red', 'Blue']);
+  drop.addToPage(page, { x: 50, y: 550, width: 100, height: 20 });
+  form.createButton('go').addToPage('Go', page, { x: 50, y: 500, width: 40, height: 20 });
+  form
+    .createTextField('thin')
+    .addToPage(page, { x: 300, y: 500, width: 1.5, height: 20, borderWidth: 0 });
+  return doc.save();
+}
+
+describe('getPageFormFields and hasFormFields', () => {
+  it('lists the widgets in markup coordinates with their values', async () => {
+    registerDoc('t', await loadPdf(await foreignForm()), new Uint8Array());
+    try {
+      const widgets = await getPageFormFields('t', 1);
+      expect(widgets.map((w) => [w.name, w.kind, w.initial, w.exportValue])).toEqual([
+        ['name', 'text', '', undefined],
+        ['agree', 'checkbox', true, 'Yes'],
+        // pdf-lib keeps radio values as option indexes.
+        ['size', 'radio', '1', '0'],
+        ['size', 'radio', '1', '1'],
+        ['size', 'radio', '1', '2'],
+        ['colour', 'dropdown', '', undefined],
+      ]);
+      expect(widgets[0]!.rect).toEqual({ x: 49.5, y: 71.5, w: 201, h: 21 });
+      expect(widgets[5]!.options).toEqual(['Red', 'Blue']);
+      expect(await hasFormFields('t')).toBe(true);
+    } finally {
+      unregisterDoc('t');
+    }
+    expect(await hasFormFields('t')).toBe(false);
+  });
+});
+
+describe('applyFormValues', () => {
+  it('returns the very bytes given when there are no values', async () => {
+    const bytes = await foreignForm();
+    expect(await applyFormValues(bytes, {})).toBe(bytes);
+  });
+
+  it('sets each kind, keeps characters outside the standard fonts, and skips unknown names', async () => {
+    const saved = await applyFormValues(await foreignForm(), {
+      name: 'Łukasz ✓ 😀',
+      agree: false,
+      size: '',
+      colour: 'Blue',
+      missing: 'x',
+    });
+    const form = (await PDFDocument.load(saved)).getForm();
+    expect(form.getTextField('name').getText()).toBe('Łukasz ✓ 😀');
+    expect(form.getCheckBox('agree').isChecked()).toBe(false);
+    expect(form.getRadioGroup('size').getSelected()).toBe('M');
+    expect(form.getDropdown('colour').getSelected()).toEqual(['Blue']);
+    expect(console.warn).toHaveBeenCalledWith('Form field missing not applied', expect.anything());
+  });
+});
+
+describe('writeFormFields', () => {
+  async function written(fields: FormFieldAnnot[]) {
+    const doc = await PDFDocument.load(await makePdf());
+    writeFormFields(doc, fields);
+    return doc.getForm();
+  }
+
+  it('names repeated labels apart, and a second save replaces its own fields', async () => {
+    const field = textField();
+    const doc = await PDFDocument.load(await makePdf());
+    const pair = [field, { ...field, id: 'a-2', y: 600 }];
+    writeFormFields(doc, pair);
+    writeFormFields(doc, pair);
+    expect(
+      doc
+        .getForm()
+        .getFields()
+        .map((f) => f.getName()),
+    ).toEqual(['customer', 'customer_2']);
+  });
+
+  it.each([
+    ['date', undefined, 'AFDate_KeystrokeEx("mm/dd/yyyy");', 'AFDate_FormatEx("mm/dd/yyyy");'],
+    ['number', undefined, 'AFNumber_Keystroke(0, 1, 0, 0, "", true);', undefined],
+    [
+      'text',
+      'currency',
+      'AFNumber_Keystroke(2, 0, 0, 0, "$", true);',
+      'AFNumber_Format(2, 0, 0, 0, "$", true);',
+    ],
+    ['text', 'email', undefined, undefined],
+  ] as const)('gives a %s field with format %s its scripts', async (kind, format, k, f) => {
+    const form = await written([{ ...textField(), kind, ...(format ? { format } : {}) }]);
+    const aa = form.getFields()[0]!.acroField.dict.lookupMaybe(PDFName.of('AA'), PDFDict);
+    const script = (key: string) =>
+      (
+        aa?.lookupMaybe(PDFName.of(key), PDFDict)?.get(PDFName.of('JS')) as PDFString | undefined
+      )?.decodeText();
+    expect([script('K'), script('F')]).toEqual([k, f]);
+  });
+
+  it('lays three radio options 20 pt apart in a 60 pt box; signature fields get no field', async () => {
+    const form = await written([
+      { ...textField(), kind: 'radio', options: ['A', ' ', 'B', 'C'], h: 60 },
+      { ...textField(), id: 'a-sig', kind: 'signature', required: true },
+    ]);
+    const widgets = form.getRadioGroup('customer').acroField.getWidgets();
+    // Centres 20 pt apart from the first row's; pdf-lib grows each by its 1 pt border.
+    const centres = widgets.map((w) => w.getRectangle().y + w.getRectangle().height / 2);
+    expect(centres).toEqual([792 - 530, 792 - 550, 792 - 570]);
+    expect(widgets.map((w) => w.getRectangle().width)).toEqual([15, 15, 15]);
+    expect(form.getFields()).toHaveLength(1);
+  });
+
+  it('borders fields in their signer colour only when two signers share the form', async () => {
+    const one = await written([{ ...textField(), signer: 'A', signerColor: '#ff0000' }]);
+    expect(one.getFields()[0]!.acroField.getWidgets()[0]!.dict.has(PDFName.of('MK'))).toBe(false);
+    const two = await written([
+      { ...textField(), signer: 'A', signerColor: '#ff0000' },
+      { ...textField(), id: 'a-b', label: 'Other', signer: 'B', signerColor: 'bad' },
+    ]);
+    const borders = two
+      .getFields()
+      .map((f) =>
+        f.acroField
+          .getWidgets()[0]!
+          .dict.lookup(PDFName.of('MK'), PDFDict)
+          .lookup(PDFName.of('BC'), PDFArray)
+          .toString(),
+      );
+    expect(borders).toEqual(['[ 1 0 0 ]', '[ 0.62 0.66 0.72 ]']);
+  });
+});
+
+describe('reattachCopiedFields', () => {
+  it('lists each copied field once, a kid field through its top-level field, and runs idempotently', async () => {
+    const source = await PDFDocument.load(await foreignForm());
+    // Make "name" the kid of a parent field "person".
+    const nameField = source.getForm().getTextField('name').acroField;
+    const parent = source.context.obj({ T: PDFString.of('person'), Kids: [nameField.ref] });
+    const parentRef = source.context.register(parent);
+    nameField.dict.set(PDFName.of('Parent'), parentRef);
+    const out = await PDFDocument.create();
+    for (const page of await out.copyPages(source, [0])) out.addPage(page);
+    reattachCopiedFields(out);
+    reattachCopiedFields(out);
+    const names = out
+      .getForm()
+      .acroForm.getFields()
+      .map(([field]) => field.getPartialName());
+    expect(names).toEqual(['person', 'agree', 'size', 'colour', 'go', 'thin']);
+  });
+
+  it('leaves a document without widgets without a form', async () => {
+    const doc = await PDFDocument.load(await makePdf());
+    reattachCopiedFields(doc);
+    expect(doc.catalog.has(PDFName.of('AcroForm'))).toBe(false);
+  });
+});

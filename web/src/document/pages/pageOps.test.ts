@@ -1,0 +1,224 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Annot } from '../../markup';
+import { useAnnotStore } from '../../stores/annotStore';
+import { useAppStore } from '../../stores/appStore';
+import { useDocStore } from '../../stores/docStore';
+import { everyMarkup } from '../../testing/markupFixtures';
+import { fakeDisk, openTab, resetStores } from '../../testing/openedTab';
+import { makeInheritedResourcesPdf, makePdf } from '../../testing/pdfFixtures';
+import {
+  pdftotext,
+  qpdfCheck,
+  qpdfObjects,
+  TOOLS_MISSING_MESSAGE,
+  TOOLS_PRESENT,
+} from '../../testing/pdfTools';
+import { getDocEntry, getPdf } from '../registry';
+import { buildSaveBytes } from '../save/saving';
+import * as ops from './pageOps';
+
+if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
+const withTools = it.skipIf(!TOOLS_PRESENT);
+const PATH = '/jobs/plan.pdf';
+
+const view = (tabId: string) => useDocStore.getState().docs[tabId]!;
+const tab = (tabId: string) => useAppStore.getState().tabs.find((t) => t.id === tabId)!;
+const annotPages = (tabId: string) =>
+  (useAnnotStore.getState().annots[tabId] ?? []).map((a) => [a.id, a.page]);
+
+/** Each page's width, height and rotation as pdf.js reads the tab's current document. */
+async function pages(tabId: string) {
+  const pdf = getPdf(tabId)!;
+  const out: [number, number, number][] = [];
+  for (let i = 1; i <= pdf.numPages; i++) {
+    const page = await pdf.getPage(i);
+    const { width, height } = page.getViewport({ scale: 1 });
+    out.push([Math.round(width), Math.round(height), page.rotate]);
+  }
+  return out;
+}
+
+async function open(bytes: Uint8Array, annots: Annot[] = []) {
+  fakeDisk({ [PATH]: bytes });
+  const tabId = await openTab(PATH);
+  if (annots.length > 0) useAnnotStore.getState().setAll(tabId, annots);
+  return tabId;
+}
+
+const marker = (id: string, page: number): Annot => ({ ...everyMarkup()[0]!, id, page });
+
+beforeEach(() => {
+  resetStores();
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+describe('page edits', () => {
+  it('rotates, keeps undo steps, and comes back clean at the saved graph', async () => {
+    const tabId = await open(await makePdf({ pages: [[612, 792]] }));
+    await ops.rotatePages(tabId, [1], -90);
+    expect(await pages(tabId)).toEqual([[792, 612, 270]]);
+    expect(view(tabId)).toMatchObject({
+      version: 1,
+      historyLen: 1,
+      pageSizes: [{ width: 792, height: 612 }],
+    });
+    expect(tab(tabId).dirty).toBe(true);
+    for (let i = 0; i < 3; i++) await ops.rotatePages(tabId, [1], -90);
+    expect(await pages(tabId)).toEqual([[612, 792, 0]]);
+    expect(view(tabId).historyLen).toBe(4);
+    expect(tab(tabId).dirty).toBe(false);
+
+    await ops.undo(tabId);
+    expect(await pages(tabId)).toEqual([[792, 612, 90]]);
+    await ops.redo(tabId);
+    expect(await pages(tabId)).toEqual([[612, 792, 0]]);
+    expect(view(tabId)).toMatchObject({ historyLen: 4, futureLen: 0 });
+  });
+
+  it('adds no step for an edit that changes nothing', async () => {
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    );
+    await ops.reorderPages(tabId, [1, 2]);
+    await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 30, h: 500 });
+    expect(view(tabId)).toMatchObject({ version: 0, historyLen: 0 });
+  });
+
+  it('reorders and deletes pages with their markups, and undo brings the page back without them', async () => {
+    const sizes: [number, number][] = [
+      [600, 800],
+      [601, 800],
+      [602, 800],
+    ];
+    const tabId = await open(await makePdf({ pages: sizes }), [
+      marker('a-1', 1),
+      marker('a-2', 2),
+      marker('a-3', 3),
+    ]);
+    await ops.reorderPages(tabId, [3, 1, 2]);
+    expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600, 601]);
+    expect(annotPages(tabId)).toEqual([
+      ['a-1', 2],
+      ['a-2', 3],
+      ['a-3', 1],
+    ]);
+
+    await ops.deletePages(tabId, [3, 3]);
+    expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600]);
+    expect(annotPages(tabId)).toEqual([
+      ['a-1', 2],
+      ['a-3', 1],
+    ]);
+    await ops.undo(tabId);
+    expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600, 601]);
+    expect(annotPages(tabId)).toEqual([
+      ['a-1', 2],
+      ['a-3', 1],
+    ]);
+  });
+
+  it('refuses to delete every page', async () => {
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    );
+    await ops.deletePages(tabId, [1, 2]);
+    expect(useAppStore.getState().toast).toBe(ops.KEEP_ONE_PAGE_TOAST);
+    expect(view(tabId)).toMatchObject({ pageCount: 2, historyLen: 0 });
+  });
+
+  it('inserts a blank page sized like its reference page; a blank page cannot be cropped', async () => {
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [400, 500],
+          [612, 792],
+        ],
+      }),
+    );
+    await ops.insertBlankAfter(tabId, 0);
+    expect(await pages(tabId)).toEqual([
+      [400, 500, 0],
+      [400, 500, 0],
+      [612, 792, 0],
+    ]);
+    await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 100, h: 100 });
+    expect(view(tabId).historyLen).toBe(1);
+  });
+
+  it.each([
+    [0, { x: 0, y: 0, w: 306, h: 396 }, [0, 396, 306, 396]],
+    // Rotated 90: the displayed top-left quarter of a 792 × 612 view.
+    [90, { x: 0, y: 0, w: 396, h: 306 }, [0, 0, 306, 396]],
+    // Reaching beyond the page: clamped.
+    [0, { x: 500, y: 700, w: 500, h: 500 }, [500, 0, 112, 92]],
+  ])('crops a page rotated %i to the displayed rectangle', async (rotation, rect, expected) => {
+    const tabId = await open(await makePdf({ rotateFirst: rotation }));
+    await ops.cropPages(tabId, [1], rect);
+    const crop = getDocEntry(tabId)!.working!.graph[0]!.crop!;
+    expect([crop.x, crop.y, crop.width, crop.height]).toEqual(expected);
+  });
+
+  it('crops a second time within the first crop, and uncrops', async () => {
+    const tabId = await open(await makePdf());
+    await ops.cropPages(tabId, [1], { x: 100, y: 100, w: 300, h: 300 });
+    await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 100, h: 100 });
+    const graph = () => getDocEntry(tabId)!.working!.graph[0]!;
+    expect(graph().crop).toEqual({ x: 100, y: 592, width: 100, height: 100 });
+    await ops.uncropPages(tabId, [1]);
+    expect(graph().crop).toBeUndefined();
+    expect(await pages(tabId)).toEqual([[612, 792, 0]]);
+  });
+
+  it('ignores a second edit while one runs', async () => {
+    const tabId = await open(await makePdf());
+    await Promise.all([ops.rotatePages(tabId, [1], 90), ops.rotatePages(tabId, [1], 90)]);
+    expect(await pages(tabId)).toEqual([[792, 612, 90]]);
+    expect(view(tabId)).toMatchObject({ historyLen: 1, busy: false });
+  });
+
+  withTools(
+    'keeps resources inherited from an intermediate page-tree node through every edit',
+    async () => {
+      const tabId = await open(await makeInheritedResourcesPdf());
+      await ops.rotatePages(tabId, [1], 90);
+      await ops.reorderPages(tabId, [2, 1]);
+      await ops.insertBlankAfter(tabId, 1);
+      await ops.deletePages(tabId, [1]);
+      const saved = (await buildSaveBytes(tabId))!;
+      qpdfCheck(saved);
+      expect(pdftotext(saved)).toContain('Inherited font text');
+      // The old intermediate node is gone from the saved file.
+      expect(qpdfObjects(saved).filter((o) => o['/Type'] === '/Pages')).toHaveLength(1);
+    },
+  );
+
+  withTools('extracts pages in the given order with their markups renumbered', async () => {
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [600, 800],
+          [601, 800],
+          [602, 800],
+        ],
+      }),
+      [marker('a-1', 1), marker('a-2', 2)],
+    );
+    const bytes = await ops.extractPagesBytes(tabId, [3, 1]);
+    qpdfCheck(bytes);
+    fakeDisk({ '/x.pdf': bytes });
+    const extract = await openTab('/x.pdf');
+    expect((await pages(extract)).map(([w]) => w)).toEqual([602, 600]);
+    expect(annotPages(extract)).toEqual([['a-1', 2]]);
+    expect(view(tabId).version).toBe(0);
+  });
+});

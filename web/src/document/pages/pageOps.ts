@@ -1,0 +1,257 @@
+// Page edits of a tab with their own undo and redo: each edit replaces the
+// page graph, relinks the loaded document, and hands the new bytes to the
+// viewer. Markups follow their pages. The bytes as opened are never touched.
+
+import { PDFDocument } from '@cantoo/pdf-lib';
+import { useAnnotStore } from '../../stores/annotStore';
+import { useAppStore } from '../../stores/appStore';
+import { useDocStore } from '../../stores/docStore';
+import { errorText } from '../names';
+import { loadPdf } from '../pdf';
+import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
+import { pruneUnreferenced } from '../save/prune';
+import { SAVE_OPTIONS } from '../save/saveOptions';
+import { buildSaveBytes } from '../save/saving';
+import { attachSidecar } from '../save/sidecar';
+import {
+  copyGraph,
+  createPageGraph,
+  cropEdit,
+  deletedCount,
+  deleteEdit,
+  graphPageSizes,
+  insertBlankEdit,
+  pageNumberMap,
+  rebuildBytes,
+  reorderEdit,
+  rotateEdit,
+  sameGraph,
+  uncropEdit,
+  type GraphPage,
+  type MarkupRect,
+  type PageGraph,
+} from './pageGraph';
+
+export const NOT_OPEN = 'Document is no longer open';
+export const KEEP_ONE_PAGE_TOAST = 'A document must keep at least one page';
+
+const docs = () => useDocStore.getState();
+const app = () => useAppStore.getState();
+
+// One creation per tab, so two first edits started together share one graph.
+const pendingGraphs = new Map<string, Promise<PageGraph>>();
+
+export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
+  const entry = getDocEntry(tabId);
+  if (!entry) throw new Error(NOT_OPEN);
+  if (entry.working) return entry.working;
+  let pending = pendingGraphs.get(tabId);
+  if (!pending) {
+    pending = createPageGraph(entry.originalBytes).finally(() => pendingGraphs.delete(tabId));
+    pendingGraphs.set(tabId, pending);
+  }
+  const state = await pending;
+  const current = getDocEntry(tabId);
+  if (!current) throw new Error(NOT_OPEN);
+  if (current.working) return current.working;
+  patchDocEntry(tabId, { working: state });
+  return state;
+}
+
+/** Runs an operation under the tab's busy flag; a call while it is set does nothing. */
+async function withBusy(tabId: string, operation: () => Promise<void>): Promise<void> {
+  const view = docs().docs[tabId];
+  if (!view || view.busy) return;
+  docs().patchDoc(tabId, { busy: true });
+  try {
+    await operation();
+  } catch (error) {
+    console.error('Page operation failed', error);
+    app().showToast(`Operation failed: ${errorText(error)}`);
+  } finally {
+    docs().patchDoc(tabId, { busy: false });
+  }
+}
+
+function remapMarkups(tabId: string, before: GraphPage[], after: GraphPage[]): void {
+  useAnnotStore.getState().remapPages(tabId, pageNumberMap(before, after));
+}
+
+async function rebuild(tabId: string, state: PageGraph): Promise<void> {
+  const bytes = await rebuildBytes(state);
+  state.latestBytes = bytes;
+  const pdf = await loadPdf(bytes.slice());
+  if (getDocEntry(tabId)?.working !== state) {
+    pdf.loadingTask.destroy().catch(() => undefined);
+    throw new Error(NOT_OPEN);
+  }
+  replaceDocPdf(tabId, pdf);
+  const pageLabels = await pdf.getPageLabels().catch(() => null);
+  const view = docs().docs[tabId];
+  if (view) {
+    const pageCount = state.graph.length;
+    docs().patchDoc(tabId, {
+      pageCount,
+      pageSizes: graphPageSizes(state),
+      pageLabels,
+      currentPage: Math.min(view.currentPage, pageCount),
+      version: view.version + 1,
+      fileSize: bytes.length,
+      selectedPages: [],
+      historyLen: state.history.length,
+      futureLen: state.future.length,
+      search: {
+        ...view.search,
+        open: false,
+        query: '',
+        matchesPerPage: [],
+        totalMatches: 0,
+        currentMatch: -1,
+      },
+    });
+  }
+  settleDirty(tabId, state);
+}
+
+function settleDirty(tabId: string, state: PageGraph): void {
+  const tab = app().tabs.find((t) => t.id === tabId);
+  if (!tab) return;
+  const dirty =
+    tab.path === '' ||
+    !sameGraph(state.graph, state.savedGraph) ||
+    useAnnotStore.getState().isAnnotsDirty(tabId);
+  app().updateTab(tabId, { dirty });
+}
+
+type GraphEdit = (state: PageGraph, graph: GraphPage[]) => GraphPage[];
+
+function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<void> {
+  return withBusy(tabId, async () => {
+    const state = await ensurePageGraph(tabId);
+    const before = copyGraph(state.graph);
+    const after = edit(state, copyGraph(state.graph));
+    if (sameGraph(after, before)) return;
+    state.history.push(before);
+    state.future = [];
+    state.graph = after;
+    remapMarkups(tabId, before, after);
+    await rebuild(tabId, state);
+  });
+}
+
+/** The selected pages in ascending order, else the current page. */
+export function targetPages(tabId: string): number[] {
+  const view = docs().docs[tabId];
+  if (!view) return [];
+  return view.selectedPages.length > 0
+    ? [...view.selectedPages].sort((a, b) => a - b)
+    : [view.currentPage];
+}
+
+export function markUnsaved(tabId: string): void {
+  app().updateTab(tabId, { dirty: true });
+}
+
+export function rotatePages(tabId: string, pages: readonly number[], delta: number) {
+  return applyGraphEdit(tabId, (_, graph) => rotateEdit(graph, pages, delta));
+}
+
+export function reorderPages(tabId: string, order: readonly number[]) {
+  return applyGraphEdit(tabId, (_, graph) => reorderEdit(graph, order));
+}
+
+export function cropPages(tabId: string, pages: readonly number[], rect: MarkupRect) {
+  return applyGraphEdit(tabId, (_, graph) => cropEdit(graph, pages, rect));
+}
+
+export function uncropPages(tabId: string, pages: readonly number[]) {
+  return applyGraphEdit(tabId, (_, graph) => uncropEdit(graph, pages));
+}
+
+export async function deletePages(tabId: string, pages: readonly number[]): Promise<void> {
+  let state: PageGraph;
+  try {
+    state = await ensurePageGraph(tabId);
+  } catch (error) {
+    console.error('Page operation failed', error);
+    app().showToast(`Operation failed: ${errorText(error)}`);
+    return;
+  }
+  if (deletedCount(state.graph, pages) >= state.graph.length) {
+    app().showToast(KEEP_ONE_PAGE_TOAST);
+    return;
+  }
+  await applyGraphEdit(tabId, (_, graph) => deleteEdit(graph, pages));
+}
+
+export function insertBlankAfter(tabId: string, n: number) {
+  return applyGraphEdit(tabId, (state, graph) => insertBlankEdit(state, graph, n));
+}
+
+function step(tabId: string, from: 'history' | 'future', to: 'history' | 'future') {
+  return withBusy(tabId, async () => {
+    const entry = getDocEntry(tabId);
+    const state = entry?.working;
+    const target = state?.[from].pop();
+    if (!state || !target) return;
+    state[to].push(state.graph);
+    const before = state.graph;
+    state.graph = target;
+    remapMarkups(tabId, before, target);
+    await rebuild(tabId, state);
+  });
+}
+
+export const undo = (tabId: string) => step(tabId, 'history', 'future');
+export const redo = (tabId: string) => step(tabId, 'future', 'history');
+
+/** The tab's latest bytes: the last rebuild's, else the bytes as opened. */
+export function currentBytes(tabId: string): Uint8Array | null {
+  const entry = getDocEntry(tabId);
+  if (!entry) return null;
+  return entry.working?.latestBytes ?? entry.originalBytes;
+}
+
+/** After a save wrote `graph`: the graph as saved, for telling later edits apart. */
+export function recordSavedGraph(tabId: string, graph: readonly GraphPage[] | null): void {
+  const state = getDocEntry(tabId)?.working;
+  if (state && graph) state.savedGraph = copyGraph(graph);
+}
+
+/** The graph the tab's current bytes were built from, or null before the first edit. */
+export function currentGraph(tabId: string): GraphPage[] | null {
+  const state = getDocEntry(tabId)?.working;
+  return state ? copyGraph(state.graph) : null;
+}
+
+/** A new document of the listed pages, in order, with their markups kept editable. */
+export async function extractPagesBytes(
+  tabId: string,
+  pages: readonly number[],
+): Promise<Uint8Array> {
+  const bytes = await buildSaveBytes(tabId);
+  if (!bytes) throw new Error(NOT_OPEN);
+  const source = await PDFDocument.load(bytes, { updateMetadata: false });
+  const count = source.getPageCount();
+  const taken = pages.filter((n) => Number.isInteger(n) && n >= 1 && n <= count);
+  const out = await PDFDocument.create();
+  const copies = await out.copyPages(
+    source,
+    taken.map((n) => n - 1),
+  );
+  copies.forEach((page) => out.addPage(page));
+  const { reattachCopiedFields } = await import('../forms/copiedFields');
+  reattachCopiedFields(out);
+
+  const firstPosition = new Map<number, number>();
+  taken.forEach((n, i) => {
+    if (!firstPosition.has(n)) firstPosition.set(n, i + 1);
+  });
+  const markups = (useAnnotStore.getState().annots[tabId] ?? []).flatMap((annot) => {
+    const page = firstPosition.get(annot.page);
+    return page === undefined ? [] : [{ ...annot, page }];
+  });
+  if (markups.length > 0) await attachSidecar(out, markups);
+  await pruneUnreferenced(out);
+  return out.save(SAVE_OPTIONS);
+}

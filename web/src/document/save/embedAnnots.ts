@@ -1,0 +1,44 @@
+// The saved-PDF format as one pipeline of steps over an editable document:
+// strip the old copies, attach the sidecar, write the native copies and the
+// form fields, drop what nothing refers to, serialise.
+
+import { PDFDocument } from '@cantoo/pdf-lib';
+import { removeBuiltFields, writeFormFields } from '../forms/formWriter';
+import { isSigningField, showsLabel, type Annot } from '../../markup';
+import { writeNativeAnnots } from './nativeAnnots';
+import { pruneUnreferenced } from './prune';
+import { SAVE_OPTIONS } from './saveOptions';
+import { attachSidecar, removeSidecar, stripNativeAnnots } from './sidecar';
+
+export interface EmbedOptions {
+  /**
+   * The file's sidecar could not be read: it and the native copies it
+   * describes stay as they are, and no second sidecar is added.
+   */
+  keepOldSidecar?: boolean;
+}
+
+/** Fill-in fields are shown by their AcroForm widgets; only labels and signing places are drawn. */
+function needsNativeCopy(annot: Annot): boolean {
+  return annot.type !== 'formfield' || isSigningField(annot) || showsLabel(annot);
+}
+
+export async function embedAnnots(
+  bytes: Uint8Array,
+  annots: readonly Annot[],
+  options: EmbedOptions = {},
+): Promise<Uint8Array> {
+  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  if (!options.keepOldSidecar) {
+    stripNativeAnnots(doc);
+    removeSidecar(doc);
+  }
+  removeBuiltFields(doc);
+  if (annots.length > 0) {
+    if (!options.keepOldSidecar) await attachSidecar(doc, annots);
+    await writeNativeAnnots(doc, annots.filter(needsNativeCopy));
+    writeFormFields(doc, annots);
+  }
+  await pruneUnreferenced(doc);
+  return doc.save(SAVE_OPTIONS);
+}

@@ -1,0 +1,245 @@
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Annot } from '../../markup';
+import { everyMarkup, textField } from '../../testing/markupFixtures';
+import { makePdf } from '../../testing/pdfFixtures';
+import {
+  darkest,
+  pdfinfoPages,
+  qpdfAttachment,
+  qpdfAttachments,
+  qpdfCheck,
+  qpdfJson,
+  qpdfObjects,
+  renderGrey,
+  TOOLS_MISSING_MESSAGE,
+  TOOLS_PRESENT,
+} from '../../testing/pdfTools';
+import { loadPdf } from '../pdf';
+import { flattenAnnots } from './draw';
+import { embedAnnots } from './embedAnnots';
+import {
+  attachSidecar,
+  NATIVE_NM_PREFIX,
+  parseSidecar,
+  readSidecarContent,
+  removeSidecar,
+  SIDECAR_NAME,
+  stripNativeAnnots,
+} from './sidecar';
+
+if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
+const withTools = it.skipIf(!TOOLS_PRESENT);
+
+beforeEach(() => {
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+
+const encode = (value: unknown) => new TextEncoder().encode(JSON.stringify(value));
+
+async function sidecarOf(bytes: Uint8Array): Promise<Annot[] | null> {
+  const pdf = await loadPdf(bytes.slice());
+  try {
+    const content = await readSidecarContent(pdf);
+    return content ? parseSidecar(content) : null;
+  } finally {
+    await pdf.loadingTask.destroy();
+  }
+}
+
+const stamps = (bytes: Uint8Array) => qpdfObjects(bytes).filter((o) => o['/Subtype'] === '/Stamp');
+
+describe('parseSidecar', () => {
+  const rect = everyMarkup()[0]!;
+  it.each([
+    ['a version-1 list', { version: 1, annots: [rect] }, [rect]],
+    ['an empty list', { version: 1, annots: [] }, []],
+    ['the version as text', { version: '1', annots: [rect] }, null],
+    ['a later version', { version: 2, annots: [rect] }, null],
+    ['annots given as an object', { version: 1, annots: { 0: rect } }, null],
+  ])('reads %s', (_, value, expected) => {
+    expect(parseSidecar(encode(value))).toEqual(expected);
+  });
+
+  it('gives null for bytes that are not JSON', () => {
+    expect(parseSidecar(new Uint8Array([0x7b, 0xff, 0x00]))).toBeNull();
+  });
+
+  it('drops records that are not whole markups and keeps the rest', () => {
+    const bad = [
+      { ...rect, id: 'a-nan', x: '1e999' },
+      { ...rect, id: 'a-type', type: 'constructor' },
+      { ...rect, id: 'a-page', page: 0 },
+      { ...rect, id: 'a-colour', color: 'red' },
+      { ...everyMarkup()[12], id: 'a-img', imageData: 'javascript:alert(1)' },
+      { ...everyMarkup()[12], id: 'a-svg', imageData: 'data:image/svg+xml;base64,AAAA' },
+      null,
+    ];
+    const json = JSON.stringify({ version: 1, annots: [...bad, rect] }).replace('"1e999"', '1e999');
+    expect(parseSidecar(new TextEncoder().encode(json))).toEqual([rect]);
+    expect(console.warn).toHaveBeenCalledTimes(bad.length);
+  });
+
+  it('keeps every markup type of the model', () => {
+    expect(parseSidecar(encode({ version: 1, annots: everyMarkup() }))).toEqual(everyMarkup());
+  });
+});
+
+describe('removeSidecar and stripNativeAnnots', () => {
+  withTools(
+    'removes every sidecar entry with its AF entry and keeps other attachments in order',
+    async () => {
+      const doc = await PDFDocument.load(await makePdf());
+      await doc.attach(new Uint8Array([1]), 'a.txt', {});
+      await attachSidecar(doc, []);
+      await doc.attach(new Uint8Array([2]), 'b.txt', {});
+      await attachSidecar(doc, []);
+      await doc.flush();
+      removeSidecar(doc);
+      const bytes = await doc.save();
+      expect(qpdfAttachments(bytes).match(/^\S+(?= ->)/gm)).toEqual(['a.txt', 'b.txt']);
+      const catalog = qpdfObjects(bytes).find((o) => o['/Type'] === '/Catalog')!;
+      expect(catalog['/AF']).toHaveLength(2);
+    },
+  );
+
+  it('leaves a document without embedded files unchanged', async () => {
+    const doc = await PDFDocument.load(await makePdf());
+    removeSidecar(doc);
+    expect(doc.catalog.has(PDFName.of('Names'))).toBe(false);
+  });
+
+  it('strips only annotations named with the exact prefix', async () => {
+    const doc = await PDFDocument.load(await makePdf());
+    const page = doc.getPage(0);
+    const add = (nm: string | null, subtype: string) => {
+      const dict = doc.context.obj({ Type: 'Annot', Subtype: subtype, Rect: [0, 0, 1, 1] });
+      if (nm !== null) dict.set(PDFName.of('NM'), PDFString.of(nm));
+      page.node.addAnnot(doc.context.register(dict));
+    };
+    add(`${NATIVE_NM_PREFIX}a-1`, 'Stamp');
+    add(null, 'Widget');
+    add('vexlit', 'Stamp');
+    add('VEXLIT:a-2', 'Stamp');
+    add(null, 'Link');
+    stripNativeAnnots(doc);
+    const kept = page.node
+      .lookup(PDFName.of('Annots'), PDFArray)
+      .asArray()
+      .map((ref) => {
+        const dict = doc.context.lookup(ref, PDFDict);
+        return [
+          dict.get(PDFName.of('Subtype'))?.toString(),
+          (dict.get(PDFName.of('NM')) as PDFString | undefined)?.decodeText(),
+        ];
+      });
+    expect(kept).toEqual([
+      ['/Widget', undefined],
+      ['/Stamp', 'vexlit'],
+      ['/Stamp', 'VEXLIT:a-2'],
+      ['/Link', undefined],
+    ]);
+  });
+});
+
+describe('embedAnnots', () => {
+  withTools(
+    'writes a sidecar, one named native copy per drawn markup and the form field',
+    async () => {
+      const annots = everyMarkup();
+      const saved = await embedAnnots(await makePdf(), annots);
+      qpdfCheck(saved);
+      expect(pdfinfoPages(saved)).toBe(1);
+      expect(JSON.parse(qpdfAttachment(saved, SIDECAR_NAME))).toEqual({ version: 1, annots });
+      expect(await sidecarOf(saved)).toEqual(annots);
+
+      // The scale line draws nothing, so it alone has no copy.
+      const names = stamps(saved).map((o) => o['/NM']);
+      const drawn = annots.filter((a) => a.type !== 'scale');
+      expect(names.sort()).toEqual(drawn.map((a) => `u:${NATIVE_NM_PREFIX}${a.id}`).sort());
+      expect(qpdfJson(saved).acroform?.fields.map((f) => f.fullname)).toEqual(['customer']);
+
+      // Another viewer draws them: the filled rectangle and the badge stamp are visible.
+      const render = renderGrey(saved);
+      expect(darkest(render, 30, 30, 40, 20)).toBeLessThan(200);
+      expect(darkest(render, 30, 185, 80, 20)).toBeLessThan(200);
+    },
+  );
+
+  withTools('saving again leaves one sidecar and one copy per markup', async () => {
+    const annots = everyMarkup().slice(0, 3);
+    const once = await embedAnnots(await makePdf(), annots);
+    const twice = await embedAnnots(once, annots);
+    expect(qpdfAttachments(twice).match(/ -> /g)).toHaveLength(1);
+    expect(stamps(twice)).toHaveLength(3);
+    qpdfCheck(twice);
+  });
+
+  withTools('a save without markups leaves nothing of earlier ones in the file', async () => {
+    const once = await embedAnnots(await makePdf(), everyMarkup());
+    const empty = await embedAnnots(once, []);
+    qpdfCheck(empty);
+    expect(qpdfAttachments(empty)).not.toContain(SIDECAR_NAME);
+    expect(stamps(empty)).toHaveLength(0);
+    // No unreferenced leftovers: the old image, sidecar stream and appearances are gone.
+    const objects = qpdfObjects(empty);
+    expect(objects.some((o) => o['/Subtype'] === '/Image' || o['/Type'] === '/EmbeddedFile')).toBe(
+      false,
+    );
+    expect(objects.filter((o) => o['/Subtype'] === '/Form')).toHaveLength(0);
+  });
+
+  withTools('keeps a sidecar it cannot read, with its copies, when asked to', async () => {
+    const doc = await PDFDocument.load(
+      await embedAnnots(await makePdf(), everyMarkup().slice(0, 2)),
+    );
+    const saved = await embedAnnots(await doc.save(), everyMarkup().slice(2, 3), {
+      keepOldSidecar: true,
+    });
+    expect(qpdfAttachments(saved).match(/ -> /g)).toHaveLength(1);
+    const content = JSON.parse(qpdfAttachment(saved, SIDECAR_NAME)) as { annots: unknown[] };
+    expect(content.annots).toHaveLength(2);
+    expect(stamps(saved)).toHaveLength(3);
+  });
+
+  withTools('puts copies on a rotated page where the program shows the markup', async () => {
+    const rect = { ...everyMarkup()[0]!, x: 10, y: 10, w: 50, h: 50 } as Annot;
+    const saved = await embedAnnots(await makePdf({ rotateFirst: 90 }), [rect]);
+    // Displayed 792 wide: the box is near the displayed top-left corner.
+    const render = renderGrey(saved);
+    expect(render.width).toBe(792);
+    expect(darkest(render, 20, 20, 30, 30)).toBeLessThan(200);
+    expect(darkest(render, 700, 500, 80, 80)).toBe(255);
+  });
+});
+
+describe('built form fields across saves', () => {
+  it('a renamed field leaves no field under its old name, and removing it leaves none', async () => {
+    const field = textField();
+    const first = await embedAnnots(await makePdf(), [field]);
+    const renamed = await embedAnnots(first, [{ ...field, label: 'Client' }]);
+    const names = async (bytes: Uint8Array) =>
+      (await PDFDocument.load(bytes))
+        .getForm()
+        .getFields()
+        .map((f) => f.getName());
+    expect(await names(renamed)).toEqual(['client']);
+    expect(await names(await embedAnnots(renamed, []))).toEqual([]);
+  });
+});
+
+describe('flattenAnnots', () => {
+  withTools(
+    'draws the markups into the pages, with no sidecar or copies, fields kept fillable',
+    async () => {
+      const withCopies = await embedAnnots(await makePdf(), everyMarkup());
+      const flat = await flattenAnnots(withCopies, everyMarkup());
+      qpdfCheck(flat);
+      expect(qpdfAttachments(flat)).not.toContain(SIDECAR_NAME);
+      expect(stamps(flat)).toHaveLength(0);
+      expect(qpdfJson(flat).acroform?.fields.map((f) => f.fullname)).toEqual(['customer']);
+      expect(darkest(renderGrey(flat), 30, 30, 40, 20)).toBeLessThan(200);
+      expect(await sidecarOf(flat)).toBeNull();
+    },
+  );
+});

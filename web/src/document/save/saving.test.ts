@@ -1,0 +1,229 @@
+import { PDFDocument } from '@cantoo/pdf-lib';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Annot } from '../../markup';
+import { useAnnotStore } from '../../stores/annotStore';
+import { useAppStore } from '../../stores/appStore';
+import { useDocStore } from '../../stores/docStore';
+import { everyMarkup, textField } from '../../testing/markupFixtures';
+import { fakeDisk, openTab, resetStores, type FakeDisk } from '../../testing/openedTab';
+import { makePdf } from '../../testing/pdfFixtures';
+import {
+  qpdfAttachments,
+  qpdfCheck,
+  qpdfJson,
+  qpdfObjects,
+  TOOLS_MISSING_MESSAGE,
+  TOOLS_PRESENT,
+} from '../../testing/pdfTools';
+import { rotatePages } from '../pages/pageOps';
+import { getDocEntry, getPdf } from '../registry';
+import { RESTORE_FAILED_TOAST, UNREADABLE_SIDECAR_TOAST } from '../restoreMarkups';
+import { embedAnnots } from './embedAnnots';
+import { flattenAndSaveAs, flattenedName, saveDoc, saveDocAs } from './saving';
+import { SIDECAR_NAME } from './sidecar';
+
+if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
+const withTools = it.skipIf(!TOOLS_PRESENT);
+
+const PATH = '/jobs/Plan #3 — 100%.pdf';
+const app = () => useAppStore.getState();
+const tab = (tabId: string) => app().tabs.find((t) => t.id === tabId)!;
+const annotsOf = (tabId: string) => useAnnotStore.getState().annots[tabId] ?? [];
+const stampCount = (bytes: Uint8Array) =>
+  qpdfObjects(bytes).filter((o) => o['/Subtype'] === '/Stamp').length;
+
+let disk: FakeDisk;
+
+async function openWith(bytes: Uint8Array, path = PATH): Promise<string> {
+  disk = fakeDisk({ [path]: bytes });
+  return openTab(path);
+}
+
+function addMarkups(tabId: string, annots: readonly Annot[]) {
+  useAnnotStore.getState().bulkReplace(tabId, [...annotsOf(tabId), ...annots]);
+}
+
+beforeEach(() => {
+  resetStores();
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+
+describe('Save and reopen', () => {
+  withTools('every markup type comes back editable, not dirty and not shown twice', async () => {
+    const tabId = await openWith(await makePdf());
+    addMarkups(tabId, everyMarkup());
+    await saveDoc(tabId);
+    expect(app().toast).toBe(
+      'Saved Plan #3 — 100%.pdf — markups visible in any viewer, editable here',
+    );
+    expect(tab(tabId).dirty).toBe(false);
+
+    // The path reached the host unchanged through the percent-encoded header.
+    const write = disk.ipc.calls.find((c) => c.command === 'write_file_bytes')!;
+    expect(write.headers.get('x-path')).toBe(encodeURIComponent(PATH));
+    const saved = disk.files[PATH]!;
+    qpdfCheck(saved);
+
+    resetStores();
+    const reopened = await openWith(saved);
+    await vi.waitFor(() => expect(annotsOf(reopened)).toEqual(everyMarkup()));
+    expect(tab(reopened).dirty).toBeFalsy();
+    expect(useAnnotStore.getState().isAnnotsDirty(reopened)).toBe(false);
+    expect(useDocStore.getState().docs[reopened]!.version).toBe(1);
+    const shown = (await (await getPdf(reopened)!.getPage(1)).getAnnotations()) as {
+      subtype: string;
+    }[];
+    expect(shown.filter((a) => a.subtype === 'Stamp')).toHaveLength(0);
+  });
+
+  withTools('a save after deleting every markup leaves no sidecar and no copies', async () => {
+    const tabId = await openWith(await embedAnnots(await makePdf(), everyMarkup().slice(0, 4)));
+    await vi.waitFor(() => expect(annotsOf(tabId)).toHaveLength(4));
+    useAnnotStore.getState().bulkReplace(tabId, []);
+    await saveDoc(tabId);
+    expect(app().toast).toBe('Saved Plan #3 — 100%.pdf');
+    const saved = disk.files[PATH]!;
+    expect(qpdfAttachments(saved)).not.toContain(SIDECAR_NAME);
+    expect(stampCount(saved)).toBe(0);
+  });
+
+  it('a failed write says so and leaves the tab dirty and the file as it was', async () => {
+    const original = await makePdf();
+    const tabId = await openWith(original);
+    addMarkups(tabId, everyMarkup().slice(0, 1));
+    disk.failingWrites.add(PATH);
+    await saveDoc(tabId);
+    expect(app().toast).toBe(`Save failed: Failed to write ${PATH}: disk full`);
+    expect(tab(tabId).dirty).toBe(true);
+    expect(disk.files[PATH]).toBe(original);
+  });
+
+  it('changes made while the save runs stay unsaved', async () => {
+    const tabId = await openWith(await makePdf());
+    addMarkups(tabId, everyMarkup().slice(0, 1));
+    const saving = saveDoc(tabId);
+    addMarkups(tabId, everyMarkup().slice(1, 2));
+    await saving;
+    expect(tab(tabId).dirty).toBe(true);
+    expect(useAnnotStore.getState().isAnnotsDirty(tabId)).toBe(true);
+  });
+
+  it('counts empty required fields, warns, and saves anyway', async () => {
+    const field = textField();
+    const tabId = await openWith(await makePdf());
+    addMarkups(tabId, [field, { ...field, id: 'a-second', label: 'Other' }]);
+    const toasts: (string | null)[] = [];
+    const unsubscribe = useAppStore.subscribe((s) => toasts.push(s.toast));
+    await saveDoc(tabId);
+    unsubscribe();
+    expect(toasts).toContain('2 required fields are empty (outlined in red) — saved anyway');
+    expect(useDocStore.getState().docs[tabId]!.requiredNudge).toBeGreaterThan(0);
+    expect(disk.files[PATH]).not.toBeUndefined();
+  });
+
+  withTools('page edits are saved and later edits compare with the saved graph', async () => {
+    const tabId = await openWith(await makePdf());
+    await rotatePages(tabId, [1], 90);
+    await saveDoc(tabId);
+    expect(tab(tabId).dirty).toBe(false);
+    const saved = await PDFDocument.load(disk.files[PATH]!);
+    expect(saved.getPage(0).getRotation().angle).toBe(90);
+    await rotatePages(tabId, [1], -90);
+    expect(tab(tabId).dirty).toBe(true);
+  });
+});
+
+describe('Save As and Flatten & Save As', () => {
+  it('an untitled tab saves through the dialog under a name fit for a file', async () => {
+    disk = fakeDisk();
+    const { openPdfBytes } = await import('../open');
+    await openPdfBytes(await makePdf(), 'Bid: A/B?.pdf');
+    const tabId = app().tabs[0]!.id;
+    disk.saveChoice = 'C:\\Jobs\\bid.pdf';
+    await saveDoc(tabId);
+    const dialog = disk.ipc.calls.find((c) => c.command === 'plugin:dialog|save')!;
+    expect(dialog.args).toMatchObject({
+      defaultPath: 'Bid. A.B..pdf',
+      filters: [{ name: 'PDF document', extensions: ['pdf'] }],
+    });
+    expect(tab(tabId)).toMatchObject({ path: 'C:\\Jobs\\bid.pdf', name: 'bid.pdf', dirty: false });
+    expect(app().recents[0]).toMatchObject({ path: 'C:\\Jobs\\bid.pdf', name: 'bid.pdf' });
+    expect(app().toast).toBe('Saved bid.pdf');
+  });
+
+  it('a cancelled dialog writes nothing', async () => {
+    const tabId = await openWith(await makePdf());
+    await saveDocAs(tabId);
+    expect(disk.ipc.commands()).not.toContain('write_file_bytes');
+  });
+
+  it.each([
+    ['Plan.PDF', 'Plan (flattened).pdf'],
+    ['Plan.pdf.bak', 'Plan.pdf.bak'],
+    ['', 'document (flattened).pdf'],
+  ])('offers %j flattened as %j', (name, expected) => {
+    expect(flattenedName(name)).toBe(expected);
+  });
+
+  withTools('a flattened copy goes to a new file and the tab stays as it was', async () => {
+    const tabId = await openWith(await makePdf());
+    addMarkups(tabId, everyMarkup());
+    useDocStore.getState().setFormValue(tabId, 'customer', 'Łukasz ✓');
+    disk.saveChoice = '/jobs/flat.pdf';
+    await flattenAndSaveAs(tabId);
+    expect(app().toast).toBe('Flattened copy saved: flat.pdf — original stays editable');
+    const flat = disk.files['/jobs/flat.pdf']!;
+    qpdfCheck(flat);
+    expect(stampCount(flat)).toBe(0);
+    expect(qpdfAttachments(flat)).not.toContain(SIDECAR_NAME);
+    const form = (await PDFDocument.load(flat)).getForm();
+    expect(form.getTextField('customer').getText()).toBe('Łukasz ✓');
+    expect(tab(tabId)).toMatchObject({ path: PATH, dirty: true });
+  });
+});
+
+describe('saved markups on open', () => {
+  it('an unreadable sidecar is kept by the next save, with a message on open', async () => {
+    const doc = await PDFDocument.load(await makePdf());
+    await doc.attach(new TextEncoder().encode('{"version":2,"annots":[]}'), SIDECAR_NAME, {});
+    const tabId = await openWith(await doc.save());
+    expect(app().toast).toBe(UNREADABLE_SIDECAR_TOAST);
+    expect(getDocEntry(tabId)!.sidecarUnreadable).toBe(true);
+    addMarkups(tabId, everyMarkup().slice(0, 1));
+    await saveDoc(tabId);
+    const reread = await PDFDocument.load(disk.files[PATH]!);
+    const names = reread.catalog.toString();
+    expect(names).toContain('EmbeddedFiles');
+    expect(app().toast).not.toBe(RESTORE_FAILED_TOAST);
+  });
+
+  withTools('fields that share a label each keep the typed value', async () => {
+    const field = textField();
+    const tabId = await openWith(await makePdf());
+    addMarkups(tabId, [field, { ...field, id: 'a-copy', y: field.y + 40 }]);
+    useDocStore.getState().setFormValue(tabId, 'customer', 'ACME');
+    await saveDoc(tabId);
+    const fields = qpdfJson(disk.files[PATH]!).acroform!.fields.map((f) => f.fullname);
+    expect(fields).toEqual(['customer', 'customer_2']);
+    const form = (await PDFDocument.load(disk.files[PATH]!)).getForm();
+    expect(form.getTextField('customer').getText()).toBe('ACME');
+    expect(form.getTextField('customer_2').getText()).toBe('ACME');
+  });
+
+  withTools("a field of another program's form named like a built field is kept", async () => {
+    const base = await PDFDocument.create();
+    const page = base.addPage();
+    base
+      .getForm()
+      .createTextField('customer')
+      .addToPage(page, { x: 300, y: 300, width: 100, height: 20 });
+    const tabId = await openWith(await base.save());
+    const field = textField();
+    addMarkups(tabId, [field]);
+    await saveDoc(tabId);
+    await saveDoc(tabId);
+    const fields = qpdfJson(disk.files[PATH]!).acroform!.fields.map((f) => f.fullname);
+    expect(fields).toEqual(['customer', 'customer_2']);
+  });
+});

@@ -1,0 +1,167 @@
+// Save, Save As and Flatten & Save As: a tab's bytes in the saved-PDF format,
+// written whole through the host.
+
+import { fieldNameOf, type Annot, type FormFieldAnnot } from '../../markup';
+import { invoke, saveDialog } from '../../native';
+import { useAnnotStore } from '../../stores/annotStore';
+import { useAppStore } from '../../stores/appStore';
+import { useDocStore, type FormValue } from '../../stores/docStore';
+import { baseName, dottedFileName, errorText } from '../names';
+import { currentBytes, currentGraph, recordSavedGraph } from '../pages/pageOps';
+import { sameGraph, type GraphPage } from '../pages/pageGraph';
+import { getDocEntry } from '../registry';
+import { embedAnnots } from './embedAnnots';
+import { valuesForBuiltFields } from '../forms/formWriter';
+
+const PDF_FILTERS = [{ name: 'PDF document', extensions: ['pdf'] }];
+
+const app = () => useAppStore.getState();
+const tabOf = (tabId: string) => app().tabs.find((tab) => tab.id === tabId);
+const annotsOf = (tabId: string): readonly Annot[] => useAnnotStore.getState().annots[tabId] ?? [];
+const formValuesOf = (tabId: string): Record<string, FormValue> =>
+  useDocStore.getState().docs[tabId]?.formValues ?? {};
+
+/** What one save read from the tab, so that only that is recorded as saved. */
+interface SaveSnapshot {
+  bytes: Uint8Array;
+  annots: readonly Annot[];
+  formValues: Record<string, FormValue>;
+  graph: GraphPage[] | null;
+}
+
+async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
+  const bytes = currentBytes(tabId);
+  if (!bytes) return null;
+  const annots = annotsOf(tabId);
+  const formValues = formValuesOf(tabId);
+  const graph = currentGraph(tabId);
+  const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
+  let saved = await embedAnnots(bytes, annots, { keepOldSidecar });
+  if (Object.keys(formValues).length > 0) {
+    const { applyFormValues } = await import('../forms/formValues');
+    saved = await applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
+  }
+  return { bytes: saved, annots, formValues, graph };
+}
+
+/** The bytes Save writes, or null for a tab that is no longer open. */
+export async function buildSaveBytes(tabId: string): Promise<Uint8Array | null> {
+  return (await buildSnapshot(tabId))?.bytes ?? null;
+}
+
+/** Writes the file whole; the host replaces it atomically. */
+export async function writeBytes(path: string, bytes: Uint8Array): Promise<void> {
+  await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
+}
+
+/** Records what was written as saved; anything changed meanwhile keeps the tab dirty. */
+function markSaved(tabId: string, snapshot: SaveSnapshot): void {
+  recordSavedGraph(tabId, snapshot.graph);
+  useAnnotStore.getState().markAnnotsSaved(tabId, snapshot.annots);
+  const graphNow = currentGraph(tabId);
+  const graphChanged =
+    snapshot.graph !== null && graphNow !== null && !sameGraph(graphNow, snapshot.graph);
+  const dirty =
+    graphChanged ||
+    useAnnotStore.getState().isAnnotsDirty(tabId) ||
+    formValuesOf(tabId) !== snapshot.formValues;
+  app().updateTab(tabId, { dirty });
+}
+
+function emptyRequiredFields(tabId: string): number {
+  const values = formValuesOf(tabId);
+  return annotsOf(tabId).filter((annot): annot is FormFieldAnnot => {
+    if (annot.type !== 'formfield' || !annot.required) return false;
+    const name = fieldNameOf(annot);
+    const value = Object.hasOwn(values, name) ? values[name] : undefined;
+    return String(value ?? '').trim() === '';
+  }).length;
+}
+
+function warnRequiredFields(tabId: string): void {
+  const n = emptyRequiredFields(tabId);
+  if (n === 0) return;
+  useDocStore.getState().patchDoc(tabId, { requiredNudge: Date.now() });
+  app().showToast(
+    `${n} required field${n === 1 ? ' is' : 's are'} empty (outlined in red) — saved anyway`,
+  );
+}
+
+export async function saveDoc(tabId: string): Promise<void> {
+  const tab = tabOf(tabId);
+  if (!tab) return;
+  warnRequiredFields(tabId);
+  if (tab.path === '') {
+    await saveDocAs(tabId);
+    return;
+  }
+  try {
+    const snapshot = await buildSnapshot(tabId);
+    if (!snapshot) return;
+    await writeBytes(tab.path, snapshot.bytes);
+    markSaved(tabId, snapshot);
+    app().showToast(
+      snapshot.annots.length > 0
+        ? `Saved ${tab.name} — markups visible in any viewer, editable here`
+        : `Saved ${tab.name}`,
+    );
+  } catch (error) {
+    console.error('Save failed', error);
+    app().showToast(`Save failed: ${errorText(error)}`);
+  }
+}
+
+export async function saveDocAs(tabId: string): Promise<void> {
+  const tab = tabOf(tabId);
+  if (!tab) return;
+  const path = await saveDialog({
+    defaultPath: tab.path || dottedFileName(tab.name),
+    filters: PDF_FILTERS,
+  });
+  if (path === null) return;
+  try {
+    const snapshot = await buildSnapshot(tabId);
+    if (!snapshot) return;
+    await writeBytes(path, snapshot.bytes);
+    const name = baseName(path);
+    app().updateTab(tabId, { path, name });
+    markSaved(tabId, snapshot);
+    app().addRecent({ path, name, openedAt: Date.now() });
+    app().showToast(`Saved ${name}`);
+  } catch (error) {
+    console.error('Save failed', error);
+    app().showToast(`Save failed: ${errorText(error)}`);
+  }
+}
+
+/** "Plan.PDF" → "Plan (flattened).pdf"; a name without the ending is kept. */
+export function flattenedName(name: string): string {
+  return (name || 'document.pdf').replace(/\.pdf$/i, ' (flattened).pdf');
+}
+
+export async function flattenAndSaveAs(tabId: string): Promise<void> {
+  const tab = tabOf(tabId);
+  if (!tab) return;
+  const path = await saveDialog({ defaultPath: flattenedName(tab.name), filters: PDF_FILTERS });
+  if (path === null) return;
+  try {
+    const bytes = currentBytes(tabId);
+    if (!bytes) return;
+    const { flattenAnnots } = await import('./draw');
+    const { applyFormValues } = await import('../forms/formValues');
+    const annots = annotsOf(tabId);
+    const drawn = await flattenAnnots(bytes, annots);
+    const values = formValuesOf(tabId);
+    const flat = await applyFormValues(
+      drawn,
+      Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
+    );
+    await writeBytes(path, flat);
+    const name = baseName(path);
+    app().addRecent({ path, name, openedAt: Date.now() });
+    app().showToast(`Flattened copy saved: ${name} — original stays editable`);
+  } catch (error) {
+    console.error('Flatten failed', error);
+    app().showToast(`Flatten failed: ${errorText(error)}`);
+  }
+}

@@ -1,0 +1,142 @@
+// The annotation sidecar: the tab's markup list as an attached JSON file, so
+// that a saved document gives its markups back as editable objects, and the
+// naming of the native copies that other viewers draw.
+
+import {
+  PDFArray,
+  PDFDict,
+  PDFHexString,
+  PDFName,
+  PDFString,
+  type PDFDocument,
+  type PDFObject,
+} from '@cantoo/pdf-lib';
+import type { Annot } from '../../markup';
+import type { PDFDocumentProxy } from '../pdf';
+import { validAnnots } from './sidecarRecords';
+
+export const SIDECAR_NAME = 'vexlit-annotations.json';
+export const NATIVE_NM_PREFIX = 'vexlit:';
+
+const SIDECAR_VERSION = 1;
+
+/** Adds the attachment; an existing one is not removed first. */
+export async function attachSidecar(doc: PDFDocument, annots: readonly Annot[]): Promise<void> {
+  const content = JSON.stringify({ version: SIDECAR_VERSION, annots });
+  const now = new Date();
+  await doc.attach(new TextEncoder().encode(content), SIDECAR_NAME, {
+    mimeType: 'application/json',
+    description: 'Vexlit editable annotations',
+    creationDate: now,
+    modificationDate: now,
+  });
+}
+
+function textOf(value: PDFObject | undefined): string | null {
+  return value instanceof PDFString || value instanceof PDFHexString ? value.decodeText() : null;
+}
+
+/**
+ * Drops every entry named `SIDECAR_NAME` from the embedded-files name tree
+ * (its flat root array), and its file specification from the catalog's AF
+ * list, so nothing of an old sidecar is left to be written.
+ */
+export function removeSidecar(doc: PDFDocument): void {
+  const names = doc.catalog.lookupMaybe(PDFName.of('Names'), PDFDict);
+  const embedded = names?.lookupMaybe(PDFName.of('EmbeddedFiles'), PDFDict);
+  const list = embedded?.lookupMaybe(PDFName.of('Names'), PDFArray);
+  if (!embedded || !list) return;
+
+  const kept = PDFArray.withContext(doc.context);
+  const removedSpecs: PDFObject[] = [];
+  for (let i = 0; i + 1 < list.size(); i += 2) {
+    const key = list.get(i);
+    const value = list.get(i + 1);
+    if (textOf(key) === SIDECAR_NAME) removedSpecs.push(value);
+    else {
+      kept.push(key);
+      kept.push(value);
+    }
+  }
+  embedded.set(PDFName.of('Names'), kept);
+  if (removedSpecs.length > 0) dropFromAssociatedFiles(doc, removedSpecs);
+}
+
+function dropFromAssociatedFiles(doc: PDFDocument, specs: readonly PDFObject[]): void {
+  const af = doc.catalog.lookupMaybe(PDFName.of('AF'), PDFArray);
+  if (!af) return;
+  const resolvedSpecs = specs.map((spec) => doc.context.lookup(spec));
+  const kept = PDFArray.withContext(doc.context);
+  for (let i = 0; i < af.size(); i++) {
+    const entry = af.get(i);
+    const same = specs.includes(entry) || resolvedSpecs.includes(doc.context.lookup(entry));
+    if (!same) kept.push(entry);
+  }
+  if (kept.size() > 0) doc.catalog.set(PDFName.of('AF'), kept);
+  else doc.catalog.delete(PDFName.of('AF'));
+}
+
+/** Takes the program's native copies off every page; widgets, links and others' annotations stay. */
+export function stripNativeAnnots(doc: PDFDocument): void {
+  for (const page of doc.getPages()) {
+    const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
+    if (!annots) continue;
+    const kept = PDFArray.withContext(doc.context);
+    for (let i = 0; i < annots.size(); i++) {
+      const entry = annots.get(i);
+      if (!isNativeCopy(doc.context.lookup(entry))) kept.push(entry);
+    }
+    page.node.set(PDFName.of('Annots'), kept);
+  }
+}
+
+function isNativeCopy(annot: PDFObject | undefined): boolean {
+  if (!(annot instanceof PDFDict)) return false;
+  return textOf(annot.get(PDFName.of('NM')))?.startsWith(NATIVE_NM_PREFIX) ?? false;
+}
+
+interface AttachmentEntry {
+  filename?: string;
+  content?: Uint8Array;
+}
+
+type AttachmentSource = PDFDocumentProxy & {
+  getAttachmentContent?: (key: string) => Promise<Uint8Array | null>;
+};
+
+/** The attachment's bytes, or null when the document has none. */
+export async function readSidecarContent(pdf: PDFDocumentProxy): Promise<Uint8Array | null> {
+  const attachments: unknown = await pdf.getAttachments();
+  if (!attachments) return null;
+  if (attachments instanceof Map) {
+    for (const [key, entry] of attachments as Map<string, AttachmentEntry>) {
+      if (key !== SIDECAR_NAME && entry?.filename !== SIDECAR_NAME) continue;
+      if (entry?.content) return entry.content;
+      const source = pdf as AttachmentSource;
+      return source.getAttachmentContent ? source.getAttachmentContent(key) : null;
+    }
+    return null;
+  }
+  for (const entry of Object.values(attachments as Record<string, AttachmentEntry>)) {
+    if (entry?.filename === SIDECAR_NAME) return entry.content ?? null;
+  }
+  return null;
+}
+
+/**
+ * The markup list of the attachment, or null when it cannot be read (bad
+ * JSON, another version, no list). Records that are not whole markups are
+ * dropped one by one with a console line.
+ */
+export function parseSidecar(bytes: Uint8Array): Annot[] | null {
+  let value: unknown;
+  try {
+    value = JSON.parse(new TextDecoder().decode(bytes));
+  } catch {
+    return null;
+  }
+  if (typeof value !== 'object' || value === null) return null;
+  const { version, annots } = value as { version?: unknown; annots?: unknown };
+  if (version !== SIDECAR_VERSION || !Array.isArray(annots)) return null;
+  return validAnnots(annots);
+}

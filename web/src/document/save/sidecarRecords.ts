@@ -1,0 +1,190 @@
+// Markup records read back from a file are outside input: each must be a
+// whole record of a known type before it reaches the store, so a damaged or
+// foreign sidecar can never put a value of the wrong type under the canvas.
+
+import { ANNOT_TYPES, type Annot, type AnnotType } from '../../markup';
+
+type Check = (value: unknown) => boolean;
+
+const isNumber: Check = (v) => typeof v === 'number' && Number.isFinite(v);
+const isText: Check = (v) => typeof v === 'string';
+const isBoolean: Check = (v) => typeof v === 'boolean';
+const isColor: Check = (v) => typeof v === 'string' && /^#[0-9a-f]{6}$/i.test(v);
+const isImageUrl: Check = (v) =>
+  typeof v === 'string' && /^data:image\/(png|jpeg|jpg);base64,[A-Za-z0-9+/=\s]*$/.test(v);
+const isRecord = (v: unknown): v is Record<string, unknown> =>
+  typeof v === 'object' && v !== null && !Array.isArray(v);
+const listOf =
+  (item: Check): Check =>
+  (v) =>
+    Array.isArray(v) && v.every(item);
+const oneOf =
+  (...values: string[]): Check =>
+  (v) =>
+    typeof v === 'string' && values.includes(v);
+const isBox: Check = (v) => isRecord(v) && ['x', 'y', 'w', 'h'].every((k) => isNumber(v[k]));
+const isLegendEntry: Check = (v) => isRecord(v) && isText(v.label) && isColor(v.color);
+
+type Fields = Record<string, Check>;
+
+const BOX: Fields = { x: isNumber, y: isNumber, w: isNumber, h: isNumber };
+const TWO_POINTS: Fields = { x1: isNumber, y1: isNumber, x2: isNumber, y2: isNumber };
+const TEXT_STYLE: Fields = { fontSize: isNumber };
+const TEXT_STYLE_OPTIONAL: Fields = { fontFamily: isText, bold: isBoolean, italic: isBoolean };
+
+interface Shape {
+  required: Fields;
+  optional?: Fields;
+}
+
+const FIELD_KINDS = [
+  'text',
+  'textarea',
+  'checkbox',
+  'radio',
+  'dropdown',
+  'date',
+  'number',
+  'phone',
+  'signature',
+  'initials',
+];
+const FIELD_FORMATS = ['phone', 'ssn', 'zip', 'email', 'currency', 'number', 'regex'];
+
+const SHAPES: Record<AnnotType, Shape> = {
+  rect: shape(),
+  ellipse: shape(),
+  line: { required: { ...TWO_POINTS, strokeWidth: isNumber } },
+  arrow: { required: { ...TWO_POINTS, strokeWidth: isNumber } },
+  ink: { required: { points: listOf(isNumber), strokeWidth: isNumber } },
+  highlight: { required: { rects: listOf(isBox) } },
+  underline: { required: { rects: listOf(isBox) } },
+  strikeout: { required: { rects: listOf(isBox) } },
+  text: {
+    required: { ...BOX, ...TEXT_STYLE, text: isText },
+    optional: { ...TEXT_STYLE_OPTIONAL, batch: isText, detached: isBoolean },
+  },
+  textedit: {
+    required: {
+      ...BOX,
+      ...TEXT_STYLE,
+      text: isText,
+      lineHeight: isNumber,
+      bg: isColor,
+      baseline: isNumber,
+      indent: isNumber,
+    },
+    optional: TEXT_STYLE_OPTIONAL,
+  },
+  note: { required: { x: isNumber, y: isNumber, text: isText }, optional: { author: isText } },
+  stamp: { required: BOX, optional: { imageData: isImageUrl, label: isText } },
+  signature: { required: { ...BOX, imageData: isImageUrl }, optional: { dateText: isText } },
+  callout: {
+    required: {
+      ...BOX,
+      shape: oneOf('circle', 'box', 'cloud', 'pin'),
+      label: isText,
+      labelDx: isNumber,
+      labelDy: isNumber,
+      strokeWidth: isNumber,
+    },
+    optional: { icon: oneOf('crane') },
+  },
+  cloudshape: { required: { ...BOX, strokeWidth: isNumber } },
+  larrow: {
+    required: { ...TWO_POINTS, label: isText, strokeWidth: isNumber, head: isBoolean },
+    optional: {
+      via: listOf(isNumber),
+      labelDx: isNumber,
+      labelDy: isNumber,
+      dashed: isBoolean,
+      sharp: isBoolean,
+    },
+  },
+  leader: {
+    required: {
+      ...BOX,
+      ...TEXT_STYLE,
+      tipX: isNumber,
+      tipY: isNumber,
+      text: isText,
+      strokeWidth: isNumber,
+    },
+    optional: TEXT_STYLE_OPTIONAL,
+  },
+  legend: { required: { ...BOX, entries: listOf(isLegendEntry) } },
+  scale: { required: { ...TWO_POINTS, realLength: isNumber, unit: oneOf('ft', 'm') } },
+  measure: {
+    required: { points: listOf(isNumber), strokeWidth: isNumber },
+    optional: { label: isText },
+  },
+  crane: {
+    required: { cx: isNumber, cy: isNumber, r1: isNumber, r2: isNumber, strokeWidth: isNumber },
+    optional: { label: isText },
+  },
+  mledger: { required: BOX },
+  formfield: {
+    required: { ...BOX, kind: oneOf(...FIELD_KINDS), name: isText },
+    optional: {
+      label: isText,
+      nameCustom: isBoolean,
+      showLabel: isBoolean,
+      labelSize: isNumber,
+      labelFont: isText,
+      labelBold: isBoolean,
+      labelItalic: isBoolean,
+      required: isBoolean,
+      options: listOf(isText),
+      format: oneOf(...FIELD_FORMATS),
+      regex: isText,
+      fieldFontSize: isNumber,
+      tabOrder: isNumber,
+      signer: isText,
+      signerColor: isColor,
+    },
+  },
+};
+
+function shape(): Shape {
+  return {
+    required: { ...BOX, strokeWidth: isNumber },
+    optional: { fill: isColor, fillOpacity: isNumber },
+  };
+}
+
+const BASE: Fields = {
+  id: isText,
+  page: (v) => Number.isInteger(v) && (v as number) >= 1,
+  color: isColor,
+  opacity: (v) => isNumber(v) && (v as number) >= 0 && (v as number) <= 1,
+};
+
+/** Why a record is refused, or null for a whole record. */
+function problemOf(value: unknown): string | null {
+  if (!isRecord(value)) return 'not an object';
+  const type = value.type;
+  if (typeof type !== 'string' || !(ANNOT_TYPES as string[]).includes(type)) {
+    return `unknown type ${JSON.stringify(type)}`;
+  }
+  const { required, optional = {} } = SHAPES[type as AnnotType];
+  for (const [key, ok] of Object.entries({ ...BASE, ...required })) {
+    if (!Object.hasOwn(value, key) || !ok(value[key])) return `bad ${key}`;
+  }
+  for (const [key, ok] of Object.entries(optional)) {
+    if (Object.hasOwn(value, key) && value[key] !== undefined && !ok(value[key])) {
+      return `bad ${key}`;
+    }
+  }
+  return null;
+}
+
+/** The whole records of a list, in order; every other entry is dropped with a console line. */
+export function validAnnots(values: readonly unknown[]): Annot[] {
+  const kept: Annot[] = [];
+  values.forEach((value, index) => {
+    const problem = problemOf(value);
+    if (problem === null) kept.push(value as Annot);
+    else console.warn(`Dropped saved markup ${index}: ${problem}`);
+  });
+  return kept;
+}
