@@ -10,14 +10,7 @@
 
 namespace korvenast {
 
-bool is_valid_app_data_key(std::string_view key) {
-  if (key.empty() || key.size() > 64) return false;
-  for (const char c : key) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
+bool is_valid_app_data_key(std::string_view key) { return is_short_file_token(key); }
 
 Result<std::filesystem::path> app_data_file_path(const AppPaths& paths, const std::string& key) {
   if (!is_valid_app_data_key(key)) return fail("Invalid app data key: " + debug_quote(key));

@@ -169,6 +169,15 @@ std::string debug_quote(std::string_view text) {
   return out;
 }
 
+bool is_short_file_token(std::string_view text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (const char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string system_error_text(int error_number) {
   const char* description = strerrordesc_np(error_number);
   std::string text = description ? description : "Unknown error";

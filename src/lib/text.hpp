@@ -27,6 +27,9 @@ std::optional<std::string> percent_decode_strict(std::string_view text);
 // Quotes a text with escapes the way error messages show a value: "a\"b\n".
 std::string debug_quote(std::string_view text);
 
+// 1 to 64 ASCII letters, digits, "-" or "_": the rule of job ids and application-data keys, which become file names.
+bool is_short_file_token(std::string_view text);
+
 // The operating system's English message for an errno, then " (os error N)".
 std::string system_error_text(int error_number);
 

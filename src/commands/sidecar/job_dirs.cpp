@@ -24,14 +24,7 @@ Result<void> private_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool is_valid_job_id(std::string_view job_id) {
-  if (job_id.empty() || job_id.size() > 64) return false;
-  for (const char c : job_id) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
+bool is_valid_job_id(std::string_view job_id) { return is_short_file_token(job_id); }
 
 Result<std::filesystem::path> jobs_root() {
   std::filesystem::path root;
