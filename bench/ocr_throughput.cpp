@@ -18,7 +18,7 @@
 #include "commands/ocr/ocr_document.hpp"
 #include "commands/ocr/ocr_plan.hpp"
 #include "platform/page_services.hpp"
-#include "unit/test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace fs = std::filesystem;
 using namespace korvenast;
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     total_times.png_write += times.png_write;
   }
 
-  TestApp app(KORVENAST_BUILD_RESOURCE_DIR);
+  testing::RecordingApp app(KORVENAST_BUILD_RESOURCE_DIR);
   const double cpu_before = children_cpu_seconds();
   const auto ours_started = Clock::now();
   auto ours = ocr_document(app, "job-bench", scan.string());

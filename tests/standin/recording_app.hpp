@@ -1,8 +1,10 @@
 #pragma once
-// An application handle for command tests: it holds the AI request table and records every emitted event.
+// An application handle for command tests: a chosen resource folder, the job and AI request tables, and every
+// emitted event kept in order.
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "commands/ai/ai_state.hpp"
+#include "commands/sidecar/jobs.hpp"
 #include "lib/app.hpp"
 #include "lib/app_context.hpp"
 #include "lib/managed_state.hpp"
@@ -29,7 +32,11 @@ inline void PrintTo(const Event& e, std::ostream* out) { *out << e.name << " " <
 
 class RecordingApp final : public App {
  public:
-  RecordingApp() { state_.manage<AiState>(); }
+  explicit RecordingApp(std::filesystem::path resource_dir = {}) {
+    paths_.resource_dir = std::move(resource_dir);
+    state_.manage<AiState>();
+    state_.manage<SidecarJobs>();
+  }
 
   const AppContext& context() const override { return context_; }
   const AppPaths& paths() const override { return paths_; }
@@ -46,6 +53,15 @@ class RecordingApp final : public App {
   std::vector<Event> events() const {
     std::lock_guard lock(mutex_);
     return events_;
+  }
+
+  // The payloads of the events with this name, in order.
+  std::vector<Json> payloads(std::string_view name) const {
+    std::vector<Json> found;
+    for (const auto& event : events()) {
+      if (event.name == name) found.push_back(event.payload);
+    }
+    return found;
   }
 
   // Waits until the events seen so far satisfy `done`; false when they did not within the time.

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "pdf_fixtures.hpp"
-#include "test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
@@ -26,7 +26,7 @@ class Compression : public ::testing::Test {
   std::string at(const std::string& name) const { return (folder / name).string(); }
 
   fixtures::TempFolder folder{"compression"};
-  TestApp app{KORVENAST_BUILD_RESOURCE_DIR};
+  testing::RecordingApp app{KORVENAST_BUILD_RESOURCE_DIR};
 };
 
 TEST_F(Compression, GhostscriptPresets) {
@@ -72,7 +72,7 @@ TEST_F(Compression, Pdfcpu) {
                 (fs::path(KORVENAST_BUILD_RESOURCE_DIR) / "bin" / "pdfcpu").string() + ")");
   // With a binary in place, it gets "optimize", the input and then the output.
   write_program(folder / "bin" / "pdfcpu", R"([ "$1" = optimize ] && cp "$2" "$3")");
-  TestApp with_pdfcpu(folder.path());
+  testing::RecordingApp with_pdfcpu(folder.path());
   auto size = pdfcpu_optimize(with_pdfcpu, "job-cpu", at("scan.pdf"), at("out.pdf"));
   ASSERT_TRUE(size.ok()) << size.error();
   EXPECT_EQ(size.value(), fs::file_size(at("scan.pdf")));

@@ -7,7 +7,7 @@
 #include "commands/command_table.hpp"
 #include "lib/background.hpp"
 #include "pdf_fixtures.hpp"
-#include "test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
@@ -44,7 +44,7 @@ class JobCommands : public ::testing::Test {
   std::string at(const std::string& name) const { return (folder / name).string(); }
 
   fixtures::TempFolder folder{"job-commands"};
-  TestApp app{KORVENAST_BUILD_RESOURCE_DIR};
+  testing::RecordingApp app{KORVENAST_BUILD_RESOURCE_DIR};
   BackgroundWork background;
 };
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
 
 TEST(JobTable, CancelReachesTheRegisteredFlagOnly) {
-  TestApp app;
+  testing::RecordingApp app;
   EXPECT_TRUE(sidecar_cancel(app, "job-a").ok());  // not registered: no error, no effect
   auto first = register_job(app, "job-a");
   ASSERT_TRUE(first.ok());
@@ -27,7 +27,7 @@ TEST(JobTable, CancelReachesTheRegisteredFlagOnly) {
 }
 
 TEST(JobTable, BadIdsAreRefused) {
-  TestApp app;
+  testing::RecordingApp app;
   for (const char* bad : {"", "a.b", "a/b", "a b", "\xC3\xA9"}) {
     EXPECT_EQ(register_job(app, bad).error(), "invalid job id");
     EXPECT_EQ(sidecar_cancel(app, bad).error(), "invalid job id");
@@ -35,7 +35,7 @@ TEST(JobTable, BadIdsAreRefused) {
 }
 
 TEST(JobTable, RegisteredJobUnregistersWhenItEnds) {
-  TestApp app;
+  testing::RecordingApp app;
   {
     auto job = RegisteredJob::start(app, "job-b");
     ASSERT_TRUE(job.ok());
@@ -47,7 +47,7 @@ TEST(JobTable, RegisteredJobUnregistersWhenItEnds) {
 }
 
 TEST(JobTable, ProgressEvent) {
-  TestApp app;
+  testing::RecordingApp app;
   emit_job_progress(app, "job-c", "ocr", 3, 10);
   const auto events = app.events();
   ASSERT_EQ(events.size(), 1u);

@@ -12,7 +12,7 @@
 #include "commands/sidecar/job_dirs.hpp"
 #include "pdf_fixtures.hpp"
 #include "platform/page_services.hpp"
-#include "test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
@@ -61,7 +61,7 @@ class OcrDocument : public ::testing::Test {
   fs::path job_folder(const std::string& id) const { return folder / "korvenast-jobs" / id; }
 
   fixtures::TempFolder folder{"ocr"};
-  TestApp app{KORVENAST_BUILD_RESOURCE_DIR};
+  testing::RecordingApp app{KORVENAST_BUILD_RESOURCE_DIR};
 };
 
 TEST_F(OcrDocument, MakesTheScanSearchableAndKeepsTheDocument) {
@@ -161,7 +161,7 @@ TEST_F(OcrDocument, Failures) {
   fixtures::write_scanned_pdf(folder / "empty.pdf", {});
   EXPECT_EQ(ocr_document(app, "job-empty", (folder / "empty.pdf").string()).error(), "document has no pages");
 
-  TestApp without_tools(folder.path());
+  testing::RecordingApp without_tools(folder.path());
   EXPECT_EQ(ocr_document(without_tools, "job-tools", (folder / "one.pdf").string()).error(),
             "tool_unavailable: tesseract (missing " + (folder / "bin" / "tesseract" / "tesseract").string() + ")");
   EXPECT_FALSE(fs::exists(job_folder("job-tools")));

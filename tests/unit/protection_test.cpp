@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "pdf_fixtures.hpp"
-#include "test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
@@ -18,7 +18,7 @@ class Protection : public ::testing::Test {
   std::string at(const std::string& name) const { return (folder / name).string(); }
 
   fixtures::TempFolder folder{"protection"};
-  TestApp app{KORVENAST_BUILD_RESOURCE_DIR};
+  testing::RecordingApp app{KORVENAST_BUILD_RESOURCE_DIR};
 };
 
 TEST_F(Protection, RoundTripsAwkwardPasswords) {
@@ -60,7 +60,7 @@ TEST_F(Protection, Failures) {
   std::ifstream kept(folder / "kept.pdf");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "earlier copy");
 
-  TestApp without_tools(folder.path());
+  testing::RecordingApp without_tools(folder.path());
   EXPECT_EQ(pdf_is_encrypted(without_tools, "job-i", at("plain.pdf")).error(),
             "tool_unavailable: qpdf (missing " + (folder / "bin" / "qpdf" / "qpdf").string() + ")");
   EXPECT_TRUE(without_tools.state().get<SidecarJobs>().jobs.empty());

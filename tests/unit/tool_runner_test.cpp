@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "test_app.hpp"
+#include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
@@ -35,7 +35,7 @@ class ToolRunner : public ::testing::Test {
     for (const auto& payload : app.payloads("job-log:" + id)) lines.push_back(payload.get<std::string>());
     return lines;
   }
-  TestApp app;
+  testing::RecordingApp app;
 };
 
 TEST_F(ToolRunner, CollectsAndSendsEveryLine) {
@@ -160,7 +160,7 @@ TEST(ToolResolution, FindsTheToolsOfTheResourceFolder) {
   fs::create_directories(root / "bin" / "pdfcpu");  // a folder does not count
   std::ofstream(root / "bin" / "qpdf" / "qpdf") << "";
   fs::create_symlink("/bin/sh", root / "bin" / "tesseract" / "tesseract");  // a link to a file counts
-  TestApp app(root);
+  testing::RecordingApp app(root);
   EXPECT_EQ(resolve_tool(app, "qpdf").value(), root / "bin" / "qpdf" / "qpdf");
   EXPECT_EQ(resolve_tool(app, "tesseract").value(), root / "bin" / "tesseract" / "tesseract");
   EXPECT_EQ(resolve_tool(app, "pdfcpu").error(),
