@@ -11,7 +11,7 @@ export function StartPage() {
   const recents = useAppStore((state) => state.recents);
 
   return (
-    <div className="h-full overflow-auto" data-start-page>
+    <div className="h-full min-w-0 flex-1 overflow-auto" data-start-page>
       <div className="mx-auto flex max-w-[72rem] flex-col gap-5 px-8 py-10">
         <section className="grid gap-8 rounded-xl border border-edge bg-surface-2 p-8 shadow-sm lg:grid-cols-[360px_1fr]">
           <div className="flex flex-col items-start gap-4">

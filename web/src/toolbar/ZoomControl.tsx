@@ -1,4 +1,4 @@
-import { Minus, Plus } from 'lucide-react';
+import { ChevronDown, Minus, Plus } from 'lucide-react';
 import { useDocStore } from '../stores/docStore';
 import { zoomChoices, zoomStep } from './zoom';
 
@@ -25,26 +25,32 @@ export function ZoomControl({ tabId, compact = false }: { tabId: string; compact
       >
         <Minus size={icon} />
       </button>
-      <select
-        title="Zoom level"
-        aria-label="Zoom level"
-        value={value}
-        className={`rounded border border-edge bg-surface-2 px-1.5 text-ink tabular-nums outline-none hover:border-edge-strong ${
-          compact ? 'h-6 text-xs' : 'h-7'
-        }`}
-        onChange={(event) => {
-          const chosen = event.target.value;
-          const docs = useDocStore.getState();
-          if (chosen === 'fitWidth' || chosen === 'fitPage') docs.setZoom(tabId, chosen);
-          else docs.setZoom(tabId, 'custom', Number(chosen));
-        }}
-      >
-        {options.map((option) => (
-          <option key={option.value} value={option.value}>
-            {option.label}
-          </option>
-        ))}
-      </select>
+      <div className="relative">
+        <select
+          title="Zoom level"
+          aria-label="Zoom level"
+          value={value}
+          className={`appearance-none rounded border border-edge bg-surface-2 pr-6 pl-2 text-ink tabular-nums outline-none hover:border-edge-strong focus-visible:border-accent ${
+            compact ? 'h-6 text-xs' : 'h-7'
+          }`}
+          onChange={(event) => {
+            const chosen = event.target.value;
+            const docs = useDocStore.getState();
+            if (chosen === 'fitWidth' || chosen === 'fitPage') docs.setZoom(tabId, chosen);
+            else docs.setZoom(tabId, 'custom', Number(chosen));
+          }}
+        >
+          {options.map((option) => (
+            <option key={option.value} value={option.value}>
+              {option.label}
+            </option>
+          ))}
+        </select>
+        <ChevronDown
+          size={12}
+          className="pointer-events-none absolute top-1/2 right-1.5 -translate-y-1/2 text-ink-muted"
+        />
+      </div>
       <button
         type="button"
         title="Zoom in (Ctrl+=)"
