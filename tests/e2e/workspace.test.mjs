@@ -113,6 +113,17 @@ describe('the workspace', () => {
     assert.ok(fitted > 100 && fitted < view.w, `fit page gives ${fitted}`);
   });
 
+  it('zooms with the magnifier and leaves it with Escape', async () => {
+    const view = await box('[data-document-view]');
+    const before = await pageWidth();
+    await clickOn('button[aria-pressed][title^="Magnifier"]');
+    assert.equal(await state(`return getComputedStyle(document.querySelector('[data-document-view]')).cursor`), 'zoom-in');
+    await mouse(['mousemove', Math.round(view.x), Math.round(view.y)], ['click', 1]);
+    await app.session.waitFor(`return Math.abs(document.querySelector('.pdf-page').getBoundingClientRect().width - ${before * 1.4}) < 1`);
+    await xdotool(['key', 'Escape']);
+    await app.session.waitFor(`return document.querySelector('button[title^="Magnifier"]').getAttribute('aria-pressed') === 'false'`);
+  });
+
   it('asks before closing a tab with changes and shows the start page after the last', async () => {
     const close = async () => {
       await clickOn('[role=tab][aria-selected=true] button[title="Close tab (Ctrl+W)"]');
@@ -135,5 +146,9 @@ describe('the workspace', () => {
     await clickOn('button[title="Light mode"]');
     assert.equal(await state(`return document.documentElement.classList.contains('dark')`), false);
     await shot('document-light');
+    await clickOn('[role=tab][aria-selected=true] button[title="Close tab (Ctrl+W)"]');
+    await answer('Unsaved changes', 'Return');
+    await app.session.waitFor(`return !!document.querySelector('[data-start-page]')`);
+    await shot('start-page-light');
   });
 });
