@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { fakeIpc } from '../native/fakeIpc';
 import { launchPdfPaths, secondLaunchArgs } from './launchArgs';
 
 describe('launchPdfPaths', () => {
@@ -41,5 +42,40 @@ describe('secondLaunchArgs', () => {
   it('keeps paths as given without a folder and drops what is not text', () => {
     expect(secondLaunchArgs({ args: ['x.pdf', 5] })).toEqual(['x.pdf']);
     expect(secondLaunchArgs({})).toEqual([]);
+  });
+});
+
+describe('handleLaunchArgs', () => {
+  async function load() {
+    vi.resetModules();
+    fakeIpc();
+    const opened: string[] = [];
+    vi.doMock('../document/open', () => ({
+      openPdfPath: async (path: string) => {
+        opened.push(`start ${path}`);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        opened.push(`end ${path}`);
+      },
+    }));
+    const [{ handleLaunchArgs }, { useAppStore }] = await Promise.all([
+      import('./launchArgs'),
+      import('../stores/appStore'),
+    ]);
+    return { handleLaunchArgs, app: useAppStore, opened };
+  }
+
+  it('opens the files one after another', async () => {
+    const { handleLaunchArgs, opened } = await load();
+    await handleLaunchArgs(['/bin/korvenast', 'a.pdf', 'b.pdf']);
+    expect(opened).toEqual(['start a.pdf', 'end a.pdf', 'start b.pdf', 'end b.pdf']);
+  });
+
+  it('with the merge flag lists the files for merging and opens no tab', async () => {
+    const { handleLaunchArgs, app, opened } = await load();
+    await handleLaunchArgs(['--korvenast-merge']);
+    expect(app.getState().mergeOpen).toBe(false);
+    await handleLaunchArgs(['--korvenast-merge', 'a.pdf', 'b.pdf']);
+    expect(app.getState()).toMatchObject({ mergeOpen: true, mergeFiles: ['a.pdf', 'b.pdf'] });
+    expect(opened).toEqual([]);
   });
 });
