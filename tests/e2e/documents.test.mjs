@@ -71,7 +71,8 @@ describe('documents opened from files', () => {
 
   it('opens a second file through the open dialog', async () => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: notes }, 'Return');
+    // With several files allowed, the chooser takes the typed path on the second Return.
+    await answer('Open PDF', 'ctrl+l', { type: notes }, 'Return', 'Return');
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
                         && document.querySelector('[role=tab][aria-selected=true]').textContent.includes('Notes.pdf')
                         && document.querySelector('.pdf-page .textLayer')?.textContent.includes('Note 1')`, 20000);
