@@ -1,34 +1,85 @@
 import { useEffect, useState } from 'react';
-import { MainLayout } from './MainLayout';
-import { startUp } from './startup';
 import { readPlatformFont } from '../fonts/platformFonts';
 import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
+import { currentWindow, listen } from '../native';
 import { useAppStore } from '../stores/appStore';
+import { useWizardStore } from '../stores/wizardStore';
+import { Workspace } from '../workspace/Workspace';
+import { handleDroppedPaths } from './drops';
+import { handleWindowKey, isTextField } from './keyboard';
+import { handleLaunchArgs, secondLaunchArgs, type SingleInstancePayload } from './launchArgs';
+import { isMainWindow, startUp } from './startup';
 import { useThemeClass } from './theme';
 
 // Every window reads the faces that saved PDFs embed through the host.
 setWindowsFontLoader(readPlatformFont);
 
+/** Subscribes while the root lives; a subscription that ends late is still removed. */
+function useSubscription(subscribe: () => Promise<() => void>, label: string): void {
+  useEffect(() => {
+    let unsubscribe: (() => void) | null = null;
+    let live = true;
+    subscribe().then(
+      (off) => {
+        if (live) unsubscribe = off;
+        else off();
+      },
+      (error: unknown) => console.error(`Could not listen for ${label}`, error),
+    );
+    return () => {
+      live = false;
+      unsubscribe?.();
+    };
+    // The subscriptions are fixed for the root's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+}
+
+function useWindowListeners(setDragOver: (over: boolean) => void): void {
+  useSubscription(
+    () =>
+      isMainWindow
+        ? listen<SingleInstancePayload>('single-instance-open', (payload) => {
+            void handleLaunchArgs(secondLaunchArgs(payload ?? {}));
+          })
+        : Promise.resolve(() => undefined),
+    'second launches',
+  );
+  useSubscription(
+    () =>
+      currentWindow.onDragDrop((event) => {
+        setDragOver(event.type === 'enter');
+        if (event.type === 'drop') handleDroppedPaths(event.paths);
+      }),
+    'file drops',
+  );
+  useEffect(() => {
+    // The web view's own menu only where text is edited.
+    const onContextMenu = (event: MouseEvent) => {
+      if (!isTextField(event.target)) event.preventDefault();
+    };
+    window.addEventListener('contextmenu', onContextMenu);
+    window.addEventListener('keydown', handleWindowKey);
+    return () => {
+      window.removeEventListener('contextmenu', onContextMenu);
+      window.removeEventListener('keydown', handleWindowKey);
+    };
+  }, []);
+}
+
 /** The application root: one per window. */
 export function App() {
   const theme = useAppStore((state) => state.theme);
-  useThemeClass(theme);
-  const ready = useStartupDone();
-
-  if (!ready) return <div className="h-full bg-surface-1" />;
-  return <MainLayout theme={theme} />;
-}
-
-function useStartupDone(): boolean {
+  const hydrated = useWizardStore((state) => state.hydrated);
   const [ready, setReady] = useState(false);
+  const [dragOver, setDragOver] = useState(false);
+  useThemeClass(theme);
+  useWindowListeners(setDragOver);
+
   useEffect(() => {
-    let mounted = true;
-    void startUp().then(() => {
-      if (mounted) setReady(true);
-    });
-    return () => {
-      mounted = false;
-    };
+    void startUp(() => setReady(true));
   }, []);
-  return ready;
+
+  if (!ready || !hydrated) return <div className="h-full bg-surface-1" />;
+  return <Workspace dragOver={dragOver} />;
 }

@@ -1,20 +1,56 @@
 // The window's start-up sequence: what runs while the page shows its blank
-// surface, before the layout appears.
+// surface, and then, once the layout shows, the files the launch names.
 
+import { invoke } from '../native';
+import { currentWindow } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
+import { handleLaunchArgs } from './launchArgs';
 
 export interface StartupStep {
   name: string;
   run: () => Promise<void>;
 }
 
-// In order; each step waits for the one before. The stores' hydration and the
-// launch steps join this list as they are built.
-const STARTUP_STEPS: readonly StartupStep[] = [
+/** True in the window labelled "main"; read once. */
+export const isMainWindow = (() => {
+  try {
+    return currentWindow.label === 'main';
+  } catch {
+    return false;
+  }
+})();
+
+async function openCommandLinePaths(): Promise<void> {
+  let paths: string[] = [];
+  try {
+    const reply = await invoke<unknown>('get_cli_open_paths');
+    if (Array.isArray(reply)) paths = reply.filter((arg): arg is string => typeof arg === 'string');
+  } catch (error) {
+    console.error('Could not read the command-line paths', error);
+  }
+  await handleLaunchArgs(paths);
+}
+
+// In order; each step waits for the one before. The stores' hydration joins
+// this list as their stores are built.
+const PREPARE_STEPS: readonly StartupStep[] = [
   { name: 'hydrate settings', run: () => useAppStore.getState().hydrate() },
   { name: 'hydrate wizard', run: () => useWizardStore.getState().hydrate() },
+  {
+    name: 'detect Ghostscript',
+    // Not awaited: its answer is only stored.
+    run: () => {
+      void useAppStore.getState().detectGhostscript();
+      return Promise.resolve();
+    },
+  },
 ];
+
+// After the window shows its content.
+const LAUNCH_STEPS: readonly StartupStep[] = isMainWindow
+  ? [{ name: 'open command-line paths', run: openCommandLinePaths }]
+  : [];
 
 /**
  * Runs the steps one after another. A step that fails is logged and counts as
@@ -32,8 +68,12 @@ export async function runStartupSequence(steps: readonly StartupStep[]): Promise
 
 let startup: Promise<void> | null = null;
 
-/** Starts the sequence once per page load; later calls share that run. */
-export function startUp(): Promise<void> {
-  startup ??= runStartupSequence(STARTUP_STEPS);
+/** Starts the sequence once per page load; `onReady` comes between the stored state and the launch files. */
+export function startUp(onReady: () => void): Promise<void> {
+  startup ??= (async () => {
+    await runStartupSequence(PREPARE_STEPS);
+    onReady();
+    await runStartupSequence(LAUNCH_STEPS);
+  })();
   return startup;
 }

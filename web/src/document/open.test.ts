@@ -402,6 +402,7 @@ describe('openFileDialog', () => {
     const page = loadPage();
     await page.openFileDialog();
     expect(ipc.calls[0]!.args).toEqual({
+      title: 'Open PDF',
       multiple: true,
       filters: [
         { name: 'PDF & images', extensions: ['pdf', 'png', 'jpg', 'jpeg'] },

@@ -257,7 +257,7 @@ export const OPEN_DIALOG_FILTERS = [
 export async function openFileDialog(): Promise<void> {
   let chosen: string | string[] | null;
   try {
-    chosen = await openDialog({ multiple: true, filters: OPEN_DIALOG_FILTERS });
+    chosen = await openDialog({ title: 'Open PDF', multiple: true, filters: OPEN_DIALOG_FILTERS });
   } catch (error) {
     console.error('Open dialog failed', error);
     app().showToast(`Could not open: ${errorText(error)}`);

@@ -11,6 +11,9 @@ import { installStreamIteration } from './streamIteration';
 installStreamIteration();
 
 export type PDFDocumentProxy = pdfjs.PDFDocumentProxy;
+export type PDFPageProxy = pdfjs.PDFPageProxy;
+export const { AnnotationMode, TextLayer } = pdfjs;
+export type TextLayer = pdfjs.TextLayer;
 
 // Where the build puts pdf.js's image decoders.
 const WASM_URL = '/pdfjs/';

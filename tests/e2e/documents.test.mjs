@@ -1,0 +1,106 @@
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { makePdf } from './lib/pdfs.mjs';
+import { answer, userOf } from './lib/ui.mjs';
+
+const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
+
+describe('documents opened from files', () => {
+  const profile = makeProfile();
+  const plans = join(profile.home, 'A-101 Plans.pdf');
+  const notes = join(profile.home, 'Notes.pdf');
+  let app;
+  let user;
+
+  before(async () => {
+    writeFileSync(plans, await makePdf({ pages: 6, size: [1224, 792], links: [{ from: 1, to: 5 }] }));
+    writeFileSync(notes, await makePdf({ pages: 2, label: 'Note' }));
+    app = await RunningApp.start({ profile, args: [plans] });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('opens the file the command line names, drawing its page, text and links', async () => {
+    await user.waitFor(`return document.querySelector('[role=tab]')?.textContent.includes('A-101 Plans.pdf')
+                        && document.querySelector('.pdf-page canvas')?.width > 0
+                        && document.querySelector('.pdf-page .textLayer').textContent.includes('Sheet 1')`, 20000);
+    assert.equal(await user.state(`return document.querySelector('[role=tab]').title`), plans);
+    assert.equal(await user.state(`return ${PAGE_FIELD}.nextElementSibling.textContent`), 'of 6');
+    // Only the pages near the view are mounted.
+    const mounted = await user.state(`return document.querySelectorAll('.pdf-page').length`);
+    assert.ok(mounted < 6, `${mounted} pages mounted`);
+    await user.shot('drawing-dark');
+  });
+
+  it('selects text on the text layer', async () => {
+    const line = await user.centre('.pdf-page .textLayer span');
+    await user.mouse(['mousemove', line.left + 2, line.y], ['mousedown', '1'], ['mousemove', line.left + line.w / 2, line.y],
+      ['mousemove', line.left + line.w - 2, line.y], ['mouseup', '1']);
+    const selected = await user.state(`return window.getSelection().toString()`);
+    assert.match(selected, /Sheet 1 general note/);
+  });
+
+  it('follows a page link with the select tool only', async () => {
+    await user.waitFor(`return !!document.querySelector('.link-layer button[title="Go to page 5"]')`);
+    await user.click('button[title^="Hand"]');
+    await user.waitFor(`return !document.querySelector('.link-layer')`);
+    await user.click('button[title^="Hand"]');
+    await user.waitFor(`return !!document.querySelector('.link-layer button')`);
+    const link = await user.centre('.link-layer button');
+    await user.mouse(['mousemove', link.x, link.y], ['click', '1']);
+    await user.waitFor(`return ${PAGE_FIELD}.value === '5'`);
+  });
+
+  it('moves through the pages with the page navigator', async () => {
+    await user.click('button[title="Previous page"]');
+    await user.waitFor(`return ${PAGE_FIELD}.value === '4'`);
+    const field = await user.centre('input[aria-label="Page number"]');
+    await user.mouse(['mousemove', field.x, field.y], ['click', '1'], ['type', '2x'], ['key', 'Return']);
+    await user.waitFor(`return ${PAGE_FIELD}.value === '2'`);
+    await user.mouse(['mousemove', field.x, field.y], ['click', '1'], ['type', '9'], ['key', 'Escape']);
+    await user.waitFor(`return ${PAGE_FIELD}.value === '2' && document.activeElement !== ${PAGE_FIELD}`);
+    await user.click('button[title="Next page"]');
+    await user.waitFor(`return ${PAGE_FIELD}.value === '3'`);
+  });
+
+  it('opens a second file through the open dialog', async () => {
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    // With several files allowed, the chooser takes the typed path on the second Return.
+    await answer('Open PDF', 'ctrl+l', { type: notes }, 'Return', 'Return');
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
+                        && document.querySelector('[role=tab][aria-selected=true]').textContent.includes('Notes.pdf')
+                        && document.querySelector('.pdf-page .textLayer')?.textContent.includes('Note 1')`, 20000);
+  });
+
+  it('lists both files on the start page once their tabs are closed, and reopens one from there', async () => {
+    for (let i = 0; i < 2; i++) {
+      await user.click('[role=tab][aria-selected=true] button[title="Close tab (Ctrl+W)"]');
+      await user.waitFor(`return document.querySelectorAll('[role=tab]').length === ${1 - i}`);
+    }
+    const recents = await user.state(`return [...document.querySelectorAll('[data-recent-files] button')].map((b) => b.title)`);
+    assert.deepEqual(recents, [notes, plans]);
+    await user.click(`[data-recent-files] button[title="${plans}"]`);
+    await user.waitFor(`return document.querySelector('[role=tab]')?.textContent.includes('A-101 Plans.pdf')
+                        && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    await user.click('button[title="Light mode"]');
+    await user.waitFor(`return document.querySelector('.pdf-page .textLayer')?.textContent.includes('Sheet')`);
+    await user.shot('drawing-light');
+  });
+
+  it('restores the stored theme and recent files at the next start', async () => {
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile });
+    user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('[data-recent-files]')`);
+    assert.equal(await user.state(`return document.documentElement.classList.contains('dark')`), false);
+    const recents = await user.state(`return [...document.querySelectorAll('[data-recent-files] button')].map((b) => b.title)`);
+    assert.deepEqual(recents, [plans, notes]);
+    await user.shot('start-page-light');
+  });
+});

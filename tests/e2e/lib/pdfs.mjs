@@ -1,0 +1,32 @@
+// Small PDFs the tests write for themselves, with the page's own copy of pdf-lib.
+
+import { createRequire } from 'node:module';
+
+const require = createRequire(new URL('../../../web/package.json', import.meta.url));
+const { PDFDocument, PDFName, StandardFonts } = require('@cantoo/pdf-lib');
+
+// Pages of `size` points, each with the line "<label> <n>" near its top; `links` puts on page `from` a link
+// over its line that leads to page `to`.
+export async function makePdf({ pages = 1, label = 'Sheet', size = [612, 792], links = [] } = {}) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let i = 1; i <= pages; i++) {
+    const page = doc.addPage(size);
+    page.drawText(`${label} ${i} general notes`, { x: 72, y: size[1] - 100, size: 24, font });
+  }
+  for (const { from, to } of links) {
+    const page = doc.getPage(from - 1);
+    const link = doc.context.register(
+      doc.context.obj({
+        Type: 'Annot',
+        Subtype: 'Link',
+        Rect: [72, size[1] - 160, 300, size[1] - 130],
+        Border: [0, 0, 0],
+        Dest: [doc.getPage(to - 1).ref, 'Fit'],
+      }),
+    );
+    page.node.set(PDFName.of('Annots'), doc.context.obj([link]));
+    page.drawText(`Go to sheet ${to}`, { x: 72, y: size[1] - 150, size: 14, font });
+  }
+  return doc.save();
+}

@@ -1,0 +1,62 @@
+// What a user does in the window, for tests of the workspace: real pointer and keys through the X server,
+// and reads of what the page shows.
+
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { promisify } from 'node:util';
+
+export const xdotool = promisify(execFile).bind(null, 'xdotool');
+export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function windowId(title) {
+  const { stdout } = await xdotool(['search', '--sync', '--onlyvisible', '--name', `^${title}$`]);
+  return stdout.trim().split('\n')[0];
+}
+
+// Waits for the native dialog with this title, focuses it and types the keys as a user would.
+export async function answer(title, ...keys) {
+  const window = await windowId(title);
+  await xdotool(['windowfocus', '--sync', window]);
+  await pause(300);
+  for (const key of keys) {
+    if (key.type) await xdotool(['type', '--delay', '5', key.type]);
+    else await xdotool(['key', key]);
+    await pause(100);
+  }
+}
+
+export async function userOf(app) {
+  const main = await windowId('Korvenast');
+  const state = (script) => app.session.execute(script);
+  return {
+    state,
+    waitFor: (script, timeoutMs) => app.session.waitFor(script, timeoutMs),
+    // The middle of the first element the selector finds, in the window's coordinates.
+    async centre(css) {
+      const b = await state(`const b = document.querySelector(${JSON.stringify(css)})?.getBoundingClientRect();
+                             return b && {x: b.left + b.width / 2, y: b.top + b.height / 2, w: b.width, h: b.height,
+                                          left: b.left, top: b.top};`);
+      assert.ok(b, `no ${css}`);
+      return b;
+    },
+    // Steps for xdotool; a mousemove is in the window's coordinates.
+    async mouse(...steps) {
+      await xdotool(['windowfocus', '--sync', main]);
+      for (const step of steps) {
+        const args = step.map((part) => (typeof part === 'number' ? String(Math.round(part)) : part));
+        await xdotool(args[0] === 'mousemove' ? ['mousemove', '--window', main, ...args.slice(1)] : args);
+        await pause(60);
+      }
+    },
+    async click(css) {
+      const clicked = await state(`const el = document.querySelector(${JSON.stringify(css)}); el?.click(); return !!el;`);
+      assert.ok(clicked, `no ${css}`);
+    },
+    async shot(name) {
+      mkdirSync('tests/e2e/artifacts', { recursive: true });
+      await app.session.afterPaint();
+      writeFileSync(`tests/e2e/artifacts/${name}.png`, await app.session.screenshot());
+    },
+  };
+}

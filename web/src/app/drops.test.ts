@@ -1,0 +1,13 @@
+import { describe, expect, it } from 'vitest';
+import { sortDroppedPaths } from './drops';
+
+describe('sortDroppedPaths', () => {
+  it('tells PDFs from images by their ending, letter case ignored, and leaves the rest out', () => {
+    expect(
+      sortDroppedPaths(['/a/Plan.PDF', '/a/site.JPG', '/a/x.png', '/a/notes.docx', '/a/pdf']),
+    ).toEqual({
+      pdfs: ['/a/Plan.PDF'],
+      images: ['/a/site.JPG', '/a/x.png'],
+    });
+  });
+});

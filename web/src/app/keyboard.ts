@@ -1,0 +1,132 @@
+// The window's one key handler: which command a key press means, and running
+// it against the stores as they stand at the press.
+
+import { openFileDialog, newBlankPdf } from '../document/open';
+import { useAnnotStore } from '../stores/annotStore';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
+import { requestCloseTab } from '../tabs/requestCloseTab';
+import { zoomStep } from '../toolbar/zoom';
+import { redoTab, undoTab } from './undo';
+
+export type KeyCommand =
+  | 'escape'
+  | 'open'
+  | 'newBlank'
+  | 'closeTab'
+  | 'undo'
+  | 'redo'
+  | 'nextTab'
+  | 'previousTab'
+  | 'toggleTheme'
+  | 'fitPage'
+  | 'zoomIn'
+  | 'zoomOut';
+
+export interface KeyPress {
+  key: string;
+  ctrlKey: boolean;
+  shiftKey: boolean;
+  altKey: boolean;
+}
+
+const CTRL_KEYS: Record<string, KeyCommand> = {
+  o: 'open',
+  n: 'newBlank',
+  w: 'closeTab',
+  y: 'redo',
+  d: 'toggleTheme',
+  '0': 'fitPage',
+  '=': 'zoomIn',
+  '+': 'zoomIn',
+  '-': 'zoomOut',
+};
+
+// Undo and redo in a text field belong to the field's own typing history.
+const TEXT_FIELD_KEEPS: ReadonlySet<KeyCommand> = new Set(['undo', 'redo']);
+
+/** The command of a key press, or null when the press is not the window's. */
+export function keyCommand(press: KeyPress, inTextField: boolean): KeyCommand | null {
+  const key = press.key.toLowerCase();
+  if (key === 'escape') return 'escape';
+  if (!press.ctrlKey || press.altKey) return null;
+  let command: KeyCommand | undefined;
+  if (key === 'z') command = press.shiftKey ? 'redo' : 'undo';
+  else if (key === 'tab') command = press.shiftKey ? 'previousTab' : 'nextTab';
+  else command = CTRL_KEYS[key];
+  if (!command) return null;
+  if (inTextField && TEXT_FIELD_KEEPS.has(command)) return null;
+  return command;
+}
+
+export function isTextField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLTextAreaElement ||
+    target.isContentEditable
+  );
+}
+
+function zoomActive(tabId: string, command: 'fitPage' | 'zoomIn' | 'zoomOut'): void {
+  const docs = useDocStore.getState();
+  if (command === 'fitPage') {
+    docs.setZoom(tabId, 'fitPage');
+    return;
+  }
+  const scale = docs.docs[tabId]?.effectiveScale ?? 1;
+  docs.setZoom(tabId, 'custom', zoomStep(scale, command === 'zoomIn' ? 1 : -1));
+}
+
+/** Carries the command out; Escape is the one command that keeps the key's default. */
+export function runKeyCommand(command: KeyCommand): void {
+  const app = useAppStore.getState();
+  const annots = useAnnotStore.getState();
+  const tabId = app.activeTabId;
+  switch (command) {
+    case 'escape':
+      if (annots.tool !== 'select') {
+        annots.setPresetDraft(null);
+        annots.setTool('select');
+      } else if (tabId !== null && annots.selected[tabId]) {
+        annots.setSelected(tabId, null);
+      }
+      return;
+    case 'open':
+      void openFileDialog();
+      return;
+    case 'newBlank':
+      void newBlankPdf();
+      return;
+    case 'nextTab':
+      app.activateNextTab(1);
+      return;
+    case 'previousTab':
+      app.activateNextTab(-1);
+      return;
+    case 'toggleTheme':
+      app.setTheme(app.theme === 'dark' ? 'light' : 'dark');
+      return;
+  }
+  if (tabId === null) return;
+  switch (command) {
+    case 'closeTab':
+      void requestCloseTab(tabId);
+      return;
+    case 'undo':
+      undoTab(tabId);
+      return;
+    case 'redo':
+      redoTab(tabId);
+      return;
+    default:
+      zoomActive(tabId, command);
+  }
+}
+
+export function handleWindowKey(event: KeyboardEvent): void {
+  const command = keyCommand(event, isTextField(event.target));
+  if (command === null) return;
+  if (command !== 'escape') event.preventDefault();
+  runKeyCommand(command);
+}

@@ -1,0 +1,141 @@
+import { FileText, LoaderCircle, Plus, X } from 'lucide-react';
+import { useRef } from 'react';
+import type { KeyboardEvent, PointerEvent as ReactPointerEvent } from 'react';
+import { openFileDialog } from '../document/open';
+import { useAppStore } from '../stores/appStore';
+import type { Tab } from '../stores/types';
+import { requestCloseTab } from './requestCloseTab';
+
+export const DRAG_START_DISTANCE = 5;
+
+interface DragState {
+  tabId: string;
+  startX: number;
+  startY: number;
+  originalOrder: string[];
+  moved: boolean;
+}
+
+/** The row of tabs: a press activates, a sideways drag reorders live, the close button or a middle click closes. */
+export function TabStrip() {
+  const tabs = useAppStore((state) => state.tabs);
+  const activeTabId = useAppStore((state) => state.activeTabId);
+  const drag = useRef<DragState | null>(null);
+  const stripRef = useRef<HTMLDivElement>(null);
+
+  if (tabs.length === 0) return null;
+
+  const onPointerDown = (event: ReactPointerEvent<HTMLDivElement>, tab: Tab) => {
+    if (event.button === 1) {
+      event.preventDefault();
+      return;
+    }
+    if (event.button !== 0 || (event.target as HTMLElement).closest('button')) return;
+    const app = useAppStore.getState();
+    app.setActiveTab(tab.id);
+    event.currentTarget.setPointerCapture(event.pointerId);
+    drag.current = {
+      tabId: tab.id,
+      startX: event.clientX,
+      startY: event.clientY,
+      originalOrder: app.tabs.map((t) => t.id),
+      moved: false,
+    };
+  };
+
+  const onPointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const state = drag.current;
+    const strip = stripRef.current;
+    if (!state || !strip) return;
+    const dx = event.clientX - state.startX;
+    const dy = event.clientY - state.startY;
+    if (!state.moved && Math.hypot(dx, dy) < DRAG_START_DISTANCE) return;
+    state.moved = true;
+    const middles = [...strip.querySelectorAll<HTMLElement>('[role="tab"]')]
+      .filter((el) => el.dataset.tabId !== state.tabId)
+      .map((el) => {
+        const box = el.getBoundingClientRect();
+        return box.left + box.width / 2;
+      });
+    const index = middles.filter((middle) => middle < event.clientX).length;
+    useAppStore.getState().reorderTabs(state.tabId, index);
+  };
+
+  const endDrag = () => {
+    drag.current = null;
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const state = drag.current;
+    if (event.key !== 'Escape' || !state) return;
+    const app = useAppStore.getState();
+    state.originalOrder.forEach((id, index) => app.reorderTabs(id, index));
+    endDrag();
+  };
+
+  return (
+    <div
+      ref={stripRef}
+      role="tablist"
+      className="flex h-9 shrink-0 items-end gap-0.5 overflow-x-auto bg-surface-0 px-1.5"
+      onKeyDown={onKeyDown}
+    >
+      {tabs.map((tab) => {
+        const active = tab.id === activeTabId;
+        return (
+          <div
+            key={tab.id}
+            role="tab"
+            data-tab-id={tab.id}
+            aria-selected={active}
+            title={tab.path || tab.name}
+            tabIndex={active ? 0 : -1}
+            className={`group flex h-8 max-w-[13rem] min-w-0 shrink-0 cursor-default items-center gap-2 rounded-t-md px-3 ${
+              active
+                ? 'border border-b-0 border-edge bg-surface-1 text-ink'
+                : 'text-ink-muted hover:bg-surface-1/50 hover:text-ink'
+            }`}
+            onPointerDown={(event) => onPointerDown(event, tab)}
+            onPointerMove={onPointerMove}
+            onPointerUp={endDrag}
+            onPointerCancel={endDrag}
+            onAuxClick={(event) => {
+              if (event.button === 1) void requestCloseTab(tab.id);
+            }}
+          >
+            {tab.loading ? (
+              <LoaderCircle size={14} className="shrink-0 animate-spin" />
+            ) : (
+              <FileText size={14} className="shrink-0" />
+            )}
+            <span className="truncate">{tab.name}</span>
+            {tab.dirty && (
+              <span title="Unsaved changes" className="size-1.5 shrink-0 rounded-full bg-accent" />
+            )}
+            <button
+              type="button"
+              title="Close tab (Ctrl+W)"
+              aria-label="Close tab"
+              className="-mr-1 grid size-5 shrink-0 place-items-center rounded text-ink-muted opacity-0 group-hover:opacity-100 hover:bg-surface-3 hover:text-ink focus-visible:opacity-100"
+              onClick={(event) => {
+                event.stopPropagation();
+                void requestCloseTab(tab.id);
+              }}
+            >
+              <X size={13} />
+            </button>
+          </div>
+        );
+      })}
+      <button
+        type="button"
+        title="Open a PDF (Ctrl+O)"
+        aria-label="Open a PDF"
+        className="mb-1 grid size-7 shrink-0 place-items-center rounded-md text-ink-muted hover:bg-surface-1 hover:text-ink"
+        onClick={() => void openFileDialog()}
+      >
+        <Plus size={16} />
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,87 @@
+import { ChevronDown, ChevronUp } from 'lucide-react';
+import { useRef, useState } from 'react';
+import { useDocStore } from '../stores/docStore';
+import { HandToolButton, MagnifierButton } from './ToolButtons';
+import { formatFileSize, pageFromField } from './zoom';
+import { ZoomControl } from './ZoomControl';
+
+/** The status bar: page controls, zoom, the hand and magnifier tools, the file size. */
+export function PageNavigator({ tabId }: { tabId: string }) {
+  const doc = useDocStore((state) => state.docs[tabId]);
+  const [editing, setEditing] = useState<string | null>(null);
+  const cancelled = useRef(false);
+  if (!doc) return null;
+
+  const { currentPage, pageCount } = doc;
+  const label = doc.pageLabels?.[currentPage - 1];
+  const goTo = (page: number) => {
+    const target = Math.min(pageCount, Math.max(1, page));
+    if (target !== currentPage) useDocStore.getState().requestScroll(tabId, target);
+  };
+  const commit = () => {
+    if (editing === null) return;
+    if (cancelled.current) {
+      cancelled.current = false;
+      setEditing(null);
+      return;
+    }
+    const page = pageFromField(editing, pageCount);
+    if (page !== null) useDocStore.getState().requestScroll(tabId, page);
+    setEditing(null);
+  };
+  const stepClass =
+    'grid size-6 place-items-center rounded text-ink-muted hover:bg-surface-3 hover:text-ink disabled:text-ink-faint disabled:hover:bg-transparent';
+
+  return (
+    <div className="relative flex h-8 shrink-0 items-center justify-center border-t border-edge bg-surface-1 px-3 text-xs text-ink-muted">
+      <div className="flex items-center gap-1.5">
+        <button
+          type="button"
+          title="Previous page"
+          className={stepClass}
+          disabled={currentPage <= 1}
+          onClick={() => goTo(currentPage - 1)}
+        >
+          <ChevronUp size={14} />
+        </button>
+        <input
+          aria-label="Page number"
+          className="h-6 w-10 rounded border border-edge bg-surface-2 text-center text-ink tabular-nums outline-none focus:border-accent"
+          value={editing ?? String(currentPage)}
+          onFocus={(event) => {
+            setEditing(String(currentPage));
+            event.currentTarget.select();
+          }}
+          onChange={(event) => setEditing(event.target.value)}
+          onBlur={commit}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter') event.currentTarget.blur();
+            if (event.key === 'Escape') {
+              // Leaving this way keeps the current page.
+              cancelled.current = true;
+              event.currentTarget.blur();
+            }
+          }}
+        />
+        <span className="tabular-nums">
+          of {pageCount}
+          {label && label !== String(currentPage) ? ` (${label})` : ''}
+        </span>
+        <button
+          type="button"
+          title="Next page"
+          className={stepClass}
+          disabled={currentPage >= pageCount}
+          onClick={() => goTo(currentPage + 1)}
+        >
+          <ChevronDown size={14} />
+        </button>
+        <div className="mx-1.5 h-4 w-px bg-edge" />
+        <ZoomControl tabId={tabId} compact />
+        <HandToolButton />
+        <MagnifierButton />
+      </div>
+      <span className="absolute right-3 tabular-nums">{formatFileSize(doc.fileSize)}</span>
+    </div>
+  );
+}

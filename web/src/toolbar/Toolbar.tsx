@@ -1,0 +1,85 @@
+import { Columns2, FilePlus, FolderOpen, Moon, Redo2, Sun, Undo2 } from 'lucide-react';
+import { newBlankPdf, openFileDialog } from '../document/open';
+import { useAnnotStore } from '../stores/annotStore';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
+import { redoTab, undoTab } from '../app/undo';
+import { ToolbarButton, ToolbarSeparator } from './ToolbarButton';
+
+const ICON = 16;
+
+function splitTitle(split: boolean, tabCount: number): string {
+  if (split) return 'Close side-by-side view';
+  if (tabCount >= 2) return 'View two documents side by side';
+  return 'Side by side (open a second PDF first)';
+}
+
+/** The row of commands under the tab strip. */
+export function Toolbar() {
+  const activeTabId = useAppStore((state) => state.activeTabId);
+  const theme = useAppStore((state) => state.theme);
+  const tabCount = useAppStore((state) => state.tabs.length);
+  const split = useAppStore((state) => state.splitTabId !== null);
+  const shown = useDocStore((state) =>
+    activeTabId ? state.docs[activeTabId] !== undefined : false,
+  );
+  const canUndo = useAnnotStore((state) =>
+    activeTabId ? (state.history[activeTabId]?.length ?? 0) > 0 : false,
+  );
+  const canRedo = useAnnotStore((state) =>
+    activeTabId ? (state.future[activeTabId]?.length ?? 0) > 0 : false,
+  );
+  const app = useAppStore.getState;
+
+  return (
+    <div className="flex h-12 shrink-0 items-center gap-0.5 border-b border-edge bg-surface-1 px-2">
+      <ToolbarButton
+        title="Open PDF (Ctrl+O)"
+        label="Open"
+        dataTour="open"
+        onClick={() => void openFileDialog()}
+      >
+        <FolderOpen size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton title="New blank PDF (Ctrl+N)" label="New" onClick={() => void newBlankPdf()}>
+        <FilePlus size={ICON} />
+      </ToolbarButton>
+      {shown && activeTabId && (
+        <>
+          <ToolbarSeparator />
+          <ToolbarButton
+            title="Undo (Ctrl+Z)"
+            disabled={!canUndo}
+            onClick={() => undoTab(activeTabId)}
+          >
+            <Undo2 size={ICON} />
+          </ToolbarButton>
+          <ToolbarButton
+            title="Redo (Ctrl+Y)"
+            disabled={!canRedo}
+            onClick={() => redoTab(activeTabId)}
+          >
+            <Redo2 size={ICON} />
+          </ToolbarButton>
+          <ToolbarSeparator />
+          <ToolbarButton
+            title={splitTitle(split, tabCount)}
+            label="Split"
+            active={split}
+            disabled={!split && tabCount < 2}
+            onClick={() => app().toggleSplitView()}
+          >
+            <Columns2 size={ICON} />
+          </ToolbarButton>
+        </>
+      )}
+      <div className="flex-1" />
+      <ToolbarButton
+        title={theme === 'dark' ? 'Light mode' : 'Dark mode'}
+        onClick={() => app().setTheme(theme === 'dark' ? 'light' : 'dark')}
+      >
+        {theme === 'dark' ? <Sun size={ICON} /> : <Moon size={ICON} />}
+      </ToolbarButton>
+    </div>
+  );
+}

@@ -1,0 +1,54 @@
+import { memo, useEffect, useState } from 'react';
+import { useAnnotStore } from '../stores/annotStore';
+import { useDocStore } from '../stores/docStore';
+import { getPageLinks, type PageLink } from './pageLinks';
+
+interface LinkLayerProps {
+  tabId: string;
+  pageNumber: number;
+  scale: number;
+  version: number;
+}
+
+/** The page's own links as buttons; only with the select tool, so other tools draw over them. */
+export const LinkLayer = memo(function LinkLayer({
+  tabId,
+  pageNumber,
+  scale,
+  version,
+}: LinkLayerProps) {
+  const selecting = useAnnotStore((state) => state.tool === 'select');
+  const [links, setLinks] = useState<PageLink[]>([]);
+
+  useEffect(() => {
+    let current = true;
+    void getPageLinks(tabId, version, pageNumber).then((found) => {
+      // Web addresses wait for the program's link policy; page links work now.
+      if (current) setLinks(found.filter((link) => link.target !== undefined));
+    });
+    return () => {
+      current = false;
+    };
+  }, [tabId, version, pageNumber]);
+
+  if (!selecting || links.length === 0) return null;
+  return (
+    <div className="link-layer pointer-events-none absolute inset-0 z-[2]">
+      {links.map((link, i) => (
+        <button
+          key={i}
+          type="button"
+          title={`Go to page ${link.target}`}
+          className="pointer-events-auto absolute cursor-pointer rounded-[2px] hover:bg-ink/5"
+          style={{
+            left: link.x * scale,
+            top: link.y * scale,
+            width: link.w * scale,
+            height: link.h * scale,
+          }}
+          onClick={() => useDocStore.getState().requestScroll(tabId, link.target!)}
+        />
+      ))}
+    </div>
+  );
+});

@@ -1,0 +1,101 @@
+import { memo, useEffect, useRef, type CSSProperties } from 'react';
+import { AnnotationMode, TextLayer, type PDFPageProxy } from '../document/pdf';
+import { getPdf } from '../document/registry';
+import { useDocStore } from '../stores/docStore';
+import { backingRatio } from './layout';
+import { LinkLayer } from './LinkLayer';
+import './textLayer.css';
+
+export interface PageViewProps {
+  tabId: string;
+  pageNumber: number;
+  /** CSS pixels per PDF point. */
+  scale: number;
+  cssWidth: number;
+  cssHeight: number;
+  top: number;
+  left: number;
+  snap: boolean;
+  version: number;
+}
+
+/** One page: its canvas, its selectable text and its links; drawn while mounted, cancelled when dropped. */
+export const PageView = memo(function PageView(props: PageViewProps) {
+  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, snap, version } = props;
+  const layersTick = useDocStore((state) => state.docs[tabId]?.layersTick ?? 0);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const textRef = useRef<HTMLDivElement>(null);
+  const pageCache = useRef<{ version: number; page: PDFPageProxy } | null>(null);
+
+  useEffect(() => {
+    const pdf = getPdf(tabId);
+    const canvas = canvasRef.current;
+    const textDiv = textRef.current;
+    if (!pdf || !canvas || !textDiv) return;
+    canvas.style.width = `${cssWidth}px`;
+    canvas.style.height = `${cssHeight}px`;
+
+    let cancelled = false;
+    let renderTask: ReturnType<PDFPageProxy['render']> | null = null;
+    let textLayer: TextLayer | null = null;
+
+    const run = async () => {
+      let page = pageCache.current?.version === version ? pageCache.current.page : null;
+      if (!page) {
+        page = await pdf.getPage(pageNumber);
+        pageCache.current = { version, page };
+      }
+      if (cancelled) return;
+      const viewport = page.getViewport({ scale });
+      const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
+      canvas.width = Math.floor(viewport.width * ratio);
+      canvas.height = Math.floor(viewport.height * ratio);
+      renderTask = page.render({
+        canvas,
+        viewport,
+        ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
+        annotationMode: AnnotationMode.ENABLE_FORMS,
+      });
+      textDiv.replaceChildren();
+      textLayer = new TextLayer({
+        textContentSource: page.streamTextContent(),
+        container: textDiv,
+        viewport,
+      });
+      await Promise.all([renderTask.promise, textLayer.render()]);
+    };
+    // A failed or cancelled draw leaves the page as far as it got.
+    run().catch(() => undefined);
+
+    return () => {
+      cancelled = true;
+      renderTask?.cancel();
+      textLayer?.cancel();
+    };
+  }, [tabId, pageNumber, scale, cssWidth, cssHeight, version, layersTick]);
+
+  const style = {
+    left,
+    top,
+    width: cssWidth,
+    height: cssHeight,
+    scrollSnapAlign: snap ? 'center' : undefined,
+    '--scale-factor': scale,
+    '--user-unit': 1,
+    '--total-scale-factor': scale,
+    '--scale-round-x': '1px',
+    '--scale-round-y': '1px',
+  } as CSSProperties;
+
+  return (
+    <div
+      className="pdf-page absolute overflow-hidden bg-white"
+      data-page-number={pageNumber}
+      style={style}
+    >
+      <canvas ref={canvasRef} className="block" />
+      <div ref={textRef} className="textLayer" />
+      <LinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
+    </div>
+  );
+});

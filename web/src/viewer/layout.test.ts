@@ -1,0 +1,69 @@
+import { describe, expect, it } from 'vitest';
+import {
+  backingRatio,
+  computeLayout,
+  currentPageAt,
+  effectiveScaleFor,
+  visibleWindow,
+} from './layout';
+
+const letter = { width: 612, height: 792 };
+const landscape = { width: 1224, height: 792 };
+
+describe('effectiveScaleFor', () => {
+  it('fits the page by the tighter side, the width by the widest page', () => {
+    const view = { w: 1048, h: 1800 };
+    expect(effectiveScaleFor('fitPage', 1, [letter, landscape], 2, view)).toBeCloseTo(1000 / 1224);
+    expect(effectiveScaleFor('fitPage', 1, [letter], 1, { w: 1048, h: 816 })).toBeCloseTo(1);
+    expect(effectiveScaleFor('fitWidth', 1, [letter, landscape], 1, view)).toBeCloseTo(1000 / 1224);
+  });
+
+  it('clamps to the zoom range and answers 1 before the view is measured', () => {
+    expect(effectiveScaleFor('custom', 9, [letter], 1, { w: 800, h: 600 })).toBe(4);
+    expect(
+      effectiveScaleFor('fitWidth', 1, [{ width: 20000, height: 10 }], 1, { w: 800, h: 600 }),
+    ).toBe(0.25);
+    expect(effectiveScaleFor('fitPage', 1, [letter], 1, { w: 0, h: 0 })).toBe(1);
+  });
+});
+
+describe('computeLayout', () => {
+  it('stacks pages with margins and gaps in continuous layout', () => {
+    const layout = computeLayout([letter, letter], 1, false, 900);
+    expect(layout.tops).toEqual([24, 24 + 792 + 16]);
+    expect(layout.targets).toEqual([16, 24 + 792 + 16 - 8]);
+    expect(layout.totalHeight).toBe(24 + 792 + 16 + 792 + 24);
+    expect(layout.snap).toBe(false);
+  });
+
+  it('centres each page in a slot at least one view high in fit-page layout', () => {
+    const layout = computeLayout([letter, { width: 612, height: 1200 }], 1, true, 1000);
+    expect(layout.tops).toEqual([104, 1000]);
+    expect(layout.targets).toEqual([0, 1000]);
+    expect(layout.totalHeight).toBe(2200);
+    expect(layout.snap).toBe(true);
+  });
+});
+
+describe('visibleWindow and currentPageAt', () => {
+  it('mounts two pages beyond the pages in view on each side', () => {
+    const page = { width: 612, height: 1000 };
+    const layout = computeLayout(new Array(200).fill(page), 1, true, 1000);
+    // Page 100 alone fills the view.
+    expect(visibleWindow(layout, 99 * 1000 + 1, 998)).toEqual([97, 102]);
+    expect(visibleWindow(layout, 0, 1000)).toEqual([0, 3]);
+    expect(currentPageAt(layout, 99 * 1000, 1000)).toBe(100);
+    expect(currentPageAt(layout, 99 * 1000 - 500, 1000)).toBe(99);
+  });
+});
+
+describe('backingRatio', () => {
+  it.each([
+    [1.5, 612, 792, 1.5],
+    [4, 612, 792, 3],
+    // A 36 × 48 inch sheet at zoom 4 stays within 48 million pixels.
+    [1, 10368, 13824, Math.sqrt(48_000_000 / (10368 * 13824))],
+  ])('ratio %d on %d × %d is %d', (dpr, w, h, expected) => {
+    expect(backingRatio(dpr, w, h)).toBeCloseTo(expected);
+  });
+});

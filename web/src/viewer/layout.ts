@@ -1,0 +1,164 @@
+// The document view's arithmetic: the scale a zoom mode gives, where each page
+// sits, which pages are mounted and which one is current. Pure, so the view
+// component only measures and applies.
+
+import type { PageSize, ZoomMode } from '../stores/docStore';
+
+export const PAGE_GAP = 16;
+export const VIEW_MARGIN = 24;
+export const FIT_PAGE_MARGIN = 12;
+export const OVERSCAN = 2;
+export const ZOOM_MIN = 0.25;
+export const ZOOM_MAX = 4;
+
+const LETTER: PageSize = { width: 612, height: 792 };
+
+export interface ViewSize {
+  w: number;
+  h: number;
+}
+
+export function clampZoom(scale: number): number {
+  return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, scale));
+}
+
+/** The scale the zoom mode asks for in a view of this size; 1 while the width is unknown. */
+export function effectiveScaleFor(
+  mode: ZoomMode,
+  customScale: number,
+  pageSizes: readonly PageSize[],
+  currentPage: number,
+  view: ViewSize,
+): number {
+  if (view.w === 0) return 1;
+  const reference = pageSizes[currentPage - 1] ?? pageSizes[0] ?? LETTER;
+  const usableWidth = view.w - 2 * VIEW_MARGIN;
+  let scale: number;
+  if (mode === 'fitWidth') {
+    const widest = pageSizes.reduce((max, size) => Math.max(max, size.width), 0) || LETTER.width;
+    scale = usableWidth / widest;
+  } else if (mode === 'fitPage') {
+    scale = Math.min(
+      usableWidth / reference.width,
+      (view.h - 2 * FIT_PAGE_MARGIN) / reference.height,
+    );
+  } else {
+    scale = customScale;
+  }
+  return clampZoom(scale);
+}
+
+export interface PageLayout {
+  tops: number[];
+  heights: number[];
+  widths: number[];
+  /** The scroll position a request for page i + 1 sets. */
+  targets: number[];
+  maxW: number;
+  totalHeight: number;
+  /** Fit-page layout: each page a scroll-snap target in a slot of its own. */
+  snap: boolean;
+}
+
+export function computeLayout(
+  pageSizes: readonly PageSize[],
+  scale: number,
+  fitPage: boolean,
+  viewHeight: number,
+): PageLayout {
+  const widths = pageSizes.map((size) => size.width * scale);
+  const heights = pageSizes.map((size) => size.height * scale);
+  const tops: number[] = [];
+  const targets: number[] = [];
+  const snap = fitPage && viewHeight > 0;
+  let y = snap ? 0 : VIEW_MARGIN;
+  for (const height of heights) {
+    if (snap) {
+      const slot = Math.max(viewHeight, height);
+      tops.push(y + (slot - height) / 2);
+      targets.push(y);
+      y += slot;
+    } else {
+      tops.push(y);
+      targets.push(Math.max(0, y - 8));
+      y += height + PAGE_GAP;
+    }
+  }
+  const last = heights.length - 1;
+  const totalHeight = snap
+    ? y
+    : last < 0
+      ? 2 * VIEW_MARGIN
+      : tops[last]! + heights[last]! + VIEW_MARGIN;
+  return {
+    tops,
+    heights,
+    widths,
+    targets,
+    maxW: widths.reduce((max, w) => Math.max(max, w), 0),
+    totalHeight,
+    snap,
+  };
+}
+
+export function contentWidth(layout: PageLayout, viewWidth: number): number {
+  return Math.max(layout.maxW + 2 * VIEW_MARGIN, viewWidth);
+}
+
+export function pageLeft(pageWidth: number, width: number): number {
+  return Math.max(VIEW_MARGIN, (width - pageWidth) / 2);
+}
+
+/** The indices of the pages to mount: those in view plus `OVERSCAN` on each side. */
+export function visibleWindow(
+  layout: PageLayout,
+  scrollTop: number,
+  clientHeight: number,
+): [number, number] {
+  const count = layout.tops.length;
+  if (count === 0) return [0, -1];
+  let first = layout.tops.findIndex((top, i) => top + layout.heights[i]! >= scrollTop);
+  if (first < 0) first = count - 1;
+  const bottom = scrollTop + clientHeight;
+  let last = count - 1;
+  for (let i = first; i < count; i++) {
+    if (layout.tops[i]! >= bottom) {
+      last = i;
+      break;
+    }
+  }
+  return [Math.max(0, first - OVERSCAN), Math.min(count - 1, last + OVERSCAN)];
+}
+
+/** The last page whose top lies at or above `y` in the content, as an index; 0 when none. */
+export function pageIndexAt(layout: PageLayout, y: number): number {
+  let index = 0;
+  for (let i = 0; i < layout.tops.length; i++) {
+    if (layout.tops[i]! <= y) index = i;
+    else break;
+  }
+  return index;
+}
+
+/** The page the reader is on: the page at the line 40 % down the view, from 1. */
+export function currentPageAt(layout: PageLayout, scrollTop: number, clientHeight: number): number {
+  return pageIndexAt(layout, scrollTop + 0.4 * clientHeight) + 1;
+}
+
+/**
+ * Device pixels per CSS pixel for a page canvas: the screen's ratio, but never
+ * more than 3, 8192 pixels a side or 48 million pixels in all.
+ */
+export function backingRatio(
+  devicePixelRatio: number,
+  viewportWidth: number,
+  viewportHeight: number,
+): number {
+  return Math.min(
+    devicePixelRatio || 1,
+    3,
+    8192 / viewportWidth,
+    8192 / viewportHeight,
+    Math.sqrt(48_000_000 / (viewportWidth * viewportHeight)),
+  );
+}

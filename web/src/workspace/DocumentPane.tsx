@@ -1,0 +1,24 @@
+import { DocumentView } from '../viewer/DocumentView';
+
+interface DocumentPaneProps {
+  tabId: string;
+  split: boolean;
+  focused: boolean;
+  onFocus: () => void;
+}
+
+/** One pane of the workspace; a press anywhere in it makes its tab the active one. */
+export function DocumentPane({ tabId, split, focused, onFocus }: DocumentPaneProps) {
+  return (
+    <div
+      className="relative flex min-w-0 flex-1 flex-col"
+      onPointerDownCapture={onFocus}
+      data-pane-tab={tabId}
+    >
+      {split && <div className={`h-0.5 shrink-0 ${focused ? 'bg-accent' : 'bg-transparent'}`} />}
+      <div className="min-h-0 flex-1">
+        <DocumentView key={tabId} tabId={tabId} />
+      </div>
+    </div>
+  );
+}

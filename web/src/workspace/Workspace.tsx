@@ -1,0 +1,107 @@
+import { FileDown } from 'lucide-react';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
+import { StartPage } from '../start/StartPage';
+import { TabStrip } from '../tabs/TabStrip';
+import { PageNavigator } from '../toolbar/PageNavigator';
+import { Toolbar } from '../toolbar/Toolbar';
+import { DocumentPane } from './DocumentPane';
+
+function Centred({ text }: { text: string }) {
+  return <div className="grid h-full flex-1 place-items-center text-ink-muted">{text}</div>;
+}
+
+/** The panes, or the loading text, or the start page. */
+function MainArea() {
+  const tabs = useAppStore((state) => state.tabs);
+  const leftTabId = useAppStore((state) => state.leftTabId);
+  const splitTabId = useAppStore((state) => state.splitTabId);
+  const activeTabId = useAppStore((state) => state.activeTabId);
+  const leftShown = useDocStore((state) =>
+    leftTabId ? state.docs[leftTabId] !== undefined : false,
+  );
+  const rightShown = useDocStore((state) =>
+    splitTabId ? state.docs[splitTabId] !== undefined : false,
+  );
+  const focusPane = useAppStore((state) => state.focusPane);
+
+  const leftTab = tabs.find((tab) => tab.id === leftTabId);
+  if (leftTab && leftShown) {
+    return (
+      <>
+        <DocumentPane
+          key={leftTab.id}
+          tabId={leftTab.id}
+          split={splitTabId !== null}
+          focused={activeTabId === leftTab.id}
+          onFocus={() => focusPane('left')}
+        />
+        {splitTabId !== null && (
+          <>
+            <div className="w-px shrink-0 bg-edge" />
+            {rightShown ? (
+              <DocumentPane
+                key={splitTabId}
+                tabId={splitTabId}
+                split
+                focused={activeTabId === splitTabId}
+                onFocus={() => focusPane('right')}
+              />
+            ) : (
+              <Centred text="Loading…" />
+            )}
+          </>
+        )}
+      </>
+    );
+  }
+  const loading = tabs.find(
+    (tab) => (tab.id === leftTabId || tab.id === activeTabId) && tab.loading,
+  );
+  if (loading) return <Centred text={`Loading ${loading.name}…`} />;
+  return <StartPage />;
+}
+
+function DropOverlay() {
+  return (
+    <div className="pointer-events-none fixed inset-0 z-40 grid place-items-center border-2 border-dashed border-accent bg-black/40">
+      <div className="flex items-center gap-3 rounded-xl border border-edge bg-surface-2 px-6 py-4 text-base font-semibold text-ink shadow-xl">
+        <FileDown size={22} className="text-accent" />
+        Drop to open
+      </div>
+    </div>
+  );
+}
+
+function Toast() {
+  const toast = useAppStore((state) => state.toast);
+  if (toast === null) return null;
+  return (
+    <div
+      role="status"
+      className="fixed bottom-10 left-1/2 z-50 max-w-[36rem] -translate-x-1/2 rounded-lg border border-edge bg-surface-2 px-4 py-2.5 text-ink shadow-xl"
+    >
+      {toast}
+    </div>
+  );
+}
+
+/** The workspace: tabs and toolbar over the panes, the status bar below. */
+export function Workspace({ dragOver }: { dragOver: boolean }) {
+  const activeTabId = useAppStore((state) => state.activeTabId);
+  const activeShown = useDocStore((state) =>
+    activeTabId ? state.docs[activeTabId] !== undefined : false,
+  );
+  return (
+    <div className="flex h-full flex-col bg-surface-1 text-ink">
+      <TabStrip />
+      <Toolbar />
+      <main className="flex min-h-0 flex-1">
+        <MainArea />
+      </main>
+      {activeTabId && activeShown && <PageNavigator key={activeTabId} tabId={activeTabId} />}
+      {dragOver && <DropOverlay />}
+      <Toast />
+    </div>
+  );
+}
