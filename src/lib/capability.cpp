@@ -126,19 +126,17 @@ constexpr std::array<std::string_view, 104> kAdmitted{
     "plugin:resources|close",
 };
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 }  // namespace
 
-bool capability_covers_window(std::string_view label) { return label == "main" || starts_with(label, "doc-"); }
+bool capability_covers_window(std::string_view label) { return label == "main" || label.starts_with("doc-"); }
 
 bool capability_admits(std::string_view command) {
   return std::find(kAdmitted.begin(), kAdmitted.end(), command) != kAdmitted.end();
 }
 
 bool opener_admits_url(std::string_view url) {
-  return starts_with(url, "mailto:") || starts_with(url, "tel:") || starts_with(url, "http://") ||
-         starts_with(url, "https://") || url == kDefaultAppsUrl;
+  return url.starts_with("mailto:") || url.starts_with("tel:") || url.starts_with("http://") ||
+         url.starts_with("https://") || url == kDefaultAppsUrl;
 }
 
 }  // namespace korvenast

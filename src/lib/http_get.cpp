@@ -25,16 +25,14 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 }  // namespace
 
 Result<Bytes> http_get(const std::string& url, const HttpGetOptions& options) {
   static std::once_flag init;
   std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-  const bool loopback = starts_with(url, "http://127.0.0.1:") || starts_with(url, "http://127.0.0.1/");
-  if (!starts_with(url, "https://") && !(options.allow_loopback_http && loopback)) {
+  const bool loopback = url.starts_with("http://127.0.0.1:") || url.starts_with("http://127.0.0.1/");
+  if (!url.starts_with("https://") && !(options.allow_loopback_http && loopback)) {
     return fail("only https addresses are fetched: " + url);
   }
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);

@@ -12,10 +12,6 @@
 namespace korvenast {
 namespace {
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool starts_with_bytes(std::span<const std::uint8_t> data, std::string_view magic) {
   return data.size() >= magic.size() && std::memcmp(data.data(), magic.data(), magic.size()) == 0;
 }
@@ -105,7 +101,7 @@ std::optional<std::pair<std::string, Bytes>> find_page_file(std::span<const Embe
 }
 
 std::string page_content_type(std::string_view path, std::span<const std::uint8_t> data) {
-  if (ends_with(path, ".svg")) return "image/svg+xml";
+  if (path.ends_with(".svg")) return "image/svg+xml";
   if (auto type = type_from_magic(data)) return *type;
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');

@@ -15,8 +15,6 @@
 namespace korvenast::platform {
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // Answers one scheme request with a body, status and headers; takes the bytes over without copying.
 void finish_request(WebKitURISchemeRequest* request, guint status, Bytes body, const std::string& content_type,
                     const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -121,9 +119,9 @@ void Host::serve_command(WebKitURISchemeRequest* request) {
 
   CommandRequest command;
   command.name = utf8_lossy(percent_decode_bytes(webkit_uri_scheme_request_get_path(request)));
-  if (starts_with(command.name, "/")) command.name.erase(0, 1);
+  if (command.name.starts_with("/")) command.name.erase(0, 1);
   Bytes body = read_body(request);
-  if (starts_with(header(request, "Content-Type"), "application/octet-stream")) {
+  if (header(request, "Content-Type").starts_with("application/octet-stream")) {
     command.body = std::move(body);
   } else if (body.empty()) {
     command.body = Json::object();
@@ -144,7 +142,7 @@ void Host::serve_command(WebKitURISchemeRequest* request) {
   command.app = this;
   command.reply = std::make_shared<ReplyHandle>(std::make_unique<SchemeReplySink>(request));
 
-  if (starts_with(command.name, "plugin:")) {
+  if (command.name.starts_with("plugin:")) {
     const std::string full = command.name;
     const auto bar = full.find('|');
     const std::string group = full.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
