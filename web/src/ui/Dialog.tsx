@@ -1,0 +1,107 @@
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+
+interface DialogProps {
+  title: string;
+  /** Escape, the close button and a click outside all call this. */
+  onClose: () => void;
+  /** Enter outside a text area calls this (the dialog's default button). */
+  onSubmit?: () => void;
+  /** Buttons along the bottom edge. */
+  footer?: ReactNode;
+  width?: 'sm' | 'md' | 'lg';
+  children: ReactNode;
+}
+
+const WIDTHS = { sm: 'w-[24rem]', md: 'w-[32rem]', lg: 'w-[44rem]' };
+
+/**
+ * A modal dialog over the window. Keys pressed inside stay inside: the window's key handler
+ * never sees them, so Ctrl+Z in a field types and Escape closes only the dialog.
+ */
+export function Dialog({ title, onClose, onSubmit, footer, width = 'md', children }: DialogProps) {
+  const titleId = useId();
+  const panel = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const first = panel.current?.querySelector<HTMLElement>(
+      'input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [data-autofocus]',
+    );
+    (first ?? panel.current)?.focus();
+    return () => previous?.focus();
+  }, []);
+
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    event.stopPropagation();
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      onClose();
+    } else if (
+      event.key === 'Enter' &&
+      onSubmit &&
+      !(event.target instanceof HTMLTextAreaElement) &&
+      !(event.target instanceof HTMLButtonElement)
+    ) {
+      event.preventDefault();
+      onSubmit();
+    } else if (event.key === 'Tab') {
+      trapFocus(event, panel.current);
+    }
+  };
+
+  return (
+    <div
+      className="fixed inset-0 z-50 grid place-items-center bg-black/50"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div
+        ref={panel}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+        onKeyDown={onKeyDown}
+        className={`${WIDTHS[width]} flex max-h-[85vh] max-w-[calc(100vw-2rem)] flex-col rounded-xl border border-edge bg-surface-2 text-ink shadow-2xl outline-none`}
+      >
+        <div className="flex items-center justify-between border-b border-edge px-5 py-3">
+          <h2 id={titleId} className="text-[15px] font-semibold">
+            {title}
+          </h2>
+          <button
+            type="button"
+            aria-label="Close"
+            onClick={onClose}
+            className="grid size-7 place-items-center rounded-md text-ink-muted hover:bg-surface-3 hover:text-ink"
+          >
+            ×
+          </button>
+        </div>
+        <div className="min-h-0 flex-1 overflow-auto px-5 py-4">{children}</div>
+        {footer && (
+          <div className="flex justify-end gap-2 border-t border-edge px-5 py-3">{footer}</div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function trapFocus(event: React.KeyboardEvent, container: HTMLElement | null): void {
+  if (!container) return;
+  const focusable = [
+    ...container.querySelectorAll<HTMLElement>(
+      'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex="0"]',
+    ),
+  ];
+  const first = focusable.at(0);
+  const last = focusable.at(-1);
+  if (!first || !last) return;
+  if (event.shiftKey && document.activeElement === first) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && document.activeElement === last) {
+    event.preventDefault();
+    first.focus();
+  }
+}
