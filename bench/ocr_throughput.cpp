@@ -119,15 +119,16 @@ int main(int argc, char** argv) {
 
   // Rendering and writing the page image, page by page, as the OCR run does it.
   RenderTimes total_times;
-  auto sizes = pdf_page_sizes(scan.string());
+  auto document = PdfPages::open(scan.string());
+  auto sizes = document ? document->sizes() : Result<std::vector<PageSize>>(fail("cannot open the fixture"));
   if (!sizes || sizes->size() != pages) {
     std::cerr << "the fixture does not have " << pages << " pages\n";
     return 1;
   }
   for (std::uint32_t page = 1; page <= pages; ++page) {
     RenderTimes times;
-    const auto rendered = render_page_to_png(scan.string(), page, ocr_dpi((*sizes)[page - 1]),
-                                             (work / "page.png").string(), PageLayers::content_only, &times);
+    const auto rendered = document->render_to_png(page, ocr_dpi((*sizes)[page - 1]), (work / "page.png").string(),
+                                                  PageLayers::content_only, &times);
     if (!rendered) {
       std::cerr << rendered.error() << "\n";
       return 1;

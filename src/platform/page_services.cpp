@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 #include "lib/text.hpp"
 #include "platform/gobject_ptr.hpp"
@@ -23,9 +22,6 @@ namespace {
 
 using platform::adopt;
 using platform::GObjectPtr;
-
-// The PDF library is used by one thread at a time in the whole process.
-std::mutex page_services_lock;
 
 constexpr std::uint32_t min_dpi = 36;
 constexpr std::uint32_t max_dpi = 1200;
@@ -43,7 +39,6 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Called with the lock held.
 Result<GObjectPtr<PopplerDocument>> open_document(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("open pdf: " + system_error_text(errno));
@@ -114,22 +109,31 @@ Result<void> write_png(cairo_surface_t* surface, std::uint32_t dpi, const std::s
 
 }  // namespace
 
-Result<std::uint32_t> pdf_page_count(const std::string& path) {
-  std::lock_guard lock(page_services_lock);
-  auto document = open_document(path);
-  if (!document) return std::move(document).take_error();
-  return static_cast<std::uint32_t>(std::max(0, poppler_document_get_n_pages(document->get())));
+struct PdfPages::Document {
+  GObjectPtr<PopplerDocument> pdf;
+};
+
+PdfPages::PdfPages(std::unique_ptr<Document> document) : document_(std::move(document)) {}
+PdfPages::PdfPages(PdfPages&&) noexcept = default;
+PdfPages& PdfPages::operator=(PdfPages&&) noexcept = default;
+PdfPages::~PdfPages() = default;
+
+Result<PdfPages> PdfPages::open(const std::string& path) {
+  auto pdf = open_document(path);
+  if (!pdf) return std::move(pdf).take_error();
+  return PdfPages(std::make_unique<Document>(Document{std::move(*pdf)}));
 }
 
-Result<std::vector<PageSize>> pdf_page_sizes(const std::string& path) {
-  std::lock_guard lock(page_services_lock);
-  auto document = open_document(path);
-  if (!document) return std::move(document).take_error();
-  const int count = poppler_document_get_n_pages(document->get());
+std::uint32_t PdfPages::count() const {
+  return static_cast<std::uint32_t>(std::max(0, poppler_document_get_n_pages(document_->pdf.get())));
+}
+
+Result<std::vector<PageSize>> PdfPages::sizes() const {
+  const std::uint32_t total = count();
   std::vector<PageSize> sizes;
-  sizes.reserve(static_cast<std::size_t>(std::max(0, count)));
-  for (int index = 0; index < count; ++index) {
-    GObjectPtr<PopplerPage> page(poppler_document_get_page(document->get(), index));
+  sizes.reserve(total);
+  for (std::uint32_t index = 0; index < total; ++index) {
+    GObjectPtr<PopplerPage> page(poppler_document_get_page(document_->pdf.get(), static_cast<int>(index)));
     if (!page) return fail("page " + std::to_string(index + 1) + ": cannot be loaded");
     double width = 0;
     double height = 0;
@@ -139,20 +143,16 @@ Result<std::vector<PageSize>> pdf_page_sizes(const std::string& path) {
   return sizes;
 }
 
-Result<ImageSize> render_page_to_png(const std::string& input, std::uint32_t page_number, std::uint32_t dpi,
-                                     const std::string& output, PageLayers layers, RenderTimes* times) {
+Result<ImageSize> PdfPages::render_to_png(std::uint32_t page_number, std::uint32_t dpi, const std::string& output,
+                                          PageLayers layers, RenderTimes* times) const {
   if (page_number == 0) return fail("page numbers are 1-based");
   dpi = std::clamp(dpi, min_dpi, max_dpi);
-
-  std::lock_guard lock(page_services_lock);
   const auto started = std::chrono::steady_clock::now();
-  auto document = open_document(input);
-  if (!document) return std::move(document).take_error();
-  const int count = poppler_document_get_n_pages(document->get());
-  if (page_number > static_cast<std::uint32_t>(std::max(0, count))) {
-    return fail("page " + std::to_string(page_number) + ": the document has " + std::to_string(count) + " pages");
+  const std::uint32_t total = count();
+  if (page_number > total) {
+    return fail("page " + std::to_string(page_number) + ": the document has " + std::to_string(total) + " pages");
   }
-  GObjectPtr<PopplerPage> page(poppler_document_get_page(document->get(), static_cast<int>(page_number - 1)));
+  GObjectPtr<PopplerPage> page(poppler_document_get_page(document_->pdf.get(), static_cast<int>(page_number - 1)));
   if (!page) return fail("page " + std::to_string(page_number) + ": cannot be loaded");
 
   double width_pt = 0;
@@ -188,6 +188,26 @@ Result<ImageSize> render_page_to_png(const std::string& input, std::uint32_t pag
     times->png_write = std::chrono::steady_clock::now() - rendered;
   }
   return ImageSize{width, height};
+}
+
+Result<std::uint32_t> pdf_page_count(const std::string& path) {
+  auto pages = PdfPages::open(path);
+  if (!pages) return std::move(pages).take_error();
+  return pages->count();
+}
+
+Result<std::vector<PageSize>> pdf_page_sizes(const std::string& path) {
+  auto pages = PdfPages::open(path);
+  if (!pages) return std::move(pages).take_error();
+  return pages->sizes();
+}
+
+Result<ImageSize> render_page_to_png(const std::string& input, std::uint32_t page, std::uint32_t dpi,
+                                     const std::string& output, PageLayers layers) {
+  if (page == 0) return fail("page numbers are 1-based");
+  auto pages = PdfPages::open(input);
+  if (!pages) return std::move(pages).take_error();
+  return pages->render_to_png(page, dpi, output, layers);
 }
 
 }  // namespace korvenast

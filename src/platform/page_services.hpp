@@ -1,9 +1,11 @@
 #pragma once
-// Native PDF page services: page counts, page sizes and page images. One process-wide lock serialises every use
-// of the PDF library; each call opens the file anew and keeps nothing.
+// Native PDF page services: page counts, page sizes and page images. The PDF library keeps its shared caches
+// thread-safe, so separate documents may be used from separate threads at once; one document belongs to one thread
+// at a time.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,15 +35,38 @@ struct RenderTimes {
   std::chrono::nanoseconds png_write{};
 };
 
-// Fails with "open pdf: " and the error (a missing, unreadable, damaged or password-protected file).
+// An opened PDF whose pages are rendered one after another by the thread that holds it; opening once saves
+// parsing the file again for every page of a long run.
+class PdfPages {
+ public:
+  // Fails with "open pdf: " and the error (a missing, unreadable, damaged or password-protected file).
+  static Result<PdfPages> open(const std::string& path);
+
+  PdfPages(PdfPages&&) noexcept;
+  PdfPages& operator=(PdfPages&&) noexcept;
+  ~PdfPages();
+
+  std::uint32_t count() const;
+  Result<std::vector<PageSize>> sizes() const;
+
+  // Renders page `page` (from 1) on white at `dpi` (held to 36..1200) and writes it as an 8-bit RGBA PNG with its
+  // resolution set, whatever the output's extension. Fails with "page numbers are 1-based", "page <n>: ",
+  // "render: " or "write png: " and the error.
+  Result<ImageSize> render_to_png(std::uint32_t page, std::uint32_t dpi, const std::string& output, PageLayers layers,
+                                  RenderTimes* times = nullptr) const;
+
+ private:
+  struct Document;
+  explicit PdfPages(std::unique_ptr<Document> document);
+  std::unique_ptr<Document> document_;
+};
+
 Result<std::uint32_t> pdf_page_count(const std::string& path);
 
 Result<std::vector<PageSize>> pdf_page_sizes(const std::string& path);
 
-// Renders page `page` (from 1) on white at `dpi` (held to 36..1200) and writes it as an 8-bit RGBA PNG with its
-// resolution set, whatever the output's extension. Fails with "page numbers are 1-based", "open pdf: ",
-// "page <n>: ", "render: " or "write png: " and the error.
+// Opens `input` and renders one page of it, as PdfPages::render_to_png.
 Result<ImageSize> render_page_to_png(const std::string& input, std::uint32_t page, std::uint32_t dpi,
-                                     const std::string& output, PageLayers layers, RenderTimes* times = nullptr);
+                                     const std::string& output, PageLayers layers);
 
 }  // namespace korvenast

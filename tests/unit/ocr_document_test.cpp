@@ -42,6 +42,20 @@ TEST(OcrPlan, WorkerCount) {
   EXPECT_EQ(page_file("/j", 12345, ""), fs::path("/j/p12345"));
 }
 
+TEST(OcrPlan, RenderThreadCount) {
+  const struct {
+    std::optional<unsigned> processors;
+    std::uint32_t workers;
+    std::uint32_t pages;
+    std::uint32_t renderers;
+  } cases[] = {{2, 1, 50, 1}, {4, 3, 50, 1}, {8, 6, 50, 2}, {64, 6, 50, 2},
+               {8, 6, 1, 1},  {1, 1, 50, 1}, {std::nullopt, 3, 50, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ocr_render_thread_count(c.processors, c.workers, c.pages), c.renderers)
+        << c.processors.value_or(0) << " processors, " << c.workers << " workers";
+  }
+}
+
 // A word's box as pdftotext reports it, in points from the top left of the page as shown.
 struct WordBox {
   double x_min = NAN;

@@ -1,5 +1,6 @@
 #include "commands/ocr/ocr_document.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -98,24 +99,31 @@ struct OcrRun {
   ErrorSlot errors;
   PageQueue queue;
   std::atomic<std::uint32_t> done{0};
+  std::atomic<std::uint32_t> next_page{1};
+  std::atomic<std::uint32_t> renderers_left{0};
 
   bool should_stop() const { return job.cancelled() || errors.recorded(); }
 };
 
+// Each rendering thread opens the input once and takes the next page not yet taken; the last one to end closes
+// the queue.
 void render_pages(OcrRun& run) {
-  for (std::uint32_t page = 1; page <= run.total; ++page) {
-    if (run.should_stop()) break;
+  auto document = PdfPages::open(run.input);
+  if (!document) run.errors.record(document.error());
+  while (document && !run.should_stop()) {
+    const std::uint32_t page = run.next_page.fetch_add(1);
+    if (page > run.total) break;
     const std::uint32_t dpi = ocr_dpi(run.pages[page - 1]);
     const fs::path png = page_file(run.folder, page, ".png");
     // Markups and form fields stay out of the image: they are kept as they are in the output.
-    auto rendered = render_page_to_png(run.input, page, dpi, png.string(), PageLayers::content_only);
+    auto rendered = document->render_to_png(page, dpi, png.string(), PageLayers::content_only);
     if (!rendered) {
       run.errors.record(rendered.error());
       break;
     }
     if (!run.queue.push({png, page, dpi}, [&] { return run.should_stop(); })) break;
   }
-  run.queue.close();
+  if (run.renderers_left.fetch_sub(1) == 1) run.queue.close();
 }
 
 void recognise_pages(OcrRun& run) {
@@ -143,18 +151,23 @@ void recognise_pages(OcrRun& run) {
   }
 }
 
-// One rendering thread and the workers; returns when every one of them has ended.
-void run_ocr_threads(OcrRun& run, std::uint32_t workers) {
+// The rendering threads and the workers; returns when every one of them has ended.
+void run_ocr_threads(OcrRun& run, std::uint32_t renderers, std::uint32_t workers) {
   std::vector<std::thread> threads;
   const auto start = [&](auto body) {
     try {
       threads.emplace_back(body, std::ref(run));
+      return true;
     } catch (const std::system_error& e) {
       run.errors.record(std::string("cannot start an OCR thread: ") + e.what());
+      return false;
     }
   };
-  start(render_pages);
-  if (threads.empty()) run.queue.close();
+  run.renderers_left = renderers;
+  for (std::uint32_t i = 0; i < renderers; ++i) {
+    // A renderer that never started still counts itself out, so the queue closes.
+    if (!start(render_pages) && run.renderers_left.fetch_sub(1) == 1) run.queue.close();
+  }
   for (std::uint32_t i = 0; i < workers; ++i) start(recognise_pages);
   for (auto& thread : threads) thread.join();
 }
@@ -174,10 +187,11 @@ Result<std::string> recognise_document(const RegisteredJob& job, const std::stri
   if (pages->empty()) return fail("document has no pages");
 
   const auto total = static_cast<std::uint32_t>(pages->size());
-  const std::uint32_t workers = ocr_worker_count(available_processors(), total);
+  const auto processors = available_processors();
+  const std::uint32_t workers = ocr_worker_count(processors, total);
   OcrRun run{job,   input, *folder,           *tesseract, tesseract->parent_path() / "tessdata", std::move(*pages),
              total, {},    PageQueue(workers)};
-  run_ocr_threads(run, workers);
+  run_ocr_threads(run, ocr_render_thread_count(processors, workers, total), workers);
   if (job.cancelled()) return fail("cancelled");
   if (auto error = run.errors.take()) return fail(std::move(*error));
 

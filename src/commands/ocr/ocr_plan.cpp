@@ -20,6 +20,11 @@ std::uint32_t ocr_worker_count(std::optional<unsigned> processors, std::uint32_t
   return std::min<std::uint32_t>(workers, pages);
 }
 
+std::uint32_t ocr_render_thread_count(std::optional<unsigned> processors, std::uint32_t workers, std::uint32_t pages) {
+  const unsigned spare = processors && *processors > workers ? *processors - workers : 1;
+  return std::clamp<std::uint32_t>(std::min<std::uint32_t>(spare, pages), 1, 2);
+}
+
 std::optional<unsigned> available_processors() {
   cpu_set_t set;
   CPU_ZERO(&set);

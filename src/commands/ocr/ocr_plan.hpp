@@ -17,6 +17,10 @@ std::uint32_t ocr_dpi(PageSize page);
 // the pages.
 std::uint32_t ocr_worker_count(std::optional<unsigned> processors, std::uint32_t pages);
 
+// Threads rendering page images: the processors the workers leave free, one or two, never more than the pages.
+// Two keep six workers fed on a machine of eight.
+std::uint32_t ocr_render_thread_count(std::optional<unsigned> processors, std::uint32_t workers, std::uint32_t pages);
+
 // The processors this process may run on, when the system says.
 std::optional<unsigned> available_processors();
 
