@@ -12,10 +12,12 @@ export {
   annotBounds,
   ANNOT_TYPES,
   drawAnnotPdf,
+  drawAnnotSvg,
   drawingBounds,
   kindOf,
   offsetAnnot,
 } from './kinds/registry';
+export { arrowHeadPoints, labelPill, type SvgContext, type SvgNode } from './kinds/svg';
 export type { FillStyle, PdfPainter, Rgb, StrokeStyle, TextStyle } from './kinds/painter';
 export { calloutCraneIconSize } from './kinds/callout';
 export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';

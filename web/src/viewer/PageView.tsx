@@ -4,6 +4,7 @@ import { getPdf } from '../document/registry';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
+import { PageMarkups } from '../markupView/PageMarkups';
 import './textLayer.css';
 
 export interface PageViewProps {
@@ -96,6 +97,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       <canvas ref={canvasRef} className="block" />
       <div ref={textRef} className="textLayer" />
       <LinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
+      <PageMarkups
+        tabId={tabId}
+        pageNumber={pageNumber}
+        pageW={cssWidth / scale}
+        pageH={cssHeight / scale}
+      />
     </div>
   );
 });

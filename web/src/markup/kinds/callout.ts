@@ -2,10 +2,11 @@
 
 import { pillWidth } from '../labels';
 import type { CalloutAnnot } from '../types';
-import { drawCloud } from './cloudshape';
+import { cloudPath, drawCloud } from './cloudshape';
 import { cranePath } from './crane';
 import { boxKind, union, type MarkupKind } from './kind';
 import { drawPill } from './painter';
+import { el, labelPill } from './svg';
 
 /** Size of the crane icon that a callout with icon "crane" draws in its box. */
 export function calloutCraneIconSize({ w, h }: CalloutAnnot): number {
@@ -51,5 +52,47 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
     const px = annot.x + annot.w / 2 + annot.labelDx;
     const py = annot.y + annot.h / 2 + annot.labelDy;
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
+  },
+  drawSvg: (annot, { unit: u }) => {
+    const { x, y, w, h, color, opacity, strokeWidth, label, labelDx, labelDy } = annot;
+    const cx = x + w / 2;
+    const cy = y + h / 2;
+    const outline = { fill: 'none', stroke: color, strokeWidth };
+    const parts =
+      annot.shape === 'pin'
+        ? [
+            el('line', {
+              x1: cx,
+              y1: cy,
+              x2: cx + labelDx,
+              y2: cy + labelDy,
+              stroke: color,
+              strokeWidth: Math.max(1.2, 0.4 * strokeWidth),
+            }),
+            el('circle', { cx, cy, r: 4.5 * u, fill: color }),
+          ]
+        : [
+            annot.shape === 'circle'
+              ? el('ellipse', { cx, cy, rx: w / 2, ry: h / 2, ...outline })
+              : annot.shape === 'box'
+                ? el('rect', { x, y, width: w, height: h, ...outline })
+                : el('path', { d: cloudPath(x, y, w, h), ...outline }),
+          ];
+    return el(
+      'g',
+      { opacity },
+      ...parts,
+      annot.icon === 'crane'
+        ? el('path', {
+            d: cranePath(cx, cy, calloutCraneIconSize(annot)),
+            fill: 'none',
+            stroke: color,
+            strokeWidth: Math.max(1.5, 0.7 * strokeWidth),
+            strokeLinecap: 'round',
+            strokeLinejoin: 'round',
+          })
+        : null,
+      label ? labelPill(cx + labelDx, cy + labelDy, label, color, u) : null,
+    );
   },
 };

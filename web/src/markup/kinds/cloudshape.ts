@@ -4,6 +4,7 @@ import { pathCommand } from '../numbers';
 import type { Box, CloudShapeAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import type { PdfPainter, StrokeStyle } from './painter';
+import { el } from './svg';
 
 export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
   ...boxKind<CloudShapeAnnot>(),
@@ -13,6 +14,8 @@ export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
       width: annot.strokeWidth,
       opacity: annot.opacity,
     }),
+  drawSvg: ({ x, y, w, h, color, strokeWidth, opacity }) =>
+    el('path', { d: cloudPath(x, y, w, h), fill: 'none', stroke: color, strokeWidth, opacity }),
 };
 
 /** A revision cloud round the box, built in the painter's path space. */

@@ -7,6 +7,7 @@ import { lengthLabel } from '../measurement';
 import type { MarkupKind } from './kind';
 import { drawPill } from './painter';
 import { pageScale } from './scale';
+import { el, labelPill } from './svg';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
   bounds: ({ cx, cy, r1, r2 }) => {
@@ -43,6 +44,44 @@ export const craneKind: MarkupKind<CraneAnnot> = {
       const py = cy + 0.62 * size + 9 * painter.u;
       drawPill(painter, cx, py, annot.label, color, opacity, pillWidth(annot.label, painter.u));
     }
+  },
+  drawSvg: (annot, { pageAnnots, unit: u }) => {
+    const { cx, cy, r1, r2, color, opacity, strokeWidth } = annot;
+    const scale = pageScale(pageAnnots, annot.page);
+    const ring = (r: number, dashed: boolean) => {
+      const text = lengthLabel(r, scale);
+      const d = r * Math.SQRT1_2;
+      return el(
+        'g',
+        {},
+        el('circle', {
+          cx,
+          cy,
+          r,
+          fill: 'none',
+          stroke: color,
+          strokeWidth: 0.75 * strokeWidth,
+          strokeDasharray: dashed ? `${2 * strokeWidth} ${2 * strokeWidth}` : undefined,
+        }),
+        text ? labelPill(cx + d, cy - d, text, color, u) : null,
+      );
+    };
+    const size = craneIconSize(annot);
+    return el(
+      'g',
+      { opacity },
+      ring(r1, false),
+      ring(r2, true),
+      el('path', {
+        d: cranePath(cx, cy, size),
+        fill: 'none',
+        stroke: color,
+        strokeWidth: Math.max(2, 0.7 * strokeWidth),
+        strokeLinecap: 'round',
+        strokeLinejoin: 'round',
+      }),
+      annot.label ? labelPill(cx, cy + 0.62 * size + 9 * u, annot.label, color, u) : null,
+    );
   },
 };
 

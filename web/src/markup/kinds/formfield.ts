@@ -5,6 +5,7 @@
 import type { Annot, FormFieldAnnot } from '../types';
 import { boxKind, union, type MarkupKind } from './kind';
 import type { PdfPainter, Rgb } from './painter';
+import { el } from './svg';
 
 const LABEL_GREY: Rgb = { r: 0.22, g: 0.26, b: 0.32 };
 const REQUIRED_RED: Rgb = { r: 0.86, g: 0.15, b: 0.15 };
@@ -80,6 +81,8 @@ function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
   }
 }
 
+const FIELD_BLUE = '#3b82f6';
+
 export const formFieldKind: MarkupKind<FormFieldAnnot> = {
   ...boxKind<FormFieldAnnot>(),
   drawPdf: (field, painter) => {
@@ -107,4 +110,17 @@ export const formFieldKind: MarkupKind<FormFieldAnnot> = {
         : { x: field.x, y: field.y - s - 5, w: a, h: s + 6 };
     return union(box, label);
   },
+  drawSvg: ({ x, y, w, h, opacity }) =>
+    el('rect', {
+      x,
+      y,
+      width: w,
+      height: h,
+      fill: FIELD_BLUE,
+      fillOpacity: 0.08,
+      stroke: FIELD_BLUE,
+      strokeWidth: 1,
+      strokeDasharray: '4 3',
+      opacity,
+    }),
 };

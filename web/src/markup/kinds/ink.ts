@@ -3,6 +3,7 @@
 import type { InkAnnot } from '../types';
 import { pointsKind, type MarkupKind } from './kind';
 import { polylinePath } from './painter';
+import { el, pointsAttr } from './svg';
 
 export const inkKind: MarkupKind<InkAnnot> = {
   ...pointsKind<InkAnnot>(),
@@ -15,4 +16,14 @@ export const inkKind: MarkupKind<InkAnnot> = {
       roundCaps: true,
     });
   },
+  drawSvg: ({ points, color, strokeWidth, opacity }) =>
+    el('polyline', {
+      points: pointsAttr(points),
+      fill: 'none',
+      stroke: color,
+      strokeWidth,
+      strokeLinecap: 'round',
+      strokeLinejoin: 'round',
+      opacity,
+    }),
 };

@@ -4,6 +4,7 @@
 import { offsetPoints, pointsBounds } from '../points';
 import type { Annot, Box } from '../types';
 import type { PdfPainter } from './painter';
+import type { SvgContext, SvgNode } from './svg';
 
 export interface MarkupKind<A extends Annot = Annot> {
   /** The box the markup covers. */
@@ -12,6 +13,8 @@ export interface MarkupKind<A extends Annot = Annot> {
   offset(annot: A, dx: number, dy: number): A;
   /** Draws the markup into PDF content, as flattened copies and other viewers show it. */
   drawPdf(annot: A, painter: PdfPainter): void;
+  /** The read-only on-screen drawing, in page points; null draws nothing. */
+  drawSvg(annot: A, context: SvgContext): SvgNode | null;
   /**
    * The box the PDF drawing covers before the margin, where it reaches
    * beyond `bounds` (labels, pills, texts beside the box); u is the page's

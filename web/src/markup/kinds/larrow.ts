@@ -8,6 +8,7 @@ import { pillWidth } from '../labels';
 import { polylineMidpoint } from '../points';
 import { union, type MarkupKind } from './kind';
 import { drawArrowHead, drawPill } from './painter';
+import { arrowHead, el, labelPill } from './svg';
 
 const identity: PointMapper = (x, y) => [x, y];
 
@@ -56,6 +57,35 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
     const px = ax + (annot.labelDx ?? 0);
     const py = ay + (annot.labelDy ?? 0);
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
+  },
+  drawSvg: (annot, { unit: u }) => {
+    const { color, opacity, strokeWidth, label } = annot;
+    const line = el('path', {
+      d: larrowPath(annot),
+      fill: 'none',
+      stroke: color,
+      strokeWidth,
+      strokeLinecap: 'round',
+      strokeLinejoin: annot.sharp ? 'miter' : 'round',
+      strokeDasharray: annot.dashed ? `${2.5 * strokeWidth} ${2 * strokeWidth}` : undefined,
+    });
+    const head = annot.head ? arrowHead(...larrowLastSegment(annot), strokeWidth, color) : null;
+    if (!label) return el('g', { opacity }, line, head);
+    const [ax, ay] = polylineMidpoint(larrowPoints(annot));
+    const px = ax + (annot.labelDx ?? 0);
+    const py = ay + (annot.labelDy ?? 0);
+    const connector =
+      Math.hypot(px - ax, py - ay) > LABEL_CONNECTOR_DISTANCE
+        ? el('line', {
+            x1: ax,
+            y1: ay,
+            x2: px,
+            y2: py,
+            stroke: color,
+            strokeWidth: Math.max(1.2, 0.4 * strokeWidth),
+          })
+        : null;
+    return el('g', { opacity }, line, head, connector, labelPill(px, py, label, color, u));
   },
 };
 

@@ -4,6 +4,7 @@ import type { LeaderAnnot } from '../types';
 import { union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
+import { arrowHead, el, firstLine, fontCss } from './svg';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
   // The text box only; the tip is not included.
@@ -45,6 +46,48 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
   },
   drawingBounds: ({ x, y, w, h, tipX, tipY }) =>
     union({ x, y, w, h }, { x: tipX - 10, y: tipY - 10, w: 20, h: 20 }),
+  drawSvg: (annot) => {
+    const { x, y, w, h, color, opacity, strokeWidth, tipX, tipY, fontSize } = annot;
+    const [ax, ay] = leaderAnchor(annot);
+    return el(
+      'g',
+      { opacity },
+      el('line', {
+        x1: ax,
+        y1: ay,
+        x2: tipX,
+        y2: tipY,
+        stroke: color,
+        strokeWidth,
+        strokeLinecap: 'round',
+      }),
+      arrowHead(ax, ay, tipX, tipY, strokeWidth, color),
+      el('rect', {
+        x,
+        y,
+        width: w,
+        height: h,
+        rx: 3,
+        fill: '#fff',
+        fillOpacity: 0.92,
+        stroke: color,
+        strokeWidth: Math.max(1.2, 0.7 * strokeWidth),
+      }),
+      el(
+        'text',
+        {
+          x: x + 4,
+          y: y + 3 + fontSize,
+          fill: color,
+          fontSize,
+          fontFamily: fontCss(annot.fontFamily),
+          fontWeight: annot.bold ? 700 : 400,
+          fontStyle: annot.italic ? 'italic' : 'normal',
+        },
+        firstLine(annot.text),
+      ),
+    );
+  },
 };
 
 /** Where the line from the box's centre to the tip leaves the box; the tip when it lies inside. */

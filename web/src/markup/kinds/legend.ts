@@ -3,6 +3,9 @@
 import type { Annot, LegendAnnot, LegendEntry } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { DARK_TEXT, WHITE } from './painter';
+import { el } from './svg';
+
+const BORDER = '#111827';
 
 export const legendKind: MarkupKind<LegendAnnot> = {
   ...boxKind<LegendAnnot>(),
@@ -23,6 +26,27 @@ export const legendKind: MarkupKind<LegendAnnot> = {
       );
       painter.text(entry.label, x + 32, y + 30.5 + 16 * i, { ...label, size: 9.5 });
     });
+  },
+  // The entries stored in it, as swatches only.
+  drawSvg: (annot) => {
+    const { x, y, w, h, opacity } = annot;
+    return el(
+      'g',
+      { opacity },
+      el('rect', {
+        x,
+        y,
+        width: w,
+        height: h,
+        fill: '#fff',
+        fillOpacity: 0.95,
+        stroke: BORDER,
+        strokeWidth: 1,
+      }),
+      ...annot.entries.map((entry, k) =>
+        el('rect', { x: x + 8, y: y + 22 + 16 * k, width: 18, height: 10, fill: entry.color }),
+      ),
+    );
   },
 };
 

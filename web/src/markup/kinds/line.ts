@@ -3,6 +3,7 @@
 import type { LineAnnot } from '../types';
 import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 import { drawArrowHead, unit } from './painter';
+import { arrowHead, el } from './svg';
 
 /** Length of an arrow head for a stroke width. */
 export function arrowHeadLength(strokeWidth: number): number {
@@ -23,4 +24,11 @@ export const lineKind: MarkupKind<LineAnnot> = {
     painter.line(x1, y1, x2 - 0.85 * length * dx, y2 - 0.85 * length * dy, stroke);
     drawArrowHead(painter, x1, y1, x2, y2, length, color, opacity);
   },
+  drawSvg: ({ type, x1, y1, x2, y2, color, strokeWidth, opacity }) =>
+    el(
+      'g',
+      { opacity },
+      el('line', { x1, y1, x2, y2, stroke: color, strokeWidth, strokeLinecap: 'round' }),
+      type === 'arrow' ? arrowHead(x1, y1, x2, y2, strokeWidth, color) : null,
+    ),
 };

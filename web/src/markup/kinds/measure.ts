@@ -7,6 +7,7 @@ import type { MeasureAnnot, MeasureScale } from '../types';
 import { pointsKind, union, type MarkupKind } from './kind';
 import { drawPill, polylinePath, unit } from './painter';
 import { pageScale } from './scale';
+import { el, labelPill, pointsAttr } from './svg';
 
 export const NOT_CALIBRATED = 'not calibrated';
 const TICK_HALF = 7;
@@ -59,6 +60,44 @@ export const measureKind: MarkupKind<MeasureAnnot> = {
     const [px, py] = labelCentre(annot.points);
     const width = pillWidth(`${annot.label ?? ''} · ~ 00000 ft`, u);
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
+  },
+  drawSvg: (annot, { pageAnnots, unit: u }) => {
+    const { points, color, opacity, strokeWidth } = annot;
+    if (points.length < 4) return null;
+    const stroke = { stroke: color, strokeWidth, strokeLinecap: 'round' };
+    const n = points.length;
+    const tick = (ex: number, ey: number, ax: number, ay: number, bx: number, by: number) => {
+      const [dx, dy] = unit(ax, ay, bx, by);
+      return el('line', {
+        x1: ex - TICK_HALF * dy,
+        y1: ey + TICK_HALF * dx,
+        x2: ex + TICK_HALF * dy,
+        y2: ey - TICK_HALF * dx,
+        ...stroke,
+      });
+    };
+    const [px, py] = polylineMidpoint(points);
+    const label = measureLabel(annot, pageScale(pageAnnots, annot.page));
+    return el(
+      'g',
+      { opacity },
+      el('polyline', {
+        points: pointsAttr(points),
+        fill: 'none',
+        strokeLinejoin: 'round',
+        ...stroke,
+      }),
+      tick(points[0]!, points[1]!, points[0]!, points[1]!, points[2]!, points[3]!),
+      tick(
+        points[n - 2]!,
+        points[n - 1]!,
+        points[n - 4]!,
+        points[n - 3]!,
+        points[n - 2]!,
+        points[n - 1]!,
+      ),
+      labelPill(px, py, label, color, u),
+    );
   },
 };
 

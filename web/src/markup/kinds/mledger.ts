@@ -6,6 +6,7 @@ import type { Annot, LedgerAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { WHITE, type TextStyle } from './painter';
 import { pageScale } from './scale';
+import { el } from './svg';
 
 export const LEDGER_TITLE = 'MEASUREMENTS (~ ESTIMATES)';
 const UNCALIBRATED_VALUE = '—';
@@ -62,6 +63,10 @@ const LEDGER_BORDER = '#111827';
 const LEDGER_TEXT = '#1b1f24';
 const LABEL_LIMIT = 22;
 
+// The PDF's standard fonts have no ellipsis; the screen has.
+const shortLabel = (label: string) =>
+  [...label].length > LABEL_LIMIT ? `${[...label].slice(0, LABEL_LIMIT - 1).join('')}…` : label;
+
 const cutLabel = (label: string) =>
   [...label].length > LABEL_LIMIT ? `${[...label].slice(0, LABEL_LIMIT - 1).join('')}...` : label;
 
@@ -94,5 +99,46 @@ export const ledgerKind: MarkupKind<LedgerAnnot> = {
     });
     painter.text('Total', x + 8, y + h - 8, text(8.5, true));
     right(ledger.total, y + h - 8, text(8.5, true));
+  },
+  drawSvg: (annot, { pageAnnots }) => {
+    const { x, y, w, opacity } = annot;
+    const ledger = measurementLedger(pageAnnots, annot.page);
+    const entries = [...ledger.rows, ...ledger.groups];
+    const h = ledgerHeight(ledger.rows.length, ledger.groups.length);
+    const text = (tx: number, ty: number, value: string, end: boolean, bold: boolean) =>
+      el(
+        'text',
+        {
+          x: tx,
+          y: ty,
+          fontSize: 8.5,
+          fill: LEDGER_TEXT,
+          fontFamily: 'Helvetica, Arial, sans-serif',
+          fontWeight: bold ? 700 : 400,
+          textAnchor: end ? 'end' : 'start',
+        },
+        value,
+      );
+    return el(
+      'g',
+      { opacity },
+      el('rect', {
+        x,
+        y,
+        width: w,
+        height: h,
+        fill: '#fff',
+        fillOpacity: 0.96,
+        stroke: LEDGER_BORDER,
+        strokeWidth: 1,
+      }),
+      ...entries.flatMap((entry, k) => [
+        el('rect', { x: x + 8, y: y + 17 + 13 * k, width: 8, height: 8, fill: entry.color }),
+        text(x + 20, y + 24 + 13 * k, shortLabel(entry.label), false, false),
+        text(x + w - 8, y + 24 + 13 * k, entry.value, true, false),
+      ]),
+      text(x + 8, y + h - 8, 'Total', false, true),
+      text(x + w - 8, y + h - 8, ledger.total, true, true),
+    );
   },
 };

@@ -3,6 +3,7 @@
 import type { NoteAnnot } from '../types';
 import type { MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
+import { el } from './svg';
 
 export const NOTE_ICON_SIZE = 20;
 const NOTE_TEXT_WIDTH = 170;
@@ -28,4 +29,6 @@ export const noteKind: MarkupKind<NoteAnnot> = {
     const box = { x: x + 26, y, w: 176, h: Math.max(20, 11 * lines + 4) };
     return { x, y, w: box.x + box.w - x, h: Math.max(icon.h, box.h) };
   },
+  drawSvg: ({ x, y, color, opacity }) =>
+    el('rect', { x, y, width: 20, height: 20, rx: 3, fill: color, opacity }),
 };

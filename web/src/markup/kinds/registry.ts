@@ -9,6 +9,7 @@ import { formFieldKind } from './formfield';
 import { inkKind } from './ink';
 import type { MarkupKind } from './kind';
 import type { PdfPainter } from './painter';
+import type { SvgContext, SvgNode } from './svg';
 import { larrowKind } from './larrow';
 import { leaderKind } from './leader';
 import { legendKind } from './legend';
@@ -84,4 +85,9 @@ export function drawAnnotPdf(annot: Annot, painter: PdfPainter): void {
 export function drawingBounds(annot: Annot, u: number): Box {
   const kind = kindOf(annot);
   return kind?.drawingBounds?.(annot, u) ?? annotBounds(annot);
+}
+
+/** The read-only on-screen drawing; null for an unknown type or nothing to draw. */
+export function drawAnnotSvg(annot: Annot, context: SvgContext): SvgNode | null {
+  return kindOf(annot)?.drawSvg(annot, context) ?? null;
 }

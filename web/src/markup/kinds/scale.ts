@@ -2,12 +2,29 @@
 
 import type { Annot, MeasureScale, ScaleAnnot } from '../types';
 import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
+import { el, labelPill } from './svg';
 
 export const scaleKind: MarkupKind<ScaleAnnot> = {
   bounds: twoPointBounds,
   offset: offsetTwoPoints,
   // The calibration line is a working aid: saved copies do not show it.
   drawPdf: () => undefined,
+  drawSvg: ({ x1, y1, x2, y2, color, opacity, realLength, unit }, { unit: u }) =>
+    el(
+      'g',
+      { opacity: opacity * 0.85 },
+      el('line', {
+        x1,
+        y1,
+        x2,
+        y2,
+        stroke: color,
+        strokeWidth: 2,
+        strokeDasharray: '6 4',
+        strokeLinecap: 'round',
+      }),
+      labelPill((x1 + x2) / 2, (y1 + y2) / 2, `scale: ${realLength} ${unit}`, color, u),
+    ),
 };
 
 /** The page's scale from its first usable calibration line, or null when it has none. */

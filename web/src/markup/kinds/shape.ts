@@ -2,6 +2,7 @@
 
 import type { ShapeAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
+import { el } from './svg';
 
 export const shapeKind: MarkupKind<ShapeAnnot> = {
   ...boxKind<ShapeAnnot>(),
@@ -15,5 +16,18 @@ export const shapeKind: MarkupKind<ShapeAnnot> = {
         : null;
     if (annot.type === 'rect') painter.rect(annot, fill, stroke);
     else painter.ellipse(annot, fill, stroke);
+  },
+  drawSvg: (annot) => {
+    const { x, y, w, h, color, opacity, strokeWidth } = annot;
+    const paint = {
+      fill: annot.fill ?? 'none',
+      fillOpacity: annot.fillOpacity ?? 1,
+      stroke: strokeWidth > 0 ? color : 'none',
+      strokeWidth,
+      opacity,
+    };
+    return annot.type === 'rect'
+      ? el('rect', { x, y, width: w, height: h, ...paint })
+      : el('ellipse', { cx: x + w / 2, cy: y + h / 2, rx: w / 2, ry: h / 2, ...paint });
   },
 };

@@ -3,6 +3,7 @@
 import type { SignatureAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
+import { el } from './svg';
 
 const dateSize = (h: number) => Math.max(8, 0.2 * h);
 
@@ -24,4 +25,15 @@ export const signatureKind: MarkupKind<SignatureAnnot> = {
     const width = [...dateText].length * dateSize(h) * 0.6 + 8;
     return { x, y, w: w + 5 + width, h };
   },
+  // The date stays out of the on-screen drawing.
+  drawSvg: ({ x, y, w, h, imageData, opacity }) =>
+    el('image', {
+      href: imageData,
+      x,
+      y,
+      width: w,
+      height: h,
+      preserveAspectRatio: 'xMidYMid meet',
+      opacity,
+    }),
 };

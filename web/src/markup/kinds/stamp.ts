@@ -2,6 +2,7 @@
 
 import type { StampAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
+import { el } from './svg';
 
 const MIN_BADGE_TEXT = 5;
 
@@ -22,5 +23,48 @@ export const stampKind: MarkupKind<StampAnnot> = {
     }
     const width = painter.textWidth(annot.label, style(size));
     painter.text(annot.label, x + w / 2 - width / 2, y + h / 2 + 0.36 * size, style(size));
+  },
+  drawSvg: ({ x, y, w, h, color, opacity, imageData, label }) => {
+    if (imageData) {
+      return el('image', {
+        href: imageData,
+        x,
+        y,
+        width: w,
+        height: h,
+        preserveAspectRatio: 'none',
+        opacity,
+      });
+    }
+    return el(
+      'g',
+      { opacity },
+      el('rect', {
+        x,
+        y,
+        width: w,
+        height: h,
+        rx: 0.14 * h,
+        fill: 'none',
+        stroke: color,
+        strokeWidth: 0.08 * h,
+      }),
+      label
+        ? el(
+            'text',
+            {
+              x: x + w / 2,
+              y: y + h / 2,
+              fill: color,
+              fontWeight: 700,
+              fontFamily: 'Helvetica, Arial, sans-serif',
+              fontSize: 0.5 * h,
+              textAnchor: 'middle',
+              dominantBaseline: 'central',
+            },
+            label,
+          )
+        : null,
+    );
   },
 };

@@ -2,6 +2,7 @@
 
 import type { TextAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
+import { el, firstLine, fontCss } from './svg';
 
 export const textKind: MarkupKind<TextAnnot> = {
   ...boxKind<TextAnnot>(),
@@ -17,4 +18,19 @@ export const textKind: MarkupKind<TextAnnot> = {
       maxWidth: Math.max(20, annot.w),
     });
   },
+  drawSvg: (annot) =>
+    el(
+      'text',
+      {
+        x: annot.x,
+        y: annot.y + annot.fontSize,
+        fill: annot.color,
+        opacity: annot.opacity,
+        fontSize: annot.fontSize,
+        fontFamily: fontCss(annot.fontFamily),
+        fontWeight: annot.bold ? 700 : 400,
+        fontStyle: annot.italic ? 'italic' : 'normal',
+      },
+      firstLine(annot.text),
+    ),
 };

@@ -2,6 +2,7 @@
 
 import type { Annot, AnnotType, Box, TextMarkupAnnot } from '../types';
 import { pinnedOffset, type MarkupKind } from './kind';
+import { el, styled } from './svg';
 
 const BAR_HEIGHT = 1.5;
 
@@ -18,6 +19,27 @@ export const textMarkupKind: MarkupKind<TextMarkupAnnot> = {
       const y = type === 'underline' ? r.y + r.h - BAR_HEIGHT : r.y + r.h / 2 - BAR_HEIGHT / 2;
       painter.rect({ x: r.x, y, w: r.w, h: BAR_HEIGHT }, { color, opacity }, null);
     }
+  },
+  drawSvg: ({ type, rects, color, opacity }) => {
+    if (type === 'highlight') {
+      const marks = rects.map((r) =>
+        el('rect', {
+          x: r.x,
+          y: r.y,
+          width: r.w,
+          height: r.h,
+          fill: color,
+          fillOpacity: 0.5 * opacity,
+        }),
+      );
+      // Multiply darkens the text under it instead of covering it.
+      return styled(el('g', {}, ...marks), { mixBlendMode: 'multiply' });
+    }
+    const bars = rects.map((r) => {
+      const y = type === 'underline' ? r.y + r.h - BAR_HEIGHT : r.y + r.h / 2 - BAR_HEIGHT / 2;
+      return el('rect', { x: r.x, y, width: r.w, height: BAR_HEIGHT, fill: color });
+    });
+    return el('g', { opacity }, ...bars);
   },
 };
 

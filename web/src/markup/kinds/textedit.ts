@@ -2,6 +2,7 @@
 
 import type { TextEditAnnot } from '../types';
 import { pinnedOffset, type MarkupKind } from './kind';
+import { el, fontCss, styled } from './svg';
 
 export const textEditKind: MarkupKind<TextEditAnnot> = {
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
@@ -19,5 +20,33 @@ export const textEditKind: MarkupKind<TextEditAnnot> = {
       opacity: annot.opacity,
       lineHeight: annot.lineHeight || 1.25 * annot.fontSize,
     });
+  },
+  drawSvg: (annot) => {
+    const { x, y, w, h, fontSize, color } = annot;
+    const lineHeight = annot.lineHeight || 1.25 * fontSize;
+    const lines = annot.text.split('\n').map((line, i) =>
+      styled(
+        el(
+          'text',
+          {
+            x: x + annot.indent,
+            y: y + annot.baseline + i * lineHeight,
+            fill: color,
+            fontSize,
+            fontFamily: fontCss(annot.fontFamily),
+            fontWeight: annot.bold ? 700 : 400,
+            fontStyle: annot.italic ? 'italic' : 'normal',
+          },
+          line,
+        ),
+        { whiteSpace: 'pre' },
+      ),
+    );
+    return el(
+      'g',
+      { opacity: annot.opacity },
+      el('rect', { x, y, width: w, height: h, fill: annot.bg }),
+      ...lines,
+    );
   },
 };

@@ -1,0 +1,117 @@
+// What a markup kind draws on screen with: a plain tree of SVG elements in
+// page points, which the page turns into React elements. Kept free of React
+// so that the drawing of every kind is testable as data.
+
+import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
+import { pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from '../labels';
+import type { Annot } from '../types';
+import { unit } from './painter';
+
+export type SvgTag =
+  'g' | 'rect' | 'ellipse' | 'circle' | 'line' | 'polyline' | 'polygon' | 'path' | 'text' | 'image';
+
+/** Attribute names as React spells them (strokeWidth, fillOpacity...). */
+export type SvgAttrs = Record<string, string | number | undefined>;
+
+export interface SvgNode {
+  tag: SvgTag;
+  attrs: SvgAttrs;
+  /** CSS properties, for what SVG has no attribute for (blend mode, white space). */
+  style?: Record<string, string>;
+  children: (SvgNode | string)[];
+}
+
+export interface SvgContext {
+  /** The page's whole list: measurements read the page's calibration and ledger from it. */
+  pageAnnots: readonly Annot[];
+  /** The page's label size factor. */
+  unit: number;
+}
+
+export function el(
+  tag: SvgTag,
+  attrs: SvgAttrs,
+  ...children: (SvgNode | string | null)[]
+): SvgNode {
+  return { tag, attrs, children: children.filter((c): c is SvgNode | string => c !== null) };
+}
+
+export function styled(node: SvgNode, style: Record<string, string>): SvgNode {
+  return { ...node, style };
+}
+
+const PILL_FONT = 'Helvetica, Arial, sans-serif';
+
+/** The CSS font list of a markup's family; Helvetica's for an unknown one. */
+export function fontCss(family: string | undefined): string {
+  return FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
+}
+
+/** Polygon points of an arrowhead with its tip at (x2, y2). */
+export function arrowHeadPoints(
+  x1: number,
+  y1: number,
+  x2: number,
+  y2: number,
+  strokeWidth: number,
+): string {
+  const [dx, dy] = unit(x1, y1, x2, y2);
+  const length = Math.max(8, 3.5 * strokeWidth);
+  const bx = x2 - length * dx;
+  const by = y2 - length * dy;
+  const [px, py] = [-dy, dx];
+  const half = 0.45 * length;
+  return `${x2},${y2} ${bx + half * px},${by + half * py} ${bx - half * px},${by - half * py}`;
+}
+
+export function arrowHead(
+  x1: number,
+  y1: number,
+  x2: number,
+  y2: number,
+  strokeWidth: number,
+  color: string,
+): SvgNode {
+  return el('polygon', { points: arrowHeadPoints(x1, y1, x2, y2, strokeWidth), fill: color });
+}
+
+/** A label pill centred at (x, y). */
+export function labelPill(x: number, y: number, text: string, color: string, u: number): SvgNode {
+  const width = pillWidth(text, u);
+  const height = PILL_HEIGHT * u;
+  return el(
+    'g',
+    {},
+    el('rect', {
+      x: x - width / 2,
+      y: y - height / 2,
+      width,
+      height,
+      rx: 9 * u,
+      fill: color,
+    }),
+    el(
+      'text',
+      {
+        x,
+        y,
+        fill: '#fff',
+        fontWeight: 700,
+        fontFamily: PILL_FONT,
+        fontSize: PILL_FONT_SIZE * u,
+        textAnchor: 'middle',
+        dominantBaseline: 'central',
+      },
+      text,
+    ),
+  );
+}
+
+/** A flat point list as the points attribute of a polyline. */
+export function pointsAttr(points: readonly number[]): string {
+  const pairs: string[] = [];
+  for (let i = 0; i + 1 < points.length; i += 2) pairs.push(`${points[i]},${points[i + 1]}`);
+  return pairs.join(' ');
+}
+
+export const firstLine = (text: string): string => text.split('\n')[0] ?? '';

@@ -1,0 +1,38 @@
+// The read-only drawing of a page's markups, in page points. The page view
+// and the thumbnails lay it over their page; each markup kind says how it
+// looks, this only turns that into elements.
+
+import { createElement, memo, type ReactElement, type ReactNode } from 'react';
+import { drawAnnotSvg, type Annot, type SvgNode } from '../markup';
+
+function toElement(node: SvgNode, key?: string | number): ReactElement {
+  const children: ReactNode[] = node.children.map((child, i) =>
+    typeof child === 'string' ? child : toElement(child, i),
+  );
+  return createElement(node.tag, { ...node.attrs, style: node.style, key }, ...children);
+}
+
+/** The SVG element of one markup, or null when it draws nothing. */
+export function renderMarkup(
+  annot: Annot,
+  pageAnnots: readonly Annot[],
+  unit: number,
+): ReactElement | null {
+  const node = drawAnnotSvg(annot, { pageAnnots, unit });
+  return node ? toElement(node, annot.id) : null;
+}
+
+export interface MarkupRendererProps {
+  /** The page's markups; later ones are drawn over earlier ones. */
+  annots: readonly Annot[];
+  /** The page's label size factor. */
+  unit?: number;
+}
+
+/** One element per markup, in list order, for an SVG whose view box spans the page in points. */
+export const MarkupRenderer = memo(function MarkupRenderer({
+  annots,
+  unit = 1,
+}: MarkupRendererProps) {
+  return <>{annots.map((annot) => renderMarkup(annot, annots, unit))}</>;
+});
