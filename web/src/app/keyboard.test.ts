@@ -16,6 +16,8 @@ describe('keyCommand', () => {
     [press('z', { ctrlKey: true }), false, 'undo'],
     [press('Z', { ctrlKey: true, shiftKey: true }), false, 'redo'],
     [press('y', { ctrlKey: true }), false, 'redo'],
+    [press('s', { ctrlKey: true }), true, 'save'],
+    [press('S', { ctrlKey: true, shiftKey: true }), false, 'saveAs'],
     [press('Tab', { ctrlKey: true, shiftKey: true }), false, 'previousTab'],
     [press('+', { ctrlKey: true, shiftKey: true }), false, 'zoomIn'],
     [press('-', { ctrlKey: true }), true, 'zoomOut'],

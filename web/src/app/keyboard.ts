@@ -2,6 +2,7 @@
 // it against the stores as they stand at the press.
 
 import { openFileDialog, newBlankPdf } from '../document/open';
+import { saveDoc, saveDocAs } from '../document/operations';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -14,6 +15,8 @@ export type KeyCommand =
   | 'open'
   | 'newBlank'
   | 'closeTab'
+  | 'save'
+  | 'saveAs'
   | 'undo'
   | 'redo'
   | 'nextTab'
@@ -52,6 +55,7 @@ export function keyCommand(press: KeyPress, inTextField: boolean): KeyCommand | 
   if (!press.ctrlKey || press.altKey) return null;
   let command: KeyCommand | undefined;
   if (key === 'z') command = press.shiftKey ? 'redo' : 'undo';
+  else if (key === 's') command = press.shiftKey ? 'saveAs' : 'save';
   else if (key === 'tab') command = press.shiftKey ? 'previousTab' : 'nextTab';
   else command = CTRL_KEYS[key];
   if (!command) return null;
@@ -113,11 +117,17 @@ export function runKeyCommand(command: KeyCommand): void {
     case 'closeTab':
       void requestCloseTab(tabId);
       return;
+    case 'save':
+      void saveDoc(tabId);
+      return;
+    case 'saveAs':
+      void saveDocAs(tabId);
+      return;
     case 'undo':
-      undoTab(tabId);
+      void undoTab(tabId);
       return;
     case 'redo':
-      redoTab(tabId);
+      void redoTab(tabId);
       return;
     default:
       zoomActive(tabId, command);

@@ -1,9 +1,10 @@
-import { Columns2, FilePlus, FolderOpen, Moon, Redo2, Sun, Undo2 } from 'lucide-react';
+import { Columns2, FilePlus, FolderOpen, Moon, Sun } from 'lucide-react';
 import { newBlankPdf, openFileDialog } from '../document/open';
-import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { redoTab, undoTab } from '../app/undo';
+import { PageEditButtons, BusyIndicator } from '../saving/PageEditButtons';
+import { SaveButtons } from '../saving/SaveButtons';
+import { UndoButtons } from '../saving/UndoButtons';
 import { ToolbarButton, ToolbarSeparator } from './ToolbarButton';
 
 const ICON = 16;
@@ -23,12 +24,6 @@ export function Toolbar() {
   const shown = useDocStore((state) =>
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
-  const canUndo = useAnnotStore((state) =>
-    activeTabId ? (state.history[activeTabId]?.length ?? 0) > 0 : false,
-  );
-  const canRedo = useAnnotStore((state) =>
-    activeTabId ? (state.future[activeTabId]?.length ?? 0) > 0 : false,
-  );
   const app = useAppStore.getState;
 
   return (
@@ -46,21 +41,11 @@ export function Toolbar() {
       </ToolbarButton>
       {shown && activeTabId && (
         <>
+          <SaveButtons tabId={activeTabId} />
           <ToolbarSeparator />
-          <ToolbarButton
-            title="Undo (Ctrl+Z)"
-            disabled={!canUndo}
-            onClick={() => undoTab(activeTabId)}
-          >
-            <Undo2 size={ICON} />
-          </ToolbarButton>
-          <ToolbarButton
-            title="Redo (Ctrl+Y)"
-            disabled={!canRedo}
-            onClick={() => redoTab(activeTabId)}
-          >
-            <Redo2 size={ICON} />
-          </ToolbarButton>
+          <UndoButtons tabId={activeTabId} />
+          <ToolbarSeparator />
+          <PageEditButtons tabId={activeTabId} />
           <ToolbarSeparator />
           <ToolbarButton
             title={splitTitle(split, tabCount)}
@@ -71,6 +56,7 @@ export function Toolbar() {
           >
             <Columns2 size={ICON} />
           </ToolbarButton>
+          <BusyIndicator tabId={activeTabId} />
         </>
       )}
       <div className="flex-1" />

@@ -1,0 +1,57 @@
+// Rotate, delete and insert pages of the active tab; each is one undo step.
+
+import { FilePlusCorner, LoaderCircle, RotateCcw, RotateCw, Trash2 } from 'lucide-react';
+import { deletePages, insertBlankAfter, rotatePages, targetPages } from '../document/operations';
+import { useDocStore } from '../stores/docStore';
+import { ToolbarButton } from '../toolbar/ToolbarButton';
+import { useBusy } from './useTabFlags';
+
+const ICON = 16;
+
+export function PageEditButtons({ tabId }: { tabId: string }) {
+  const busy = useBusy(tabId);
+  const currentPage = () => useDocStore.getState().docs[tabId]?.currentPage ?? 1;
+  return (
+    <>
+      <ToolbarButton
+        title="Rotate 90° counter-clockwise"
+        disabled={busy}
+        onClick={() => void rotatePages(tabId, targetPages(tabId), -90)}
+      >
+        <RotateCcw size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="Rotate 90° clockwise"
+        disabled={busy}
+        onClick={() => void rotatePages(tabId, targetPages(tabId), 90)}
+      >
+        <RotateCw size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="Delete page(s)"
+        disabled={busy}
+        onClick={() => void deletePages(tabId, targetPages(tabId))}
+      >
+        <Trash2 size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="Insert blank page after current"
+        disabled={busy}
+        onClick={() => void insertBlankAfter(tabId, currentPage())}
+      >
+        <FilePlusCorner size={ICON} className="rotate-90" />
+      </ToolbarButton>
+    </>
+  );
+}
+
+/** Shown at the end of the left group while a page edit runs. */
+export function BusyIndicator({ tabId }: { tabId: string }) {
+  const busy = useBusy(tabId);
+  if (!busy) return null;
+  return (
+    <span className="ml-2 flex shrink-0 items-center text-xs text-ink-faint">
+      <LoaderCircle size={14} className="animate-spin" /> Working…
+    </span>
+  );
+}

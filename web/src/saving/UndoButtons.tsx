@@ -1,0 +1,31 @@
+// Undo and redo of the active tab: markups first, then page edits.
+
+import { Redo2, Undo2 } from 'lucide-react';
+import { redoTab, undoTab } from '../app/undo';
+import { ToolbarButton } from '../toolbar/ToolbarButton';
+import { useBusy, useUndoSteps } from './useTabFlags';
+
+const ICON = 16;
+
+export function UndoButtons({ tabId }: { tabId: string }) {
+  const busy = useBusy(tabId);
+  const { canUndo, canRedo } = useUndoSteps(tabId);
+  return (
+    <>
+      <ToolbarButton
+        title="Undo (Ctrl+Z)"
+        disabled={busy || !canUndo}
+        onClick={() => void undoTab(tabId)}
+      >
+        <Undo2 size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="Redo (Ctrl+Y)"
+        disabled={busy || !canRedo}
+        onClick={() => void redoTab(tabId)}
+      >
+        <Redo2 size={ICON} />
+      </ToolbarButton>
+    </>
+  );
+}
