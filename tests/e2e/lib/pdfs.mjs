@@ -30,3 +30,11 @@ export async function makePdf({ pages = 1, label = 'Sheet', size = [612, 792], l
   }
   return doc.save();
 }
+
+// The PDF with a markup list attached as the program saves it, so that it opens with those markups.
+export async function withMarkups(bytes, annots) {
+  const doc = await PDFDocument.load(bytes);
+  const content = new TextEncoder().encode(JSON.stringify({ version: 1, annots }));
+  await doc.attach(content, 'vexlit-annotations.json', { mimeType: 'application/json' });
+  return doc.save();
+}

@@ -115,6 +115,7 @@ export async function saveDocAs(tabId: string): Promise<void> {
   const tab = tabOf(tabId);
   if (!tab) return;
   const path = await saveDialog({
+    title: 'Save As',
     defaultPath: tab.path || dottedFileName(tab.name),
     filters: PDF_FILTERS,
   });
@@ -142,7 +143,11 @@ export function flattenedName(name: string): string {
 export async function flattenAndSaveAs(tabId: string): Promise<void> {
   const tab = tabOf(tabId);
   if (!tab) return;
-  const path = await saveDialog({ defaultPath: flattenedName(tab.name), filters: PDF_FILTERS });
+  const path = await saveDialog({
+    title: 'Save Flattened Copy',
+    defaultPath: flattenedName(tab.name),
+    filters: PDF_FILTERS,
+  });
   if (path === null) return;
   try {
     const bytes = currentBytes(tabId);

@@ -1,0 +1,159 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { makePdf, withMarkups } from './lib/pdfs.mjs';
+import { answer, userOf, xdotool } from './lib/ui.mjs';
+
+const RED = '#e5484d';
+const BLUE = '#3b82f6';
+// A filled box on page 2 and an outlined ellipse on page 3; page 1 has none, so page edits there keep both.
+const MARKUPS = [
+  { id: 'a-box', page: 2, color: RED, opacity: 1, type: 'rect', x: 150, y: 300, w: 250, h: 150, strokeWidth: 2, fill: RED },
+  { id: 'a-ring', page: 3, color: BLUE, opacity: 1, type: 'ellipse', x: 100, y: 100, w: 200, h: 120, strokeWidth: 4 },
+];
+
+const PAGE_COUNT = `(document.querySelector('input[aria-label="Page number"]')?.nextElementSibling?.textContent)`;
+const markupsOn = (page) =>
+  `(document.querySelector('.pdf-page[data-page-number="${page}"] svg.page-markups')?.dataset.markupCount ?? '0')`;
+const toast = `(document.querySelector('[role=status]')?.textContent ?? '')`;
+
+const run = (tool, ...args) => execFileSync(tool, args, { encoding: 'utf8' });
+
+// The colour of one point of a page as poppler draws the file, at 36 dpi (half a pixel per point).
+function pixelAt(file, page, xPt, yPt) {
+  const ppm = execFileSync('pdftoppm', ['-r', '36', '-f', String(page), '-l', String(page), file]);
+  const header = ppm.subarray(0, 20).toString('latin1').split(/\s+/);
+  const width = Number(header[1]);
+  const start = ppm.indexOf('\n', ppm.indexOf('\n', ppm.indexOf('\n') + 1) + 1) + 1;
+  const at = start + 3 * (Math.round(yPt / 2) * width + Math.round(xPt / 2));
+  return [ppm[at], ppm[at + 1], ppm[at + 2]];
+}
+
+const isRed = ([r, g, b]) => r > 200 && g < 120 && b < 120;
+
+function attachments(file) {
+  return run('qpdf', '--list-attachments', file);
+}
+
+describe('saving and page edits', () => {
+  const profile = makeProfile();
+  const plan = join(profile.home, 'Site Plan.pdf');
+  const copy = join(profile.home, 'Site Plan rev B.pdf');
+  const flat = join(profile.home, 'Site Plan for sharing.pdf');
+  let app;
+  let user;
+
+  before(async () => {
+    writeFileSync(plan, await withMarkups(await makePdf({ pages: 3 }), MARKUPS));
+    app = await RunningApp.start({ profile, args: [plan] });
+    user = await userOf(app);
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 3' && ${markupsOn(2)} === '1'`, 20000);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const pageShape = (page) =>
+    user.state(`const s = document.querySelector('.pdf-page[data-page-number="${page}"]')?.style;
+                return s && (parseFloat(s.width) > parseFloat(s.height) ? 'landscape' : 'portrait');`);
+  const key = async (keys) => {
+    await user.mouse(['mousemove', 700, 400]);
+    await xdotool(['key', keys]);
+  };
+
+  it('draws the markups the file carries over their pages', async () => {
+    await user.waitFor(`return ${markupsOn(3)} === '1'`);
+    const box = await user.state(`const r = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups rect');
+                                  return [r.getAttribute('fill'), r.getAttribute('width')]`);
+    assert.deepEqual(box, [RED, '250']);
+  });
+
+  it('rotates a page and takes it back with Ctrl+Z', async () => {
+    await user.click('button[title="Rotate 90° clockwise"]');
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) > parseFloat(s.height)`);
+    await key('ctrl+z');
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) < parseFloat(s.height)`);
+    assert.equal(await pageShape(1), 'portrait');
+  });
+
+  it('inserts a blank page after the current one, moving the markups down, and undoes it', async () => {
+    await user.click('button[title="Insert blank page after current"]');
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 4' && ${markupsOn(3)} === '1' && ${markupsOn(2)} === '0'`);
+    await user.click('button[title="Undo (Ctrl+Z)"]');
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 3' && ${markupsOn(2)} === '1'`);
+  });
+
+  it('deletes a page, undoes and redoes it, and the markups follow their pages', async () => {
+    await user.click('button[title="Delete page(s)"]');
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 2' && ${markupsOn(1)} === '1' && ${markupsOn(2)} === '1'`);
+    await key('ctrl+z');
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 3' && ${markupsOn(1)} === '0' && ${markupsOn(2)} === '1'`);
+    await key('ctrl+y');
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 2' && ${markupsOn(1)} === '1'
+                        && document.querySelector('.pdf-page[data-page-number="1"] .textLayer').textContent.includes('Sheet 2')`);
+    await user.shot('saving-after-delete-dark');
+  });
+
+  it('saves with Ctrl+S: the edited pages, the markups for any viewer and the editable copy', async () => {
+    const before = readFileSync(plan);
+    await key('ctrl+s');
+    await user.waitFor(`return ${toast}.startsWith('Saved Site Plan.pdf')`);
+    assert.equal(await user.state(`return ${toast}`), 'Saved Site Plan.pdf — markups visible in any viewer, editable here');
+    assert.notDeepEqual(readFileSync(plan), before);
+    assert.match(run('qpdf', '--check', plan), /No syntax or stream encoding errors/);
+    assert.match(run('pdfinfo', plan), /Pages:\s+2\n/);
+    assert.match(attachments(plan), /vexlit-annotations\.json/);
+    assert.match(run('qpdf', '--json', '--json-key=qpdf', plan), /"\/Annots": \[\s*"/);
+    // Another viewer draws the box from the native copy, on what is now page 1.
+    assert.ok(isRed(pixelAt(plan, 1, 275, 375)), 'the box is drawn in the saved file');
+    assert.ok(!isRed(pixelAt(plan, 1, 500, 700)), 'nothing red outside it');
+    execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '1', plan, 'tests/e2e/artifacts/saving-saved']);
+    assert.equal(await user.state(`return document.querySelector('button[aria-label="Save"]').disabled`), true);
+  });
+
+  it('saves a copy through Save As, and the tab takes its name', async () => {
+    await key('ctrl+shift+s');
+    await answer('Save As', 'ctrl+a', { type: copy }, 'Return');
+    await user.waitFor(`return ${toast} === 'Saved Site Plan rev B.pdf'`);
+    await user.waitFor(`return document.querySelector('[role=tab]').textContent.includes('Site Plan rev B.pdf')`);
+    assert.match(run('qpdf', '--check', copy), /No syntax or stream encoding errors/);
+    assert.ok(isRed(pixelAt(copy, 1, 275, 375)));
+  });
+
+  it('writes a flattened copy after asking, and the tab stays as it was', async () => {
+    await user.click('button[aria-label="Flatten"]');
+    await answer('Flatten & Save As', 'Return');
+    await answer('Save Flattened Copy', 'ctrl+a', { type: flat }, 'Return');
+    await user.waitFor(`return ${toast}.startsWith('Flattened copy saved')`);
+    assert.equal(
+      await user.state(`return ${toast}`),
+      'Flattened copy saved: Site Plan for sharing.pdf — original stays editable',
+    );
+    assert.match(run('qpdf', '--check', flat), /No syntax or stream encoding errors/);
+    assert.doesNotMatch(attachments(flat), /vexlit-annotations/);
+    // No page keeps an annotation: the marks are in the content only.
+    assert.doesNotMatch(run('qpdf', '--json', '--json-key=qpdf', flat), /"\/Annots": \[\s*"/);
+    assert.ok(isRed(pixelAt(flat, 1, 275, 375)), 'the box is burnt into the page');
+    assert.ok(await user.state(`return document.querySelector('[role=tab]').textContent.includes('Site Plan rev B.pdf')`));
+    execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '1', flat, 'tests/e2e/artifacts/saving-flattened']);
+  });
+
+  it('gives the saved markups back in a new run', async () => {
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: [plan] });
+    user = await userOf(app);
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 2' && ${markupsOn(1)} === '1' && ${markupsOn(2)} === '1'`, 20000);
+    const ring = await user.state(`const e = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups ellipse');
+                                   return [e.getAttribute('stroke'), e.getAttribute('stroke-width')]`);
+    assert.deepEqual(ring, [BLUE, '4']);
+    assert.ok(existsSync(flat));
+    await user.click('button[title="Light mode"]');
+    await user.shot('saving-reopened-light');
+  });
+});
