@@ -157,3 +157,50 @@ describe('saving and page edits', () => {
     await user.shot('saving-reopened-light');
   });
 });
+
+describe('the markup renderer', () => {
+  const c = { page: 1, color: RED, opacity: 1 };
+  const KINDS = [
+    { ...c, id: 'a-hl', type: 'highlight', color: '#ffc53d', rects: [{ x: 70, y: 80, w: 300, h: 30 }] },
+    { ...c, id: 'a-ul', type: 'underline', rects: [{ x: 70, y: 120, w: 200, h: 14 }] },
+    { ...c, id: 'a-rect', type: 'rect', x: 70, y: 160, w: 90, h: 60, strokeWidth: 3, fill: BLUE, fillOpacity: 0.3 },
+    { ...c, id: 'a-ell', type: 'ellipse', x: 180, y: 160, w: 90, h: 60, strokeWidth: 3 },
+    { ...c, id: 'a-arrow', type: 'arrow', x1: 300, y1: 220, x2: 400, y2: 160, strokeWidth: 3 },
+    { ...c, id: 'a-ink', type: 'ink', points: [430, 220, 460, 170, 490, 210, 520, 165], strokeWidth: 3 },
+    { ...c, id: 'a-text', type: 'text', x: 70, y: 250, w: 200, h: 20, fontSize: 16, text: 'Verify footing depth\nsecond line' },
+    { ...c, id: 'a-note', type: 'note', x: 300, y: 250, text: 'See detail' },
+    { ...c, id: 'a-stamp', type: 'stamp', x: 350, y: 245, w: 150, h: 40, label: 'APPROVED' },
+    { ...c, id: 'a-callout', type: 'callout', x: 70, y: 310, w: 90, h: 60, shape: 'cloud', label: 'CRANE', labelDx: 120, labelDy: 0, strokeWidth: 2, icon: 'crane' },
+    { ...c, id: 'a-cloud', type: 'cloudshape', x: 330, y: 310, w: 120, h: 60, strokeWidth: 2 },
+    { ...c, id: 'a-larrow', type: 'larrow', x1: 70, y1: 420, x2: 260, y2: 470, via: [160, 400], label: 'STAGING', strokeWidth: 3, head: true, dashed: true },
+    { ...c, id: 'a-leader', type: 'leader', x: 330, y: 400, w: 150, h: 30, tipX: 300, tipY: 470, fontSize: 12, text: 'Check elevation', strokeWidth: 2 },
+    { ...c, id: 'a-scale', type: 'scale', x1: 70, y1: 520, x2: 170, y2: 520, realLength: 10, unit: 'ft' },
+    { ...c, id: 'a-measure', type: 'measure', points: [70, 560, 270, 560, 270, 620], strokeWidth: 2, color: BLUE },
+    { ...c, id: 'a-crane', type: 'crane', cx: 430, cy: 590, r1: 50, r2: 75, label: 'C1', strokeWidth: 2 },
+    { ...c, id: 'a-ledger', type: 'mledger', x: 70, y: 650, w: 180, h: 60 },
+    { ...c, id: 'a-legend', type: 'legend', x: 300, y: 690, w: 120, h: 44, entries: [{ label: 'CRANE', color: RED }, { label: 'STAGING', color: BLUE }] },
+    { ...c, id: 'a-field', type: 'formfield', kind: 'text', name: 'customer', label: 'Customer', x: 450, y: 690, w: 120, h: 22 },
+  ];
+  let app;
+  let user;
+
+  before(async () => {
+    const profile = makeProfile();
+    const file = join(profile.home, 'Markup kinds.pdf');
+    writeFileSync(file, await withMarkups(await makePdf({ pages: 1 }), KINDS));
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('draws every markup read-only over the page, letting the text layer take the pointer', async () => {
+    await user.waitFor(`return ${markupsOn(1)} === '${KINDS.length}'`, 20000);
+    const layer = await user.state(`const svg = document.querySelector('.pdf-page svg.page-markups');
+      return [svg.childElementCount, getComputedStyle(svg).pointerEvents, svg.textContent.includes('second line')]`);
+    assert.deepEqual(layer, [KINDS.length, 'none', false]);
+    assert.match(await user.state(`return document.querySelector('.pdf-page svg.page-markups').textContent`), /Measurement 1~ 26 ft/);
+    await user.shot('markup-kinds-dark');
+  });
+});
