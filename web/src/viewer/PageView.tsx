@@ -4,7 +4,7 @@ import { getPdf } from '../document/registry';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
-import { PageMarkups } from '../markupView/PageMarkups';
+import { PageMarkups } from './PageMarkups';
 import './textLayer.css';
 
 export interface PageViewProps {

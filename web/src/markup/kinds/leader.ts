@@ -4,7 +4,7 @@ import type { LeaderAnnot } from '../types';
 import { union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
-import { arrowHead, el, firstLine, fontCss } from './svg';
+import { arrowHead, el, firstLine } from './svg';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
   // The text box only; the tip is not included.
@@ -46,7 +46,7 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
   },
   drawingBounds: ({ x, y, w, h, tipX, tipY }) =>
     union({ x, y, w, h }, { x: tipX - 10, y: tipY - 10, w: 20, h: 20 }),
-  drawSvg: (annot) => {
+  drawSvg: (annot, { fontCss }) => {
     const { x, y, w, h, color, opacity, strokeWidth, tipX, tipY, fontSize } = annot;
     const [ax, ay] = leaderAnchor(annot);
     return el(

@@ -2,7 +2,6 @@
 // page points, which the page turns into React elements. Kept free of React
 // so that the drawing of every kind is testable as data.
 
-import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
 import { pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from '../labels';
 import type { Annot } from '../types';
 import { unit } from './painter';
@@ -26,6 +25,8 @@ export interface SvgContext {
   pageAnnots: readonly Annot[];
   /** The page's label size factor. */
   unit: number;
+  /** The CSS font list of a markup's font key, from the page's font table. */
+  fontCss: (family: string | undefined) => string;
 }
 
 export function el(
@@ -41,11 +42,6 @@ export function styled(node: SvgNode, style: Record<string, string>): SvgNode {
 }
 
 const PILL_FONT = 'Helvetica, Arial, sans-serif';
-
-/** The CSS font list of a markup's family; Helvetica's for an unknown one. */
-export function fontCss(family: string | undefined): string {
-  return FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
-}
 
 /** Polygon points of an arrowhead with its tip at (x2, y2). */
 export function arrowHeadPoints(

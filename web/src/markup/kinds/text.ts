@@ -2,7 +2,7 @@
 
 import type { TextAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
-import { el, firstLine, fontCss } from './svg';
+import { el, firstLine } from './svg';
 
 export const textKind: MarkupKind<TextAnnot> = {
   ...boxKind<TextAnnot>(),
@@ -18,7 +18,7 @@ export const textKind: MarkupKind<TextAnnot> = {
       maxWidth: Math.max(20, annot.w),
     });
   },
-  drawSvg: (annot) =>
+  drawSvg: (annot, { fontCss }) =>
     el(
       'text',
       {

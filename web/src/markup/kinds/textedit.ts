@@ -2,7 +2,7 @@
 
 import type { TextEditAnnot } from '../types';
 import { pinnedOffset, type MarkupKind } from './kind';
-import { el, fontCss, styled } from './svg';
+import { el, styled } from './svg';
 
 export const textEditKind: MarkupKind<TextEditAnnot> = {
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
@@ -21,7 +21,7 @@ export const textEditKind: MarkupKind<TextEditAnnot> = {
       lineHeight: annot.lineHeight || 1.25 * annot.fontSize,
     });
   },
-  drawSvg: (annot) => {
+  drawSvg: (annot, { fontCss }) => {
     const { x, y, w, h, fontSize, color } = annot;
     const lineHeight = annot.lineHeight || 1.25 * fontSize;
     const lines = annot.text.split('\n').map((line, i) =>

@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { ANNOT_TYPES, arrowHeadPoints, drawAnnotSvg, type Annot, type SvgNode } from '../markup';
 import { everyMarkup, RED_PNG } from '../testing/markupFixtures';
-import { MarkupRenderer } from './MarkupRenderer';
+import { MarkupRenderer, svgContext } from './MarkupRenderer';
 
 const base = { page: 1, color: '#e5484d', opacity: 1 };
 const scaleLine: Annot = {
@@ -27,7 +27,7 @@ const measure: Annot = {
 
 /** The drawing of one markup among the page's markups, as a flat list of its elements. */
 function elements(annot: Annot, pageAnnots: Annot[] = [annot]): SvgNode[] {
-  const node = drawAnnotSvg(annot, { pageAnnots, unit: 1 });
+  const node = drawAnnotSvg(annot, svgContext(pageAnnots, 1));
   const walk = (n: SvgNode): SvgNode[] => [
     n,
     ...n.children.flatMap((c) => (typeof c === 'string' ? [] : walk(c))),
@@ -45,8 +45,7 @@ describe('MarkupRenderer', () => {
   it('gives every markup of every type its own element, in list order', () => {
     const annots = everyMarkup();
     expect(new Set(annots.map((a) => a.type))).toEqual(new Set(ANNOT_TYPES));
-    for (const annot of annots)
-      expect(drawAnnotSvg(annot, { pageAnnots: annots, unit: 1 })).not.toBeNull();
+    for (const annot of annots) expect(drawAnnotSvg(annot, svgContext(annots, 1))).not.toBeNull();
     const markup = render([
       { ...base, id: 'a-1', type: 'note', x: 0, y: 0, text: '' },
       { ...base, id: 'a-2', type: 'rect', x: 0, y: 0, w: 9, h: 9, strokeWidth: 0, fill: '#00ff00' },
@@ -189,6 +188,28 @@ describe('MarkupRenderer', () => {
     expect(texts(ledger)).toEqual(['Total', '—']);
     const long = { ...measure, label: 'North footing run along grid line' };
     expect(texts(ledger, [long])[0]).toBe('North footing run alo…');
+  });
+
+  it('sets text in the CSS list of its font key, Helvetica for a key it does not know', () => {
+    const text = {
+      ...base,
+      id: 'a-f',
+      type: 'text',
+      x: 0,
+      y: 0,
+      w: 9,
+      h: 9,
+      fontSize: 12,
+      text: 'x',
+    } as const;
+    expect(elements({ ...text, fontFamily: 'times', bold: true })[0]!.attrs).toMatchObject({
+      fontFamily: "'Times New Roman', Times, serif",
+      fontWeight: 700,
+      y: 12,
+    });
+    expect(elements({ ...text, fontFamily: 'wingdings' })[0]!.attrs.fontFamily).toBe(
+      'Helvetica, Arial, sans-serif',
+    );
   });
 
   it('draws nothing for a type this version does not know', () => {

@@ -3,7 +3,15 @@
 // looks, this only turns that into elements.
 
 import { createElement, memo, type ReactElement, type ReactNode } from 'react';
-import { drawAnnotSvg, type Annot, type SvgNode } from '../markup';
+import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
+import { drawAnnotSvg, type Annot, type SvgContext, type SvgNode } from '../markup';
+
+const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
+
+/** What the kinds draw one page's markups with. */
+export function svgContext(pageAnnots: readonly Annot[], unit: number): SvgContext {
+  return { pageAnnots, unit, fontCss };
+}
 
 function toElement(node: SvgNode, key?: string | number): ReactElement {
   const children: ReactNode[] = node.children.map((child, i) =>
@@ -18,7 +26,7 @@ export function renderMarkup(
   pageAnnots: readonly Annot[],
   unit: number,
 ): ReactElement | null {
-  const node = drawAnnotSvg(annot, { pageAnnots, unit });
+  const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit));
   return node ? toElement(node, annot.id) : null;
 }
 
