@@ -48,5 +48,7 @@ export default defineConfig({
     include: ['src/**/*.test.ts'],
     restoreMocks: true,
     unstubGlobals: true,
+    // Round trips through real PDF tools take seconds on a small, busy machine; this only guards against hangs.
+    testTimeout: 30_000,
   },
 });
