@@ -4,6 +4,7 @@ import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
 import { currentWindow, listen } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
+import { ADOPT_TAB_EVENT, onAdoptTabEvent } from '../windows/adopt';
 import { Workspace } from '../workspace/Workspace';
 import { handleDroppedPaths } from './drops';
 import { handleWindowKey, isTextField } from './keyboard';
@@ -44,6 +45,10 @@ function useWindowListeners(setDragOver: (over: boolean) => void): void {
           })
         : Promise.resolve(() => undefined),
     'second launches',
+  );
+  useSubscription(
+    () => listen(ADOPT_TAB_EVENT, (payload) => void onAdoptTabEvent(payload)),
+    'tab hand-offs',
   );
   useSubscription(
     () =>

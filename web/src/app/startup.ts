@@ -2,24 +2,19 @@
 // surface, and then, once the layout shows, the files the launch names.
 
 import { invoke } from '../native';
-import { currentWindow } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
+import { checkForUpdates } from '../updates/checkForUpdates';
+import { openFromWindowUrl } from '../windows/adopt';
+import { isMainWindow } from '../windows/windowRole';
 import { handleLaunchArgs } from './launchArgs';
+
+export { isMainWindow };
 
 export interface StartupStep {
   name: string;
   run: () => Promise<void>;
 }
-
-/** True in the window labelled "main"; read once. */
-export const isMainWindow = (() => {
-  try {
-    return currentWindow.label === 'main';
-  } catch {
-    return false;
-  }
-})();
 
 async function openCommandLinePaths(): Promise<void> {
   let paths: string[] = [];
@@ -48,9 +43,22 @@ const PREPARE_STEPS: readonly StartupStep[] = [
 ];
 
 // After the window shows its content.
-const LAUNCH_STEPS: readonly StartupStep[] = isMainWindow
-  ? [{ name: 'open command-line paths', run: openCommandLinePaths }]
-  : [];
+const LAUNCH_STEPS: readonly StartupStep[] = [
+  ...(isMainWindow ? [{ name: 'open command-line paths', run: openCommandLinePaths }] : []),
+  { name: 'open the window address', run: openFromWindowUrl },
+  ...(isMainWindow
+    ? [
+        {
+          name: 'check for updates',
+          // Not awaited: the offer comes whenever the feed answers.
+          run: () => {
+            void checkForUpdates(true);
+            return Promise.resolve();
+          },
+        },
+      ]
+    : []),
+];
 
 /**
  * Runs the steps one after another. A step that fails is logged and counts as

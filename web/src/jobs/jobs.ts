@@ -2,6 +2,7 @@
 // and write their files.
 
 import { readFileBytes } from '../document/files';
+import { writeBytes } from '../document/save/saving';
 import { invoke } from '../native';
 
 /** "job-" followed by 32 hexadecimal digits. */
@@ -13,6 +14,17 @@ export function newJobId(): string {
 export async function jobPath(jobId: string, fileName: string): Promise<string> {
   const folder = await invoke<string>('job_temp_dir', { jobId });
   return `${folder.replace(/\/+$/, '')}/${fileName}`;
+}
+
+/** Writes the bytes into the job's folder under the name and answers their path. */
+export async function stageBytes(
+  jobId: string,
+  fileName: string,
+  bytes: Uint8Array,
+): Promise<string> {
+  const path = await jobPath(jobId, fileName);
+  await writeBytes(path, bytes);
+  return path;
 }
 
 export function readJobFile(path: string): Promise<Uint8Array> {

@@ -25,6 +25,12 @@ export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './even
 export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
 export { openUrl, revealItemInDir } from './opener';
 export {
+  checkForUpdate,
+  downloadAndInstallUpdate,
+  restartProgram,
+  type UpdateOffer,
+} from './updater';
+export {
   createWebviewWindow,
   currentWindow,
   getAllWindows,

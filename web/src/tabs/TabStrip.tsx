@@ -1,27 +1,53 @@
 import { FileText, LoaderCircle, Plus, X } from 'lucide-react';
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
 import type { KeyboardEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { openFileDialog } from '../document/open';
+import { currentWindow } from '../native';
 import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
+import { dropTornOffTab } from '../windows/move';
+import { TearOffGhost, type Ghost } from '../windows/TearOffGhost';
 import { requestCloseTab } from './requestCloseTab';
 
 export const DRAG_START_DISTANCE = 5;
+export const TEAR_OFF_DISTANCE = 44;
 
 interface DragState {
   tabId: string;
   startX: number;
   startY: number;
   originalOrder: string[];
+  /** This window's inner position (physical pixels) and scale, for the drop point on the screen. */
+  innerX: number;
+  innerY: number;
+  scale: number;
   moved: boolean;
 }
 
-/** The row of tabs: a press activates, a sideways drag reorders live, the close button or a middle click closes. */
+/** Fills in where this window is once the host answers; a failed query leaves 0, 0 and 1. */
+function readWindowPlacement(state: DragState): void {
+  currentWindow.innerPosition().then(
+    ({ x, y }) => Object.assign(state, { innerX: x, innerY: y }),
+    () => undefined,
+  );
+  currentWindow.scaleFactor().then(
+    (scale) => Object.assign(state, { scale }),
+    () => undefined,
+  );
+}
+
+/**
+ * The row of tabs: a press activates, a sideways drag reorders live, a drag up
+ * or down tears the tab off to another window, the close button or a middle
+ * click closes.
+ */
 export function TabStrip() {
   const tabs = useAppStore((state) => state.tabs);
   const activeTabId = useAppStore((state) => state.activeTabId);
   const drag = useRef<DragState | null>(null);
   const stripRef = useRef<HTMLDivElement>(null);
+  const [ghost, setGhost] = useState<(Ghost & { tabId: string }) | null>(null);
+  const [movingTabId, setMovingTabId] = useState<string | null>(null);
 
   if (tabs.length === 0) return null;
 
@@ -39,8 +65,12 @@ export function TabStrip() {
       startX: event.clientX,
       startY: event.clientY,
       originalOrder: app.tabs.map((t) => t.id),
+      innerX: 0,
+      innerY: 0,
+      scale: 1,
       moved: false,
     };
+    readWindowPlacement(drag.current);
   };
 
   const onPointerMove = (event: ReactPointerEvent<HTMLDivElement>) => {
@@ -51,6 +81,12 @@ export function TabStrip() {
     const dy = event.clientY - state.startY;
     if (!state.moved && Math.hypot(dx, dy) < DRAG_START_DISTANCE) return;
     state.moved = true;
+    if (Math.abs(dy) > TEAR_OFF_DISTANCE) {
+      const name = useAppStore.getState().tabs.find((t) => t.id === state.tabId)?.name ?? '';
+      setGhost({ tabId: state.tabId, x: event.clientX, y: event.clientY, name });
+      return;
+    }
+    setGhost(null);
     const middles = [...strip.querySelectorAll<HTMLElement>('[role="tab"]')]
       .filter((el) => el.dataset.tabId !== state.tabId)
       .map((el) => {
@@ -63,6 +99,23 @@ export function TabStrip() {
 
   const endDrag = () => {
     drag.current = null;
+    setGhost(null);
+  };
+
+  const onPointerUp = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const state = drag.current;
+    if (!state) return;
+    const tornOff = state.moved && Math.abs(event.clientY - state.startY) > TEAR_OFF_DISTANCE;
+    endDrag();
+    if (!tornOff) return;
+    setMovingTabId(state.tabId);
+    const point = {
+      x: state.innerX + event.clientX * state.scale,
+      y: state.innerY + event.clientY * state.scale,
+    };
+    dropTornOffTab(state.tabId, point)
+      .catch((error: unknown) => console.error('Moving the tab failed', error))
+      .finally(() => setMovingTabId(null));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -94,16 +147,16 @@ export function TabStrip() {
               active
                 ? 'border border-b-0 border-edge bg-surface-1 text-ink'
                 : 'text-ink-muted hover:bg-surface-1/50 hover:text-ink'
-            }`}
+            } ${ghost?.tabId === tab.id ? 'opacity-40' : ''}`}
             onPointerDown={(event) => onPointerDown(event, tab)}
             onPointerMove={onPointerMove}
-            onPointerUp={endDrag}
+            onPointerUp={onPointerUp}
             onPointerCancel={endDrag}
             onAuxClick={(event) => {
               if (event.button === 1) void requestCloseTab(tab.id);
             }}
           >
-            {tab.loading ? (
+            {tab.loading || tab.id === movingTabId ? (
               <LoaderCircle size={14} className="shrink-0 animate-spin" />
             ) : (
               <FileText size={14} className="shrink-0" />
@@ -136,6 +189,7 @@ export function TabStrip() {
       >
         <Plus size={16} />
       </button>
+      {ghost && <TearOffGhost ghost={ghost} />}
     </div>
   );
 }

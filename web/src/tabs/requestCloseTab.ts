@@ -17,6 +17,11 @@ export async function requestCloseTab(tabId: string): Promise<void> {
     });
     if (!close) return;
   }
+  releaseTab(tabId);
+}
+
+/** Drops the tab with its document, view state and markups, without asking. */
+export function releaseTab(tabId: string): void {
   unregisterDoc(tabId);
   useDocStore.getState().removeDoc(tabId);
   useAnnotStore.getState().removeTab(tabId);

@@ -1,6 +1,7 @@
 import { memo, useEffect, useState } from 'react';
 import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
+import { openExternalUrl } from '../updates/externalLinks';
 import { getPageLinks, type PageLink } from './pageLinks';
 
 interface LinkLayerProps {
@@ -23,8 +24,7 @@ export const LinkLayer = memo(function LinkLayer({
   useEffect(() => {
     let current = true;
     void getPageLinks(tabId, version, pageNumber).then((found) => {
-      // Web addresses wait for the program's link policy; page links work now.
-      if (current) setLinks(found.filter((link) => link.target !== undefined));
+      if (current) setLinks(found);
     });
     return () => {
       current = false;
@@ -38,7 +38,7 @@ export const LinkLayer = memo(function LinkLayer({
         <button
           key={i}
           type="button"
-          title={`Go to page ${link.target}`}
+          title={link.url ?? `Go to page ${link.target}`}
           className="pointer-events-auto absolute cursor-pointer rounded-[2px] hover:bg-ink/5"
           style={{
             left: link.x * scale,
@@ -46,7 +46,11 @@ export const LinkLayer = memo(function LinkLayer({
             width: link.w * scale,
             height: link.h * scale,
           }}
-          onClick={() => useDocStore.getState().requestScroll(tabId, link.target!)}
+          onClick={() => {
+            if (link.url !== undefined) void openExternalUrl(link.url);
+            else if (link.target !== undefined)
+              useDocStore.getState().requestScroll(tabId, link.target);
+          }}
         />
       ))}
     </div>

@@ -1,0 +1,101 @@
+// The receiving side of a tab hand-off: a window adopts a tab sent to it, or
+// the one its own page address carries, and confirms to the sender.
+
+import { openOrReplacePdfBytes, openPdfPath } from '../document/open';
+import { cleanupJob, readJobFile } from '../jobs/jobs';
+import { currentWindow, emitTo } from '../native';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
+import { asHandoff, decodeHandoff, type TabHandoff } from './handoff';
+
+/** Sent to a window by its label; the payload is a `TabHandoff`. */
+export const ADOPT_TAB_EVENT = 'korvenast:adopt-tab';
+/** Sent back to the sending window; the payload is an `AdoptionReply`. */
+export const TAB_ADOPTED_EVENT = 'korvenast:tab-adopted';
+
+export interface AdoptionReply {
+  handoffId: string;
+  adopted: boolean;
+}
+
+const CONSUMED_PREFIX = 'handoff-consumed:';
+
+async function adoptFile(handoff: TabHandoff): Promise<string | null> {
+  await openPdfPath(handoff.path);
+  const tab = useAppStore.getState().tabs.find((t) => t.path === handoff.path && !t.loading);
+  return tab?.id ?? null;
+}
+
+// The staged copy is removed only once its document shows here: until then
+// the sender still holds the tab and removes the copy itself.
+async function adoptStaged(
+  handoff: TabHandoff,
+  jobId: string,
+  file: string,
+): Promise<string | null> {
+  let bytes: Uint8Array;
+  try {
+    bytes = await readJobFile(file);
+  } catch (error) {
+    console.error('Could not read a handed-off tab', error);
+    return null;
+  }
+  const tabId = await openOrReplacePdfBytes(bytes, handoff.name);
+  if (tabId === null) return null;
+  useAppStore.getState().updateTab(tabId, { path: handoff.path, dirty: handoff.dirty });
+  await cleanupJob(jobId);
+  return tabId;
+}
+
+/** Opens the handed-off document in this window; true once it shows in a tab. */
+export async function adoptTab(handoff: TabHandoff): Promise<boolean> {
+  const { jobId, file } = handoff;
+  const tabId =
+    jobId !== undefined && file !== undefined
+      ? await adoptStaged(handoff, jobId, file)
+      : await adoptFile(handoff);
+  if (tabId === null) return false;
+  if (handoff.page !== undefined && handoff.page > 1) {
+    useDocStore.getState().requestScroll(tabId, handoff.page);
+  }
+  return true;
+}
+
+async function confirm(handoff: TabHandoff, adopted: boolean): Promise<void> {
+  if (handoff.from === undefined || handoff.handoffId === undefined) return;
+  const reply: AdoptionReply = { handoffId: handoff.handoffId, adopted };
+  try {
+    await emitTo(handoff.from, TAB_ADOPTED_EVENT, reply);
+  } catch (error) {
+    console.error('Could not confirm a tab hand-off', error);
+  }
+}
+
+/** Adopts a hand-off and tells its sender whether the document arrived. */
+export async function receiveHandoff(handoff: TabHandoff): Promise<void> {
+  await confirm(handoff, await adoptTab(handoff));
+}
+
+/** The listener of the adopt event: adopts, then brings this window forward. */
+export async function onAdoptTabEvent(payload: unknown): Promise<void> {
+  const handoff = asHandoff(payload);
+  if (!handoff) return;
+  await receiveHandoff(handoff);
+  await currentWindow.setFocus().catch(() => undefined);
+}
+
+/** Opens what this window's address carries: a hand-off (once per window), or a PDF path. */
+export async function openFromWindowUrl(): Promise<void> {
+  const query = new URLSearchParams(window.location.search);
+  const encoded = query.get('handoff');
+  if (encoded !== null) {
+    const key = CONSUMED_PREFIX + encoded.slice(0, 64);
+    if (sessionStorage.getItem(key) !== null) return;
+    sessionStorage.setItem(key, '1');
+    const handoff = decodeHandoff(encoded);
+    if (handoff) await receiveHandoff(handoff);
+    return;
+  }
+  const openPath = query.get('openPath');
+  if (openPath?.toLowerCase().endsWith('.pdf')) await openPdfPath(openPath);
+}

@@ -1,0 +1,259 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { openTab, resetStores } from '../testing/openedTab';
+import { fakeIpc, type IpcReply } from '../native/fakeIpc';
+import { makePdf } from '../testing/pdfFixtures';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
+import { adoptTab, openFromWindowUrl, TAB_ADOPTED_EVENT } from './adopt';
+import { decodeHandoff, encodeHandoff, type TabHandoff } from './handoff';
+import { moveTabToNewWindow, moveTabToWindow, newWindowPosition } from './move';
+
+type Receiver = 'adopts' | 'refuses' | 'closes';
+
+interface Host {
+  files: Record<string, Uint8Array>;
+  windows: string[];
+  receiver: Receiver;
+  createError: string | null;
+  ipc: ReturnType<typeof fakeIpc>;
+}
+
+// A host with files, job folders under /jobs and a second window whose page answers hand-offs as told.
+function fakeHost(files: Record<string, Uint8Array>): Host {
+  const host: Host = {
+    files,
+    windows: ['main', 'doc-b'],
+    receiver: 'adopts',
+    createError: null,
+    ipc: null!,
+  };
+  const answer = (target: string, handoff: TabHandoff) =>
+    setTimeout(() => {
+      if (host.receiver === 'closes') {
+        host.windows = host.windows.filter((w) => w !== target);
+        return;
+      }
+      globalThis.__KORVENAST_BRIDGE__!.event(TAB_ADOPTED_EVENT, {
+        handoffId: handoff.handoffId,
+        adopted: host.receiver === 'adopts',
+      });
+    }, 5);
+  host.ipc = fakeIpc((command, args): IpcReply | undefined => {
+    const a = args as Record<string, unknown>;
+    switch (command) {
+      case 'read_file_bytes': {
+        const bytes = host.files[a.path as string];
+        return bytes ? { bytes } : { error: `No such file ${String(a.path)}` };
+      }
+      case 'get_file_size':
+        return { json: host.files[a.path as string]?.length ?? 0 };
+      case 'write_file_bytes': {
+        const call = host.ipc.calls.at(-1)!;
+        host.files[decodeURIComponent(call.headers.get('x-path')!)] = new Uint8Array(
+          args as ArrayBuffer,
+        );
+        return undefined;
+      }
+      case 'job_temp_dir':
+        return { json: `/jobs/${String(a.jobId)}` };
+      case 'job_cleanup':
+        for (const path of Object.keys(host.files)) {
+          if (path.startsWith(`/jobs/${String(a.jobId)}/`)) delete host.files[path];
+        }
+        return undefined;
+      case 'plugin:window|get_all_windows':
+        return { json: host.windows };
+      case 'plugin:window|scale_factor':
+        return { json: 2 };
+      case 'plugin:event|emit_to':
+        answer(a.target as string, a.payload as TabHandoff);
+        return undefined;
+      case 'plugin:webview|create_webview_window': {
+        if (host.createError) return { error: host.createError };
+        host.windows.push(a.label as string);
+        const url = new URL(a.url as string, 'http://x');
+        answer(a.label as string, decodeHandoff(url.searchParams.get('handoff')!)!);
+        return undefined;
+      }
+      default:
+        return undefined;
+    }
+  });
+  return host;
+}
+
+const PLAN = '/site/Plan.pdf';
+const app = () => useAppStore.getState();
+const stagedFiles = (host: Host) => Object.keys(host.files).filter((p) => p.startsWith('/jobs/'));
+const sent = (host: Host, command: string) =>
+  host.ipc.calls.filter((c) => c.command === command).map((c) => c.args as Record<string, unknown>);
+
+describe('sending a tab to another window', () => {
+  let host: Host;
+  let tabId: string;
+
+  beforeEach(async () => {
+    resetStores();
+    host = fakeHost({
+      [PLAN]: await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    });
+    tabId = await openTab(PLAN);
+    useDocStore.getState().patchDoc(tabId, { currentPage: 3 });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it('sends a clean file as its path and page, and lets the tab go once the target confirms', async () => {
+    await moveTabToWindow('doc-b', tabId);
+    expect(sent(host, 'plugin:event|emit_to')[0]).toMatchObject({
+      target: 'doc-b',
+      event: 'korvenast:adopt-tab',
+      payload: { name: 'Plan.pdf', path: PLAN, dirty: false, page: 3, from: 'main' },
+    });
+    expect(sent(host, 'plugin:event|emit_to')[0]!.payload).not.toHaveProperty('jobId');
+    expect(stagedFiles(host)).toEqual([]);
+    expect(app().tabs).toEqual([]);
+    expect(host.ipc.commands()).toContain('plugin:window|set_focus');
+  });
+
+  it('stages a dirty tab as it would be saved', async () => {
+    app().updateTab(tabId, { dirty: true });
+    await moveTabToWindow('doc-b', tabId);
+    const payload = sent(host, 'plugin:event|emit_to')[0]!.payload as TabHandoff;
+    expect(payload).toMatchObject({ path: PLAN, dirty: true, page: 3 });
+    expect(payload.file).toBe(`/jobs/${payload.jobId}/handoff.pdf`);
+    expect(app().tabs).toEqual([]);
+  });
+
+  it.each<Receiver>(['refuses', 'closes'])(
+    'keeps the tab with a toast and removes the staged copy when the target %s',
+    async (receiver) => {
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      host.receiver = receiver;
+      app().updateTab(tabId, { dirty: true });
+      await moveTabToWindow('doc-b', tabId);
+      expect(app().tabs.map((t) => [t.id, t.dirty])).toEqual([[tabId, true]]);
+      expect(app().toast).toBe('Could not move Plan.pdf — it stays in this window.');
+      expect(stagedFiles(host)).toEqual([]);
+    },
+  );
+
+  it('opens a new window near the drop point and lets the tab go once it has adopted', async () => {
+    await moveTabToNewWindow(tabId, { x: 200, y: 20 });
+    const [created] = sent(host, 'plugin:webview|create_webview_window');
+    expect(created).toMatchObject({
+      title: 'Plan.pdf',
+      width: 1200,
+      height: 850,
+      minWidth: 900,
+      minHeight: 600,
+      x: 0,
+      y: 0,
+    });
+    expect(created!.label).toMatch(
+      /^doc-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/,
+    );
+    expect(created!.url).toMatch(/^\/\?handoff=[A-Za-z0-9_-]+$/);
+    expect(app().tabs).toEqual([]);
+  });
+
+  it('keeps the tab when the new window cannot be made', async () => {
+    host.createError = 'no display';
+    app().updateTab(tabId, { dirty: true });
+    await moveTabToNewWindow(tabId);
+    expect(sent(host, 'plugin:webview|create_webview_window')[0]).not.toHaveProperty('x');
+    expect(app().tabs).toHaveLength(1);
+    expect(app().toast).toBe('Could not open a new window: no display');
+    expect(stagedFiles(host)).toEqual([]);
+  });
+
+  it('does not move a tab that is still loading', async () => {
+    app().updateTab(tabId, { loading: true });
+    await moveTabToWindow('doc-b', tabId);
+    expect(host.ipc.commands()).not.toContain('plugin:event|emit_to');
+    expect(app().tabs).toHaveLength(1);
+  });
+});
+
+describe('newWindowPosition', () => {
+  it.each([
+    [{ x: 1000, y: 500 }, 2, { x: 340, y: 234 }],
+    [{ x: 100, y: 10 }, 1, { x: 0, y: 0 }],
+  ])('places a drop at %o (scale %d) at %o', (drop, scale, position) => {
+    expect(newWindowPosition(drop, scale)).toEqual(position);
+  });
+});
+
+describe('adopting a hand-off', () => {
+  const STAGED = '/jobs/job-1/handoff.pdf';
+  let host: Host;
+  const staged = (patch: Partial<TabHandoff> = {}): TabHandoff => ({
+    name: 'Untitled.pdf',
+    path: '',
+    dirty: true,
+    page: 7,
+    jobId: 'job-1',
+    file: STAGED,
+    ...patch,
+  });
+
+  beforeEach(async () => {
+    resetStores();
+    const pages = Array.from({ length: 8 }, (): [number, number] => [612, 792]);
+    host = fakeHost({ [STAGED]: await makePdf({ pages }), [PLAN]: await makePdf() });
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it('opens a staged copy with its name, path and unsaved mark, scrolls to its page and then removes the copy', async () => {
+    expect(await adoptTab(staged({ path: '/site/Draft.pdf' }))).toBe(true);
+    const [tab] = app().tabs;
+    expect(tab).toMatchObject({ name: 'Untitled.pdf', path: '/site/Draft.pdf', dirty: true });
+    expect(useDocStore.getState().docs[tab!.id]!.scrollRequest?.page).toBe(7);
+    expect(stagedFiles(host)).toEqual([]);
+  });
+
+  it('keeps the staged copy and answers false when it cannot be read', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    delete host.files[STAGED];
+    host.files['/jobs/job-1/other'] = new Uint8Array([1]);
+    expect(await adoptTab(staged())).toBe(false);
+    expect(host.ipc.commands()).not.toContain('job_cleanup');
+    expect(app().tabs).toEqual([]);
+  });
+
+  it('reopens a clean file once, activating a tab that already has it, without scrolling on page 1', async () => {
+    const handoff = { name: 'Plan.pdf', path: PLAN, dirty: false, page: 1 };
+    await adoptTab(handoff);
+    await adoptTab(handoff);
+    expect(app().tabs.map((t) => t.path)).toEqual([PLAN]);
+    expect(useDocStore.getState().docs[app().tabs[0]!.id]!.scrollRequest).toBeNull();
+  });
+
+  it('adopts the hand-off of its page address only once per window', async () => {
+    const storage = new Map<string, string>();
+    vi.stubGlobal('sessionStorage', {
+      getItem: (key: string) => storage.get(key) ?? null,
+      setItem: (key: string, value: string) => storage.set(key, value),
+    });
+    const encoded = encodeHandoff({ ...staged(), from: 'main', handoffId: 'h1' });
+    vi.stubGlobal('window', {
+      location: { search: `?handoff=${encoded}&openPath=/site/Plan.pdf` },
+    });
+    await openFromWindowUrl();
+    await openFromWindowUrl();
+    expect(app().tabs.map((t) => t.name)).toEqual(['Untitled.pdf']);
+    expect(storage.get(`handoff-consumed:${encoded.slice(0, 64)}`)).toBe('1');
+    expect(sent(host, 'plugin:event|emit_to')).toEqual([
+      expect.objectContaining({
+        target: 'main',
+        event: 'korvenast:tab-adopted',
+        payload: { handoffId: 'h1', adopted: true },
+      }),
+    ]);
+  });
+});
