@@ -3,11 +3,11 @@
 import { createRequire } from 'node:module';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
-const { PDFDocument, PDFName, StandardFonts } = require('@cantoo/pdf-lib');
+const { PDFDocument, PDFName, PDFString, StandardFonts } = require('@cantoo/pdf-lib');
 
 // Pages of `size` points, each with the line "<label> <n>" near its top; `links` puts on page `from` a link
-// over its line that leads to page `to`.
-export async function makePdf({ pages = 1, label = 'Sheet', size = [612, 792], links = [] } = {}) {
+// over its line that leads to page `to`; `urls` puts on page 1 one line per address, each a link to it.
+export async function makePdf({ pages = 1, label = 'Sheet', size = [612, 792], links = [], urls = [] } = {}) {
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Helvetica);
   for (let i = 1; i <= pages; i++) {
@@ -28,6 +28,21 @@ export async function makePdf({ pages = 1, label = 'Sheet', size = [612, 792], l
     page.node.set(PDFName.of('Annots'), doc.context.obj([link]));
     page.drawText(`Go to sheet ${to}`, { x: 72, y: size[1] - 150, size: 14, font });
   }
+  const first = doc.getPage(0);
+  const uriLinks = urls.map((url, i) => {
+    const y = size[1] - 220 - i * 40;
+    first.drawText(url, { x: 72, y, size: 12, font });
+    return doc.context.register(
+      doc.context.obj({
+        Type: 'Annot',
+        Subtype: 'Link',
+        Rect: [72, y - 8, 400, y + 20],
+        Border: [0, 0, 0],
+        A: { Type: 'Action', S: 'URI', URI: PDFString.of(url) },
+      }),
+    );
+  });
+  if (uriLinks.length > 0) first.node.set(PDFName.of('Annots'), doc.context.obj(uriLinks));
   return doc.save();
 }
 
