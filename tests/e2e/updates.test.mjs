@@ -1,43 +1,10 @@
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { dirname, join, resolve } from 'node:path';
+import { existsSync, readlinkSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { RunningApp, binary, makeProfile } from './lib/app.mjs';
-
-const FEED_PORT = 47613; // the test build's compiled-in feed: http://127.0.0.1:47613/stable/latest.json
-const KEY = resolve('tests/fixtures/update/test.key');
-
-// A loopback update feed whose answers each test sets.
-function startFeed() {
-  const files = new Map();
-  const server = createServer((request, response) => {
-    const body = files.get(request.url);
-    response.writeHead(body ? 200 : 404);
-    response.end(body ?? 'not found');
-  });
-  return new Promise((r) => server.listen(FEED_PORT, '127.0.0.1', () => r({ server, files })));
-}
-
-// Packs an installed version folder as the package of `version`, signed with the test key.
-function makePackage(versionDir, work, version) {
-  const zip = join(work, `korvenast-${version}.zip`);
-  execFileSync('zip', ['-q', '-r', '-y', zip, '.'], { cwd: versionDir });
-  execFileSync('minisign', ['-S', '-s', KEY, '-m', zip, '-t', `korvenast ${version}`], { stdio: 'ignore' });
-  return { zip: readFileSync(zip), signature: readFileSync(`${zip}.minisig`).toString('base64') };
-}
-
-function runningFrom(folder) {
-  return readdirSync('/proc').filter((pid) => {
-    try {
-      return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/exe`).startsWith(folder);
-    } catch {
-      return false;
-    }
-  });
-}
+import { RunningApp, makeProfile } from './lib/app.mjs';
+import { FEED_PORT, installInto, makePackage, runningFrom, startFeed } from './lib/updateFeed.mjs';
 
 describe('updates', () => {
   let feed;
@@ -47,10 +14,7 @@ describe('updates', () => {
   before(async () => {
     feed = await startFeed();
     profile = makeProfile();
-    const prefix = join(profile.home, '.local');
-    execFileSync('cmake', ['--install', dirname(dirname(binary)), '--prefix', prefix], { stdio: 'ignore' });
-    root = join(prefix, 'lib/korvenast');
-    program = join(root, 'current/korvenast');
+    ({ root, program } = installInto(profile));
   });
   after(() => {
     feed?.server.close();
