@@ -119,6 +119,8 @@ describe('sending a tab to another window', () => {
     expect(stagedFiles(host)).toEqual([]);
     expect(app().tabs).toEqual([]);
     expect(host.ipc.commands()).toContain('plugin:window|set_focus');
+    // The main window stays open with its start page.
+    expect(host.ipc.commands()).not.toContain('plugin:window|destroy');
   });
 
   it('stages a dirty tab as it would be saved', async () => {
@@ -255,5 +257,28 @@ describe('adopting a hand-off', () => {
         payload: { handoffId: 'h1', adopted: true },
       }),
     ]);
+  });
+});
+
+describe('a document window', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('closes itself once its last tab has moved, and stays while it has others', async () => {
+    vi.resetModules();
+    vi.stubGlobal('__KORVENAST_LABEL__', 'doc-x');
+    const host = fakeHost({ [PLAN]: await makePdf(), '/site/Other.pdf': await makePdf() });
+    host.windows = ['main', 'doc-x'];
+    const [{ openTab }, { moveTabToWindow }, { useAppStore }] = await Promise.all([
+      import('../testing/openedTab'),
+      import('./move'),
+      import('../stores/appStore'),
+    ]);
+    const first = await openTab(PLAN);
+    const second = await openTab('/site/Other.pdf');
+    await moveTabToWindow('main', first);
+    expect(host.ipc.commands()).not.toContain('plugin:window|destroy');
+    await moveTabToWindow('main', second);
+    expect(useAppStore.getState().tabs).toEqual([]);
+    await vi.waitFor(() => expect(host.ipc.commands()).toContain('plugin:window|destroy'));
   });
 });
