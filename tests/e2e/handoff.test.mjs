@@ -37,12 +37,12 @@ describe('moving tabs between windows', () => {
     }
   };
   // Presses on the tab, drags it down out of the strip and lets go at (x, y) of the main window.
-  const tearOff = async (name, x, y) => {
+  const tearOff = async (name, x, y, shot) => {
     const tab = await user.centre(`[role=tab][title$="${name}"]`);
     await user.mouse(['mousemove', tab.x, tab.y], ['mousedown', '1'], ['mousemove', tab.x, tab.y + 20],
       ['mousemove', tab.x, tab.y + 80], ['mousemove', x, y]);
     await user.waitFor(`return !!document.querySelector('[data-tear-off-ghost]')`);
-    await user.shot('tear-off-ghost-dark');
+    if (shot) await user.shot(shot);
     await user.mouse(['mouseup', '1']);
   };
 
@@ -61,7 +61,7 @@ describe('moving tabs between windows', () => {
   it('tears an unsaved document off into a new window with its name and unsaved mark', async () => {
     await user.click('button[title="New blank PDF (Ctrl+N)"]');
     await user.waitFor(`return ${TABS}.includes('Untitled.pdf') && document.querySelector('.pdf-page canvas')?.width > 0`);
-    await tearOff('Untitled.pdf', 500, 400);
+    await tearOff('Untitled.pdf', 500, 400, 'tear-off-ghost-dark');
     await waitForWindows(2);
     // A new window's page starts from scratch: on a busy machine that takes seconds.
     await user.waitFor(`return !${TABS}.includes('Untitled.pdf')`, SLOW);
@@ -112,11 +112,10 @@ describe('moving tabs between windows', () => {
 
   it('keeps a tab that the other window cannot open, and says so', async () => {
     rmSync(notes);
-    await tearOff('Notes.pdf', 700, 600);
+    await user.click('button[title="Light mode"]');
+    await tearOff('Notes.pdf', 700, 600, 'tear-off-ghost-light');
     await user.waitFor(`return document.body.textContent.includes('Could not move Notes.pdf — it stays in this window.')`, SLOW);
     assert.deepEqual(await user.state(`return ${TABS}`), ['Notes.pdf']);
-    await user.shot('handoff-kept-dark');
-    await user.click('button[title="Light mode"]');
     await user.shot('handoff-kept-light');
   });
 });
