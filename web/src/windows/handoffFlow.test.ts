@@ -6,7 +6,7 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { adoptTab, openFromWindowUrl, TAB_ADOPTED_EVENT } from './adopt';
 import { decodeHandoff, encodeHandoff, type TabHandoff } from './handoff';
-import { moveTabToNewWindow, moveTabToWindow, newWindowPosition } from './move';
+import { moveTabToNewWindow, moveTabToWindow, newWindowPosition, windowAtPoint } from './move';
 
 type Receiver = 'adopts' | 'refuses' | 'closes';
 
@@ -280,5 +280,42 @@ describe('a document window', () => {
     await moveTabToWindow('main', second);
     expect(useAppStore.getState().tabs).toEqual([]);
     await vi.waitFor(() => expect(host.ipc.commands()).toContain('plugin:window|destroy'));
+  });
+});
+
+describe('windowAtPoint', () => {
+  // Own window and a minimised one both cover the whole screen; doc-b is 100 × 100 at (500, 300).
+  const windows: Record<string, { minimized: boolean; x: number; y: number; size: number }> = {
+    main: { minimized: false, x: 0, y: 0, size: 5000 },
+    'doc-min': { minimized: true, x: 0, y: 0, size: 5000 },
+    'doc-b': { minimized: false, x: 500, y: 300, size: 100 },
+    'doc-gone': { minimized: false, x: 0, y: 0, size: 0 },
+  };
+
+  beforeEach(() => {
+    fakeIpc((command, args): IpcReply | undefined => {
+      const w = windows[(args as { label?: string }).label ?? 'main'];
+      switch (command) {
+        case 'plugin:window|get_all_windows':
+          return { json: Object.keys(windows) };
+        case 'plugin:window|is_minimized':
+          return w!.size === 0 ? { error: 'window not found' } : { json: w!.minimized };
+        case 'plugin:window|inner_position':
+          return { json: { x: w!.x, y: w!.y } };
+        case 'plugin:window|inner_size':
+          return { json: { width: w!.size, height: w!.size } };
+        default:
+          return undefined;
+      }
+    });
+  });
+
+  it.each([
+    [{ x: 600, y: 400 }, 'doc-b'],
+    [{ x: 500, y: 300 }, 'doc-b'],
+    [{ x: 601, y: 400 }, null],
+    [{ x: 10, y: 10 }, null],
+  ])('finds the window at %o: %s', async (point, label) => {
+    expect(await windowAtPoint(point)).toBe(label);
   });
 });
