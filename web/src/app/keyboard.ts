@@ -24,7 +24,8 @@ export type KeyCommand =
   | 'toggleTheme'
   | 'fitPage'
   | 'zoomIn'
-  | 'zoomOut';
+  | 'zoomOut'
+  | 'find';
 
 export interface KeyPress {
   key: string;
@@ -43,6 +44,7 @@ const CTRL_KEYS: Record<string, KeyCommand> = {
   '=': 'zoomIn',
   '+': 'zoomIn',
   '-': 'zoomOut',
+  f: 'find',
 };
 
 // Undo and redo in a text field belong to the field's own typing history.
@@ -128,6 +130,9 @@ export function runKeyCommand(command: KeyCommand): void {
       return;
     case 'redo':
       void redoTab(tabId);
+      return;
+    case 'find':
+      useDocStore.getState().patchSearch(tabId, { open: true });
       return;
     default:
       zoomActive(tabId, command);

@@ -1,10 +1,21 @@
-import { Columns2, FilePlus, FolderOpen, Moon, Sun } from 'lucide-react';
+import {
+  Columns2,
+  FilePlus,
+  FilePlusCorner,
+  FolderOpen,
+  Hash,
+  Moon,
+  Scissors,
+  Search,
+  Sun,
+} from 'lucide-react';
 import { newBlankPdf, openFileDialog } from '../document/open';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { PageEditButtons, BusyIndicator } from '../saving/PageEditButtons';
 import { SaveButtons } from '../saving/SaveButtons';
 import { UndoButtons } from '../saving/UndoButtons';
+import { useBusy } from '../saving/useTabFlags';
 import { ToolbarButton, ToolbarSeparator } from './ToolbarButton';
 
 const ICON = 16;
@@ -24,7 +35,14 @@ export function Toolbar() {
   const shown = useDocStore((state) =>
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
+  const busy = useBusy(activeTabId ?? '');
   const app = useAppStore.getState;
+
+  const openMerge = () => {
+    const path = app().tabs.find((tab) => tab.id === activeTabId)?.path;
+    if (path) app().addMergeFiles([path]);
+    app().setMergeOpen(true);
+  };
 
   return (
     <div className="flex h-12 shrink-0 items-center gap-0.5 border-b border-edge bg-surface-1 px-2">
@@ -39,6 +57,9 @@ export function Toolbar() {
       <ToolbarButton title="New blank PDF (Ctrl+N)" label="New" onClick={() => void newBlankPdf()}>
         <FilePlus size={ICON} />
       </ToolbarButton>
+      <ToolbarButton title="Merge PDFs…" label="Merge" onClick={openMerge}>
+        <FilePlusCorner size={ICON} />
+      </ToolbarButton>
       {shown && activeTabId && (
         <>
           <SaveButtons tabId={activeTabId} />
@@ -46,6 +67,20 @@ export function Toolbar() {
           <UndoButtons tabId={activeTabId} />
           <ToolbarSeparator />
           <PageEditButtons tabId={activeTabId} />
+          <ToolbarButton
+            title="Split document…"
+            disabled={busy}
+            onClick={() => app().setSplitOpen(true)}
+          >
+            <Scissors size={ICON} />
+          </ToolbarButton>
+          <ToolbarButton
+            title="Batch stamp & numbering… (FOR CONSTRUCTION, page numbers, Bates)"
+            disabled={busy}
+            onClick={() => app().setBatchStampOpen(true)}
+          >
+            <Hash size={ICON} />
+          </ToolbarButton>
           <ToolbarSeparator />
           <ToolbarButton
             title={splitTitle(split, tabCount)}
@@ -55,6 +90,13 @@ export function Toolbar() {
             onClick={() => app().toggleSplitView()}
           >
             <Columns2 size={ICON} />
+          </ToolbarButton>
+          <ToolbarButton
+            title="Find (Ctrl+F)"
+            label="Find"
+            onClick={() => useDocStore.getState().patchSearch(activeTabId, { open: true })}
+          >
+            <Search size={ICON} />
           </ToolbarButton>
           <BusyIndicator tabId={activeTabId} />
         </>

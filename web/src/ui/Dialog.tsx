@@ -1,14 +1,16 @@
 import { useEffect, useId, useRef, type ReactNode } from 'react';
 
 interface DialogProps {
-  title: string;
-  /** Escape, the close button and a click outside all call this. */
+  title: ReactNode;
+  /** Escape, the close button and (unless turned off) a click outside call this. */
   onClose: () => void;
   /** Enter outside a text area calls this (the dialog's default button). */
   onSubmit?: () => void;
   /** Buttons along the bottom edge. */
   footer?: ReactNode;
   width?: 'sm' | 'md' | 'lg';
+  /** False for dialogs whose work a stray click must not throw away. */
+  closeOnBackdrop?: boolean;
   children: ReactNode;
 }
 
@@ -18,7 +20,15 @@ const WIDTHS = { sm: 'w-[24rem]', md: 'w-[32rem]', lg: 'w-[44rem]' };
  * A modal dialog over the window. Keys pressed inside stay inside: the window's key handler
  * never sees them, so Ctrl+Z in a field types and Escape closes only the dialog.
  */
-export function Dialog({ title, onClose, onSubmit, footer, width = 'md', children }: DialogProps) {
+export function Dialog({
+  title,
+  onClose,
+  onSubmit,
+  footer,
+  width = 'md',
+  closeOnBackdrop = true,
+  children,
+}: DialogProps) {
   const titleId = useId();
   const panel = useRef<HTMLDivElement>(null);
 
@@ -53,7 +63,7 @@ export function Dialog({ title, onClose, onSubmit, footer, width = 'md', childre
     <div
       className="fixed inset-0 z-50 grid place-items-center bg-black/50"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
+        if (closeOnBackdrop && event.target === event.currentTarget) onClose();
       }}
     >
       <div

@@ -1,6 +1,7 @@
-import { memo, useEffect, useRef, type CSSProperties } from 'react';
+import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { AnnotationMode, TextLayer, type PDFPageProxy } from '../document/pdf';
 import { getPdf } from '../document/registry';
+import { SearchHighlights, type PageRender } from '../find/SearchHighlights';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
@@ -27,6 +28,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
   const pageCache = useRef<{ version: number; page: PDFPageProxy } | null>(null);
+  const [rendered, setRendered] = useState<PageRender | null>(null);
 
   useEffect(() => {
     const pdf = getPdf(tabId);
@@ -64,6 +66,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         viewport,
       });
       await Promise.all([renderTask.promise, textLayer.render()]);
+      if (!cancelled) setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
     };
     // A failed or cancelled draw leaves the page as far as it got.
     run().catch(() => undefined);
@@ -95,6 +98,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       style={style}
     >
       <canvas ref={canvasRef} className="block" />
+      <SearchHighlights
+        tabId={tabId}
+        pageNumber={pageNumber}
+        textLayer={textRef}
+        rendered={rendered}
+      />
       <div ref={textRef} className="textLayer" />
       <LinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
       <PageMarkups

@@ -1,3 +1,4 @@
+import { FindBar } from '../find/FindBar';
 import { DocumentView } from '../viewer/DocumentView';
 
 interface DocumentPaneProps {
@@ -16,7 +17,8 @@ export function DocumentPane({ tabId, split, focused, onFocus }: DocumentPanePro
       data-pane-tab={tabId}
     >
       {split && <div className={`h-0.5 shrink-0 ${focused ? 'bg-accent' : 'bg-transparent'}`} />}
-      <div className="min-h-0 flex-1">
+      <div className="relative min-h-0 flex-1">
+        <FindBar key={tabId} tabId={tabId} />
         <DocumentView key={tabId} tabId={tabId} />
       </div>
     </div>

@@ -1,6 +1,9 @@
 import { FileDown } from 'lucide-react';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { MergeDialog } from '../merge/MergeDialog';
+import { SplitDialog } from '../split/SplitDialog';
+import { BatchStampDialog } from '../stamping/BatchStampDialog';
 import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
@@ -101,6 +104,9 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       </main>
       {activeTabId && activeShown && <PageNavigator key={activeTabId} tabId={activeTabId} />}
       {dragOver && <DropOverlay />}
+      <MergeDialog />
+      <BatchStampDialog />
+      {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
       <Toast />
     </div>
   );

@@ -3,10 +3,13 @@
 // naming of the native copies that other viewers draw.
 
 import {
+  decodePDFRawStream,
   PDFArray,
   PDFDict,
   PDFHexString,
   PDFName,
+  PDFRawStream,
+  PDFStream,
   PDFString,
   type PDFDocument,
   type PDFObject,
@@ -74,6 +77,26 @@ function dropFromAssociatedFiles(doc: PDFDocument, specs: readonly PDFObject[]):
   }
   if (kept.size() > 0) doc.catalog.set(PDFName.of('AF'), kept);
   else doc.catalog.delete(PDFName.of('AF'));
+}
+
+/**
+ * The markups of the sidecar of a document loaded by pdf-lib: an empty list
+ * when it has none, null when it has one that cannot be read.
+ */
+export function readLibSidecar(doc: PDFDocument): Annot[] | null {
+  const names = doc.catalog.lookupMaybe(PDFName.of('Names'), PDFDict);
+  const embedded = names?.lookupMaybe(PDFName.of('EmbeddedFiles'), PDFDict);
+  const list = embedded?.lookupMaybe(PDFName.of('Names'), PDFArray);
+  if (!list) return [];
+  for (let i = 0; i + 1 < list.size(); i += 2) {
+    if (textOf(list.get(i)) !== SIDECAR_NAME) continue;
+    const spec = doc.context.lookupMaybe(list.get(i + 1), PDFDict);
+    const files = spec?.lookupMaybe(PDFName.of('EF'), PDFDict);
+    const stream = files?.lookupMaybe(PDFName.of('F'), PDFStream);
+    if (!(stream instanceof PDFRawStream)) return null;
+    return parseSidecar(decodePDFRawStream(stream).decode());
+  }
+  return [];
 }
 
 /** Takes the program's native copies off every page; widgets, links and others' annotations stay. */

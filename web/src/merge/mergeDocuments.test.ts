@@ -1,0 +1,122 @@
+import { PDFDocument } from '@cantoo/pdf-lib';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { loadPdf } from '../document/pdf';
+import { deletePages } from '../document/pages/pageOps';
+import { embedAnnots } from '../document/save/embedAnnots';
+import { parseSidecar, readSidecarContent } from '../document/save/sidecar';
+import type { Annot } from '../markup';
+import { useAnnotStore } from '../stores/annotStore';
+import { fakeDisk, openTab, resetStores } from '../testing/openedTab';
+import { makePdf } from '../testing/pdfFixtures';
+import { carryMarkups, loadMergeSource, mergeParts, type MergeSource } from './mergeDocuments';
+
+const note = (id: string, page: number): Annot => ({
+  id,
+  page,
+  type: 'text',
+  color: '#e5484d',
+  opacity: 1,
+  x: 40,
+  y: 40,
+  w: 120,
+  h: 20,
+  fontSize: 12,
+  text: `note ${id}`,
+});
+
+const letter = (n: number): [number, number][] => Array.from({ length: n }, () => [612, 792]);
+
+async function source(text: string, pages: number): Promise<MergeSource> {
+  const doc = await PDFDocument.load(await makePdf({ text, pages: letter(pages) }));
+  return { doc, pageCount: pages, savedMarkups: [] };
+}
+
+/** Each page's text and the sidecar's markups of a merged document. */
+async function readMerged(bytes: Uint8Array) {
+  const pdf = await loadPdf(bytes.slice());
+  try {
+    const texts: string[] = [];
+    for (let i = 1; i <= pdf.numPages; i++) {
+      const content = await (await pdf.getPage(i)).getTextContent();
+      texts.push(content.items.map((item) => ('str' in item ? item.str : '')).join(''));
+    }
+    const sidecar = await readSidecarContent(pdf);
+    return { texts, markups: sidecar ? parseSidecar(sidecar) : null };
+  } finally {
+    await pdf.loadingTask.destroy();
+  }
+}
+
+describe('carryMarkups', () => {
+  it('puts each markup on the first copy of its page, after the offset, with a new id', () => {
+    const carried = carryMarkups([note('a-1', 2), note('a-2', 3), note('a-3', 1)], [2, 2, 1], 5);
+    expect(carried.map((m) => [m.page, (m as { text: string }).text])).toEqual([
+      [6, 'note a-1'],
+      [8, 'note a-3'],
+    ]);
+    expect(carried.every((m) => m.id.startsWith('a-') && !['a-1', 'a-3'].includes(m.id))).toBe(
+      true,
+    );
+  });
+});
+
+describe('mergeParts', () => {
+  it('takes the pages in the order chosen, source after source', async () => {
+    const first = await source('First', 3);
+    const second = await source('Second', 2);
+    const all = await readMerged(
+      await mergeParts([
+        { source: first, pages: [1, 2, 3], markups: [] },
+        { source: second, pages: [1, 2], markups: [] },
+      ]),
+    );
+    expect(all.texts).toEqual(['First 1', 'First 2', 'First 3', 'Second 1', 'Second 2']);
+    expect(all.markups).toBeNull();
+
+    const picked = await readMerged(
+      await mergeParts([
+        { source: first, pages: [3], markups: [note('a-x', 3)] },
+        { source: second, pages: [2, 1], markups: [note('a-y', 1)] },
+      ]),
+    );
+    expect(picked.texts).toEqual(['First 3', 'Second 2', 'Second 1']);
+    expect(picked.markups?.map((m) => m.page)).toEqual([1, 3]);
+  });
+});
+
+describe('loadMergeSource', () => {
+  beforeEach(() => resetStores());
+
+  it('carries the saved markups of a file that is not open', async () => {
+    const saved = await embedAnnots(await makePdf({ text: 'Saved', pages: letter(2) }), [
+      note('a-s', 2),
+    ]);
+    fakeDisk({ '/jobs/saved.pdf': saved });
+    const loaded = await loadMergeSource('/jobs/saved.pdf');
+    expect(loaded.pageCount).toBe(2);
+    expect(loaded.savedMarkups.map((m) => [m.id, m.page])).toEqual([['a-s', 2]]);
+
+    const merged = await readMerged(
+      await mergeParts([{ source: loaded, pages: [2], markups: loaded.savedMarkups }]),
+    );
+    expect(merged.markups?.map((m) => [m.page, (m as { text: string }).text])).toEqual([
+      [1, 'note a-s'],
+    ]);
+  });
+
+  it('takes an open tab as it is being edited, not the file on disk', async () => {
+    fakeDisk({ '/jobs/open.pdf': await makePdf({ text: 'Open', pages: letter(3) }) });
+    const tabId = await openTab('/jobs/open.pdf');
+    await deletePages(tabId, [1]);
+    useAnnotStore.getState().addAnnot(tabId, note('a-t', 2));
+    const loaded = await loadMergeSource('/jobs/open.pdf');
+    expect(loaded.pageCount).toBe(2);
+    const page = await readMerged(await mergeParts([{ source: loaded, pages: [2], markups: [] }]));
+    expect(page.texts).toEqual(['Open 3']);
+  });
+
+  it('fails for a file that is not a PDF', async () => {
+    fakeDisk({ '/jobs/bad.pdf': new TextEncoder().encode('not a pdf') });
+    await expect(loadMergeSource('/jobs/bad.pdf')).rejects.toThrow();
+  });
+});
