@@ -106,6 +106,9 @@ void show_chooser(PluginCall& call, GtkFileChooserAction action, const char* acc
     }
   } else if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser_widget, TRUE);
+  } else if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+    // GTK would start in Recent, where no folder can be chosen or typed.
+    gtk_file_chooser_set_current_folder(chooser_widget, g_get_home_dir());
   }
 
   auto* pending = new ChooserCall{chooser, multiple, call.reply};

@@ -62,7 +62,13 @@ export function SplitDialog({ tabId }: { tabId: string }) {
 
   const chooseFolder = async () => {
     try {
-      const chosen = await openDialog({ title: 'Output folder', directory: true });
+      // Start where the parts went last, else beside the document.
+      const start = folder || tab.path.slice(0, tab.path.lastIndexOf('/') + 1);
+      const chosen = await openDialog({
+        title: 'Output folder',
+        directory: true,
+        ...(start ? { defaultPath: start } : {}),
+      });
       if (typeof chosen === 'string') setFolder(chosen);
     } catch (error) {
       app().showToast(`Could not choose a folder: ${errorText(error)}`);
@@ -106,7 +112,7 @@ export function SplitDialog({ tabId }: { tabId: string }) {
       onClose={close}
       footer={
         <>
-          <span className="mr-auto self-center text-[12px] text-ink-muted" role="status">
+          <span className="mr-auto self-center text-[12px] text-ink-muted" aria-live="polite">
             {status}
           </span>
           <Button tone="primary" disabled={!canSplit} onClick={() => void split()}>
