@@ -1,9 +1,15 @@
-import { PDFDocument } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { loadPdf } from '../document/pdf';
 import { deletePages } from '../document/pages/pageOps';
 import { embedAnnots } from '../document/save/embedAnnots';
-import { parseSidecar, readSidecarContent } from '../document/save/sidecar';
+import {
+  parseSidecar,
+  readSidecarContent,
+  removeSidecar,
+  SIDECAR_NAME,
+  stripNativeAnnots,
+} from '../document/save/sidecar';
 import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { fakeDisk, openTab, resetStores } from '../testing/openedTab';
@@ -113,6 +119,34 @@ describe('loadMergeSource', () => {
     expect(loaded.pageCount).toBe(2);
     const page = await readMerged(await mergeParts([{ source: loaded, pages: [2], markups: [] }]));
     expect(page.texts).toEqual(['Open 3']);
+  });
+
+  it('keeps the markups of a file whose sidecar it cannot read when the result gets a sidecar', async () => {
+    const lib = await PDFDocument.load(
+      await embedAnnots(await makePdf({ text: 'Later', pages: letter(1) }), [note('a-l', 1)]),
+    );
+    removeSidecar(lib);
+    await lib.attach(new TextEncoder().encode('{"version":2,"annots":[]}'), SIDECAR_NAME, {
+      mimeType: 'application/json',
+    });
+    fakeDisk({ '/jobs/later.pdf': await lib.save() });
+    const later = await loadMergeSource('/jobs/later.pdf');
+    expect(later.sidecarUnreadable).toBe(true);
+
+    const merged = await mergeParts([
+      { source: later, pages: [1], markups: later.savedMarkups },
+      { source: await source('Other', 1), pages: [1], markups: [note('a-o', 1)] },
+    ]);
+    // What opening the result does before it restores the sidecar's markups.
+    const opened = await PDFDocument.load(merged);
+    stripNativeAnnots(opened);
+    const annots = opened.getPage(0).node.lookup(PDFName.of('Annots'), PDFArray);
+    const names = annots
+      .asArray()
+      .map((ref) => opened.context.lookup(ref, PDFDict).get(PDFName.of('NM')))
+      .map((nm) => (nm instanceof PDFString ? nm.decodeText() : null));
+    expect(names).toEqual(['kept-a-l']);
+    expect((await readMerged(merged)).markups?.map((m) => m.page)).toEqual([2]);
   });
 
   it('fails for a file that is not a PDF', async () => {

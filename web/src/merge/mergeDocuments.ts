@@ -6,7 +6,7 @@ import { reattachCopiedFields } from '../document/forms/copiedFields';
 import { readFileBytes } from '../document/files';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import { buildSaveBytes } from '../document/save/saving';
-import { attachSidecar, readLibSidecar } from '../document/save/sidecar';
+import { attachSidecar, keepNativeCopies, readLibSidecar } from '../document/save/sidecar';
 import { newAnnotId, type Annot } from '../markup';
 import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
@@ -16,6 +16,8 @@ export interface MergeSource {
   pageCount: number;
   /** The markups its own sidecar holds; what a file not open in a tab contributes. */
   savedMarkups: readonly Annot[];
+  /** Its sidecar cannot be read here: its pages keep their native copies as plain annotations. */
+  sidecarUnreadable?: boolean;
 }
 
 export interface MergePart {
@@ -36,8 +38,13 @@ export async function loadMergeSource(path: string): Promise<MergeSource> {
   const fromTab = tab ? await buildSaveBytes(tab.id) : null;
   const bytes = fromTab ?? (await readFileBytes(path));
   const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-  // A sidecar of another version cannot be carried; its native copies still travel with the pages.
-  return { doc, pageCount: doc.getPageCount(), savedMarkups: readLibSidecar(doc) ?? [] };
+  const savedMarkups = readLibSidecar(doc);
+  return {
+    doc,
+    pageCount: doc.getPageCount(),
+    savedMarkups: savedMarkups ?? [],
+    sidecarUnreadable: savedMarkups === null,
+  };
 }
 
 /**
@@ -69,6 +76,8 @@ export async function mergeParts(parts: readonly MergePart[]): Promise<Uint8Arra
       pages.map((n) => n - 1),
     );
     for (const page of copies) out.addPage(page);
+    // Opening the result strips native copies that its sidecar replaces; these have no such record.
+    if (source.sidecarUnreadable) keepNativeCopies(out, copies);
     carried.push(...carryMarkups(markups, pages, offset));
     offset += pages.length;
   }

@@ -13,6 +13,7 @@ import {
   PDFString,
   type PDFDocument,
   type PDFObject,
+  type PDFPage,
 } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
 import type { PDFDocumentProxy } from '../pdf';
@@ -110,6 +111,23 @@ export function stripNativeAnnots(doc: PDFDocument): void {
       if (!isNativeCopy(doc.context.lookup(entry))) kept.push(entry);
     }
     page.node.set(PDFName.of('Annots'), kept);
+  }
+}
+
+/**
+ * Renames the program's native copies on these pages so that no strip takes
+ * them off: they stay as plain annotations where no sidecar can give their
+ * markups back.
+ */
+export function keepNativeCopies(doc: PDFDocument, pages: readonly PDFPage[]): void {
+  for (const page of pages) {
+    const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
+    for (let i = 0; annots && i < annots.size(); i++) {
+      const annot = doc.context.lookup(annots.get(i));
+      if (!(annot instanceof PDFDict) || !isNativeCopy(annot)) continue;
+      const name = textOf(annot.get(PDFName.of('NM')))!;
+      annot.set(PDFName.of('NM'), PDFString.of(`kept-${name.slice(NATIVE_NM_PREFIX.length)}`));
+    }
   }
 }
 
