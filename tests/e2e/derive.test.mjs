@@ -51,6 +51,12 @@ describe('find, batch stamps, split and merge', () => {
     await user.state(`${buttonWithText(text)}.click()`);
   }
 
+  async function lightShot(name) {
+    await user.state(`document.documentElement.classList.remove('dark')`);
+    await user.shot(name);
+    await user.state(`document.documentElement.classList.add('dark')`);
+  }
+
   before(async () => {
     mkdirSync(out, { recursive: true });
     writeFileSync(plans, await makePdf({ pages: 12 }));
@@ -70,6 +76,7 @@ describe('find, batch stamps, split and merge', () => {
     await user.waitFor(`return ${COUNTER} === '1 of 12'`, 15000);
     await user.waitFor(`return !!document.querySelector('.search-highlight.current')`);
     await user.shot('find-dark');
+    await lightShot('find-light');
     await user.mouse(['key', 'Return']);
     await user.waitFor(`return ${COUNTER} === '2 of 12'`);
     await user.mouse(['key', 'shift+Return'], ['key', 'shift+Return']);
@@ -94,6 +101,7 @@ describe('find, batch stamps, split and merge', () => {
     await user.waitFor(`return ${DIALOG}?.textContent.includes('Pages are numbered from 1: "0"')`);
     await typeInto('input[placeholder="all · 1-3,9-end"]', 'all');
     await user.shot('batch-stamp-dark');
+    await lightShot('batch-stamp-light');
     await press('Stamp pages');
     await user.waitFor(`return !${DIALOG} && ${TOAST} === 'Stamped 12 pages — Ctrl+Z undoes the whole batch'`);
 
@@ -151,6 +159,7 @@ describe('find, batch stamps, split and merge', () => {
     await user.state(`document.querySelectorAll('${fields}')[1].setAttribute('data-second', '')`);
     await typeInto('[data-second]', '2');
     await user.shot('merge-dark');
+    await lightShot('merge-light');
     await press('Merge 2 files');
 
     await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes('Merged.pdf')
@@ -177,8 +186,6 @@ describe('find, batch stamps, split and merge', () => {
     assert.ok(pages[2].includes('Sheet 2 general notes'), pages[2]);
     assert.ok(pages[3].includes('Note 2 general notes') && !pages[3].includes('Page'), pages[3]);
     assert.equal(qpdfPages(join(out, 'Merged_part1.pdf')), 4);
-    await user.state(`document.documentElement.classList.remove('dark')`);
-    await user.shot('split-light');
-    await user.state(`document.documentElement.classList.add('dark')`);
+    await lightShot('split-light');
   });
 });
