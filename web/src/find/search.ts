@@ -29,9 +29,13 @@ export function pageOfMatch(matchesPerPage: readonly number[], k: number): numbe
 /** The query as matched: trimmed and lower-cased. */
 export const normalizeQuery = (text: string) => text.trim().toLowerCase();
 
+// Page texts asked for ahead of the one being counted, so the renderer's
+// worker is never idle between two pages.
+const READ_AHEAD = 4;
+
 /**
- * Counts the query on every page, one page after another; answers null as
- * soon as `current` says a newer search has started.
+ * Counts the query on every page, in page order; answers null as soon as
+ * `current` says a newer search has started.
  */
 export async function countMatchesPerPage(
   tabId: string,
@@ -39,10 +43,19 @@ export async function countMatchesPerPage(
   query: string,
   current: () => boolean,
 ): Promise<number[] | null> {
+  const reads: Promise<string>[] = [];
+  const read = (page: number) => {
+    const text = getPageText(tabId, page);
+    // A read left behind by a stopped search must not surface as unhandled.
+    text.catch(() => undefined);
+    reads.push(text);
+  };
+  for (let page = 1; page <= Math.min(READ_AHEAD, pageCount); page++) read(page);
   const counts: number[] = [];
   for (let page = 1; page <= pageCount; page++) {
     if (!current()) return null;
-    const text = await getPageText(tabId, page);
+    const text = await reads[page - 1]!;
+    if (page + READ_AHEAD <= pageCount) read(page + READ_AHEAD);
     counts.push(countOccurrences(text.toLowerCase(), query));
   }
   return current() ? counts : null;
