@@ -79,6 +79,7 @@ describe('part names', () => {
     ['Plans.PDF', '/jobs/out/Plans_part1.pdf'],
     ['report', '/jobs/out/report_part1.pdf'],
     ['a.pdf.pdf', '/jobs/out/a.pdf_part1.pdf'],
+    ['../../Site: North/West.pdf', '/jobs/out/....Site NorthWest_part1.pdf'],
   ])('%j writes %j', (name, path) => {
     expect(partPath('/jobs/out/', splitBaseName(name), 1)).toBe(path);
   });

@@ -1,7 +1,7 @@
 // What a split writes: the page lists of its parts, worked out from the
 // chosen mode, and the names of the files they go to.
 
-import { errorText } from '../document/names';
+import { errorText, sanitizeFileName } from '../document/names';
 import { expandPageRanges, parsePageRanges } from '../document/pageRanges';
 
 export type SplitMode = 'ranges' | 'every' | 'selection';
@@ -53,9 +53,13 @@ export function splitPlan(input: SplitInput): SplitPlan {
   }
 }
 
-/** The tab's name without a final ".pdf", whatever its letter case. */
+/**
+ * The tab's name without a final ".pdf", whatever its letter case, and
+ * without the characters a file name cannot hold, so a generated tab name
+ * never reaches outside the chosen folder.
+ */
 export function splitBaseName(tabName: string): string {
-  return tabName.replace(/\.pdf$/i, '');
+  return sanitizeFileName(tabName.replace(/\.pdf$/i, ''));
 }
 
 /** k counts the parts from 1; the preview passes "n" while the count is unknown. */
