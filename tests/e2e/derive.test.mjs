@@ -114,6 +114,14 @@ describe('find, batch stamps, split and merge', () => {
     await user.waitFor(`return ${DIALOG}.textContent.includes('e.g. KV-0001')`);
     await press('Stamp pages');
     await user.waitFor(`return ${TOAST}.startsWith('Stamped 3 pages')`);
+    await user.shot('batch-stamped-dark');
+
+    // Saved over the file, the stamps are in the pages any viewer shows.
+    await user.mouse(['key', 'ctrl+s']);
+    await user.waitFor(`return ${TOAST}.startsWith('Saved Plans.pdf')`);
+    const saved = pdftotext(plans).split('\f');
+    assert.ok(saved[0].includes('Page 1 of 12') && !saved[0].includes('KV-'), saved[0]);
+    assert.ok(saved[11].includes('Page 12 of 12') && saved[11].includes('KV-0003'), saved[11]);
   });
 
   it('splits the document into files in a chosen folder', async () => {
@@ -138,7 +146,6 @@ describe('find, batch stamps, split and merge', () => {
       assert.ok(last.includes(text), `${text} in ${last}`);
     }
     await user.click('[role=dialog] button[aria-label="Close"]');
-    // The tab keeps its markups and stays unsaved.
     await user.waitFor(`return !${DIALOG} && document.querySelectorAll('[role=tab]').length === 1`);
   });
 
