@@ -6,7 +6,7 @@
 namespace korvenast {
 namespace {
 
-constexpr std::array<std::string_view, 104> kAdmitted{
+constexpr std::array<std::string_view, 105> kAdmitted{
     // app
     "plugin:app|version",
     "plugin:app|identifier",
@@ -64,6 +64,8 @@ constexpr std::array<std::string_view, 104> kAdmitted{
     "plugin:dialog|message",
     "plugin:dialog|open",
     "plugin:dialog|save",
+    // print
+    "plugin:print|print_pdf",
     // opener
     "plugin:opener|open_url",
     "plugin:opener|reveal_item_in_dir",

@@ -15,6 +15,7 @@
 #include "platform/application.hpp"
 #include "platform/plugins/dialog.hpp"
 #include "platform/plugins/opener.hpp"
+#include "platform/plugins/print.hpp"
 #include "platform/plugins/process.hpp"
 #include "platform/plugins/single_instance.hpp"
 #include "platform/plugins/updater.hpp"
@@ -64,6 +65,7 @@ void run(int argc, char** argv) {
   builder.plugin(platform::make_single_instance_plugin(on_second_instance));
   builder.plugin(platform::make_opener_plugin());
   builder.plugin(platform::make_dialog_plugin());
+  builder.plugin(platform::make_print_plugin());
   builder.plugin(platform::make_updater_plugin());
   builder.plugin(platform::make_process_plugin());
   builder.manage<AiState>();

@@ -143,6 +143,25 @@ Result<std::vector<PageSize>> PdfPages::sizes() const {
   return sizes;
 }
 
+void PdfPages::draw_fitted(std::uint32_t page_number, void* cairo_context, double width, double height) const {
+  if (page_number == 0) return;
+  auto* cr = static_cast<cairo_t*>(cairo_context);
+  GObjectPtr<PopplerPage> page(poppler_document_get_page(document_->pdf.get(), static_cast<int>(page_number - 1)));
+  if (!page) return;
+  double page_width = 0;
+  double page_height = 0;
+  poppler_page_get_size(page.get(), &page_width, &page_height);
+  if (page_width <= 0 || page_height <= 0) return;
+  const double scale = std::min(width / page_width, height / page_height);
+  cairo_save(cr);
+  cairo_translate(cr, (width - page_width * scale) / 2, (height - page_height * scale) / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_rectangle(cr, 0, 0, page_width, page_height);
+  cairo_clip(cr);
+  poppler_page_render_for_printing(page.get(), cr);
+  cairo_restore(cr);
+}
+
 Result<ImageSize> PdfPages::render_to_png(std::uint32_t page_number, std::uint32_t dpi, const std::string& output,
                                           PageLayers layers, RenderTimes* times) const {
   if (page_number == 0) return fail("page numbers are 1-based");

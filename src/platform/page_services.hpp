@@ -55,6 +55,11 @@ class PdfPages {
   Result<ImageSize> render_to_png(std::uint32_t page, std::uint32_t dpi, const std::string& output, PageLayers layers,
                                   RenderTimes* times = nullptr) const;
 
+  // Draws page `page` (from 1) as a viewer shows it onto a cairo context (`cairo_t*`; this header stays free of
+  // cairo), scaled to fit `width` × `height` in the context's units and centred. A page that cannot be loaded
+  // draws nothing.
+  void draw_fitted(std::uint32_t page, void* cairo_context, double width, double height) const;
+
  private:
   struct Document;
   explicit PdfPages(std::unique_ptr<Document> document);

@@ -1,6 +1,8 @@
 import { useEffect, useState } from 'react';
+import { askOnCloseRequested } from '../close/unsavedChanges';
 import { readPlatformFont } from '../fonts/platformFonts';
 import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
+import { installPasteHandler } from '../images/paste';
 import { currentWindow, listen } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
@@ -37,6 +39,7 @@ function useSubscription(subscribe: () => Promise<() => void>, label: string): v
 }
 
 function useWindowListeners(setDragOver: (over: boolean) => void): void {
+  useSubscription(() => currentWindow.onCloseRequested(askOnCloseRequested), 'close requests');
   useSubscription(
     () =>
       isMainWindow
@@ -63,9 +66,11 @@ function useWindowListeners(setDragOver: (over: boolean) => void): void {
     const onContextMenu = (event: MouseEvent) => {
       if (!isTextField(event.target)) event.preventDefault();
     };
+    const removePasteHandler = installPasteHandler();
     window.addEventListener('contextmenu', onContextMenu);
     window.addEventListener('keydown', handleWindowKey);
     return () => {
+      removePasteHandler();
       window.removeEventListener('contextmenu', onContextMenu);
       window.removeEventListener('keydown', handleWindowKey);
     };

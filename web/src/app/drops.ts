@@ -1,17 +1,16 @@
 // Files dragged from the system onto the window.
 
 import { openPdfPath } from '../document/open';
+import { isImagePath, openImagePathsAsPdf } from '../images/imageImport';
 import { useAppStore } from '../stores/appStore';
 
 export const DROP_HINT_TOAST = 'Drop PDF or image files';
-
-const IMAGE_ENDINGS = ['.png', '.jpg', '.jpeg'];
 
 export function sortDroppedPaths(paths: readonly string[]): { pdfs: string[]; images: string[] } {
   const lower = (path: string) => path.toLowerCase();
   return {
     pdfs: paths.filter((path) => lower(path).endsWith('.pdf')),
-    images: paths.filter((path) => IMAGE_ENDINGS.some((end) => lower(path).endsWith(end))),
+    images: paths.filter(isImagePath),
   };
 }
 
@@ -28,4 +27,5 @@ export function handleDroppedPaths(paths: readonly string[]): void {
     return;
   }
   for (const path of pdfs) void openPdfPath(path);
+  if (images.length > 0) void openImagePathsAsPdf(images);
 }

@@ -3,6 +3,7 @@
 
 import { openFileDialog, newBlankPdf } from '../document/open';
 import { saveDoc, saveDocAs } from '../document/operations';
+import { printDoc } from '../print/printDoc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -17,6 +18,7 @@ export type KeyCommand =
   | 'closeTab'
   | 'save'
   | 'saveAs'
+  | 'print'
   | 'undo'
   | 'redo'
   | 'nextTab'
@@ -38,6 +40,7 @@ const CTRL_KEYS: Record<string, KeyCommand> = {
   o: 'open',
   n: 'newBlank',
   w: 'closeTab',
+  p: 'print',
   y: 'redo',
   d: 'toggleTheme',
   '0': 'fitPage',
@@ -124,6 +127,9 @@ export function runKeyCommand(command: KeyCommand): void {
       return;
     case 'saveAs':
       void saveDocAs(tabId);
+      return;
+    case 'print':
+      void printDoc(tabId);
       return;
     case 'undo':
       void undoTab(tabId);

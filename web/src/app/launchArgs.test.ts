@@ -79,3 +79,36 @@ describe('handleLaunchArgs', () => {
     expect(opened).toEqual([]);
   });
 });
+
+describe('handleLaunchArgs with the print flag', () => {
+  it('prints each file once it shows, before opening the next; a file that fails is not printed', async () => {
+    vi.resetModules();
+    fakeIpc();
+    const steps: string[] = [];
+    const { useAppStore } = await import('../stores/appStore');
+    vi.doMock('../document/open', () => ({
+      openPdfPath: (path: string) => {
+        steps.push(`open ${path}`);
+        if (path !== 'bad.pdf') {
+          useAppStore.getState().addTab({ id: `tab ${path}`, path, name: path, loading: false });
+        }
+        return Promise.resolve();
+      },
+    }));
+    vi.doMock('../print/printDoc', () => ({
+      printDoc: (tabId: string) => {
+        steps.push(`print ${tabId}`);
+        return Promise.resolve();
+      },
+    }));
+    const { handleLaunchArgs } = await import('./launchArgs');
+    await handleLaunchArgs(['--korvenast-print', 'a.pdf', 'bad.pdf', 'b.pdf']);
+    expect(steps).toEqual([
+      'open a.pdf',
+      'print tab a.pdf',
+      'open bad.pdf',
+      'open b.pdf',
+      'print tab b.pdf',
+    ]);
+  });
+});

@@ -2,9 +2,11 @@
 // the arguments a second launch hands over to this running instance.
 
 import { openPdfPath } from '../document/open';
+import { printDoc } from '../print/printDoc';
 import { useAppStore } from '../stores/appStore';
 
 export const MERGE_FLAG = '--korvenast-merge';
+export const PRINT_FLAG = '--korvenast-print';
 
 /** The PDF paths among the arguments, in their order; flags and other files are left out. */
 export function launchPdfPaths(args: readonly string[]): string[] {
@@ -30,7 +32,13 @@ export async function handleLaunchArgs(args: readonly string[]): Promise<void> {
     app.setMergeOpen(true);
     return;
   }
-  for (const path of paths) await openPdfPath(path);
+  const print = args.includes(PRINT_FLAG);
+  for (const path of paths) {
+    await openPdfPath(path);
+    if (!print) continue;
+    const tab = useAppStore.getState().tabs.find((t) => t.path === path && !t.loading);
+    if (tab) await printDoc(tab.id);
+  }
 }
 
 export interface SingleInstancePayload {

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
+import { JPEG_3X5 } from '../images/fixtures';
 import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -386,15 +387,27 @@ describe('while a document opens', () => {
 });
 
 describe('openFileDialog', () => {
-  it('opens the chosen PDFs one after another in the order given', async () => {
-    const files = { '/jobs/one.pdf': await makePdf(), '/jobs/TWO.PDF': await makePdf() };
+  it('opens the chosen PDFs one after another in the order given, then the pictures as one PDF', async () => {
+    const files = {
+      '/jobs/one.pdf': await makePdf(),
+      '/jobs/TWO.PDF': await makePdf(),
+      '/jobs/photo.jpg': JPEG_3X5,
+    };
     const chosen = ['/jobs/one.pdf', '/jobs/photo.jpg', '/jobs/TWO.PDF', '/jobs/notes.txt'];
     const { ipc } = host(files, {}, chosen);
     const page = loadPage();
     await page.openFileDialog();
-    expect(page.app.getState().tabs.map((t) => t.name)).toEqual(['one.pdf', 'TWO.PDF']);
+    expect(page.app.getState().tabs.map((t) => t.name)).toEqual([
+      'one.pdf',
+      'TWO.PDF',
+      'photo.pdf',
+    ]);
     const reads = ipc.calls.filter((c) => c.command === 'read_file_bytes').map((c) => c.args);
-    expect(reads).toEqual([{ path: '/jobs/one.pdf' }, { path: '/jobs/TWO.PDF' }]);
+    expect(reads).toEqual([
+      { path: '/jobs/one.pdf' },
+      { path: '/jobs/TWO.PDF' },
+      { path: '/jobs/photo.jpg' },
+    ]);
   });
 
   it('asks with multiple selection and the three filters', async () => {

@@ -3,6 +3,7 @@
 // All end in the one set-up that registers the document and shows it.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
+import { isImagePath, openImagePathsAsPdf } from '../images/imageImport';
 import { cleanupJob, jobPath, newJobId, readJobFile } from '../jobs/jobs';
 import { invoke, openDialog } from '../native';
 import { manifestFromKeywords } from '../packages/manifest';
@@ -268,4 +269,6 @@ export async function openFileDialog(): Promise<void> {
   for (const path of paths) {
     if (path.toLowerCase().endsWith('.pdf')) await openPdfPath(path);
   }
+  const images = paths.filter(isImagePath);
+  if (images.length > 0) await openImagePathsAsPdf(images);
 }

@@ -24,6 +24,7 @@ export {
 export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
 export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
 export { openUrl, revealItemInDir } from './opener';
+export { printPdfFile } from './print';
 export {
   checkForUpdate,
   downloadAndInstallUpdate,

@@ -2,6 +2,7 @@
 // (one keyword of the document's Keywords), so the package can be rebuilt.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
+import { toBase64 } from '../document/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
 export const PACKAGE_MANIFEST_VERSION = 1;
@@ -89,15 +90,6 @@ function splitKeywords(keywords: string | undefined): string[] {
     .split(/[\s,;]+/)
     .map((keyword) => keyword.trim())
     .filter((keyword) => keyword !== '');
-}
-
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  const chunk = 0x8000;
-  for (let i = 0; i < bytes.length; i += chunk) {
-    binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
-  }
-  return btoa(binary);
 }
 
 function fromBase64(text: string): Uint8Array | null {

@@ -1,23 +1,16 @@
 // The one way a user closes a tab.
 
+import { useCloseStore } from '../close/closeStore';
 import { unregisterDoc } from '../document/registry';
-import { ask } from '../native';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 
-/** Closes the tab, asking first when it has unsaved changes; drops its document, view state and markups. */
-export async function requestCloseTab(tabId: string): Promise<void> {
+/** Closes the tab; one with unsaved changes waits for the unsaved-changes dialog's answer. */
+export function requestCloseTab(tabId: string): void {
   const tab = useAppStore.getState().tabs.find((t) => t.id === tabId);
-  if (!tab) return;
-  if (tab.dirty) {
-    const close = await ask(`${tab.name} has unsaved changes. Close without saving?`, {
-      title: 'Unsaved changes',
-      kind: 'warning',
-    });
-    if (!close) return;
-  }
-  releaseTab(tabId);
+  if (tab?.dirty) useCloseStore.getState().askBeforeClosingTab(tabId);
+  else if (tab) releaseTab(tabId);
 }
 
 /** Drops the tab with its document, view state and markups, without asking. */

@@ -12,6 +12,8 @@ import {
 import { newBlankPdf, openFileDialog } from '../document/open';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { InsertImageButton } from '../images/InsertImageButton';
+import { PrintButton } from '../print/PrintButton';
 import { PageEditButtons, BusyIndicator } from '../saving/PageEditButtons';
 import { SaveButtons } from '../saving/SaveButtons';
 import { UndoButtons } from '../saving/UndoButtons';
@@ -63,6 +65,7 @@ export function Toolbar() {
       {shown && activeTabId && (
         <>
           <SaveButtons tabId={activeTabId} />
+          <PrintButton tabId={activeTabId} />
           <ToolbarSeparator />
           <UndoButtons tabId={activeTabId} />
           <ToolbarSeparator />
@@ -81,6 +84,7 @@ export function Toolbar() {
           >
             <Hash size={ICON} />
           </ToolbarButton>
+          <InsertImageButton tabId={activeTabId} />
           <ToolbarSeparator />
           <ToolbarButton
             title={splitTitle(split, tabCount)}

@@ -1,4 +1,5 @@
 import { FileDown } from 'lucide-react';
+import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
@@ -107,6 +108,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <MergeDialog />
       <BatchStampDialog />
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
+      <UnsavedChangesDialog />
       <Toast />
     </div>
   );

@@ -140,6 +140,19 @@ export function flattenedName(name: string): string {
   return (name || 'document.pdf').replace(/\.pdf$/i, ' (flattened).pdf');
 }
 
+/** The bytes with the tab's markups drawn into the pages and its typed form values filled in. */
+export async function drawnBytes(tabId: string, bytes: Uint8Array): Promise<Uint8Array> {
+  const { flattenAnnots } = await import('./draw');
+  const { applyFormValues } = await import('../forms/formValues');
+  const annots = annotsOf(tabId);
+  const drawn = await flattenAnnots(bytes, annots);
+  const values = formValuesOf(tabId);
+  return applyFormValues(
+    drawn,
+    Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
+  );
+}
+
 export async function flattenAndSaveAs(tabId: string): Promise<void> {
   const tab = tabOf(tabId);
   if (!tab) return;
@@ -152,16 +165,7 @@ export async function flattenAndSaveAs(tabId: string): Promise<void> {
   try {
     const bytes = currentBytes(tabId);
     if (!bytes) return;
-    const { flattenAnnots } = await import('./draw');
-    const { applyFormValues } = await import('../forms/formValues');
-    const annots = annotsOf(tabId);
-    const drawn = await flattenAnnots(bytes, annots);
-    const values = formValuesOf(tabId);
-    const flat = await applyFormValues(
-      drawn,
-      Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
-    );
-    await writeBytes(path, flat);
+    await writeBytes(path, await drawnBytes(tabId, bytes));
     const name = baseName(path);
     app().addRecent({ path, name, openedAt: Date.now() });
     app().showToast(`Flattened copy saved: ${name} — original stays editable`);
