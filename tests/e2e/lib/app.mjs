@@ -51,7 +51,8 @@ export function makeProfile() {
 }
 
 export class RunningApp {
-  static async start({ args = [], profile = makeProfile(), env = {}, program = binary } = {}) {
+  // `cwd` is the folder the application runs in (this process's own when absent).
+  static async start({ args = [], profile = makeProfile(), env = {}, program = binary, cwd } = {}) {
     const port = await freePort();
     const base = `http://127.0.0.1:${port}`;
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -67,6 +68,7 @@ export class RunningApp {
         ...env,
       },
       stdio: ['ignore', 'ignore', 'pipe'],
+      cwd,
       detached: true, // its own process group, so that stopping ends the application too
     });
     let log = '';

@@ -1,0 +1,163 @@
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { makePdf } from './lib/pdfs.mjs';
+import { answer, pause, userOf, windowId, xdotool } from './lib/ui.mjs';
+
+const run = promisify(execFile);
+const TOAST = `(document.querySelector('[role=status]')?.textContent ?? '')`;
+
+// A page of each orientation, and a square one.
+async function mixedPdf() {
+  const { PDFDocument } = createRequire(new URL('../../web/package.json', import.meta.url))('@cantoo/pdf-lib');
+  const doc = await PDFDocument.load(await makePdf({ label: 'Portrait' }));
+  for (const [label, size] of [['Landscape', [792, 612]], ['Square', [600, 600]]]) {
+    const [page] = await doc.copyPages(await PDFDocument.load(await makePdf({ label, size })), [0]);
+    doc.addPage(page);
+  }
+  return doc.save();
+}
+
+async function visibleWindows(title) {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => ({ stdout: '' }));
+  return stdout.trim().split('\n').filter(Boolean);
+}
+
+async function pageSizes(path) {
+  const { stdout } = await run('pdfinfo', ['-f', '1', '-l', '99', path]);
+  return [...stdout.matchAll(/Page +\d+ size: +([\d.]+) x ([\d.]+)/g)].map((m) => [Number(m[1]), Number(m[2])]);
+}
+
+async function screenshotOfScreen(name) {
+  await run('import', ['-window', 'root', `tests/e2e/artifacts/${name}.png`]);
+}
+
+async function waitForFile(path, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (!existsSync(path)) {
+    if (Date.now() > end) throw new Error(`${path} was not written`);
+    await pause(100);
+  }
+}
+
+describe('printing', () => {
+  let app;
+  let user;
+  let mixed;
+  before(async () => {
+    const profile = makeProfile();
+    mixed = join(profile.home, 'Mixed Sheets.pdf');
+    writeFileSync(mixed, await mixedPdf());
+    // Printing to a file writes into the folder the application runs in.
+    app = await RunningApp.start({ profile, args: [mixed], cwd: profile.home });
+    user = await userOf(app);
+    await user.waitFor(`return document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('opens the system print dialog, and cancelling it prints nothing', async () => {
+    await user.click('button[title="Print (Ctrl+P)"]');
+    const dialog = await windowId('Print');
+    await pause(500);
+    await screenshotOfScreen('print-dialog');
+    await xdotool(['windowfocus', '--sync', dialog]);
+    await xdotool(['key', 'Escape']);
+    await user.waitFor(`return true`);
+    for (let i = 0; (await visibleWindows('Print')).length > 0; i++) {
+      assert.ok(i < 100, 'the print dialog stayed open');
+      await pause(100);
+    }
+    assert.equal(existsSync(join(app.profile.home, 'output.pdf')), false);
+    assert.doesNotMatch(await user.state(`return ${TOAST}`), /Could not print/);
+  });
+
+  it('prints each sheet in its own page orientation, text kept', async () => {
+    await xdotool(['windowfocus', '--sync', await windowId('Korvenast')]);
+    await xdotool(['key', 'ctrl+p']);
+    // The only printer here writes a PDF file into the home folder.
+    await answer('Print', 'Down');
+    await screenshotOfScreen('print-dialog-printer');
+    await xdotool(['key', 'Return']);
+    const output = join(app.profile.home, 'output.pdf');
+    await waitForFile(output);
+    await pause(500);
+    const sizes = await pageSizes(output);
+    assert.equal(sizes.length, 3);
+    assert.deepEqual(sizes.map(([w, h]) => (w < h ? 'portrait' : 'landscape')), ['portrait', 'landscape', 'landscape']);
+    const { stdout } = await run('pdftotext', [output, '-']);
+    assert.match(stdout, /Portrait 1[\s\S]*Landscape 1[\s\S]*Square 1/);
+  });
+});
+
+describe('pictures', () => {
+  let app;
+  let user;
+  let photo;
+  let sketch;
+  let heic;
+  let plan;
+  before(async () => {
+    const profile = makeProfile();
+    photo = join(profile.home, 'site.jpg');
+    sketch = join(profile.home, 'sketch.png');
+    heic = join(profile.home, 'IMG_0001.HEIC');
+    plan = join(profile.home, 'Plan.pdf');
+    await run('convert', ['-size', '800x600', 'gradient:#f59e0b-#1e3a8a', photo]);
+    await run('convert', ['-size', '400x300', 'xc:#16a34a', sketch]);
+    // The start of an iPhone photo: an ISO media file of the HEIC brand.
+    const box = Buffer.alloc(24);
+    box.writeUInt32BE(24, 0);
+    box.write('ftypheic\0\0\0\0mif1heic', 4, 'latin1');
+    writeFileSync(heic, Buffer.concat([box, Buffer.alloc(64)]));
+    writeFileSync(plan, await makePdf({ label: 'Plan' }));
+    app = await RunningApp.start({ profile });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const openThroughDialog = async (path) => {
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await answer('Open PDF', 'ctrl+l', { type: path }, 'Return');
+  };
+
+  it('opens a photo chosen in the open dialog as a new one-page PDF', async () => {
+    await openThroughDialog(photo);
+    await user.waitFor(`return [...document.querySelectorAll('[role=tab]')].some((t) => t.textContent.includes('site.pdf'))
+                        && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    assert.equal(await user.state(`return document.querySelector('input[aria-label="Page number"]').nextElementSibling.textContent`), 'of 1');
+    // A page of 600 × 450 points: as wide as it is tall in the photo's proportion.
+    const ratio = await user.state(`const c = document.querySelector('.pdf-page canvas'); return c.width / c.height`);
+    assert.ok(Math.abs(ratio - 4 / 3) < 0.02, `page ratio ${ratio}`);
+    await user.shot('image-as-pdf');
+  });
+
+  it('refuses a HEIC photo with its message', async () => {
+    await openThroughDialog(heic);
+    await user.waitFor(`return ${TOAST}.startsWith('Could not convert image')`);
+    assert.equal(
+      await user.state(`return ${TOAST}`),
+      "Could not convert image: IMG_0001.HEIC: HEIC photos aren't supported yet — export as JPEG from Photos first",
+    );
+  });
+
+  it('puts a picture onto the current page, which leaves the tab unsaved', async () => {
+    await openThroughDialog(plan);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes('Plan.pdf')
+                        && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    assert.equal(await user.state(`return !!document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`), false);
+    await user.click('button[title^="Insert image onto this page"]');
+    await answer('Insert image', 'ctrl+l', { type: sketch }, 'Return');
+    await user.waitFor(`return ${TOAST} === 'Image placed — drag to move, corner handles to resize'`);
+    assert.equal(await user.state(`return !!document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`), true);
+  });
+});
