@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, pause, userOf, windowId, xdotool } from './lib/ui.mjs';
+import { answer, choose, pause, userOf, windowId, xdotool } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 const TOAST = `(document.querySelector('[role=status]')?.textContent ?? '')`;
@@ -127,7 +127,7 @@ describe('pictures', () => {
 
   const openThroughDialog = async (path) => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: path }, 'Return');
+    await choose('Open PDF', path);
   };
 
   it('opens a photo chosen in the open dialog as a new one-page PDF', async () => {
@@ -156,7 +156,7 @@ describe('pictures', () => {
                         && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
     assert.equal(await user.state(`return !!document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`), false);
     await user.click('button[title^="Insert image onto this page"]');
-    await answer('Insert image', 'ctrl+l', { type: sketch }, 'Return');
+    await choose('Insert image', sketch);
     await user.waitFor(`return ${TOAST} === 'Image placed — drag to move, corner handles to resize'`);
     assert.equal(await user.state(`return !!document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`), true);
   });

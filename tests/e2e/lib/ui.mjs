@@ -26,6 +26,12 @@ export async function answer(title, ...keys) {
   }
 }
 
+// Types the path into the file chooser with this title, and accepts it once the chooser has taken it in.
+export async function choose(title, path) {
+  await answer(title, 'ctrl+l', { type: path });
+  await answer(title, 'Return');
+}
+
 export async function userOf(app) {
   const main = await windowId('Korvenast');
   const state = (script) => app.session.execute(script);

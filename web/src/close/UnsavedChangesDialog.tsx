@@ -62,7 +62,8 @@ export function UnsavedChangesDialog() {
           Unsaved changes
         </span>
       }
-      width="sm"
+      // The three answers need more than the narrow width to stay on one line each.
+      width="md"
       closeOnBackdrop={false}
       onClose={() => {
         if (!saving) cancelClose(active);
