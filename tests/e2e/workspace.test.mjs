@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { RunningApp } from './lib/app.mjs';
-import { answer, userOf, xdotool } from './lib/ui.mjs';
+import { userOf, xdotool } from './lib/ui.mjs';
 
 const PAGE = `document.querySelector('.pdf-page')`;
 const pageWidthIs = (width) => `return Math.abs(${PAGE}.getBoundingClientRect().width - ${width}) < 1`;
@@ -83,15 +83,20 @@ describe('the workspace with blank documents', () => {
   });
 
   it('asks before closing a tab with changes and shows the start page after the last', async () => {
-    const close = () => user.click('[role=tab][aria-selected=true] button[title="Close tab (Ctrl+W)"]');
+    const close = async () => {
+      await user.click('[role=tab][aria-selected=true] button[title="Close tab (Ctrl+W)"]');
+      await user.waitFor(`return document.querySelector('[role=dialog]')?.textContent.includes('Unsaved changes')`);
+    };
+    const discard = () => user.state(`[...document.querySelectorAll('[role=dialog] button')]
+                                        .find((b) => b.textContent === 'Close without saving').click(); return true;`);
     await close();
-    await answer('Unsaved changes', 'Escape');
-    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`);
+    await xdotool(['key', 'Escape']);
+    await user.waitFor(`return !document.querySelector('[role=dialog]') && document.querySelectorAll('[role=tab]').length === 2`);
     await close();
-    await answer('Unsaved changes', 'Return');
+    await discard();
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 1`);
     await close();
-    await answer('Unsaved changes', 'Return');
+    await discard();
     await user.waitFor(`return !!document.querySelector('[data-start-page]') && document.querySelectorAll('[role=tab]').length === 0`);
   });
 });
