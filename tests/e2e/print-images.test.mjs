@@ -55,7 +55,7 @@ describe('printing', () => {
     mixed = join(profile.home, 'Mixed Sheets.pdf');
     writeFileSync(mixed, await mixedPdf());
     // Printing to a file writes into the folder the application runs in.
-    app = await RunningApp.start({ profile, args: [mixed], cwd: profile.home });
+    app = await RunningApp.start({ profile, args: ['--korvenast-print', mixed], cwd: profile.home });
     user = await userOf(app);
     await user.waitFor(`return document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
   });
@@ -63,25 +63,30 @@ describe('printing', () => {
     await app?.stop();
   });
 
-  it('opens the system print dialog, and cancelling it prints nothing', async () => {
-    await user.click('button[title="Print (Ctrl+P)"]');
+  // Waits for the system print dialog and cancels it.
+  async function cancelPrintDialog(shot) {
     const dialog = await windowId('Print');
     await pause(500);
-    await screenshotOfScreen('print-dialog');
+    if (shot) await screenshotOfScreen(shot);
     await xdotool(['windowfocus', '--sync', dialog]);
     await xdotool(['key', 'Escape']);
-    await user.waitFor(`return true`);
     for (let i = 0; (await visibleWindows('Print')).length > 0; i++) {
       assert.ok(i < 100, 'the print dialog stayed open');
       await pause(100);
     }
+  }
+
+  it('a launch with the print verb opens the file and its print dialog; Ctrl+P opens it again', async () => {
+    await cancelPrintDialog('print-dialog');
+    await xdotool(['windowfocus', '--sync', await windowId('Korvenast')]);
+    await xdotool(['key', 'ctrl+p']);
+    await cancelPrintDialog();
     assert.equal(existsSync(join(app.profile.home, 'output.pdf')), false);
     assert.doesNotMatch(await user.state(`return ${TOAST}`), /Could not print/);
   });
 
   it('prints each sheet in its own page orientation, text kept', async () => {
-    await xdotool(['windowfocus', '--sync', await windowId('Korvenast')]);
-    await xdotool(['key', 'ctrl+p']);
+    await user.click('button[title="Print (Ctrl+P)"]');
     // The only printer here writes a PDF file into the home folder.
     await answer('Print', 'Down');
     await screenshotOfScreen('print-dialog-printer');

@@ -28,6 +28,9 @@ export async function answer(title, ...keys) {
 
 // Types the path into the file chooser with this title, and accepts it once the chooser has taken it in.
 export async function choose(title, path) {
+  // A chooser's first showing in a process takes a moment before it listens to keys.
+  await answer(title);
+  await pause(700);
   await answer(title, 'ctrl+l', { type: path });
   await answer(title, 'Return');
 }
