@@ -125,6 +125,7 @@ describe('pictures', () => {
     writeFileSync(plan, await makePdf({ label: 'Plan' }));
     app = await RunningApp.start({ profile });
     user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('button[title="Open PDF (Ctrl+O)"]')`, 20000);
   });
   after(async () => {
     await app?.stop();
