@@ -1,4 +1,5 @@
 import { FileDown } from 'lucide-react';
+import { HelpDialog } from '../help/HelpDialog';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
@@ -8,6 +9,7 @@ import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
+import { GuidedTour } from '../tour/GuidedTour';
 import { DocumentPane } from './DocumentPane';
 
 function Centred({ text }: { text: string }) {
@@ -76,7 +78,7 @@ function DropOverlay() {
   );
 }
 
-function Toast() {
+export function Toast() {
   const toast = useAppStore((state) => state.toast);
   if (toast === null) return null;
   return (
@@ -107,6 +109,8 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <MergeDialog />
       <BatchStampDialog />
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
+      <HelpDialog />
+      <GuidedTour />
       <Toast />
     </div>
   );
