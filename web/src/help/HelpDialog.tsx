@@ -71,7 +71,6 @@ export function HelpDialog() {
               key={id}
               type="button"
               aria-current={tab === id ? 'page' : undefined}
-              data-autofocus={tab === id || undefined}
               className={`flex h-8 items-center gap-2 rounded-md px-2.5 text-left ${
                 tab === id
                   ? 'bg-accent/15 font-semibold text-ink'

@@ -48,7 +48,7 @@ export function CompanyKitEditor({ compact = false }: { compact?: boolean }) {
     change({ licenseNumbers: kit.licenseNumbers.map((entry, i) => (i === index ? value : entry)) });
 
   return (
-    <div className={`flex flex-col gap-3 ${compact ? 'max-w-[520px]' : ''}`} data-company-kit>
+    <div className={`flex flex-col ${compact ? 'max-w-[520px] gap-2' : 'gap-3'}`} data-company-kit>
       <Labelled label="Company name">
         <input
           className={FIELD}

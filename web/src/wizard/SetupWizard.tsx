@@ -43,7 +43,7 @@ export function SetupWizard() {
   return (
     <div className="grid h-full place-items-center bg-surface-0 text-ink" data-setup-wizard>
       <div className="flex h-[520px] max-h-full w-[720px] max-w-[95%] flex-col rounded-2xl border border-edge bg-surface-1 p-8 shadow-2xl shadow-black/40">
-        <div className="mb-6 flex items-center justify-between">
+        <div className="mb-5 flex items-center justify-between">
           <img src={wordmarkFor(theme)} alt="Korvenast" draggable={false} className="h-8 w-auto" />
           <ProgressMarks step={step} />
         </div>

@@ -14,7 +14,7 @@ export function StepFrame({ heading, lead, actions, children }: StepFrameProps) 
     <>
       <h1 className="flex items-center gap-2 text-xl font-semibold">{heading}</h1>
       <p className="mt-1.5 text-[13px] leading-relaxed text-ink-muted">{lead}</p>
-      <div className="mt-5 min-h-0 flex-1 overflow-auto">{children}</div>
+      <div className="mt-4 min-h-0 flex-1 overflow-auto">{children}</div>
       <div className="mt-4 flex justify-end gap-2">{actions}</div>
     </>
   );
