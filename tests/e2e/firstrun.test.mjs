@@ -1,11 +1,12 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { RunningApp, binary, makeProfile } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
-import { pause, userOf, xdotool } from './lib/ui.mjs';
+import { answer, pause, userOf, xdotool } from './lib/ui.mjs';
 
 const version = readFileSync('CMakeLists.txt', 'utf8').match(/project\(korvenast VERSION ([\d.]+)/)[1];
 const wizardStep = `return document.querySelector('[data-wizard-step]')?.dataset.wizardStep`;
@@ -29,10 +30,10 @@ describe('the first run of a fresh profile', () => {
     await user.waitFor(`return !!${buttonNamed(text)} && !${buttonNamed(text)}.disabled`);
     await user.state(`${buttonNamed(text)}.click()`);
   };
-  // Real typing into a field, as a user does; the keys arrive after xdotool returns.
+  // Real typing into a field (replacing what it holds), as a user does; the keys arrive after xdotool returns.
   const typeInto = async (css, text) => {
     const field = `document.querySelector(${JSON.stringify(css)})`;
-    await user.state(`${field}.focus()`);
+    await user.state(`${field}.focus(); ${field}.select()`);
     await user.mouse();
     await xdotool(['type', '--delay', '20', text]);
     await user.waitFor(`return ${field}.value === ${JSON.stringify(text)}`);
@@ -158,6 +159,26 @@ describe('the first run of a fresh profile', () => {
     await press('Company Kit');
     await user.waitFor(`return document.querySelector('[data-company-kit] input')?.value === 'Harbour Roofing'`);
     await user.shot('help-company-dark');
+    await user.mouse(['key', 'Escape']);
+  });
+
+  it('exports the company kit to a file and imports it back after a change', async () => {
+    const file = join(profile.root, 'crew.kvkit');
+    const nameField = `document.querySelector('[data-company-kit] input')`;
+    await user.click('button[title="Settings (F1)"]');
+    await press('Export');
+    await answer('Export Company Kit', 'ctrl+a', { type: file }, 'Return');
+    await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'Company Kit exported — share it with every seat'`);
+    assert.match(execFileSync('unzip', ['-l', file], { encoding: 'utf8' }), /company-kit\.json/);
+
+    await typeInto('[data-company-kit] input', 'Harbour Roofing West');
+    await press('Import .kvkit');
+    await answer('Import Company Kit', 'ctrl+l', { type: file }, 'Return');
+    await user.waitFor(`return document.querySelector('[data-kit-import]')?.textContent.includes('Company details: Harbour Roofing')`);
+    await user.shot('help-kit-import-dark');
+    await press('Apply kit');
+    await user.waitFor(`return ${nameField}?.value === 'Harbour Roofing'`);
+    assert.equal(appData('company-kit').companyName, 'Harbour Roofing');
     await user.mouse(['key', 'Escape']);
   });
 

@@ -78,3 +78,61 @@ describe('the company kit', () => {
     });
   });
 });
+
+describe('logoDataUrl', () => {
+  it.each([
+    ['logo.png', 4, 'data:image/png;base64,'],
+    ['LOGO.PNG', 4, 'data:image/png;base64,'],
+    ['logo.jpeg', 4, 'data:image/jpeg;base64,'],
+    ['exactly the limit.jpg', 2 * 1024 * 1024, 'data:image/jpeg;base64,'],
+    ['one byte over.jpg', 2 * 1024 * 1024 + 1, null],
+  ])('%s of %i bytes', async (path, size, prefix) => {
+    const { logoDataUrl } = await freshKitModule();
+    const url = logoDataUrl(path, new Uint8Array(size));
+    expect(url === null ? null : url.slice(0, prefix?.length)).toBe(prefix);
+  });
+});
+
+describe('applyKitContents', () => {
+  const saved = (ipc: ReturnType<typeof fakeIpc>) =>
+    Object.fromEntries(
+      ipc.calls
+        .filter((call) => call.command === 'save_app_data')
+        .map((call) => {
+          const { key, json } = call.args as { key: string; json: string };
+          return [key, JSON.parse(json) as unknown];
+        }),
+    );
+
+  it('replaces the details whole, so a kit without a logo removes the logo', async () => {
+    const ipc = fakeIpc();
+    const { applyKitContents, saveKit, kitSync, EMPTY_KIT } = await freshKitModule();
+    await saveKit({ ...EMPTY_KIT, companyPhone: '555', logoDataUrl: 'data:image/png;base64,AA==' });
+    await applyKitContents({
+      schemaVersion: 1,
+      kit: { companyName: 'Crew' },
+      presets: [],
+      stamps: null,
+    });
+    expect(kitSync()).toEqual({ ...EMPTY_KIT, companyName: 'Crew' });
+    expect(saved(ipc)).toEqual({
+      'company-kit': { ...EMPTY_KIT, companyName: 'Crew' },
+      'site-presets': [],
+    });
+  });
+
+  it('keeps the details when the file has none, and writes only lists', async () => {
+    const ipc = fakeIpc();
+    const { applyKitContents, saveKit, kitSync, EMPTY_KIT } = await freshKitModule();
+    await saveKit({ ...EMPTY_KIT, companyName: 'Mine' });
+    ipc.calls.length = 0;
+    await applyKitContents({
+      schemaVersion: 1,
+      kit: null,
+      presets: { broken: true },
+      stamps: [{ id: 's1' }],
+    });
+    expect(kitSync().companyName).toBe('Mine');
+    expect(saved(ipc)).toEqual({ stamps: [{ id: 's1' }] });
+  });
+});

@@ -91,7 +91,7 @@ function splitKeywords(keywords: string | undefined): string[] {
     .filter((keyword) => keyword !== '');
 }
 
-function toBase64(bytes: Uint8Array): string {
+export function toBase64(bytes: Uint8Array): string {
   let binary = '';
   const chunk = 0x8000;
   for (let i = 0; i < bytes.length; i += chunk) {
