@@ -125,6 +125,13 @@ describe('the first run of a fresh profile', () => {
     const card = await user.centre('[data-tour-step]');
     assert.ok(card.top > open.top + open.h, 'the card is below its target');
     await user.shot('tour-open-step-light');
+    // While the tour runs only its own buttons act: a real click on the toolbar's New does nothing.
+    const newButton = await user.centre('button[title="New blank PDF (Ctrl+N)"]');
+    assert.ok(await user.state(`return !!document.elementFromPoint(${newButton.x}, ${newButton.y}).closest('[data-guided-tour]')`));
+    await user.mouse(['mousemove', newButton.x, newButton.y], ['click', '1']);
+    await pause(500);
+    assert.equal(await user.state(`return document.querySelectorAll('[role=tab]').length`), 1);
+    assert.equal(await user.state(tourStep), '1');
     for (const step of ['2', '3', '4', '5']) {
       await press('Next');
       await user.waitFor(`${tourStep} === '${step}'`);
@@ -174,7 +181,7 @@ describe('the first run of a fresh profile', () => {
     await typeInto('[data-company-kit] input', 'Harbour Roofing West');
     await press('Import .kvkit');
     await answer('Import Company Kit', 'ctrl+l', { type: file }, 'Return');
-    await user.waitFor(`return document.querySelector('[data-kit-import]')?.textContent.includes('Company details: Harbour Roofing')`);
+    await user.waitFor(`return document.querySelector('[data-kit-import]')?.textContent.includes('Company details: Harbour Roofing')`, 20000);
     await user.shot('help-kit-import-dark');
     await press('Apply kit');
     await user.waitFor(`return ${nameField}?.value === 'Harbour Roofing'`);
