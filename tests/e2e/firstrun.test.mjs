@@ -117,6 +117,7 @@ describe('the first run of a fresh profile', () => {
     assert.equal(await user.state(tourStep), null, 'no tour before a document shows');
     await user.click('button[title="New blank PDF (Ctrl+N)"]');
     await user.waitFor(`${tourStep} === '0'`);
+    await pause(500); // the compositor shows a new full-window layer a little after the page paints it
     await user.shot('tour-welcome-light');
     await press('Next');
     await user.waitFor(`${tourStep} === '1'`);
