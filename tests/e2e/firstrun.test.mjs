@@ -181,7 +181,9 @@ describe('the first run of a fresh profile', () => {
 
     await typeInto('[data-company-kit] input', 'Harbour Roofing West');
     await press('Import .kvkit');
-    await answer('Import Company Kit', 'ctrl+l', { type: file }, 'Return');
+    // The location field must be up before the path is typed, or the first keys go to the file list.
+    await answer('Import Company Kit', 'ctrl+l');
+    await answer('Import Company Kit', { type: file }, 'Return');
     await user.waitFor(`return document.querySelector('[data-kit-import]')?.textContent.includes('Company details: Harbour Roofing')`, 20000);
     await user.shot('help-kit-import-dark');
     await press('Apply kit');
@@ -211,8 +213,13 @@ describe('the first run of a fresh profile', () => {
     }
     // The tab opened before the wizard is still there.
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 1 && !!document.querySelector('.pdf-page')`);
-    // After the wizard, Help starts on Shortcuts again.
+    // After the wizard, Help starts on Shortcuts again; from there the tour replays, and Skip ends it.
     await user.mouse(['key', 'F1']);
     await user.waitFor(`return document.querySelector('[data-help-tab]')?.dataset.helpTab === 'shortcuts'`);
+    await press('Replay tour');
+    await user.waitFor(`return document.querySelector('[data-tour-step]')?.dataset.tourStep === '0' && !document.querySelector('[data-help-tab]')`);
+    await press('Skip');
+    await user.waitFor(`return !document.querySelector('[data-guided-tour]')`);
+    assert.deepEqual(appData('tour'), { done: true });
   });
 });
