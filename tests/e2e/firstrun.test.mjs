@@ -137,6 +137,11 @@ describe('the first run of a fresh profile', () => {
       await press('Next');
       await user.waitFor(`${tourStep} === '${step}'`);
     }
+    // The last step points at Save, and its card sits under it.
+    const save = await user.centre("[data-tour='save']");
+    const lastCard = await user.centre('[data-tour-step]');
+    assert.ok(lastCard.top > save.top + save.h, 'the card is below Save');
+    await user.shot('tour-save-step-light');
     await press('Done');
     await user.waitFor(`return !document.querySelector('[data-guided-tour]')`);
     assert.deepEqual(appData('tour'), { done: true });

@@ -105,13 +105,14 @@ function OpenTour() {
     <div className="fixed inset-0 z-[60]" data-guided-tour>
       {rect ? (
         <div
-          className="pointer-events-none fixed rounded-lg ring-2 ring-accent"
+          className="pointer-events-none fixed rounded-lg"
           style={{
             left: rect.left - RING_GAP,
             top: rect.top - RING_GAP,
             width: rect.width + 2 * RING_GAP,
             height: rect.height + 2 * RING_GAP,
-            boxShadow: '0 0 0 9999px rgba(0, 0, 0, 0.55)',
+            // The accent ring, and around it the shade over the rest of the window.
+            boxShadow: '0 0 0 2px var(--color-accent), 0 0 0 9999px rgba(0, 0, 0, 0.55)',
           }}
         />
       ) : (
