@@ -159,6 +159,9 @@ describe('the first run of a fresh profile', () => {
 
     await press('About');
     await user.waitFor(`return document.querySelector('[data-app-version]')?.textContent === 'Version ${version}'`);
+    // No feed answers in this test: the check asked for here reports its failure (the one at start stays silent).
+    await press('Check for updates');
+    await user.waitFor(`return document.querySelector('[role=status]')?.textContent.startsWith('Update check failed: ')`, 20000);
     await press('Open-source components');
     const components = await user.state(`return [...document.querySelectorAll('[data-open-source] li')].map((l) => l.textContent)`);
     assert.ok(components.includes('PDF.js — Apache-2.0'));

@@ -1,13 +1,21 @@
-import { ChevronRight } from 'lucide-react';
+import { ChevronRight, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
 import { wordmarkFor } from '../app/theme';
 import { useAppStore } from '../stores/appStore';
+import { Button } from '../ui/Button';
+import { checkForUpdates } from '../updates/checkForUpdates';
+import { openExternalUrl } from '../updates/externalLinks';
 import { OPEN_SOURCE_COMPONENTS } from './content';
-import { openWebPage } from './links';
 
 export function AboutTab({ version }: { version: string }) {
   const theme = useAppStore((state) => state.theme);
   const [componentsOpen, setComponentsOpen] = useState(false);
+  const [checking, setChecking] = useState(false);
+  const check = async () => {
+    setChecking(true);
+    await checkForUpdates(false);
+    setChecking(false);
+  };
   return (
     <>
       <h3 className="mb-4 text-[15px] font-semibold">About</h3>
@@ -18,6 +26,10 @@ export function AboutTab({ version }: { version: string }) {
           <div className="text-ink-muted">Korvenast LLC</div>
         </div>
       </div>
+      <Button className="mt-4" disabled={checking} onClick={() => void check()}>
+        <RefreshCw size={14} className={checking ? 'animate-spin' : ''} />
+        Check for updates
+      </Button>
       <div className="mt-6">
         <button
           type="button"
@@ -39,7 +51,7 @@ export function AboutTab({ version }: { version: string }) {
                   <button
                     type="button"
                     className="text-accent hover:underline"
-                    onClick={() => void openWebPage(url)}
+                    onClick={() => void openExternalUrl(url)}
                   >
                     {name}
                   </button>{' '}

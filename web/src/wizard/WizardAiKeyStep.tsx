@@ -1,9 +1,9 @@
 import { Check, Loader2, Sparkles } from 'lucide-react';
 import { useState } from 'react';
 import { errorText } from '../document/names';
-import { openWebPage } from '../help/links';
 import { invoke } from '../native';
 import { Button } from '../ui/Button';
+import { openExternalUrl } from '../updates/externalLinks';
 import { StepFrame } from './StepFrame';
 
 const KEY_PAGE = 'https://console.anthropic.com/settings/keys';
@@ -96,7 +96,7 @@ export function WizardAiKeyStep({ onDone }: { onDone: () => void }) {
       <button
         type="button"
         className="mt-3 text-[12px] text-accent hover:underline"
-        onClick={() => void openWebPage(KEY_PAGE)}
+        onClick={() => void openExternalUrl(KEY_PAGE)}
       >
         Get an API key
       </button>
