@@ -1,31 +1,9 @@
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
 import { RunningApp, makeProfile } from './lib/app.mjs';
-
-// A private D-Bus session with a fresh, unlocked keyring, so that the app never sees another keyring.
-function startKeyring(profile) {
-  const out = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'], {
-    encoding: 'utf8',
-  });
-  const [address, pid] = out.trim().split('\n');
-  const env = {
-    ...process.env,
-    DBUS_SESSION_BUS_ADDRESS: address,
-    HOME: profile.home,
-    XDG_DATA_HOME: profile.dataHome,
-    XDG_RUNTIME_DIR: profile.runtimeDir,
-  };
-  delete env.DISPLAY;
-  execFileSync('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {
-    input: 'pass',
-    env,
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  return { address, stop: () => process.kill(Number(pid)) };
-}
+import { startKeyring } from './lib/keyring.mjs';
 
 // A loopback AI gateway: signs in, and streams an answer (or, when the payload asks, one line and then nothing).
 function startGateway() {

@@ -122,7 +122,7 @@ describe('predecessor migration', () => {
   const secret = (...args) => execFileSync('secret-tool', args, { env: profileEnv(profile), encoding: 'utf8' });
 
   before(async () => {
-    profile = makeProfile();
+    profile = makeProfile({ firstRun: true });
     const env = profileEnv(profile);
     delete env.DISPLAY;
     keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {

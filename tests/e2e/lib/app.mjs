@@ -1,7 +1,7 @@
 // Starts the real application under WebKitWebDriver with a fresh profile, and talks to its page.
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -37,8 +37,9 @@ async function waitForDriver(base, timeoutMs) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// A fresh home with its own XDG folders, so no test sees another's data.
-export function makeProfile() {
+// A fresh home with its own XDG folders, so no test sees another's data. Unless a test asks for the
+// first run, the profile is past the first-run wizard and the guided tour, which would cover the window.
+export function makeProfile({ firstRun = false } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'korvenast-e2e-'));
   const profile = {
     root,
@@ -47,6 +48,11 @@ export function makeProfile() {
     runtimeDir: join(root, 'runtime'),
   };
   for (const dir of [profile.home, profile.dataHome, profile.runtimeDir]) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  if (!firstRun) {
+    const appData = join(profile.dataHome, 'com.korvenast.desktop');
+    mkdirSync(appData, { recursive: true });
+    for (const key of ['wizard', 'tour']) writeFileSync(join(appData, `${key}.json`), '{"done":true}');
+  }
   return profile;
 }
 

@@ -6,7 +6,9 @@ import { installPasteHandler } from '../images/paste';
 import { currentWindow, listen } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
+import { useTourTimer } from '../tour/useTourTimer';
 import { ADOPT_TAB_EVENT, onAdoptTabEvent } from '../windows/adopt';
+import { SetupWizard } from '../wizard/SetupWizard';
 import { Workspace } from '../workspace/Workspace';
 import { handleDroppedPaths } from './drops';
 import { handleWindowKey, isTextField } from './keyboard';
@@ -81,15 +83,20 @@ function useWindowListeners(setDragOver: (over: boolean) => void): void {
 export function App() {
   const theme = useAppStore((state) => state.theme);
   const hydrated = useWizardStore((state) => state.hydrated);
+  const wizardShown = useWizardStore(
+    (state) => state.hydrated && (state.wizardOpen || !state.wizardDone),
+  );
   const [ready, setReady] = useState(false);
   const [dragOver, setDragOver] = useState(false);
   useThemeClass(theme);
   useWindowListeners(setDragOver);
+  useTourTimer(wizardShown);
 
   useEffect(() => {
     void startUp(() => setReady(true));
   }, []);
 
   if (!ready || !hydrated) return <div className="h-full bg-surface-1" />;
+  if (wizardShown) return <SetupWizard />;
   return <Workspace dragOver={dragOver} />;
 }

@@ -1,5 +1,8 @@
-import { describe, expect, it } from 'vitest';
-import { keyCommand, type KeyPress } from './keyboard';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fakeIpc } from '../native/fakeIpc';
+import { useAnnotStore } from '../stores/annotStore';
+import { useAppStore } from '../stores/appStore';
+import { keyCommand, runKeyCommand, type KeyPress } from './keyboard';
 
 const press = (key: string, mods: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress => ({
   key,
@@ -12,6 +15,8 @@ const press = (key: string, mods: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress
 describe('keyCommand', () => {
   it.each([
     [press('Escape'), false, 'escape'],
+    [press('F1'), false, 'help'],
+    [press('F1', { ctrlKey: true }), true, 'help'],
     [press('O', { ctrlKey: true, shiftKey: true }), false, 'open'],
     [press('z', { ctrlKey: true }), false, 'undo'],
     [press('Z', { ctrlKey: true, shiftKey: true }), false, 'redo'],
@@ -28,5 +33,29 @@ describe('keyCommand', () => {
     [press('y', { ctrlKey: true }), true, null],
   ] as const)('%o in a text field: %s gives %s', (key, inTextField, command) => {
     expect(keyCommand(key, inTextField)).toBe(command);
+  });
+});
+
+describe('Help and Escape', () => {
+  beforeEach(() => {
+    fakeIpc();
+    useAppStore.setState({ helpOpen: false });
+    useAnnotStore.getState().setTool('select');
+  });
+
+  it('F1 opens Help and keeps it open when pressed again', () => {
+    runKeyCommand('help');
+    runKeyCommand('help');
+    expect(useAppStore.getState().helpOpen).toBe(true);
+  });
+
+  it('Escape with Help open only closes Help, even while a tool is armed', () => {
+    useAnnotStore.getState().setTool('highlight');
+    runKeyCommand('help');
+    runKeyCommand('escape');
+    expect(useAppStore.getState().helpOpen).toBe(false);
+    expect(useAnnotStore.getState().tool).toBe('highlight');
+    runKeyCommand('escape');
+    expect(useAnnotStore.getState().tool).toBe('select');
   });
 });

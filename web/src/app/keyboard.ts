@@ -12,6 +12,7 @@ import { zoomStep } from '../toolbar/zoom';
 import { redoTab, undoTab } from './undo';
 
 export type KeyCommand =
+  | 'help'
   | 'escape'
   | 'open'
   | 'newBlank'
@@ -56,6 +57,7 @@ const TEXT_FIELD_KEEPS: ReadonlySet<KeyCommand> = new Set(['undo', 'redo']);
 /** The command of a key press, or null when the press is not the window's. */
 export function keyCommand(press: KeyPress, inTextField: boolean): KeyCommand | null {
   const key = press.key.toLowerCase();
+  if (key === 'f1') return 'help';
   if (key === 'escape') return 'escape';
   if (!press.ctrlKey || press.altKey) return null;
   let command: KeyCommand | undefined;
@@ -93,8 +95,13 @@ export function runKeyCommand(command: KeyCommand): void {
   const annots = useAnnotStore.getState();
   const tabId = app.activeTabId;
   switch (command) {
+    case 'help':
+      app.setHelpOpen(true);
+      return;
     case 'escape':
-      if (annots.tool !== 'select') {
+      if (app.helpOpen) {
+        app.setHelpOpen(false);
+      } else if (annots.tool !== 'select') {
         annots.setPresetDraft(null);
         annots.setTool('select');
       } else if (tabId !== null && annots.selected[tabId]) {

@@ -2,6 +2,7 @@
 // surface, and then, once the layout shows, the files the launch names.
 
 import { invoke } from '../native';
+import { loadKit } from '../kit/companyKit';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
 import { checkForUpdates } from '../updates/checkForUpdates';
@@ -37,6 +38,14 @@ const PREPARE_STEPS: readonly StartupStep[] = [
     // Not awaited: its answer is only stored.
     run: () => {
       void useAppStore.getState().detectGhostscript();
+      return Promise.resolve();
+    },
+  },
+  {
+    name: 'load the company kit',
+    // Not awaited: later reads of the kit are synchronous from its cache.
+    run: () => {
+      void loadKit();
       return Promise.resolve();
     },
   },

@@ -345,3 +345,18 @@ describe('first-run wizard', () => {
     expect(stored.wizard).toBe('{"done":true}');
   });
 });
+
+describe('a damaged first-run record', () => {
+  it.each(['wizard', 'tour'] as const)(
+    'is replaced when the %s ends, so it does not come back at every start',
+    async (key) => {
+      const { stored } = appDataHost({ [key]: '{"done": tru' });
+      const { app, wizard } = await loadStores();
+      await Promise.all([app.getState().hydrate(), wizard.getState().hydrate()]);
+      if (key === 'wizard') wizard.getState().completeWizard();
+      else app.getState().endTour();
+      await settle();
+      expect(stored[key]).toBe('{"done":true}');
+    },
+  );
+});

@@ -298,7 +298,8 @@ export const useAppStore = create<AppStore>()((set, get) => {
     startTour: () => set({ tourOpen: true, helpOpen: false }),
     endTour: () => {
       set({ tourOpen: false, tourDone: true });
-      void saveAppData(TOUR_KEY, { done: true });
+      // A damaged record holds nothing worth keeping; left in place it would start the tour at every run.
+      void saveAppData(TOUR_KEY, { done: true }, { replaceUnreadable: true });
     },
 
     // One request is shown at a time; the others wait in order, so that

@@ -26,6 +26,7 @@ export const useWizardStore = create<WizardStore>()((set) => ({
   setWizardOpen: (wizardOpen) => set({ wizardOpen }),
   completeWizard: () => {
     set({ wizardDone: true, wizardOpen: false });
-    void saveAppData(WIZARD_KEY, { done: true });
+    // A damaged record holds nothing worth keeping; left in place it would bring the wizard back at every start.
+    void saveAppData(WIZARD_KEY, { done: true }, { replaceUnreadable: true });
   },
 }));

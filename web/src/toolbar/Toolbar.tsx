@@ -7,6 +7,7 @@ import {
   Moon,
   Scissors,
   Search,
+  Settings,
   Sun,
 } from 'lucide-react';
 import { newBlankPdf, openFileDialog } from '../document/open';
@@ -111,6 +112,9 @@ export function Toolbar() {
         onClick={() => app().setTheme(theme === 'dark' ? 'light' : 'dark')}
       >
         {theme === 'dark' ? <Sun size={ICON} /> : <Moon size={ICON} />}
+      </ToolbarButton>
+      <ToolbarButton title="Settings (F1)" onClick={() => app().setHelpOpen(true)}>
+        <Settings size={ICON} />
       </ToolbarButton>
     </div>
   );

@@ -8,13 +8,15 @@ interface DialogProps {
   onSubmit?: () => void;
   /** Buttons along the bottom edge. */
   footer?: ReactNode;
-  width?: 'sm' | 'md' | 'lg';
+  width?: 'sm' | 'md' | 'lg' | 'xl';
   /** False for dialogs whose work a stray click must not throw away. */
   closeOnBackdrop?: boolean;
+  /** The body without its padding, for contents that lay out their own columns. */
+  flush?: boolean;
   children: ReactNode;
 }
 
-const WIDTHS = { sm: 'w-[24rem]', md: 'w-[32rem]', lg: 'w-[44rem]' };
+const WIDTHS = { sm: 'w-[24rem]', md: 'w-[32rem]', lg: 'w-[44rem]', xl: 'w-[760px]' };
 
 /**
  * A modal dialog over the window. Keys pressed inside stay inside: the window's key handler
@@ -27,6 +29,7 @@ export function Dialog({
   footer,
   width = 'md',
   closeOnBackdrop = true,
+  flush = false,
   children,
 }: DialogProps) {
   const titleId = useId();
@@ -88,7 +91,9 @@ export function Dialog({
             ×
           </button>
         </div>
-        <div className="min-h-0 flex-1 overflow-auto px-5 py-4">{children}</div>
+        <div className={`min-h-0 flex-1 ${flush ? 'flex' : 'overflow-auto px-5 py-4'}`}>
+          {children}
+        </div>
         {footer && (
           <div className="flex justify-end gap-2 border-t border-edge px-5 py-3">{footer}</div>
         )}

@@ -1,5 +1,6 @@
 import { FileDown } from 'lucide-react';
 import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
+import { HelpDialog } from '../help/HelpDialog';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
@@ -9,6 +10,7 @@ import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
+import { GuidedTour } from '../tour/GuidedTour';
 import { DocumentPane } from './DocumentPane';
 
 function Centred({ text }: { text: string }) {
@@ -77,7 +79,7 @@ function DropOverlay() {
   );
 }
 
-function Toast() {
+export function Toast() {
   const toast = useAppStore((state) => state.toast);
   if (toast === null) return null;
   return (
@@ -109,6 +111,8 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <BatchStampDialog />
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
       <UnsavedChangesDialog />
+      <HelpDialog />
+      <GuidedTour />
       <Toast />
     </div>
   );

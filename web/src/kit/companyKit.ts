@@ -1,0 +1,105 @@
+// The company kit: the user's company details, read once and kept in memory
+// so that code drawing notes and reports can read it without waiting.
+
+import { invoke, loadAppData, saveAppData } from '../native';
+import { toBase64 } from '../document/base64';
+
+export interface CompanyKit {
+  companyName: string;
+  companyAddress: string;
+  companyPhone: string;
+  licenseNumbers: string[];
+  authorName: string;
+  /** A PNG or JPEG as a data URL; absent without a logo. */
+  logoDataUrl?: string;
+}
+
+export const COMPANY_KIT_KEY = 'company-kit';
+const SITE_PRESETS_KEY = 'site-presets';
+const STAMPS_KEY = 'stamps';
+
+export const EMPTY_KIT: CompanyKit = {
+  companyName: '',
+  companyAddress: '',
+  companyPhone: '',
+  licenseNumbers: [],
+  authorName: '',
+};
+
+const TEXT_FIELDS = ['companyName', 'companyAddress', 'companyPhone', 'authorName'] as const;
+
+/** The stored fields laid over the empty kit; a field of the wrong kind keeps its default. */
+export function kitFromRecord(value: unknown): CompanyKit {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return EMPTY_KIT;
+  const record = value as Record<string, unknown>;
+  const kit: CompanyKit = { ...EMPTY_KIT };
+  for (const key of TEXT_FIELDS) {
+    const field = record[key];
+    if (typeof field === 'string') kit[key] = field;
+  }
+  const licenses = record.licenseNumbers;
+  if (Array.isArray(licenses) && licenses.every((entry) => typeof entry === 'string')) {
+    kit.licenseNumbers = licenses;
+  }
+  if (typeof record.logoDataUrl === 'string') kit.logoDataUrl = record.logoDataUrl;
+  return kit;
+}
+
+let cached: CompanyKit | null = null;
+
+/** The stored kit; read once, then answered from memory. Never fails. */
+export async function loadKit(): Promise<CompanyKit> {
+  if (cached) return cached;
+  const kit = kitFromRecord(await loadAppData(COMPANY_KIT_KEY));
+  cached ??= kit;
+  return cached;
+}
+
+/** The kit in memory, or the empty kit before it has been read. */
+export function kitSync(): CompanyKit {
+  return cached ?? EMPTY_KIT;
+}
+
+/** Keeps the kit in memory and writes it whole (a failed write is only logged). */
+export function saveKit(kit: CompanyKit): Promise<void> {
+  cached = kit;
+  return saveAppData(COMPANY_KIT_KEY, kit);
+}
+
+/** What a company-kit file holds, read without applying it; each part null when the file lacks it. */
+export interface CompanyKitPreview {
+  schemaVersion: number;
+  kit: unknown;
+  presets: unknown;
+  stamps: unknown;
+}
+
+/** Reads a company-kit file; fails with the host's own text (for example a file that is no kit). */
+export function previewKitFile(path: string): Promise<CompanyKitPreview> {
+  return invoke<CompanyKitPreview>('import_company_kit', { srcPath: path });
+}
+
+/** Puts what the file holds in place of the user's own: details whole, presets and stamps when present. */
+export async function applyKitContents(preview: CompanyKitPreview): Promise<void> {
+  if (preview.kit !== null) await saveKit(kitFromRecord(preview.kit));
+  // Only lists replace: anything else in a damaged file is left out.
+  if (Array.isArray(preview.presets)) await saveAppData(SITE_PRESETS_KEY, preview.presets);
+  if (Array.isArray(preview.stamps)) await saveAppData(STAMPS_KEY, preview.stamps);
+}
+
+/** Packs the stored company details, site presets and stamps into a company-kit file. */
+export function exportKitFile(path: string): Promise<void> {
+  return invoke('export_company_kit', { destPath: path });
+}
+
+export function bytesToDataUrl(bytes: Uint8Array, mime: string): string {
+  return `data:${mime};base64,${toBase64(bytes)}`;
+}
+
+export const MAX_LOGO_BYTES = 2 * 1024 * 1024;
+
+/** The logo's data URL, or null when the image is too large to keep in the kit. */
+export function logoDataUrl(path: string, bytes: Uint8Array): string | null {
+  if (bytes.length > MAX_LOGO_BYTES) return null;
+  return bytesToDataUrl(bytes, path.toLowerCase().endsWith('.png') ? 'image/png' : 'image/jpeg');
+}
