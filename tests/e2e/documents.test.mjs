@@ -8,6 +8,11 @@ import { makePdf } from './lib/pdfs.mjs';
 import { answer, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
+// The page the navigator shows once it has not changed for half a second.
+const restingPage = (app) =>
+  app.session.executeAsync(`const done = arguments[0]; let last = null; let since = 0;
+    const t = setInterval(() => { const v = ${PAGE_FIELD}.value; if (v !== last) { last = v; since = 0; }
+      else if ((since += 50) >= 500) { clearInterval(t); done(Number(v)); } }, 50);`);
 
 describe('documents opened from files', () => {
   const profile = makeProfile();
@@ -46,8 +51,7 @@ describe('documents opened from files', () => {
     assert.match(selected, /Sheet 1 general note/);
   });
 
-  // Same open fault as the navigator below: the jump to page 5 sometimes settles on page 6.
-  it('follows a page link with the select tool only', { todo: 'a jump to page 5 can settle on page 6' }, async () => {
+  it('follows a page link with the select tool only', async () => {
     await user.waitFor(`return !!document.querySelector('.link-layer button[title="Go to page 5"]')`);
     await user.click('button[title^="Hand"]');
     await user.waitFor(`return !document.querySelector('.link-layer')`);
@@ -56,17 +60,18 @@ describe('documents opened from files', () => {
     const link = await user.centre('.link-layer button');
     await user.mouse(['mousemove', link.x, link.y], ['click', '1']);
     await user.waitFor(`return ${PAGE_FIELD}.value === '5'`);
+    // The jump lands on page 5 and stays there: page 5 fills the view.
+    assert.equal(await restingPage(app), 5);
+    const shown = await user.state(`const v = document.querySelector('[data-document-view]').getBoundingClientRect();
+      const p = document.querySelector('.pdf-page[data-page-number="5"]').getBoundingClientRect();
+      return Math.abs((p.top + p.bottom) / 2 - (v.top + v.bottom) / 2) < 2;`);
+    assert.ok(shown, 'page 5 is centred in the view');
   });
 
-  // Known fault, open: after the jump to page 5 the view settles on page 6 and "Previous page" does not leave it.
-  it('moves through the pages with the page navigator', { todo: 'the navigator sticks on the last pages after a jump' }, async () => {
-    // The view may still settle after the jump (page sizes arrive after the first paint): start from where it rests.
-    const start = Number(await app.session.executeAsync(`const done = arguments[0]; let last = null; let since = 0;
-      const t = setInterval(() => { const v = ${PAGE_FIELD}.value; if (v !== last) { last = v; since = 0; }
-        else if ((since += 50) >= 500) { clearInterval(t); done(v); } }, 50);`));
-    assert.ok(start >= 2, `resting on page ${start}`);
+  it('moves through the pages with the page navigator', async () => {
     await user.click('button[title="Previous page"]');
-    await user.waitFor(`return ${PAGE_FIELD}.value === '${start - 1}'`);
+    await user.waitFor(`return ${PAGE_FIELD}.value === '4'`);
+    assert.equal(await restingPage(app), 4);
     const field = await user.centre('input[aria-label="Page number"]');
     await user.mouse(['mousemove', field.x, field.y], ['click', '1'], ['type', '2x'], ['key', 'Return']);
     await user.waitFor(`return ${PAGE_FIELD}.value === '2'`);

@@ -14,6 +14,7 @@ import {
   type ViewSize,
 } from './layout';
 import { PageView } from './PageView';
+import { SnapTargets } from './SnapTargets';
 import { usePanning } from './usePanning';
 import { useMagnifier } from './useMagnifier';
 
@@ -204,7 +205,6 @@ export function DocumentView({ tabId }: { tabId: string }) {
         cssHeight={layout.heights[i]!}
         top={layout.tops[i]!}
         left={pageLeft(layout.widths[i]!, width)}
-        snap={layout.snap}
         version={doc.version}
       />,
     );
@@ -223,6 +223,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
       onPointerUp={onPointerUp}
     >
       <div className="relative" style={{ height: layout.totalHeight, width }}>
+        <SnapTargets layout={layout} />
         {pages}
       </div>
       {magnifier.marquee}

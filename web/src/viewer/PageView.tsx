@@ -17,13 +17,12 @@ export interface PageViewProps {
   cssHeight: number;
   top: number;
   left: number;
-  snap: boolean;
   version: number;
 }
 
 /** One page: its canvas, its selectable text and its links; drawn while mounted, cancelled when dropped. */
 export const PageView = memo(function PageView(props: PageViewProps) {
-  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, snap, version } = props;
+  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, version } = props;
   const layersTick = useDocStore((state) => state.docs[tabId]?.layersTick ?? 0);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
@@ -83,7 +82,6 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     top,
     width: cssWidth,
     height: cssHeight,
-    scrollSnapAlign: snap ? 'center' : undefined,
     '--scale-factor': scale,
     '--user-unit': 1,
     '--total-scale-factor': scale,
