@@ -1,16 +1,20 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import { useAnnotStore } from '../stores/annotStore';
-import { useDocStore } from '../stores/docStore';
+import { useDocStore, type PageSize } from '../stores/docStore';
 import {
+  anchorAt,
+  anchoredScrollTop,
   clampZoom,
   computeLayout,
   contentWidth,
   currentPageAt,
   effectiveScaleFor,
-  pageIndexAt,
   pageLeft,
+  samePlaces,
   visibleWindow,
+  type PageLayout,
+  type ScrollAnchor,
   type ViewSize,
 } from './layout';
 import { PageView } from './PageView';
@@ -21,12 +25,10 @@ import { useMagnifier } from './useMagnifier';
 const SCROLL_STORE_MS = 300;
 const WHEEL_FACTOR = 1.1;
 
-interface ZoomAnchor {
-  page: number;
-  rel: number;
+interface ZoomAnchor extends ScrollAnchor {
+  /** Fraction across the content width, held at `x` in the view. */
   relX: number;
   x: number;
-  y: number;
 }
 
 export interface ZoomAt {
@@ -41,6 +43,13 @@ export function DocumentView({ tabId }: { tabId: string }) {
   const [size, setSize] = useState<ViewSize>({ w: 0, h: 0 });
   const [range, setRange] = useState<[number, number]>([0, 4]);
   const anchor = useRef<ZoomAnchor | null>(null);
+  // The layout and scroll position last applied, to keep the reader's place
+  // when the real page sizes replace the first page's size given to every page.
+  const applied = useRef<{
+    layout: PageLayout;
+    sizes: readonly PageSize[] | undefined;
+    scrollTop: number;
+  } | null>(null);
   const restored = useRef(false);
   const handledNonce = useRef<number | null>(null);
   const storeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -89,13 +98,14 @@ export function DocumentView({ tabId }: { tabId: string }) {
   const track = useCallback(() => {
     const view = viewRef.current;
     if (!view) return;
+    applied.current = { layout, sizes: pageSizes, scrollTop: view.scrollTop };
     const next = visibleWindow(layout, view.scrollTop, view.clientHeight);
     setRange((old) => (old[0] === next[0] && old[1] === next[1] ? old : next));
     const page = currentPageAt(layout, view.scrollTop, view.clientHeight);
     const docs = useDocStore.getState();
     if (docs.docs[tabId] && docs.docs[tabId].currentPage !== page)
       docs.patchDoc(tabId, { currentPage: page });
-  }, [layout, tabId]);
+  }, [layout, pageSizes, tabId]);
 
   const onScroll = useCallback(() => {
     track();
@@ -119,13 +129,26 @@ export function DocumentView({ tabId }: { tabId: string }) {
       restored.current = true;
       view.scrollTop = useDocStore.getState().docs[tabId]?.scrollTop ?? 0;
     }
+    // New page sizes (the real ones arriving, or a page edit) keep the point
+    // on the current page's line where it was, so nothing jumps under the reader.
+    const before = applied.current;
+    if (
+      !anchor.current &&
+      before &&
+      before.sizes !== pageSizes &&
+      !samePlaces(before.layout, layout)
+    ) {
+      const y = 0.4 * view.clientHeight;
+      anchor.current = {
+        ...anchorAt(before.layout, before.scrollTop + y, y),
+        relX: view.scrollLeft / Math.max(1, contentWidth(before.layout, view.clientWidth)),
+        x: 0,
+      };
+    }
     const pending = anchor.current;
     if (pending) {
       anchor.current = null;
-      view.scrollTop =
-        (layout.tops[pending.page] ?? 0) +
-        pending.rel * (layout.heights[pending.page] ?? 0) -
-        pending.y;
+      view.scrollTop = anchoredScrollTop(layout, pending);
       view.scrollLeft = pending.relX * contentWidth(layout, view.clientWidth) - pending.x;
     }
     if (request && request.nonce !== handledNonce.current) {
@@ -133,7 +156,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
       view.scrollTop = layout.targets[Math.max(1, request.page) - 1] ?? 0;
     }
     track();
-  }, [layout, settled, request, tabId, track]);
+  }, [layout, pageSizes, settled, request, tabId, track]);
 
   const zoomAt: ZoomAt = useCallback(
     (clientX, clientY, requested, centre) => {
@@ -145,14 +168,10 @@ export function DocumentView({ tabId }: { tabId: string }) {
       const box = view.getBoundingClientRect();
       const x = clientX - box.left;
       const y = clientY - box.top;
-      const contentY = view.scrollTop + y;
-      const page = pageIndexAt(layout, contentY);
       anchor.current = {
-        page,
-        rel: (contentY - (layout.tops[page] ?? 0)) / Math.max(1, layout.heights[page] ?? 0),
+        ...anchorAt(layout, view.scrollTop + y, centre ? view.clientHeight / 2 : y),
         relX: (view.scrollLeft + x) / Math.max(1, contentWidth(layout, view.clientWidth)),
         x: centre ? view.clientWidth / 2 : x,
-        y: centre ? view.clientHeight / 2 : y,
       };
       useDocStore.getState().setZoom(tabId, 'custom', next);
     },

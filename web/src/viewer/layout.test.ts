@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
+  anchorAt,
+  anchoredScrollTop,
   backingRatio,
   computeLayout,
   currentPageAt,
@@ -54,6 +56,29 @@ describe('visibleWindow and currentPageAt', () => {
     expect(visibleWindow(layout, 0, 1000)).toEqual([0, 3]);
     expect(currentPageAt(layout, 99 * 1000, 1000)).toBe(100);
     expect(currentPageAt(layout, 99 * 1000 - 500, 1000)).toBe(99);
+  });
+});
+
+describe('anchorAt and anchoredScrollTop', () => {
+  // Every page first gets page 1's size; the real sizes of the pages above the
+  // reader then move the page they are on.
+  const first = new Array<typeof letter>(10).fill(letter);
+  const archD = { width: 2592, height: 1728 };
+  const real = first.map((size, i) => (i < 5 ? archD : size));
+
+  it.each([
+    ['continuous', false],
+    ['fit-page', true],
+  ])('keeps the reader on the same point of page 8 in %s layout', (_, fitPage) => {
+    const before = computeLayout(first, 0.5, fitPage, 800);
+    const after = computeLayout(real, 0.5, fitPage, 800);
+    const scrollTop = before.targets[7]! + 30;
+    const anchor = anchorAt(before, scrollTop + 320, 320);
+    expect(anchor.page).toBe(7);
+    const moved = anchoredScrollTop(after, anchor);
+    expect(moved).not.toBeCloseTo(scrollTop);
+    expect(currentPageAt(after, moved, 800)).toBe(8);
+    expect(moved + 320 - after.tops[7]!).toBeCloseTo(scrollTop + 320 - before.tops[7]!);
   });
 });
 

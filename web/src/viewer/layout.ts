@@ -140,6 +140,41 @@ export function pageIndexAt(layout: PageLayout, y: number): number {
   return index;
 }
 
+/** A point of a page held at a line of the view while the layout changes under it. */
+export interface ScrollAnchor {
+  /** Page index. */
+  page: number;
+  /** Fraction of the way down that page. */
+  rel: number;
+  /** The line of the view, CSS pixels from its top edge. */
+  y: number;
+}
+
+/** The anchor for the content point `contentY`, seen at `viewY` in the view. */
+export function anchorAt(layout: PageLayout, contentY: number, viewY: number): ScrollAnchor {
+  const page = pageIndexAt(layout, contentY);
+  return {
+    page,
+    rel: (contentY - (layout.tops[page] ?? 0)) / Math.max(1, layout.heights[page] ?? 0),
+    y: viewY,
+  };
+}
+
+/** The scroll position that puts the anchor's point back on its line of the view. */
+export function anchoredScrollTop(layout: PageLayout, anchor: ScrollAnchor): number {
+  return (
+    (layout.tops[anchor.page] ?? 0) + anchor.rel * (layout.heights[anchor.page] ?? 0) - anchor.y
+  );
+}
+
+/** True when both layouts put every page at the same place and size. */
+export function samePlaces(a: PageLayout, b: PageLayout): boolean {
+  return (
+    a.tops.length === b.tops.length &&
+    a.tops.every((top, i) => top === b.tops[i] && a.heights[i] === b.heights[i])
+  );
+}
+
 /** The page the reader is on: the page at the line 40 % down the view, from 1. */
 export function currentPageAt(layout: PageLayout, scrollTop: number, clientHeight: number): number {
   return pageIndexAt(layout, scrollTop + 0.4 * clientHeight) + 1;
