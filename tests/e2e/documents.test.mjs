@@ -114,5 +114,8 @@ describe('documents opened from files', () => {
     const recents = await user.state(`return [...document.querySelectorAll('[data-recent-files] button')].map((b) => b.title)`);
     assert.deepEqual(recents, [plans, notes]);
     await user.shot('start-page-light');
+    await user.click(`[data-recent-files] button[title="${notes}"]`);
+    await user.waitFor(`return document.querySelector('[role=tab]')?.title === ${JSON.stringify(notes)}
+                        && document.querySelector('.pdf-page .textLayer')?.textContent.includes('Note 1')`, 20000);
   });
 });

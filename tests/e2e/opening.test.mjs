@@ -1,0 +1,74 @@
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+
+import { RunningApp, binary } from './lib/app.mjs';
+import { makePdf } from './lib/pdfs.mjs';
+import { pause, userOf } from './lib/ui.mjs';
+
+const xdotool = promisify(execFile).bind(null, 'xdotool');
+const tabNames = `return [...document.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim())`;
+const activeShows = (text) =>
+  `return document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0
+          && document.querySelector('[data-pane-tab] .pdf-page .textLayer')?.textContent.includes(${JSON.stringify(text)})`;
+
+describe('opening documents', () => {
+  let app;
+  let user;
+  let folder;
+
+  before(async () => {
+    app = await RunningApp.start();
+    user = await userOf(app);
+    folder = join(app.profile.home, 'Job 114');
+    mkdirSync(folder, { recursive: true });
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('starts blank documents from the start page and with Ctrl+N', async () => {
+    await user.waitFor(`return !!document.querySelector('[data-start-page]')`);
+    await user.click('[data-start-page] button[title^="Start from an empty page"]');
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 1
+                        && document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0`);
+    await user.mouse(['key', 'ctrl+n']);
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`);
+    assert.deepEqual(await user.state(tabNames), ['Untitled.pdf', 'Untitled.pdf']);
+    // A blank page is US Letter: 612 × 792 points.
+    const ratio = await user.state(`const b = document.querySelector('.pdf-page').getBoundingClientRect(); return b.width / b.height;`);
+    assert.ok(Math.abs(ratio - 612 / 792) < 0.01, `page ratio ${ratio}`);
+  });
+
+  it('opens a dropped PDF, and a dropped corrupt file only says why', async () => {
+    const good = join(folder, 'S-201 Framing.pdf');
+    const broken = join(folder, 'Broken.pdf');
+    writeFileSync(good, await makePdf({ pages: 3, label: 'Framing' }));
+    writeFileSync(broken, '%PDF-1.7\nthis is not a PDF\n');
+    const source = spawn(join(dirname(binary), '../tests/drag_files'), [good, broken], { stdio: 'ignore' });
+    try {
+      await xdotool(['search', '--sync', '--onlyvisible', '--name', '^drag-files$']);
+      await pause(300);
+      await xdotool(['mousemove', '1330', '830']);
+      await xdotool(['mousedown', '1']);
+      for (let i = 1; i <= 12; i++) {
+        await xdotool(['mousemove', String(Math.round(1330 - (630 * i) / 12)), String(Math.round(830 - (380 * i) / 12))]);
+        await pause(30);
+      }
+      await xdotool(['mouseup', '1']);
+      // The source hands the paths over after the release, so it stays until the page has them.
+      await user.waitFor(`return document.querySelector('[role=status]')?.textContent.startsWith('Could not open Broken.pdf: ')`, 20000);
+    } finally {
+      source.kill();
+    }
+    const toast = await user.state(`return document.querySelector('[role=status]').textContent`);
+    assert.ok(toast.length > 'Could not open Broken.pdf: '.length, toast);
+    await user.waitFor(activeShows('Framing 1'), 20000);
+    assert.deepEqual(await user.state(tabNames), ['Untitled.pdf', 'Untitled.pdf', 'S-201 Framing.pdf']);
+    assert.equal(await user.state(`return document.querySelector('[role=tab][aria-selected=true]').title`), good);
+    await user.shot('dropped-and-refused-dark');
+  });
+});
