@@ -6,6 +6,7 @@ import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
 import { PageMarkups } from './PageMarkups';
+import { pageRenders } from './renderQueue';
 import './textLayer.css';
 
 export interface PageViewProps {
@@ -68,10 +69,18 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       if (!cancelled) setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
     };
     // A failed or cancelled draw leaves the page as far as it got.
-    run().catch(() => undefined);
+    const withdraw = pageRenders.enqueue(
+      () => Math.abs(pageNumber - (useDocStore.getState().docs[tabId]?.currentPage ?? 1)),
+      (finish) => {
+        run()
+          .catch(() => undefined)
+          .finally(finish);
+      },
+    );
 
     return () => {
       cancelled = true;
+      withdraw();
       renderTask?.cancel();
       textLayer?.cancel();
     };
