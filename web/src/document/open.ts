@@ -13,11 +13,13 @@ import { getFileSize, readFileBytes } from './files';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { getPdf, registerDoc, unregisterDoc } from './registry';
+import { pageRenders } from '../viewer/renderQueue';
 import { restoreSidecarMarkups } from './restoreMarkups';
 
 export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
 const PAGE_SIZE_BATCH = 50;
 const BACKGROUND_DELAY_MS = 250;
+const BACKGROUND_MAX_WAIT_MS = 3000;
 const PASSWORD_ATTEMPTS = 3;
 
 export const UNPROTECTED_TOAST =
@@ -25,6 +27,7 @@ export const UNPROTECTED_TOAST =
 export const WRONG_PASSWORD_TOAST = 'Wrong password — try again.';
 
 const app = () => useAppStore.getState();
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 const tabExists = (tabId: string) => app().tabs.some((tab) => tab.id === tabId);
 
 async function pageSize(pdf: PDFDocumentProxy, page: number): Promise<PageSize> {
@@ -67,12 +70,16 @@ function showOpenedDoc(
   });
   app().updateTab(tabId, { loading: false });
   void restoreSidecarMarkups(tabId, pdf);
-  // The view's first page goes first: reading 200 pages' sizes at once would
-  // double the time until the first page's text and drawing are there.
+  // The view's first pages go first: reading 200 pages' sizes at once would
+  // hold up their drawing, which on large sheets takes far longer than the
+  // view takes to mount them. The view keeps the reader's place when the
+  // sizes arrive.
   setTimeout(() => {
-    void markJobPackage(tabId, pdf);
-    void loadPageLabels(tabId, pdf);
-    void loadPageSizes(tabId, pdf, pageCount);
+    void Promise.race([pageRenders.idle(), delay(BACKGROUND_MAX_WAIT_MS)]).then(() => {
+      void markJobPackage(tabId, pdf);
+      void loadPageLabels(tabId, pdf);
+      void loadPageSizes(tabId, pdf, pageCount);
+    });
   }, BACKGROUND_DELAY_MS);
 }
 

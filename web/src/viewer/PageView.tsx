@@ -86,6 +86,20 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     };
   }, [tabId, pageNumber, scale, cssWidth, cssHeight, version, layersTick]);
 
+  // A page leaving the window gives its memory back at once: the canvas's
+  // pixels and the renderer's drawing lists of the page would otherwise wait
+  // for the collector, and a fast scroll through a large set piles them up.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    return () => {
+      if (canvas) {
+        canvas.width = 0;
+        canvas.height = 0;
+      }
+      pageCache.current?.page.cleanup();
+    };
+  }, []);
+
   const style = {
     left,
     top,

@@ -17,7 +17,7 @@ describe('RenderQueue', () => {
         },
       );
     };
-    return { add, started, finish: (name: string) => finishers.get(name)!(), distance };
+    return { queue, add, started, finish: (name: string) => finishers.get(name)!(), distance };
   };
 
   it('runs up to its limit, then the nearest waiting job as each slot frees', () => {
@@ -43,5 +43,18 @@ describe('RenderQueue', () => {
     second();
     first();
     expect(started).toEqual(['p1', 'p3']);
+  });
+
+  it('tells when the last render has finished', async () => {
+    const { queue, add, finish } = setUp(1);
+    await expect(queue.idle()).resolves.toBeUndefined();
+    add('p1', 0);
+    const withdrawn = add('p2', 1);
+    let idle = false;
+    void queue.idle().then(() => (idle = true));
+    withdrawn();
+    finish('p1');
+    await Promise.resolve();
+    expect(idle).toBe(true);
   });
 });

@@ -11,6 +11,7 @@ interface Job {
 export class RenderQueue {
   private running = 0;
   private readonly waiting = new Set<Job>();
+  private idlers: (() => void)[] = [];
 
   private readonly limit: number;
 
@@ -50,6 +51,12 @@ export class RenderQueue {
     };
   }
 
+  /** Resolves once no render runs or waits (at once when none does). */
+  idle(): Promise<void> {
+    if (this.running === 0 && this.waiting.size === 0) return Promise.resolve();
+    return new Promise((resolve) => this.idlers.push(resolve));
+  }
+
   private pump(): void {
     while (this.running < this.limit && this.waiting.size > 0) {
       let next: Job | null = null;
@@ -64,8 +71,13 @@ export class RenderQueue {
       this.waiting.delete(next!);
       next!.run();
     }
+    if (this.running === 0 && this.waiting.size === 0 && this.idlers.length > 0) {
+      const idlers = this.idlers;
+      this.idlers = [];
+      for (const resolve of idlers) resolve();
+    }
   }
 }
 
-/** The one queue of the window's page views: two renders at a time. */
-export const pageRenders = new RenderQueue(2);
+/** The one queue of the window's page views: one render at a time, as the worker parses one page at a time. */
+export const pageRenders = new RenderQueue(1);
