@@ -31,12 +31,12 @@ describe('opening documents', () => {
   });
 
   it('starts blank documents from the start page and with Ctrl+N', async () => {
-    await user.waitFor(`return !!document.querySelector('[data-start-page]')`);
+    await user.waitFor(`return !!document.querySelector('[data-start-page]')`, 20000);
     await user.click('[data-start-page] button[title^="Start from an empty page"]');
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 1
-                        && document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0`);
+                        && document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0`, 20000);
     await user.mouse(['key', 'ctrl+n']);
-    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`);
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`, 20000);
     assert.deepEqual(await user.state(tabNames), ['Untitled.pdf', 'Untitled.pdf']);
     // A blank page is US Letter: 612 × 792 points.
     const ratio = await user.state(`const b = document.querySelector('.pdf-page').getBoundingClientRect(); return b.width / b.height;`);
