@@ -101,8 +101,7 @@ describe('moving tabs between windows', () => {
                         && ${PAGE_FIELD}?.nextElementSibling.textContent === 'of 8'`, SLOW);
   });
 
-  // The view's open fault: a jump can settle on the last page (see documents.test.mjs).
-  it('shows it there at the page it showed here', { todo: 'a jump can settle on the last page' }, async () => {
+  it('shows it there at the page it showed here', async () => {
     try {
       await user.waitFor(`return ${PAGE_FIELD}.value === '4'`);
     } finally {
