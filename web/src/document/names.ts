@@ -19,3 +19,8 @@ export function errorText(error: unknown): string {
 export function dottedFileName(name: string): string {
   return name.replace(/[\\/:*?"<>|]/g, '.');
 }
+
+/** "Plan.PDF" with "searchable" → "Plan (searchable).pdf"; "document" stands in for no name. */
+export function derivedName(name: string, suffix: string): string {
+  return `${(name || 'document').replace(/\.pdf$/i, '')} (${suffix}).pdf`;
+}

@@ -5,6 +5,7 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { isImagePath, openImagePathsAsPdf } from '../images/imageImport';
 import { cleanupJob, jobPath, newJobId, readJobFile } from '../jobs/jobs';
+import { checkScanned } from '../jobs/scanned';
 import { invoke, openDialog } from '../native';
 import { manifestFromKeywords } from '../packages/manifest';
 import { newTabId, useAppStore } from '../stores/appStore';
@@ -69,7 +70,7 @@ function showOpenedDoc(
     fileSize,
   });
   app().updateTab(tabId, { loading: false });
-  void restoreSidecarMarkups(tabId, pdf);
+  void restoreSidecarMarkups(tabId, pdf).then(() => checkScanned(tabId));
   // The view's first pages go first: reading 200 pages' sizes at once would
   // hold up their drawing, which on large sheets takes far longer than the
   // view takes to mount them. The view keeps the reader's place when the

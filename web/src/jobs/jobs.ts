@@ -1,13 +1,44 @@
 // Job folders: the private folder per job id in which the host's tools read
-// and write their files.
+// and write their files, with the job's progress events and its cancellation.
 
 import { readFileBytes } from '../document/files';
+import { errorText } from '../document/names';
 import { writeBytes } from '../document/save/saving';
-import { invoke } from '../native';
+import { invoke, listen, type UnlistenFn } from '../native';
+
+/** The payload of "job-progress:<job id>"; the page uses page and total. */
+export interface JobProgress {
+  stage: string;
+  page: number;
+  total: number;
+}
+
+/** A job known by its id as soon as it starts, and the promise of its result bytes. */
+export interface JobHandle {
+  jobId: string;
+  done: Promise<Uint8Array>;
+}
 
 /** "job-" followed by 32 hexadecimal digits. */
 export function newJobId(): string {
   return `job-${crypto.randomUUID().replaceAll('-', '')}`;
+}
+
+/** The handler gets every progress payload of the job until the answered function is called. */
+export function onJobProgress(
+  jobId: string,
+  handler: (progress: JobProgress) => void,
+): Promise<UnlistenFn> {
+  return listen<JobProgress>(`job-progress:${jobId}`, handler);
+}
+
+/** Asks the host to stop the job; a failure is only logged. */
+export async function cancelJob(jobId: string): Promise<void> {
+  try {
+    await invoke('sidecar_cancel', { jobId });
+  } catch (error) {
+    console.error('cancelJob failed', error);
+  }
 }
 
 /** The path of a file in the job's folder, which the host creates; nothing is written. */
@@ -38,4 +69,12 @@ export async function cleanupJob(jobId: string): Promise<void> {
   } catch (error) {
     console.error('job cleanup failed', error);
   }
+}
+
+export function isCancelled(error: unknown): boolean {
+  return errorText(error).includes('cancelled');
+}
+
+export function isToolUnavailable(error: unknown): boolean {
+  return errorText(error).includes('tool_unavailable');
 }

@@ -11,6 +11,7 @@ import {
   Sun,
 } from 'lucide-react';
 import { newBlankPdf, openFileDialog } from '../document/open';
+import { BatchOcrButton, DocumentJobButtons } from '../jobs/JobButtons';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { InsertImageButton } from '../images/InsertImageButton';
@@ -63,6 +64,7 @@ export function Toolbar() {
       <ToolbarButton title="Merge PDFs…" label="Merge" onClick={openMerge}>
         <FilePlusCorner size={ICON} />
       </ToolbarButton>
+      <BatchOcrButton />
       {shown && activeTabId && (
         <>
           <SaveButtons tabId={activeTabId} />
@@ -86,6 +88,7 @@ export function Toolbar() {
             <Hash size={ICON} />
           </ToolbarButton>
           <InsertImageButton tabId={activeTabId} />
+          <DocumentJobButtons tabId={activeTabId} />
           <ToolbarSeparator />
           <ToolbarButton
             title={splitTitle(split, tabCount)}

@@ -1,4 +1,5 @@
 import { FindBar } from '../find/FindBar';
+import { ScanBanner } from '../jobs/ScanBanner';
 import { DocumentView } from '../viewer/DocumentView';
 
 interface DocumentPaneProps {
@@ -18,6 +19,7 @@ export function DocumentPane({ tabId, split, focused, onFocus }: DocumentPanePro
     >
       {split && <div className={`h-0.5 shrink-0 ${focused ? 'bg-accent' : 'bg-transparent'}`} />}
       <div className="relative min-h-0 flex-1">
+        <ScanBanner tabId={tabId} />
         <FindBar key={tabId} tabId={tabId} />
         <DocumentView key={tabId} tabId={tabId} />
       </div>

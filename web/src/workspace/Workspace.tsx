@@ -1,6 +1,7 @@
 import { FileDown } from 'lucide-react';
 import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
 import { HelpDialog } from '../help/HelpDialog';
+import { JobDialogs } from '../jobs/JobDialogs';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
@@ -113,6 +114,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <UnsavedChangesDialog />
       <HelpDialog />
       <GuidedTour />
+      <JobDialogs />
       <Toast />
     </div>
   );

@@ -1,0 +1,251 @@
+// A smaller copy of a document: its raster images re-encoded as scaled-down
+// JPEG images, each replaced in place under its object number so every page
+// that shows it shows the new one.
+
+import {
+  decodePDFRawStream,
+  PDFArray,
+  PDFDocument,
+  PDFName,
+  PDFNumber,
+  PDFRawStream,
+  type PDFDict,
+} from '@cantoo/pdf-lib';
+import { SAVE_OPTIONS } from '../document/save/saveOptions';
+
+export interface CompressPreset {
+  key: 'email' | 'standard' | 'print';
+  label: string;
+  dpi: number;
+  quality: number;
+  blurb: string;
+}
+
+export const COMPRESS_PRESETS: readonly CompressPreset[] = [
+  {
+    key: 'email',
+    label: 'Email',
+    dpi: 110,
+    quality: 0.6,
+    blurb: 'Smallest — for sending. Photos noticeably compressed.',
+  },
+  {
+    key: 'standard',
+    label: 'Standard',
+    dpi: 150,
+    quality: 0.75,
+    blurb: 'Good balance for archiving and sharing.',
+  },
+  {
+    key: 'print',
+    label: 'Print',
+    dpi: 220,
+    quality: 0.85,
+    blurb: 'Keeps detail for printing; lighter savings.',
+  },
+];
+
+/** The long side of a Letter page in inches: a full-page picture at the preset's resolution. */
+const PAGE_LONG_SIDE_IN = 11;
+/** A new stream must be below this share of the old one to be kept. */
+const KEEP_BELOW = 0.9;
+
+/** A decoded picture that the codec can draw. */
+export interface Picture {
+  width: number;
+  height: number;
+}
+
+export interface EncodedJpeg {
+  bytes: Uint8Array;
+  width: number;
+  height: number;
+}
+
+/** The image work that needs the web view: decoding, pixels into a canvas, JPEG encoding. */
+export interface ImageCodec {
+  decodeJpeg(bytes: Uint8Array): Promise<Picture & { release(): void }>;
+  fromRgba(pixels: Uint8ClampedArray<ArrayBuffer>, width: number, height: number): Picture;
+  encodeScaledJpeg(source: Picture, maxSide: number, quality: number): Promise<EncodedJpeg>;
+}
+
+export interface RecompressResult {
+  bytes: Uint8Array;
+  replaced: number;
+  skipped: number;
+}
+
+/** The size an image is drawn at, scaled down (never up) to fit maxSide along its longer side. */
+export function scaledSize(width: number, height: number, maxSide: number): [number, number] {
+  const f = Math.min(1, maxSide / Math.max(width, height));
+  return [Math.max(1, Math.round(width * f)), Math.max(1, Math.round(height * f))];
+}
+
+/** The single filter of the image, or null for none or a chain. */
+function singleFilter(dict: PDFDict): string | null {
+  const filter = dict.lookup(PDFName.of('Filter'));
+  if (filter instanceof PDFName) return filter.asString();
+  if (filter instanceof PDFArray && filter.size() === 1) {
+    const only = filter.lookup(0);
+    return only instanceof PDFName ? only.asString() : null;
+  }
+  return null;
+}
+
+const has = (dict: PDFDict, key: string) => dict.has(PDFName.of(key));
+
+function directPositive(dict: PDFDict, key: string): number | null {
+  const value = dict.get(PDFName.of(key));
+  return value instanceof PDFNumber && value.asNumber() > 0 ? value.asNumber() : null;
+}
+
+const COMPONENTS: Record<string, number> = { '/DeviceRGB': 3, '/DeviceGray': 1 };
+
+async function recompressJpegImage(
+  stream: PDFRawStream,
+  codec: ImageCodec,
+  maxSide: number,
+  quality: number,
+): Promise<EncodedJpeg> {
+  const picture = await codec.decodeJpeg(stream.getContents());
+  try {
+    return await codec.encodeScaledJpeg(picture, maxSide, quality);
+  } finally {
+    picture.release();
+  }
+}
+
+async function recompressFlateImage(
+  stream: PDFRawStream,
+  codec: ImageCodec,
+  maxSide: number,
+  quality: number,
+): Promise<EncodedJpeg | null> {
+  const { dict } = stream;
+  const width = directPositive(dict, 'Width');
+  const height = directPositive(dict, 'Height');
+  const bits = dict.lookup(PDFName.of('BitsPerComponent'));
+  const space = dict.lookup(PDFName.of('ColorSpace'));
+  const components = space instanceof PDFName ? COMPONENTS[space.asString()] : undefined;
+  if (!width || !height || !(bits instanceof PDFNumber) || bits.asNumber() !== 8 || !components) {
+    return null;
+  }
+  const samples = decodePDFRawStream(stream).decode();
+  const count = width * height;
+  if (samples.length < count * components) return null;
+  const rgba = new Uint8ClampedArray(count * 4);
+  for (let i = 0; i < count; i++) {
+    const from = i * components;
+    rgba[i * 4] = samples[from]!;
+    rgba[i * 4 + 1] = samples[from + (components === 3 ? 1 : 0)]!;
+    rgba[i * 4 + 2] = samples[from + (components === 3 ? 2 : 0)]!;
+    rgba[i * 4 + 3] = 255;
+  }
+  return codec.encodeScaledJpeg(codec.fromRgba(rgba, width, height), maxSide, quality);
+}
+
+/** The new JPEG for one image, or null when the image stays as it is. */
+async function recompressImage(
+  stream: PDFRawStream,
+  codec: ImageCodec,
+  maxSide: number,
+  quality: number,
+): Promise<EncodedJpeg | null> {
+  const { dict } = stream;
+  if (has(dict, 'SMask') || has(dict, 'Mask') || has(dict, 'Decode')) return null;
+  const filter = singleFilter(dict);
+  if (filter === '/DCTDecode') return recompressJpegImage(stream, codec, maxSide, quality);
+  // Predictors are not undone here.
+  if (filter === '/FlateDecode' && !has(dict, 'DecodeParms')) {
+    return recompressFlateImage(stream, codec, maxSide, quality);
+  }
+  return null;
+}
+
+function jpegStream(old: PDFDict, jpeg: EncodedJpeg): PDFRawStream {
+  const dict = old.clone();
+  dict.set(PDFName.of('Width'), PDFNumber.of(jpeg.width));
+  dict.set(PDFName.of('Height'), PDFNumber.of(jpeg.height));
+  dict.set(PDFName.of('ColorSpace'), PDFName.of('DeviceRGB'));
+  dict.set(PDFName.of('BitsPerComponent'), PDFNumber.of(8));
+  dict.set(PDFName.of('Filter'), PDFName.of('DCTDecode'));
+  dict.set(PDFName.of('Length'), PDFNumber.of(jpeg.bytes.length));
+  dict.delete(PDFName.of('DecodeParms'));
+  return PDFRawStream.of(dict, jpeg.bytes);
+}
+
+/** Re-encodes the document's oversized images one at a time; the input is never changed. */
+export async function recompressImages(
+  bytes: Uint8Array,
+  { dpi, quality }: { dpi: number; quality: number },
+  codec: ImageCodec,
+): Promise<RecompressResult> {
+  const maxSide = Math.round(dpi * PAGE_LONG_SIDE_IN);
+  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  let replaced = 0;
+  let skipped = 0;
+  for (const [ref, object] of doc.context.enumerateIndirectObjects()) {
+    if (!(object instanceof PDFRawStream)) continue;
+    const subtype = object.dict.get(PDFName.of('Subtype'));
+    if (!(subtype instanceof PDFName) || subtype.asString() !== '/Image') continue;
+    let jpeg: EncodedJpeg | null = null;
+    try {
+      jpeg = await recompressImage(object, codec, maxSide, quality);
+    } catch (error) {
+      console.warn('Image left as it was', error);
+    }
+    if (jpeg && jpeg.bytes.length < KEEP_BELOW * object.getContentsSize()) {
+      doc.context.assign(ref, jpegStream(object.dict, jpeg));
+      replaced++;
+    } else {
+      skipped++;
+    }
+  }
+  if (replaced === 0) return { bytes: bytes.slice(), replaced, skipped };
+  return { bytes: await doc.save(SAVE_OPTIONS), replaced, skipped };
+}
+
+export interface CompressResult {
+  /** The verified copy, or null when it was discarded. */
+  bytes: Uint8Array | null;
+  before: number;
+  after: number;
+  note: string;
+}
+
+/** Keeps the copy only when it has as many pages as the document. */
+export async function verifyCompressed({
+  bytes,
+  before,
+  expectedPages,
+  note,
+}: {
+  bytes: Uint8Array;
+  before: number;
+  expectedPages: number;
+  note: string;
+}): Promise<CompressResult> {
+  const count = (await PDFDocument.load(bytes, { updateMetadata: false })).getPageCount();
+  if (count !== expectedPages) {
+    return {
+      bytes: null,
+      before,
+      after: 0,
+      note: `Output had ${count} pages instead of ${expectedPages} — discarded, your original is untouched.`,
+    };
+  }
+  return { bytes, before, after: bytes.length, note };
+}
+
+export function recompressNote(replaced: number): string {
+  if (replaced === 0) return 'No oversized images found to recompress.';
+  return `Recompressed ${replaced} image${replaced === 1 ? '' : 's'}.`;
+}
+
+/** "—", "<n> B", "<n.n> KB" or "<n.n> MB". */
+export function formatBytes(n: number): string {
+  if (n <= 0) return '—';
+  if (n < 1024) return `${n} B`;
+  if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} KB`;
+  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+}
