@@ -1,27 +1,13 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
 import { RunningApp } from './lib/app.mjs';
+import { scannedPdf } from './lib/scans.mjs';
 
 const run = promisify(execFile);
-
-// A scanner's kind of PDF: pages that are only pictures of their text.
-async function scannedPdf(folder, name, pages) {
-  const ps = join(folder, `${name}.ps`);
-  const body = pages
-    .map((text) => `/Helvetica findfont 30 scalefont setfont 72 680 moveto (${text}) show showpage`)
-    .join('\n');
-  writeFileSync(ps, `%!PS\n${body}\n`);
-  const text = join(folder, `${name}-text.pdf`);
-  const scan = join(folder, `${name}.pdf`);
-  await run('gs', ['-q', '-sDEVICE=pdfwrite', '-o', text, ps]);
-  await run('gs', ['-q', '-sDEVICE=pdfimage8', '-r150', '-o', scan, text]);
-  return scan;
-}
 
 // Runs a job command from the page, collecting its "job-progress:" events as the page receives them; when
 // `cancelAfter` progress events have arrived, the page cancels the job.

@@ -1,9 +1,6 @@
 // Small PDFs the tests write for themselves, with the page's own copy of pdf-lib.
 
-import { createRequire } from 'node:module';
-
-const require = createRequire(new URL('../../../web/package.json', import.meta.url));
-const { PDFDocument, PDFName, PDFString, StandardFonts } = require('@cantoo/pdf-lib');
+import { PDFDocument, PDFName, PDFString, StandardFonts } from './pdflib.mjs';
 
 // Pages of `size` points, each with the line "<label> <n>" near its top; `links` puts on page `from` a link
 // over its line that leads to page `to`; `urls` puts on page 1 one line per address, each a link to it.

@@ -69,3 +69,23 @@ export async function userOf(app) {
     },
   };
 }
+
+// Types into the page's field as a user would, and waits until the page has taken every key.
+export async function typeInto(user, css, text) {
+  const field = `document.querySelector(${JSON.stringify(css)})`;
+  await user.state(`${field}.focus(); ${field}.select()`);
+  await user.mouse(['type', text]);
+  await user.waitFor(`return ${field}.value === ${JSON.stringify(text)}`);
+}
+
+// Saves a password-protected copy of the active tab through its Protect dialog.
+export async function protectActiveTab(user, password, path) {
+  await user.click('button[title="Protect with a password…"]');
+  await user.waitFor(`return !!document.querySelector('[role=dialog] input[placeholder="Password"]')`);
+  await typeInto(user, 'input[placeholder="Password"]', password);
+  await typeInto(user, 'input[placeholder="Confirm password"]', password);
+  await user.mouse(['key', 'Return']);
+  await answer('Save protected copy', 'ctrl+a', { type: path }, 'Return');
+  await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'Protected copy saved'
+                      && !document.querySelector('[role=dialog]')`, 20000);
+}

@@ -64,6 +64,7 @@ function BatchOcrPanel() {
     try {
       const chosen = asList(
         await openDialog({
+          title: 'Add PDFs',
           multiple: true,
           filters: [{ name: 'PDF documents', extensions: ['pdf'] }],
         }),
@@ -88,7 +89,7 @@ function BatchOcrPanel() {
 
   const chooseFolder = async () => {
     try {
-      const [chosen] = asList(await openDialog({ directory: true }));
+      const [chosen] = asList(await openDialog({ title: 'Output folder', directory: true }));
       if (chosen) setFolder(chosen);
     } catch (error) {
       console.error('Folder dialog failed', error);

@@ -38,6 +38,7 @@ function ProtectForm({ tabId }: { tabId: string }) {
       const bytes = await buildSaveBytes(tabId);
       if (!bytes) return;
       const outputPath = await saveDialog({
+        title: 'Save protected copy',
         defaultPath: derivedName(tabName, 'protected'),
         filters: [{ name: 'PDF document', extensions: ['pdf'] }],
       });

@@ -1,0 +1,6 @@
+// The page's own copy of pdf-lib, for fixtures the tests write.
+
+import { createRequire } from 'node:module';
+
+const require = createRequire(new URL('../../../web/package.json', import.meta.url));
+export const { PDFDocument, PDFName, PDFString, StandardFonts } = require('@cantoo/pdf-lib');

@@ -1,0 +1,85 @@
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { addOutlineAndField, scannedPdf } from './lib/scans.mjs';
+import { answer, protectActiveTab, userOf } from './lib/ui.mjs';
+
+const run = promisify(execFile);
+
+const BANNER = `(document.querySelector('[data-scan-banner]')?.textContent ?? '')`;
+const TOAST = `(document.querySelector('[role=status]')?.textContent ?? '')`;
+const TEXT_LAYER = `[...document.querySelectorAll('.pdf-page .textLayer')].map((l) => l.textContent).join(' ')`;
+const ACTIVE_TAB = `(document.querySelector('[role=tab][aria-selected=true]')?.textContent ?? '')`;
+
+describe('scanned documents', () => {
+  const profile = makeProfile();
+  let form;
+  let app;
+  let user;
+
+  before(async () => {
+    const log = await scannedPdf(profile.home, 'Daily log', Array.from({ length: 3 }, (_, i) => `Daily report page ${i + 1}`));
+    await addOutlineAndField(log, ['Monday', 'Tuesday', 'Wednesday']);
+    form = await scannedPdf(profile.home, 'Permit form', ['Hot work permit']);
+    await addOutlineAndField(form, ['Permit'], 'crew');
+    app = await RunningApp.start({ profile, args: [log] });
+    user = await userOf(app);
+    // Every text the banner shows, in order, as the user saw it.
+    await user.state(`window.bannerTexts = [];
+      new MutationObserver(() => {
+        const text = ${BANNER};
+        if (text && window.bannerTexts.at(-1) !== text) window.bannerTexts.push(text);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('starts OCR of a scan by itself and offers it again once cancelled', async () => {
+    await user.waitFor(`return ${BANNER}.startsWith('Making searchable…')`, 20000);
+    await user.click('[data-scan-banner] button[title="Cancel OCR"]');
+    await user.waitFor(`return ${BANNER}.includes('This looks like a scanned document')`, 20000);
+    assert.equal(await user.state(`return ${TOAST}`), '');
+    await user.shot('scan-banner-dark');
+  });
+
+  it('makes the scan searchable with live page progress', async () => {
+    await user.state(`window.bannerTexts = []`);
+    await user.click('[data-scan-banner] button');
+    await user.waitFor(`return ${TOAST}.includes('Made searchable')`, 60000);
+    const seen = await user.state('return window.bannerTexts');
+    assert.equal(seen[0], 'Making searchable… starting');
+    assert.ok(seen.some((text) => /^Making searchable… page [1-3] of 3$/.test(text)), seen.join(' | '));
+    assert.equal(await user.state(`return ${TOAST}`), 'Made searchable — Save keeps the text layer in the file');
+    assert.equal(await user.state(`return ${BANNER}`), '');
+    await user.waitFor(`return (${TEXT_LAYER}).includes('Daily report page 1')`, 20000);
+    assert.match(await user.state(`return ${ACTIVE_TAB}`), /Daily log\.pdf/);
+  });
+
+  it('makes a scanned form searchable from the toolbar, keeping its fields and bookmarks in the saved copy', async () => {
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await answer('Open PDF', 'ctrl+l', { type: form }, 'Return', 'Return');
+    await user.waitFor(`return ${ACTIVE_TAB}.includes('Permit form.pdf') && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    // A form is never taken for a scan.
+    assert.equal(await user.state(`return ${BANNER}`), '');
+    await user.click('button[title="Make searchable (OCR) — runs in the background"]');
+    await user.waitFor(`return ${BANNER}.startsWith('Making searchable…')`, 10000);
+    await user.shot('scan-progress-dark');
+    await user.waitFor(`return ${TOAST}.includes('Made searchable')`, 60000);
+    await user.waitFor(`return (${TEXT_LAYER}).includes('Hot work permit')`, 20000);
+
+    const password = 'Crew north 7';
+    const copy = join(profile.home, 'Permit form (protected).pdf');
+    await protectActiveTab(user, password, copy);
+    const { stdout: text } = await run('pdftotext', ['-upw', password, copy, '-']);
+    assert.match(text, /Hot work permit/);
+    const { stdout: json } = await run('qpdf', [`--password=${password}`, '--json', '--json-key=outlines', '--json-key=acroform', copy]);
+    const { outlines, acroform } = JSON.parse(json);
+    assert.deepEqual(outlines.map((o) => o.title), ['Permit']);
+    assert.deepEqual(acroform.fields.map((f) => f.fullname), ['crew']);
+  });
+});
