@@ -89,3 +89,17 @@ export async function protectActiveTab(user, password, path) {
   await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'Protected copy saved'
                       && !document.querySelector('[role=dialog]')`, 20000);
 }
+
+// Waits until no window with this title is shown any more.
+export async function windowGone(title, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    try {
+      await xdotool(['search', '--onlyvisible', '--name', `^${title}$`]);
+    } catch {
+      return; // xdotool fails when it finds none
+    }
+    await pause(100);
+  }
+  throw new Error(`${title} is still shown`);
+}

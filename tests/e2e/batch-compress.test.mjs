@@ -1,0 +1,118 @@
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { PDFDocument } from './lib/pdflib.mjs';
+import { scannedPdf } from './lib/scans.mjs';
+import { answer, userOf, windowGone } from './lib/ui.mjs';
+
+const run = promisify(execFile);
+
+const DIALOG = `(document.querySelector('[role=dialog]')?.textContent ?? '')`;
+const ROWS = `[...document.querySelectorAll('[data-batch-item]')].map((row) => row.dataset.batchItem + ' ' + row.textContent)`;
+const dialogButton = (text) => `[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.startsWith(${JSON.stringify(text)}))`;
+
+// Two pages that show one large photo.
+async function photoPdf(path) {
+  const photo = path.replace(/\.pdf$/, '.jpg');
+  await run('convert', ['-size', '2400x1800', 'plasma:fractal', '-quality', '95', photo]);
+  const doc = await PDFDocument.create();
+  const image = await doc.embedJpg(readFileSync(photo));
+  for (let i = 0; i < 2; i++) doc.addPage([792, 612]).drawImage(image, { x: 36, y: 36, width: 720, height: 540 });
+  writeFileSync(path, await doc.save());
+}
+
+describe('batch OCR and compression', () => {
+  const profile = makeProfile();
+  const out = join(profile.home, 'out');
+  const photos = join(profile.home, 'Site photos.pdf');
+  let inputs;
+  let app;
+  let user;
+
+  before(async () => {
+    mkdirSync(out);
+    const broken = join(profile.home, 'Broken.pdf');
+    writeFileSync(broken, 'not a PDF at all\n');
+    inputs = [
+      await scannedPdf(profile.home, 'Carrier letter', ['Carrier letter of intent']),
+      broken,
+      await scannedPdf(profile.home, 'Lift plan', ['Crane lift plan']),
+    ];
+    await photoPdf(photos);
+    app = await RunningApp.start({ profile });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('makes several files searchable, showing each row\'s progress and the failure of one', async () => {
+    await user.click('button[title="Batch OCR (multiple files)…"]');
+    await user.waitFor(`return ${DIALOG}.includes('Batch OCR')`);
+    for (const path of [...inputs, inputs[0]]) {
+      // The chooser's second Return must not land on the button again.
+      await user.state(`${dialogButton('Add PDFs')}.click(); document.activeElement.blur()`);
+      await answer('Add PDFs', 'ctrl+l', { type: path }, 'Return', 'Return');
+      await windowGone('Add PDFs');
+    }
+    await user.waitFor(`return ${ROWS}.length === 3`);
+    await user.state(`${dialogButton('Output folder')}.click(); document.activeElement.blur()`);
+    // The folder chooser starts in its recent files, where a typed folder cannot be chosen: go home first.
+    await answer('Output folder', 'alt+Home', 'ctrl+l', { type: 'out' }, 'Return');
+    await windowGone('Output folder');
+    await user.waitFor(`return ${DIALOG}.includes(${JSON.stringify(out)})`);
+    await user.state(`window.rowTexts = new Set();
+      new MutationObserver(() => ${ROWS}.forEach((row) => window.rowTexts.add(row)))
+        .observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    await user.shot('batch-ocr-dark');
+
+    await user.state(`${dialogButton('Make 3 files searchable')}.click()`);
+    await user.waitFor(`return ${DIALOG}.includes('2 of 3 done') && !!${dialogButton('Make 3 files')}`, 90000);
+    const rows = await user.state(`return ${ROWS}`);
+    assert.match(rows[0], /^done Carrier letter\.pdfdone$/);
+    assert.match(rows[1], /^error Broken\.pdf.+/);
+    assert.match(rows[2], /^done Lift plan\.pdfdone$/);
+    const seen = await user.state('return [...window.rowTexts]');
+    assert.ok(seen.some((row) => /^working Lift plan\.pdfpage 1 of 1$/.test(row)), seen.join(' | '));
+    await user.shot('batch-ocr-done-dark');
+
+    const { stdout: letter } = await run('pdftotext', [join(out, 'Carrier letter (searchable).pdf'), '-']);
+    assert.match(letter, /Carrier letter of intent/);
+    const { stdout: plan } = await run('pdftotext', [join(out, 'Lift plan (searchable).pdf'), '-']);
+    assert.match(plan, /Crane lift plan/);
+    assert.equal(existsSync(join(out, 'Broken (searchable).pdf')), false);
+    // The inputs stay as they were and nothing opened in a tab.
+    assert.equal(readFileSync(inputs[1], 'utf8'), 'not a PDF at all\n');
+    assert.equal(await user.state(`return document.querySelectorAll('[role=tab]').length`), 0);
+
+    await user.click('[role=dialog] button[aria-label=Close]');
+    await user.waitFor(`return !document.querySelector('[role=dialog]')`);
+  });
+
+  it('compresses the photos of a document into a new tab with the same page count', async () => {
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await answer('Open PDF', 'ctrl+l', { type: photos }, 'Return', 'Return');
+    await user.waitFor(`return document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    await user.click('button[title="Compress…"]');
+    await user.waitFor(`return ${DIALOG}.includes('Compress “Site photos.pdf”')`);
+    await user.click('input[name=compress-preset]'); // Email, the first
+    await user.shot('compress-dark');
+    await user.state(`${dialogButton('Compress (')}.click()`);
+    await user.waitFor(`return !!document.querySelector('[data-compress-result]')`, 60000);
+    const result = await user.state(`return document.querySelector('[data-compress-result]').textContent`);
+    assert.match(result, /^\d+\.\d (KB|MB) → \d+\.\d KB, \d+% smaller/);
+    assert.match(result, /Recompressed 1 image\./);
+    await user.click('button[title="Light mode"]');
+    await user.shot('compress-result-light');
+    await user.state(`${dialogButton('Open compressed copy')}.click()`);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes('Site photos (compressed).pdf')
+                        && document.querySelector('input[aria-label="Page number"]')?.nextElementSibling.textContent === 'of 2'
+                        && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    assert.equal(await user.state(`return !!document.querySelector('[role=dialog]')`), false);
+  });
+});
