@@ -1,28 +1,18 @@
 import { Circle, CircleCheck, CircleX, Folder, LoaderCircle, ScanSearch } from 'lucide-react';
 import { useRef, useState } from 'react';
-import { baseName, errorText } from '../document/names';
-import { cancelJob, isCancelled } from '../jobs/jobs';
+import { baseName } from '../document/names';
+import { cancelJob } from '../jobs/jobs';
 import { ocrFileToPath } from '../jobs/ocr';
 import { openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { batchOutputPaths } from './outputPaths';
-
-type Status = 'queued' | 'working' | 'done' | 'error' | 'cancelled';
-
-interface BatchOcrItem {
-  path: string;
-  name: string;
-  status: Status;
-  /** The text shown on the row; "" for none. */
-  progress: string;
-}
+import { runBatch, type BatchOcrItem, type BatchStatus } from './runBatch';
 
 const asList = (chosen: string | string[] | null) =>
   chosen === null ? [] : Array.isArray(chosen) ? chosen : [chosen];
 
-function StatusMark({ status }: { status: Status }) {
+function StatusMark({ status }: { status: BatchStatus }) {
   if (status === 'done') return <CircleCheck size={15} className="shrink-0 text-green-500" />;
   if (status === 'error') return <CircleX size={15} className="shrink-0 text-red-500" />;
   if (status === 'working')
@@ -100,32 +90,12 @@ function BatchOcrPanel() {
     if (running || folder === null || items.length === 0) return;
     setRunning(true);
     stopRequested.current = false;
-    const pending = items.filter((item) => item.status !== 'done');
-    const outputs = batchOutputPaths(
-      folder,
-      pending.map((item) => item.path),
-      items.map((item) => item.path),
-    );
-    for (const [i, item] of pending.entries()) {
-      if (stopRequested.current) break;
-      patchItem(item.path, { status: 'working', progress: 'starting…' });
-      const job = ocrFileToPath(item.path, outputs[i]!, ({ page, total }) =>
-        patchItem(item.path, { progress: `page ${page} of ${total}` }),
-      );
-      runningJob.current = job.jobId;
-      try {
-        await job.done;
-        patchItem(item.path, { status: 'done', progress: '' });
-      } catch (error) {
-        if (isCancelled(error)) {
-          patchItem(item.path, { status: 'cancelled', progress: '' });
-          break;
-        }
-        patchItem(item.path, { status: 'error', progress: errorText(error) });
-      } finally {
-        runningJob.current = null;
-      }
-    }
+    await runBatch(items, folder, {
+      ocr: ocrFileToPath,
+      update: patchItem,
+      setRunningJob: (jobId) => (runningJob.current = jobId),
+      stopRequested: () => stopRequested.current,
+    });
     setRunning(false);
   };
 
