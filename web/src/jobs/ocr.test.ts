@@ -240,3 +240,31 @@ describe('looksScanned', () => {
     expect(await looksScanned(tabId, pages.length)).toBe(scanned);
   });
 });
+
+describe('the scanned check on opening', () => {
+  beforeEach(resetStores);
+
+  const scanPages = (n: number) => Array.from({ length: n }, () => ({ chars: 0, image: true }));
+
+  it.each([
+    { pages: 50, form: false, scanned: true, ocr: 1 },
+    { pages: 51, form: false, scanned: true, ocr: 0 },
+    { pages: 2, form: true, scanned: false, ocr: 0 },
+  ])('$pages scanned pages (form: $form)', async ({ pages, form, scanned, ocr }) => {
+    let bytes = await pagesPdf(scanPages(pages));
+    if (form) {
+      const doc = await PDFDocument.load(bytes);
+      doc.getForm().createTextField('crew').addToPage(doc.getPage(0), { x: 20, y: 20 });
+      bytes = await doc.save();
+    }
+    let runs = 0;
+    host({ '/jobs/scan.pdf': bytes }, () => {
+      runs++;
+      return { error: 'cancelled' };
+    });
+    const tabId = await openTab('/jobs/scan.pdf');
+    await expect.poll(() => docs()[tabId]?.scanned, { timeout: 5000 }).toBe(scanned);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(runs).toBe(ocr);
+  });
+});
