@@ -32,8 +32,18 @@ export function onJobProgress(
   return listen<JobProgress>(`job-progress:${jobId}`, handler);
 }
 
+// Jobs the user asked to stop. The host knows a job only once its command runs,
+// and forgets a cancel for a job it does not know: the page keeps the request
+// so that a job cancelled while its input is still being staged never starts.
+const cancelRequests = new Set<string>();
+
+export function cancelRequested(jobId: string): boolean {
+  return cancelRequests.has(jobId);
+}
+
 /** Asks the host to stop the job; a failure is only logged. */
 export async function cancelJob(jobId: string): Promise<void> {
+  cancelRequests.add(jobId);
   try {
     await invoke('sidecar_cancel', { jobId });
   } catch (error) {
@@ -64,6 +74,7 @@ export function readJobFile(path: string): Promise<Uint8Array> {
 
 /** Removes the job's folder; a failure is only logged. */
 export async function cleanupJob(jobId: string): Promise<void> {
+  cancelRequests.delete(jobId);
   try {
     await invoke('job_cleanup', { jobId });
   } catch (error) {

@@ -12,6 +12,7 @@ import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { openTab, resetStores } from '../testing/openedTab';
+import { cancelJob } from './jobs';
 import { looksScanned, MADE_SEARCHABLE_TOAST, OCR_UNAVAILABLE_TOAST, runOcr } from './ocr';
 
 interface PageSpec {
@@ -53,7 +54,11 @@ const app = () => useAppStore.getState();
 const bridge = () => globalThis.__KORVENAST_BRIDGE__!;
 
 /** A host with files on disk whose OCR answers `ocr` (bytes of the result, or an error). */
-function host(files: Record<string, Uint8Array>, ocr: () => IpcReply) {
+function host(
+  files: Record<string, Uint8Array>,
+  ocr: () => IpcReply,
+  onStage: (jobId: string) => void = () => undefined,
+) {
   const cleaned: string[] = [];
   const staged: string[] = [];
   const progressSeen: unknown[] = [];
@@ -72,6 +77,7 @@ function host(files: Record<string, Uint8Array>, ocr: () => IpcReply) {
         const call = ipc.calls.at(-1)!;
         const path = decodeURIComponent(call.headers.get('x-path') ?? '');
         staged.push(path);
+        onStage(path.split('/')[3]!);
         files[path] = new Uint8Array(raw as ArrayBuffer);
         return undefined;
       }
@@ -180,6 +186,22 @@ describe('runOcr', () => {
     expect(docs()[tabId]).toMatchObject({ ocrJobId: null, ocrProgress: null });
     expect(docs()[tabId]!.ocrUnavailable ?? false).toBe(unavailable);
     expect(fake.cleaned).toHaveLength(1);
+  });
+
+  it('never starts a job cancelled while its input is staged', async () => {
+    const fake = host(
+      { '/jobs/Plan.pdf': textPdf },
+      () => ({ bytes: textPdf.slice() }),
+      (jobId) => void cancelJob(jobId),
+    );
+    const tabId = await openTab('/jobs/Plan.pdf');
+
+    await runOcr(tabId);
+
+    expect(fake.ipc.commands()).not.toContain('ocr_document');
+    expect(app().toast).toBeNull();
+    expect(fake.cleaned).toHaveLength(1);
+    expect(docs()[tabId]).toMatchObject({ ocrJobId: null, ocrProgress: null });
   });
 
   it('runs one job per tab and never retries by itself once the tool is missing', async () => {

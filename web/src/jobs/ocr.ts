@@ -16,6 +16,8 @@ import { invoke } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import {
+  cancelJob,
+  cancelRequested,
   cleanupJob,
   isCancelled,
   isToolUnavailable,
@@ -49,8 +51,14 @@ async function recognise(
 ): Promise<Uint8Array> {
   let unsubscribe: (() => void) | null = null;
   try {
-    unsubscribe = await onJobProgress(jobId, onProgress);
+    unsubscribe = await onJobProgress(jobId, (progress) => {
+      // A cancel sent before the host had registered the job was dropped: the
+      // first progress shows it is registered now.
+      if (cancelRequested(jobId)) void cancelJob(jobId);
+      onProgress(progress);
+    });
     const inputPath = await input();
+    if (cancelRequested(jobId)) throw new Error('cancelled');
     const outputPath = await invoke<string>('ocr_document', { jobId, inputPath });
     return await readJobFile(outputPath);
   } finally {
