@@ -17,12 +17,13 @@ const ACTIVE_TAB = `(document.querySelector('[role=tab][aria-selected=true]')?.t
 
 describe('scanned documents', () => {
   const profile = makeProfile();
+  let log;
   let form;
   let app;
   let user;
 
   before(async () => {
-    const log = await scannedPdf(profile.home, 'Daily log', Array.from({ length: 3 }, (_, i) => `Daily report page ${i + 1}`));
+    log = await scannedPdf(profile.home, 'Daily log', Array.from({ length: 3 }, (_, i) => `Daily report page ${i + 1}`));
     await addOutlineAndField(log, ['Monday', 'Tuesday', 'Wednesday']);
     form = await scannedPdf(profile.home, 'Permit form', ['Hot work permit']);
     await addOutlineAndField(form, ['Permit'], 'crew');
@@ -58,6 +59,13 @@ describe('scanned documents', () => {
     assert.equal(await user.state(`return ${BANNER}`), '');
     await user.waitFor(`return (${TEXT_LAYER}).includes('Daily report page 1')`, 20000);
     assert.match(await user.state(`return ${ACTIVE_TAB}`), /Daily log\.pdf/);
+
+    await user.click('button[title="Save (Ctrl+S)"]');
+    await user.waitFor(`return ${TOAST}.startsWith('Saved Daily log.pdf')`, 20000);
+    const { stdout: text } = await run('pdftotext', [log, '-']);
+    assert.match(text, /Daily report page 3/);
+    const { stdout: json } = await run('qpdf', ['--json', '--json-key=outlines', log]);
+    assert.deepEqual(JSON.parse(json).outlines.map((o) => o.title), ['Monday', 'Tuesday', 'Wednesday']);
   });
 
   it('makes a scanned form searchable from the toolbar, keeping its fields and bookmarks in the saved copy', async () => {
