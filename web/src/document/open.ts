@@ -50,6 +50,11 @@ function discardTab(tabId: string): void {
   app().closeTab(tabId);
 }
 
+export interface OpenOptions {
+  /** False for a tab moved from another window: it is never tested for a scan. */
+  autoOcr?: boolean;
+}
+
 /**
  * Registers the parsed document and puts it on screen, every page first given
  * page 1's size; the real sizes, the page labels and the job-package flag
@@ -61,6 +66,7 @@ function showOpenedDoc(
   first: PageSize,
   fileSize: number,
   bytes: Uint8Array,
+  { autoOcr = true }: OpenOptions,
 ): void {
   registerDoc(tabId, pdf, bytes);
   const pageCount = pdf.numPages;
@@ -70,7 +76,8 @@ function showOpenedDoc(
     fileSize,
   });
   app().updateTab(tabId, { loading: false });
-  void restoreSidecarMarkups(tabId, pdf).then(() => checkScanned(tabId));
+  const restored = restoreSidecarMarkups(tabId, pdf);
+  if (autoOcr) void restored.then(() => checkScanned(tabId));
   // The view's first pages go first: reading 200 pages' sizes at once would
   // hold up their drawing, which on large sheets takes far longer than the
   // view takes to mount them. The view keeps the reader's place when the
@@ -165,7 +172,7 @@ async function parseWithPassword(path: string, bytes: Uint8Array): Promise<Parse
  * Opens a PDF file in a new tab, or activates the tab that already has it
  * (paths compared exactly: "A.pdf" and "a.pdf" are two documents here).
  */
-export async function openPdfPath(path: string): Promise<void> {
+export async function openPdfPath(path: string, options: OpenOptions = {}): Promise<void> {
   const open = app().tabs.find((tab) => tab.path !== '' && tab.path === path);
   if (open) {
     app().setActiveTab(open.id);
@@ -186,7 +193,7 @@ export async function openPdfPath(path: string): Promise<void> {
     }
     const first = await pageSize(parsed.pdf, 1);
     if (abandoned(tabId, parsed.pdf)) return;
-    showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes);
+    showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes, options);
     app().addRecent({ path, name, openedAt: Date.now() });
   } catch (error) {
     console.error(`Failed to open ${path}`, error);
@@ -196,7 +203,11 @@ export async function openPdfPath(path: string): Promise<void> {
 }
 
 /** The bytes are handed to the renderer: pass bytes that nothing else holds. */
-async function openBytesInNewTab(bytes: Uint8Array, name: string): Promise<string | null> {
+async function openBytesInNewTab(
+  bytes: Uint8Array,
+  name: string,
+  options: OpenOptions = {},
+): Promise<string | null> {
   const tabId = newTabId();
   app().addTab({ id: tabId, path: '', name, loading: true, dirty: true });
   try {
@@ -204,7 +215,7 @@ async function openBytesInNewTab(bytes: Uint8Array, name: string): Promise<strin
     const pdf = await loadPdf(bytes);
     const first = await pageSize(pdf, 1);
     if (abandoned(tabId, pdf)) return null;
-    showOpenedDoc(tabId, pdf, first, copy.length, copy);
+    showOpenedDoc(tabId, pdf, first, copy.length, copy, options);
     return tabId;
   } catch (error) {
     console.error('Failed to open generated PDF', error);
@@ -228,8 +239,9 @@ export async function openOrReplacePdfBytes(
   bytes: Uint8Array,
   name: string,
   tabId?: string,
+  options: OpenOptions = {},
 ): Promise<string | null> {
-  if (tabId === undefined || !tabExists(tabId)) return openBytesInNewTab(bytes, name);
+  if (tabId === undefined || !tabExists(tabId)) return openBytesInNewTab(bytes, name, options);
   app().setActiveTab(tabId);
   app().updateTab(tabId, { name, loading: true, dirty: true });
   try {
@@ -239,7 +251,7 @@ export async function openOrReplacePdfBytes(
     if (abandoned(tabId, pdf)) return null;
     // The old document stays until the new one is known to show.
     unregisterDoc(tabId);
-    showOpenedDoc(tabId, pdf, first, copy.length, copy);
+    showOpenedDoc(tabId, pdf, first, copy.length, copy, options);
     return tabId;
   } catch (error) {
     console.error('Failed to replace generated PDF', error);

@@ -6,6 +6,7 @@ import {
   scale,
 } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it } from 'vitest';
+import { openPdfPath } from '../document/open';
 import { rotatePages } from '../document/pages/pageOps';
 import { getDocEntry } from '../document/registry';
 import { fakeIpc, type IpcReply } from '../native/fakeIpc';
@@ -288,5 +289,18 @@ describe('the scanned check on opening', () => {
     await expect.poll(() => docs()[tabId]?.scanned, { timeout: 5000 }).toBe(scanned);
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(runs).toBe(ocr);
+  });
+
+  it('leaves a tab moved from another window alone', async () => {
+    let runs = 0;
+    host({ '/jobs/scan.pdf': await pagesPdf(scanPages(2)) }, () => {
+      runs++;
+      return { error: 'cancelled' };
+    });
+    await openPdfPath('/jobs/scan.pdf', { autoOcr: false });
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const [tab] = app().tabs;
+    expect(docs()[tab!.id]?.scanned).toBe(false);
+    expect(runs).toBe(0);
   });
 });

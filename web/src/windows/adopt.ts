@@ -21,7 +21,7 @@ export interface AdoptionReply {
 const CONSUMED_PREFIX = 'handoff-consumed:';
 
 async function adoptFile(handoff: TabHandoff): Promise<string | null> {
-  await openPdfPath(handoff.path);
+  await openPdfPath(handoff.path, { autoOcr: false });
   const tab = useAppStore.getState().tabs.find((t) => t.path === handoff.path && !t.loading);
   return tab?.id ?? null;
 }
@@ -40,7 +40,7 @@ async function adoptStaged(
     console.error('Could not read a handed-off tab', error);
     return null;
   }
-  const tabId = await openOrReplacePdfBytes(bytes, handoff.name);
+  const tabId = await openOrReplacePdfBytes(bytes, handoff.name, undefined, { autoOcr: false });
   if (tabId === null) return null;
   useAppStore.getState().updateTab(tabId, { path: handoff.path, dirty: handoff.dirty });
   await cleanupJob(jobId);
