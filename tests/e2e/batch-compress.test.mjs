@@ -62,8 +62,7 @@ describe('batch OCR and compression', () => {
     }
     await user.waitFor(`return ${ROWS}.length === 3`);
     await user.state(`${dialogButton('Output folder')}.click(); document.activeElement.blur()`);
-    // The folder chooser starts in its recent files, where a typed folder cannot be chosen: go home first.
-    await answer('Output folder', 'alt+Home', 'ctrl+l', { type: 'out' }, 'Return');
+    await answer('Output folder', 'ctrl+l', { type: 'out' }, 'Return');
     await windowGone('Output folder');
     await user.waitFor(`return ${DIALOG}.includes(${JSON.stringify(out)})`);
     await user.state(`window.rowTexts = new Set();
