@@ -26,6 +26,7 @@ describe('keyCommand', () => {
     [press('Tab', { ctrlKey: true, shiftKey: true }), false, 'previousTab'],
     [press('+', { ctrlKey: true, shiftKey: true }), false, 'zoomIn'],
     [press('-', { ctrlKey: true }), true, 'zoomOut'],
+    [press('B', { ctrlKey: true }), true, 'toggleSidebar'],
     [press('o', { ctrlKey: true, altKey: true }), false, null],
     [press('o'), false, null],
     // Undo and redo in a text field are the field's own.

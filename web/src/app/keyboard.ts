@@ -25,6 +25,7 @@ export type KeyCommand =
   | 'nextTab'
   | 'previousTab'
   | 'toggleTheme'
+  | 'toggleSidebar'
   | 'fitPage'
   | 'zoomIn'
   | 'zoomOut'
@@ -44,6 +45,7 @@ const CTRL_KEYS: Record<string, KeyCommand> = {
   p: 'print',
   y: 'redo',
   d: 'toggleTheme',
+  b: 'toggleSidebar',
   '0': 'fitPage',
   '=': 'zoomIn',
   '+': 'zoomIn',
@@ -122,6 +124,9 @@ export function runKeyCommand(command: KeyCommand): void {
       return;
     case 'toggleTheme':
       app.setTheme(app.theme === 'dark' ? 'light' : 'dark');
+      return;
+    case 'toggleSidebar':
+      app.setSidebarOpen(!app.sidebarOpen);
       return;
   }
   if (tabId === null) return;

@@ -1,6 +1,6 @@
 // Small PDFs made by the tests themselves.
 
-import { degrees, PDFDict, PDFDocument, PDFName, type PDFRef } from '@cantoo/pdf-lib';
+import { degrees, PDFDict, PDFDocument, PDFName, PDFString, type PDFRef } from '@cantoo/pdf-lib';
 
 export interface FixtureOptions {
   /** Page sizes in points; one 612 × 792 page by default. */
@@ -54,4 +54,75 @@ export async function makeInheritedResourcesPdf(): Promise<Uint8Array> {
   const root = context.lookup(rootRef, PDFDict);
   root.set(PDFName.of('Kids'), context.obj([middleRef]));
   return doc.save({ useObjectStreams: false });
+}
+
+export interface OutlineEntry {
+  title: string;
+  /** Page number from 1 for an explicit destination. */
+  page?: number;
+  url?: string;
+  /** A named destination (which the document need not define). */
+  named?: string;
+  children?: OutlineEntry[];
+}
+
+/** Gives the document an outline of the entries. */
+export function addOutline(doc: PDFDocument, entries: OutlineEntry[]): void {
+  const { context } = doc;
+  // Writes one level under `parent` and links the parent to its first and last entries.
+  const addLevel = (items: OutlineEntry[], parent: PDFRef, parentDict: PDFDict): void => {
+    const refs = items.map(() => context.nextRef());
+    items.forEach((item, i) => {
+      const dict = context.obj({ Title: PDFString.of(item.title), Parent: parent });
+      if (i > 0) dict.set(PDFName.of('Prev'), refs[i - 1]!);
+      if (i < items.length - 1) dict.set(PDFName.of('Next'), refs[i + 1]!);
+      if (item.page !== undefined) {
+        dict.set(
+          PDFName.of('Dest'),
+          context.obj([doc.getPage(item.page - 1).ref, PDFName.of('Fit')]),
+        );
+      } else if (item.named !== undefined) {
+        dict.set(PDFName.of('Dest'), PDFString.of(item.named));
+      } else if (item.url !== undefined) {
+        dict.set(PDFName.of('A'), context.obj({ S: 'URI', URI: PDFString.of(item.url) }));
+      }
+      addLevel(item.children ?? [], refs[i]!, dict);
+      context.assign(refs[i]!, dict);
+    });
+    if (refs.length === 0) return;
+    parentDict.set(PDFName.of('First'), refs[0]!);
+    parentDict.set(PDFName.of('Last'), refs[refs.length - 1]!);
+    parentDict.set(PDFName.of('Count'), context.obj(refs.length));
+  };
+  const root = context.obj({ Type: 'Outlines' });
+  const rootRef = context.register(root);
+  addLevel(entries, rootRef, root);
+  doc.catalog.set(PDFName.of('Outlines'), rootRef);
+}
+
+/**
+ * Gives the document optional-content groups. `order` lists them for display
+ * by index, a nested list [label, ...indices] standing for a labelled sub-list;
+ * by default they are listed in the given order.
+ */
+export function addLayers(
+  doc: PDFDocument,
+  layers: { name: string; on: boolean }[],
+  order?: (number | [string, ...number[]])[],
+): PDFRef[] {
+  const { context } = doc;
+  const refs = layers.map(({ name }) =>
+    context.register(context.obj({ Type: 'OCG', Name: PDFString.of(name) })),
+  );
+  const displayOrder = (order ?? layers.map((_, i) => i)).map((entry) =>
+    typeof entry === 'number'
+      ? refs[entry]!
+      : context.obj([PDFString.of(entry[0]), ...entry.slice(1).map((i) => refs[i as number]!)]),
+  );
+  const off = refs.filter((_, i) => !layers[i]!.on);
+  doc.catalog.set(
+    PDFName.of('OCProperties'),
+    context.obj({ OCGs: refs, D: { Order: displayOrder, OFF: off } }),
+  );
+  return refs;
 }

@@ -2,6 +2,8 @@ import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { AnnotationMode, TextLayer, type PDFPageProxy } from '../document/pdf';
 import { getPdf } from '../document/registry';
 import { SearchHighlights, type PageRender } from '../find/SearchHighlights';
+import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
+import { getLayerConfig } from '../sidebar/layers';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
@@ -49,6 +51,9 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         pageCache.current = { version, page };
       }
       if (cancelled) return;
+      // The Layers panel's switches; the document's defaults when it has no layers.
+      const layerConfig = await getLayerConfig(tabId, version);
+      if (cancelled) return;
       const viewport = page.getViewport({ scale });
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
       canvas.width = Math.floor(viewport.width * ratio);
@@ -58,6 +63,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         viewport,
         ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
         annotationMode: AnnotationMode.ENABLE_FORMS,
+        ...(layerConfig ? { optionalContentConfigPromise: Promise.resolve(layerConfig) } : {}),
       });
       textDiv.replaceChildren();
       textLayer = new TextLayer({
@@ -127,6 +133,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       />
       <div ref={textRef} className="textLayer" />
       <LinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
+      <SheetLinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
       <PageMarkups
         tabId={tabId}
         pageNumber={pageNumber}

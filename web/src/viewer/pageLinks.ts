@@ -73,7 +73,8 @@ export async function readPageLinks(tabId: string, pageNumber: number): Promise<
   }
 }
 
-async function destinationPage(tabId: string, dest: unknown): Promise<number | null> {
+/** The page (from 1) a link or outline destination leads to, or null when it cannot be resolved. */
+export async function destinationPage(tabId: string, dest: unknown): Promise<number | null> {
   const pdf = getPdf(tabId);
   if (!pdf || dest === undefined || dest === null) return null;
   try {

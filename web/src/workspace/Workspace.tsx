@@ -7,6 +7,7 @@ import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
 import { SplitDialog } from '../split/SplitDialog';
 import { BatchStampDialog } from '../stamping/BatchStampDialog';
+import { DocumentSidebar } from '../sidebar/DocumentSidebar';
 import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
@@ -31,11 +32,18 @@ function MainArea() {
     splitTabId ? state.docs[splitTabId] !== undefined : false,
   );
   const focusPane = useAppStore((state) => state.focusPane);
+  const sidebarOpen = useAppStore((state) => state.sidebarOpen);
+  const activeShown = useDocStore((state) =>
+    activeTabId ? state.docs[activeTabId] !== undefined : false,
+  );
 
   const leftTab = tabs.find((tab) => tab.id === leftTabId);
   if (leftTab && leftShown) {
     return (
       <>
+        {sidebarOpen && activeTabId && activeShown && (
+          <DocumentSidebar key={activeTabId} tabId={activeTabId} />
+        )}
         <DocumentPane
           key={leftTab.id}
           tabId={leftTab.id}

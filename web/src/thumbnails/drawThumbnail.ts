@@ -1,0 +1,47 @@
+import type { PDFPageProxy } from '../document/pdf';
+import { getPdf } from '../document/registry';
+
+const MIN_RATIO = 1.5;
+const MAX_RATIO = 3;
+
+/** Device pixels per CSS pixel of a thumbnail: sharp on ordinary screens, bounded on dense ones. */
+export function thumbnailRatio(devicePixelRatio: number | undefined): number {
+  return Math.min(MAX_RATIO, Math.max(MIN_RATIO, devicePixelRatio || 1));
+}
+
+export interface ThumbnailDrawing {
+  /** The finished canvas, or null when there is nothing to draw. */
+  canvas: Promise<HTMLCanvasElement | null>;
+  cancel: () => void;
+}
+
+/**
+ * Draws the page `width` CSS pixels wide into a new canvas, with the page's
+ * own annotations and the document's default layers; the caller shows it once
+ * finished, so a redraw never blanks the old picture.
+ */
+export function drawThumbnail(tabId: string, pageNumber: number, width: number): ThumbnailDrawing {
+  let cancelled = false;
+  let task: ReturnType<PDFPageProxy['render']> | null = null;
+  const run = async () => {
+    const pdf = getPdf(tabId);
+    if (!pdf || pageNumber > pdf.numPages) return null;
+    const page = await pdf.getPage(pageNumber);
+    if (cancelled) return null;
+    const viewport = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
+    const ratio = thumbnailRatio(window.devicePixelRatio);
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.floor(viewport.width * ratio);
+    canvas.height = Math.floor(viewport.height * ratio);
+    task = page.render({ canvas, viewport, transform: [ratio, 0, 0, ratio, 0, 0] });
+    await task.promise;
+    return cancelled ? null : canvas;
+  };
+  return {
+    canvas: run(),
+    cancel: () => {
+      cancelled = true;
+      task?.cancel();
+    },
+  };
+}

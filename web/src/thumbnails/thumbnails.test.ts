@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { movedPageOrder } from './pageOrder';
+import { clickSelection, menuPages } from './selection';
+
+describe('movedPageOrder', () => {
+  it.each([
+    ['one page dragged down lands after the target', [2], 2, 4, [1, 3, 4, 2, 5]],
+    ['a block dragged down to the end', [1, 2], 1, 5, [3, 4, 5, 1, 2]],
+    ['one page dragged up lands before the target', [5], 5, 1, [5, 1, 2, 3, 4]],
+    [
+      'a scattered block dragged up lands before the target, in order',
+      [1, 4],
+      4,
+      2,
+      [1, 4, 2, 3, 5],
+    ],
+    ['dropped on one of its own pages, nothing moves', [2, 3], 2, 3, [1, 2, 3, 4, 5]],
+  ])('%s', (_, moved, active, over, order) => {
+    expect(movedPageOrder(5, moved, active, over)).toEqual(order);
+  });
+});
+
+describe('clickSelection', () => {
+  const plain = { ctrl: false, shift: false };
+  const ctrl = { ctrl: true, shift: false };
+  const shift = { ctrl: false, shift: true };
+
+  it.each([
+    ['a plain click selects the page alone and scrolls', [2, 5], 1, 3, plain, [3], 3, true],
+    ['Ctrl adds a page in click order', [5], 5, 2, ctrl, [5, 2], 2, false],
+    ['Ctrl on the only selected page leaves none', [4], 4, 4, ctrl, [], 4, false],
+    ['Shift before any click ranges from page 1', [], 1, 4, shift, [1, 2, 3, 4], 1, false],
+    ['Shift ranges upwards and keeps the anchor', [6], 6, 3, shift, [3, 4, 5, 6], 6, false],
+  ] as const)('%s', (_, selected, anchor, page, mods, next, nextAnchor, scroll) => {
+    expect(clickSelection(selected, anchor, page, mods)).toEqual({
+      selected: next,
+      anchor: nextAnchor,
+      scroll,
+    });
+  });
+
+  it('makes a context menu act on the sorted selection, or on an unselected page alone', () => {
+    expect(menuPages([3, 1, 7], 3)).toEqual([1, 3, 7]);
+    expect(menuPages([3, 1, 7], 2)).toEqual([2]);
+  });
+});
