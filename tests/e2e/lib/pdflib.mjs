@@ -3,4 +3,4 @@
 import { createRequire } from 'node:module';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
-export const { PDFDocument, PDFName, PDFString, StandardFonts } = require('@cantoo/pdf-lib');
+export const { PDFDocument, PDFName, PDFOperator, PDFString, StandardFonts, degrees, rgb } = require('@cantoo/pdf-lib');

@@ -69,6 +69,8 @@ interface Label {
   x: number;
   y: number;
   size: number;
+  /** Drawn turned a quarter anticlockwise on the page, as turned sheets carry their text. */
+  turned?: boolean;
 }
 
 async function drawingSet(pages: { labels: Label[]; rotate?: number }[]): Promise<Uint8Array> {
@@ -76,7 +78,9 @@ async function drawingSet(pages: { labels: Label[]; rotate?: number }[]): Promis
   const font = await doc.embedFont(StandardFonts.Helvetica);
   for (const { labels, rotate } of pages) {
     const page = doc.addPage([1000, 800]);
-    for (const { text, x, y, size } of labels) page.drawText(text, { x, y, size, font });
+    for (const { text, x, y, size, turned } of labels) {
+      page.drawText(text, { x, y, size, font, rotate: degrees(turned ? 90 : 0) });
+    }
     if (rotate) page.setRotation(degrees(rotate));
   }
   return doc.save();
@@ -124,18 +128,24 @@ describe('scanSheets', () => {
           labels: [
             { text: 'A-201', x: 900, y: 760, size: 24 },
             { text: 'A-101', x: 40, y: 40, size: 10 },
+            { text: 'A-101', x: 40, y: 700, size: 10, turned: true },
           ],
         },
       ]),
     );
     const { index, links } = await scanSheets(TAB, 2);
     expect(index).toEqual({ 'A-101': 1, 'A-201': 2 });
-    const [link] = links[2]!;
-    // Displayed page is 800 wide and 1000 high; the text's box runs from (40, 40-2.5) to (40+w, 50)
-    // in page space, which shows at x = y_pdf and y = x_pdf.
-    expect(link!.x).toBeCloseTo(37.5);
-    expect(link!.y).toBeCloseTo(40);
-    expect(link!.w).toBeCloseTo(12.5);
+    const [across, turned] = links[2]!;
+    // The displayed page is 800 wide and 1000 high, and shows the page's point (x, y) at (y, x).
+    // Text running across the page reads downwards there.
+    expect(across!.x).toBeCloseTo(37.5);
+    expect(across!.y).toBeCloseTo(40);
+    expect(across!.w).toBeCloseTo(12.5);
+    // Text turned on the page reads across the displayed sheet, as drawings carry it.
+    expect(turned!.x).toBeCloseTo(700);
+    expect(turned!.y).toBeCloseTo(30);
+    expect(turned!.h).toBeCloseTo(12.5);
+    expect(turned!.w).toBeGreaterThan(turned!.h);
   });
 
   it('scans a set of up to the page limit, and none larger', async () => {

@@ -94,21 +94,31 @@ interface Viewport {
 }
 
 /**
- * The mention's box on the displayed page. The text's box in the page's own
- * space (baseline at f, a quarter of the type height below it for descenders)
- * goes through the viewport, so rotated pages and boxes that do not start at
- * the origin place it where the text is shown.
+ * The mention's box on the displayed page. The text's box is built in the
+ * page's own space along the text's baseline and up directions (a quarter of
+ * the type height below the baseline for descenders), and its corners go
+ * through the viewport: so text on rotated pages, text turned on the page,
+ * and boxes that do not start at the origin are boxed where they are shown.
  */
 function mentionOf(key: string, page: number, item: RawTextItem, viewport: Viewport): SheetMention {
-  const [, , c = 0, d = 0, e = 0, f = 0] = item.transform ?? [];
+  const [a = 1, b = 0, c = 0, d = 0, e = 0, f = 0] = item.transform ?? [];
   const fontH = Math.hypot(c, d) || 10;
   const width = item.width || key.length * fontH * 0.55;
-  const [ax = 0, ay = 0] = viewport.convertToViewportPoint(e, f - 0.25 * fontH);
-  const [bx = 0, by = 0] = viewport.convertToViewportPoint(e + width, f + fontH);
-  const x = Math.min(ax, bx);
-  const y = Math.min(ay, by);
-  const w = Math.abs(bx - ax);
-  const h = Math.abs(by - ay);
+  const alongLength = Math.hypot(a, b) || 1;
+  const along = [(a / alongLength) * width, (b / alongLength) * width] as const;
+  const up = c === 0 && d === 0 ? [0, fontH] : [c, d];
+  const corners = [
+    [e - 0.25 * up[0]!, f - 0.25 * up[1]!],
+    [e - 0.25 * up[0]! + along[0], f - 0.25 * up[1]! + along[1]],
+    [e + up[0]!, f + up[1]!],
+    [e + up[0]! + along[0], f + up[1]! + along[1]],
+  ].map(([x = 0, y = 0]) => viewport.convertToViewportPoint(x, y));
+  const xs = corners.map(([x = 0]) => x);
+  const ys = corners.map(([, y = 0]) => y);
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  const w = Math.max(...xs) - x;
+  const h = Math.max(...ys) - y;
   return {
     key,
     page,

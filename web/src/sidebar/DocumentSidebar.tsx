@@ -52,7 +52,7 @@ export function DocumentSidebar({ tabId }: { tabId: string }) {
       style={{ width }}
     >
       {available.length > 1 && (
-        <div role="tablist" className="flex h-9 shrink-0 border-b border-edge">
+        <div className="flex h-9 shrink-0 border-b border-edge">
           {available.map((tab) => {
             const [Icon, title] = tabButton(tab, layers.length, comments.length);
             const active = tab === shown;
@@ -60,8 +60,8 @@ export function DocumentSidebar({ tabId }: { tabId: string }) {
               <button
                 key={tab}
                 type="button"
-                role="tab"
-                aria-selected={active}
+                data-sidebar-tab={tab}
+                aria-pressed={active}
                 title={title}
                 onClick={() => useAppStore.getState().setSidebarTab(tab)}
                 className={`grid flex-1 place-items-center border-b-2 transition-colors ${

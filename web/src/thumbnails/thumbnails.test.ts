@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { useAppStore } from '../stores/appStore';
+import { extractedName, extractToNewTab } from './extract';
 import { movedPageOrder } from './pageOrder';
 import { clickSelection, menuPages } from './selection';
 
@@ -42,5 +44,25 @@ describe('clickSelection', () => {
   it('makes a context menu act on the sorted selection, or on an unselected page alone', () => {
     expect(menuPages([3, 1, 7], 3)).toEqual([1, 3, 7]);
     expect(menuPages([3, 1, 7], 2)).toEqual([2]);
+  });
+});
+
+describe('extract to a new tab', () => {
+  it.each([
+    ['Plans.PDF', 'Plans (pages).pdf'],
+    ['Estimate.pdf.pdf', 'Estimate.pdf (pages).pdf'],
+    ['Scan', 'Scan (pages).pdf'],
+    [undefined, 'document (pages).pdf'],
+  ])('names the pages of %s %s', (tab, name) => {
+    expect(extractedName(tab)).toBe(name);
+  });
+
+  it('tells the user when the pages cannot be extracted', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    await extractToNewTab('closed-tab', [1]);
+    expect(useAppStore.getState().toast).toBe(
+      'Could not extract pages: Document is no longer open',
+    );
+    expect(useAppStore.getState().tabs).toEqual([]);
   });
 });

@@ -42,7 +42,7 @@ function MainArea() {
     return (
       <>
         {sidebarOpen && activeTabId && activeShown && (
-          <DocumentSidebar key={activeTabId} tabId={activeTabId} />
+          <DocumentSidebar key={`sidebar-${activeTabId}`} tabId={activeTabId} />
         )}
         <DocumentPane
           key={leftTab.id}
