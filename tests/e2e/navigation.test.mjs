@@ -4,13 +4,14 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { makeDrawingSet, makePdf } from './lib/pdfs.mjs';
+import { makeDrawingSet, makePdf, withMarkups } from './lib/pdfs.mjs';
 import { userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 const pageIs = (n) => `return ${PAGE_FIELD}?.value === '${n}'`;
 const pageCountIs = (n) => `return ${PAGE_FIELD}?.nextElementSibling.textContent === 'of ${n}'`;
 const thumb = (n) => `[data-thumbnail="${n}"]`;
+const thumbMarkups = (n) => `(document.querySelector('${thumb(n)} svg')?.childElementCount ?? 0)`;
 const selection = `[...document.querySelectorAll('[data-thumbnail][aria-selected=true]')].map((t) => t.dataset.thumbnail).join()`;
 const pageText = (n) => `(document.querySelector('.pdf-page[data-page-number="${n}"] .textLayer')?.textContent ?? '')`;
 // Whether the canvas shows the red layer box of page 1 (drawn from 200 to 240 pt down, 72 to 272 pt across).
@@ -28,14 +29,14 @@ describe('thumbnails, sidebar and sheet links', () => {
   let user;
 
   before(async () => {
-    writeFileSync(plans, await makePdf({
+    writeFileSync(plans, await withMarkups(await makePdf({
       pages: 30,
       outline: [
         { title: 'Part A', page: 1, children: [{ title: 'Detail', page: 4 }] },
         { title: 'Part B', page: 12 },
       ],
       layers: [{ name: 'Grid', on: true }, { name: 'Notes', on: false, color: [0.1, 0.2, 0.9] }],
-    }));
+    }), [{ id: 'box', page: 2, color: '#e5484d', opacity: 1, type: 'rect', x: 100, y: 300, w: 300, h: 200, strokeWidth: 4 }]));
     writeFileSync(drawings, await makeDrawingSet([
       { number: 'A-101', mentions: ['A-102', 'A-103'] },
       { number: 'A-102', rotate: 90, mentions: ['A-101'] },
@@ -58,14 +59,23 @@ describe('thumbnails, sidebar and sheet links', () => {
     const tab = await user.centre(`[role=tab][title="${path}"]`);
     await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
   };
-  const clickThumb = async (n, ...keys) => {
+  // Only the thumbnails near the column's visible part are there: the column is scrolled near the page first
+  // (the pages of these files are of one size).
+  const showThumb = async (n) => {
+    await user.state(`const c = document.querySelector('[data-thumbnails]');
+      const count = Number(${PAGE_FIELD}.nextElementSibling.textContent.slice(3));
+      if (!document.querySelector('${thumb(n)}')) c.scrollTop = (${n} - 1) * c.scrollHeight / count - c.clientHeight / 2;`);
+    await user.waitFor(`return !!document.querySelector('${thumb(n)}')`);
     await user.state(`document.querySelector('${thumb(n)}').scrollIntoView({ block: 'nearest' })`);
+  };
+  const clickThumb = async (n, ...keys) => {
+    await showThumb(n);
     const at = await user.centre(thumb(n));
     await user.mouse(['mousemove', at.x, at.y], ...keys.map((k) => ['keydown', k]), ['click', '1'],
       ...keys.map((k) => ['keyup', k]));
   };
   const menuOn = async (n, item) => {
-    await user.state(`document.querySelector('${thumb(n)}').scrollIntoView({ block: 'nearest' })`);
+    await showThumb(n);
     const at = await user.centre(thumb(n));
     await user.mouse(['mousemove', at.x, at.y], ['click', '3']);
     await user.waitFor(`return !!document.querySelector('[role=menu]')`);
@@ -76,6 +86,8 @@ describe('thumbnails, sidebar and sheet links', () => {
     await user.waitFor(`return document.querySelector('${thumb(1)} canvas')?.width > 0`);
     const drawn = await user.state(`return document.querySelectorAll('[data-thumbnail] canvas').length`);
     assert.ok(drawn > 0 && drawn < 12, `${drawn} of 30 thumbnails drawn`);
+    // The markups lie over the page they belong to.
+    await user.waitFor(`return ${thumbMarkups(2)} === 1 && ${thumbMarkups(1)} === 0`);
     const tabs = await user.state(`return [...document.querySelectorAll('[data-sidebar-tab]')].map((b) => b.title)`);
     assert.deepEqual(tabs, ['Pages', 'Bookmarks', 'Layers (2)']);
     // Scrolling the column to its end draws the last pages.
@@ -111,6 +123,7 @@ describe('thumbnails, sidebar and sheet links', () => {
     await user.waitFor(`return document.querySelectorAll('[data-layers] input[type=checkbox]').length === 2`);
     assert.deepEqual(await user.state(`return [...document.querySelectorAll('[data-layers] label')].map((l) => [l.textContent, l.querySelector('input').checked])`),
       [['Grid', true], ['Notes', false]]);
+    await user.shot('layers-dark');
     await user.click('[data-sidebar-tab][title="Pages"]');
     await user.click(thumb(1));
     await user.waitFor(showsRedBox('.pdf-page[data-page-number="1"] canvas'));
@@ -131,6 +144,7 @@ describe('thumbnails, sidebar and sheet links', () => {
       ['mousemove', to.x, (from.y + to.y) / 2], ['mousemove', to.x, to.y + 5], ['mousemove', to.x, to.y + 10], ['mouseup', '1']);
     await user.waitFor(`return ${pageText(1)}.includes('Sheet 2 general') && ${pageText(3)}.includes('Sheet 1 general')`, 20000);
     assert.ok((await user.state(`return ${pageText(2)}`)).includes('Sheet 3 general'));
+    await user.waitFor(`return ${thumbMarkups(1)} === 1 && ${thumbMarkups(2)} === 0`);
   });
 
   it('rotates, deletes and extracts pages from the context menu', async () => {

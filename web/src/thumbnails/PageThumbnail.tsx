@@ -1,8 +1,9 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
-import { memo, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { memo, useEffect, useRef, type MouseEvent } from 'react';
+import { labelScale, type Annot } from '../markup';
+import { MarkupRenderer } from '../viewer/MarkupRenderer';
 import { drawThumbnail } from './drawThumbnail';
-import type { NearViewWatch } from './nearView';
 
 // Absorbs bursts of changes while the column scrolls.
 const DRAW_DELAY_MS = 150;
@@ -13,39 +14,38 @@ export interface PageThumbnailProps {
   width: number;
   /** Page height over page width. */
   aspect: number;
+  /** The page's width in points. */
+  pageW: number;
+  /** The page's markups, drawn over the picture so that editing them never redraws the page. */
+  annots: readonly Annot[];
   current: boolean;
   selected: boolean;
   version: number;
   /** Shown before the number when the page's label differs from it. */
   label?: string;
-  watch: NearViewWatch | null;
+  /** Position in the column, CSS pixels. */
+  top: number;
   onSelect: (page: number, event: MouseEvent) => void;
   onMenu: (page: number, event: MouseEvent) => void;
 }
 
-/** One page of the column, drawn once it comes near view and again when its page changes. */
+/**
+ * One page of the column, mounted only while near view: drawn shortly after it
+ * comes, redrawn when its page changes, and cancelled when it leaves first.
+ */
 export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailProps) {
-  const { tabId, pageNumber, width, aspect, current, selected, version, label, watch } = props;
+  const { tabId, pageNumber, width, aspect, pageW, annots, current, selected, version, label } =
+    props;
+  const { top } = props;
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
     id: pageNumber,
   });
-  const itemRef = useRef<HTMLDivElement | null>(null);
   const pictureRef = useRef<HTMLDivElement>(null);
-  const [near, setNear] = useState(false);
-  // What the picture shows, so that coming back into view does not redraw it.
-  const drawn = useRef<string | null>(null);
   const drawKey = `${tabId}|${pageNumber}|${width}|${version}`;
 
   useEffect(() => {
-    const item = itemRef.current;
-    if (!item || !watch) return;
-    return watch(item, setNear);
-  }, [watch]);
-
-  useEffect(() => {
-    if (!near || drawn.current === drawKey) return;
     let drawing: ReturnType<typeof drawThumbnail> | null = null;
-    // Leaving view before the picture is finished cancels it; it is drawn when it comes back.
+    // Bursts of changes while the column scrolls settle before anything is drawn.
     const timer = setTimeout(() => {
       drawing = drawThumbnail(tabId, pageNumber, width);
       drawing.canvas.then(
@@ -54,7 +54,6 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
           if (!canvas || !picture) return;
           canvas.className = 'block h-full w-full';
           picture.replaceChildren(canvas);
-          drawn.current = drawKey;
         },
         () => undefined,
       );
@@ -63,11 +62,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
       clearTimeout(timer);
       drawing?.cancel();
     };
-  }, [near, drawKey, tabId, pageNumber, width]);
-
-  useEffect(() => {
-    if (current && !isDragging) itemRef.current?.scrollIntoView({ block: 'nearest' });
-  }, [current, isDragging]);
+  }, [drawKey, tabId, pageNumber, width]);
 
   const height = Math.round(width * aspect);
   const outline = current
@@ -79,10 +74,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
 
   return (
     <div
-      ref={(element) => {
-        itemRef.current = element;
-        setNodeRef(element);
-      }}
+      ref={setNodeRef}
       data-thumbnail={pageNumber}
       aria-selected={selected}
       aria-current={current ? 'page' : undefined}
@@ -96,18 +88,29 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
       style={{
         transform: CSS.Translate.toString(transform),
         transition,
-        position: 'relative',
+        position: 'absolute',
+        top,
+        left: '50%',
+        width: width + 12,
+        marginLeft: -(width / 2 + 6),
         zIndex: isDragging ? 10 : undefined,
         opacity: isDragging ? 0.8 : undefined,
       }}
     >
+      <div className={`relative bg-white shadow-md ${outline}`} style={{ width, height }}>
+        <div ref={pictureRef} className="h-full w-full overflow-hidden" />
+        {annots.length > 0 && (
+          <svg
+            className="pointer-events-none absolute inset-0 h-full w-full"
+            viewBox={`0 0 ${pageW} ${pageW * aspect}`}
+            preserveAspectRatio="none"
+          >
+            <MarkupRenderer annots={annots} unit={labelScale(pageW, pageW * aspect)} />
+          </svg>
+        )}
+      </div>
       <div
-        ref={pictureRef}
-        className={`overflow-hidden bg-white shadow-md ${outline}`}
-        style={{ width, height }}
-      />
-      <div
-        className={`max-w-full truncate text-[11px] ${
+        className={`h-4 max-w-full truncate text-[11px] leading-4 ${
           marked ? 'font-semibold text-accent' : 'text-ink-faint'
         }`}
       >

@@ -7,40 +7,92 @@ import {
   type DragEndEvent,
 } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import type { Annot } from '../markup';
+import { useAnnotStore } from '../stores/annotStore';
 import { reorderPages } from '../document/pages/pageOps';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { nearViewWatcher, type NearViewWatch } from './nearView';
+import { columnLayout, nearWindow, scrollToShow } from './columnLayout';
 import { movedPageOrder } from './pageOrder';
 import { PageThumbnail } from './PageThumbnail';
 import { clickSelection, menuPages } from './selection';
 import { ThumbnailMenu, type MenuRequest } from './ThumbnailMenu';
 import { WidthHandle } from './WidthHandle';
 
+// Thumbnails this close to the visible part are mounted, so the next ones are drawn before they show.
 const NEAR_VIEW_MARGIN = 200;
 const DRAG_START_PX = 6;
+const LETTER_WIDTH = 612;
 const LETTER_ASPECT = 792 / 612;
+// Pages without markups share one list, so their thumbnails do not redraw when markups change.
+const NO_ANNOTS: Annot[] = [];
+const NO_TAB_ANNOTS: Annot[] = [];
 
 /** The Pages tab: a sortable column of page thumbnails of one tab. */
 export function ThumbnailList({ tabId }: { tabId: string }) {
   const doc = useDocStore((state) => state.docs[tabId]);
   const sidebarWidth = useAppStore((state) => state.sidebarWidth);
+  const tabAnnots = useAnnotStore((state) => state.annots[tabId] ?? NO_TAB_ANNOTS);
+  const annotsByPage = useMemo(() => {
+    const byPage = new Map<number, Annot[]>();
+    for (const annot of tabAnnots) {
+      const list = byPage.get(annot.page);
+      if (list) list.push(annot);
+      else byPage.set(annot.page, [annot]);
+    }
+    return byPage;
+  }, [tabAnnots]);
   const anchor = useRef(1);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const columnRef = useRef<HTMLDivElement>(null);
-  const [watch, setWatch] = useState<NearViewWatch | null>(null);
+  const [view, setView] = useState({ scrollTop: 0, height: 0 });
+  const [dragging, setDragging] = useState(false);
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: DRAG_START_PX } }),
   );
 
-  useEffect(() => {
+  const width = Math.max(80, sidebarWidth - 48);
+  const pageSizes = doc?.pageSizes;
+  const pageCount = doc?.pageCount ?? 0;
+  const layout = useMemo(() => {
+    const aspects = Array.from({ length: pageCount }, (_, i) => {
+      const size = pageSizes?.[i];
+      return size ? size.height / size.width : LETTER_ASPECT;
+    });
+    return columnLayout(aspects, width);
+  }, [pageSizes, pageCount, width]);
+
+  // One list per page count: the sortable context measures its items again whenever the list changes.
+  const pages = useMemo(() => Array.from({ length: pageCount }, (_, i) => i + 1), [pageCount]);
+
+  const measure = useCallback(() => {
     const column = columnRef.current;
     if (!column) return;
-    const watcher = nearViewWatcher(column, NEAR_VIEW_MARGIN);
-    setWatch(() => watcher.watch);
-    return watcher.stop;
+    setView((old) =>
+      old.scrollTop === column.scrollTop && old.height === column.clientHeight
+        ? old
+        : { scrollTop: column.scrollTop, height: column.clientHeight },
+    );
   }, []);
+
+  useLayoutEffect(() => {
+    const column = columnRef.current;
+    if (!column) return;
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(column);
+    return () => observer.disconnect();
+  }, [measure]);
+
+  // The column follows the document view's current page, except while a page is dragged.
+  const currentPage = doc?.currentPage ?? 1;
+  useLayoutEffect(() => {
+    const column = columnRef.current;
+    if (!column || dragging) return;
+    const next = scrollToShow(layout, currentPage - 1, column.scrollTop, column.clientHeight);
+    if (next !== column.scrollTop) column.scrollTop = next;
+  }, [currentPage, layout, dragging]);
 
   const onSelect = useCallback(
     (page: number, event: MouseEvent) => {
@@ -75,27 +127,39 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
   const closeMenu = useCallback(() => setMenu(null), []);
 
   const onDragEnd = ({ active, over }: DragEndEvent) => {
-    const view = useDocStore.getState().docs[tabId];
-    if (!view || !over || over.id === active.id || view.busy) return;
+    setDragging(false);
+    const state = useDocStore.getState().docs[tabId];
+    if (!state || !over || over.id === active.id || state.busy) return;
     const dragged = Number(active.id);
-    const moved = view.selectedPages.includes(dragged)
-      ? [...view.selectedPages].sort((a, b) => a - b)
+    const moved = state.selectedPages.includes(dragged)
+      ? [...state.selectedPages].sort((a, b) => a - b)
       : [dragged];
-    void reorderPages(tabId, movedPageOrder(view.pageCount, moved, dragged, Number(over.id)));
+    void reorderPages(tabId, movedPageOrder(state.pageCount, moved, dragged, Number(over.id)));
   };
 
   if (!doc || doc.pageCount === 0) return null;
-  const width = Math.max(80, sidebarWidth - 48);
-  const pages = Array.from({ length: doc.pageCount }, (_, i) => i + 1);
   const selected = new Set(doc.selectedPages);
+  const [first, last] = nearWindow(layout, view.scrollTop, view.height, NEAR_VIEW_MARGIN);
+  const mounted = pages.slice(first, last + 1);
 
   return (
     <>
-      <div ref={columnRef} data-thumbnails className="absolute inset-0 overflow-y-auto py-2">
-        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+      <div
+        ref={columnRef}
+        data-thumbnails
+        className="absolute inset-0 overflow-y-auto"
+        onScroll={measure}
+      >
+        <DndContext
+          sensors={sensors}
+          collisionDetection={closestCenter}
+          onDragStart={() => setDragging(true)}
+          onDragCancel={() => setDragging(false)}
+          onDragEnd={onDragEnd}
+        >
           <SortableContext items={pages} strategy={verticalListSortingStrategy}>
-            <div className="flex flex-col items-center gap-1.5">
-              {pages.map((page) => {
+            <div className="relative" style={{ height: layout.total }}>
+              {mounted.map((page) => {
                 const size = doc.pageSizes[page - 1];
                 const label = doc.pageLabels?.[page - 1];
                 return (
@@ -105,11 +169,13 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
                     pageNumber={page}
                     width={width}
                     aspect={size ? size.height / size.width : LETTER_ASPECT}
+                    pageW={size?.width ?? LETTER_WIDTH}
+                    annots={annotsByPage.get(page) ?? NO_ANNOTS}
                     current={page === doc.currentPage}
                     selected={selected.has(page)}
                     version={doc.version}
                     label={label && label !== String(page) ? label : undefined}
-                    watch={watch}
+                    top={layout.tops[page - 1]!}
                     onSelect={onSelect}
                     onMenu={onMenu}
                   />

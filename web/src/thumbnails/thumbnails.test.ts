@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../stores/appStore';
+import { columnLayout, nearWindow, scrollToShow } from './columnLayout';
 import { extractedName, extractToNewTab } from './extract';
 import { movedPageOrder } from './pageOrder';
 import { clickSelection, menuPages } from './selection';
@@ -64,5 +65,32 @@ describe('extract to a new tab', () => {
       'Could not extract pages: Document is no longer open',
     );
     expect(useAppStore.getState().tabs).toEqual([]);
+  });
+});
+
+describe('the thumbnail column', () => {
+  // Items of 130 + 30 and 100 + 30 px: tops 8, 174, 310, 476.
+  const layout = columnLayout([1.3, 1, 1.3, 1], 100);
+
+  it('stacks the items with their gaps and keeps the whole height', () => {
+    expect(layout.tops).toEqual([8, 174, 310, 476]);
+    expect(layout.total).toBe(476 + 130 + 8);
+  });
+
+  it.each([
+    ['the items in view', 0, 100, 0, [0, 0]],
+    ['the next ones within the margin too', 0, 100, 200, [0, 1]],
+    ['no item scrolled past', 200, 100, 0, [1, 1]],
+    ['past the end', 2000, 100, 0, [4, 3]],
+  ] as const)('mounts %s', (_, scrollTop, height, margin, window) => {
+    expect(nearWindow(layout, scrollTop, height, margin)).toEqual(window);
+  });
+
+  it.each([
+    ['above the view, to its top', 2, 400, 310],
+    ['below the view, to its bottom', 3, 0, 476 + 130 - 300],
+    ['already in view, nowhere', 1, 100, 100],
+  ])('brings an item %s', (_, item, scrollTop, next) => {
+    expect(scrollToShow(layout, item, scrollTop, 300)).toBe(next);
   });
 });
