@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import { useState } from 'react';
 import { useDocStore } from '../stores/docStore';
+import { openExternalUrl } from '../updates/externalLinks';
 import { listedNodes, outlineFor, type OutlineNode } from './outline';
 import { useVersionRead } from './useVersionRead';
 
@@ -22,8 +23,7 @@ export function BookmarksPanel({ tabId, version }: { tabId: string; version: num
       {listedNodes(nodes, collapsed).map((index) => {
         const node = nodes[index]!;
         const open = !collapsed.has(index);
-        // Web addresses wait for the program's link policy; page destinations work now.
-        const page = node.page;
+        const { page, url } = node;
         return (
           <div
             key={index}
@@ -45,10 +45,11 @@ export function BookmarksPanel({ tabId, version }: { tabId: string; version: num
             )}
             <button
               type="button"
-              disabled={page === undefined}
-              title={page !== undefined ? `Page ${page}` : node.url}
+              disabled={page === undefined && url === undefined}
+              title={url ?? (page !== undefined ? `Page ${page}` : undefined)}
               onClick={() => {
-                if (page !== undefined) useDocStore.getState().requestScroll(tabId, page);
+                if (url !== undefined) void openExternalUrl(url);
+                else if (page !== undefined) useDocStore.getState().requestScroll(tabId, page);
               }}
               className="min-w-0 flex-1 truncate rounded px-1.5 py-1 text-left text-[11px] text-ink hover:bg-surface-3 disabled:cursor-default disabled:text-ink-faint disabled:hover:bg-transparent"
             >
