@@ -9,7 +9,9 @@ import { userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 const pageIs = (n) => `return ${PAGE_FIELD}?.value === '${n}'`;
-const pageCountIs = (n) => `return ${PAGE_FIELD}?.nextElementSibling.textContent === 'of ${n}'`;
+// No page edit is running (the toolbar's page edits are disabled while one is).
+const IDLE = `!document.querySelector('button[title="Delete page(s)"]')?.disabled`;
+const pageCountIs = (n) => `return ${PAGE_FIELD}?.nextElementSibling.textContent === 'of ${n}' && ${IDLE}`;
 const thumb = (n) => `[data-thumbnail="${n}"]`;
 const thumbMarkups = (n) => `(document.querySelector('${thumb(n)} svg')?.childElementCount ?? 0)`;
 const selection = `[...document.querySelectorAll('[data-thumbnail][aria-selected=true]')].map((t) => t.dataset.thumbnail).join()`;
@@ -142,7 +144,8 @@ describe('thumbnails, sidebar and sheet links', () => {
     const to = await user.centre(thumb(3));
     await user.mouse(['mousemove', from.x, from.y], ['mousedown', '1'], ['mousemove', from.x, from.y + 10],
       ['mousemove', to.x, (from.y + to.y) / 2], ['mousemove', to.x, to.y + 5], ['mousemove', to.x, to.y + 10], ['mouseup', '1']);
-    await user.waitFor(`return ${pageText(1)}.includes('Sheet 2 general') && ${pageText(3)}.includes('Sheet 1 general')`, 20000);
+    await user.waitFor(`return ${pageText(1)}.includes('Sheet 2 general') && ${pageText(3)}.includes('Sheet 1 general')
+                        && ${IDLE}`, 20000);
     assert.ok((await user.state(`return ${pageText(2)}`)).includes('Sheet 3 general'));
     await user.waitFor(`return ${thumbMarkups(1)} === 1 && ${thumbMarkups(2)} === 0`);
   });
@@ -154,7 +157,7 @@ describe('thumbnails, sidebar and sheet links', () => {
     await user.shot('thumbnail-menu-dark');
     await user.click('[role=menu] button[role=menuitem]:nth-child(1)');
     await user.waitFor(`const b = document.querySelector('${thumb(2)} canvas')?.parentElement.getBoundingClientRect();
-                        return b && b.width > b.height && ${PAGE_FIELD}.nextElementSibling.textContent === 'of 30'`, 20000);
+                        return b && b.width > b.height && ${PAGE_FIELD}.nextElementSibling.textContent === 'of 30' && ${IDLE}`, 20000);
 
     await menuOn(5, 3);
     await user.waitFor(pageCountIs(29), 20000);
