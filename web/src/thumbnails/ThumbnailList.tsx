@@ -7,7 +7,15 @@ import {
   type DragEndEvent,
 } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent,
+} from 'react';
 import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { reorderPages } from '../document/pages/pageOps';
@@ -29,6 +37,19 @@ const LETTER_ASPECT = 792 / 612;
 const NO_ANNOTS: Annot[] = [];
 const NO_TAB_ANNOTS: Annot[] = [];
 
+/**
+ * Where the drag announcements for screen readers live: after the page's own
+ * content, so that the toast stays the window's first status region.
+ */
+function useAnnouncementHost(): Element {
+  const [host] = useState(() => document.createElement('div'));
+  useEffect(() => {
+    document.body.append(host);
+    return () => host.remove();
+  }, [host]);
+  return host;
+}
+
 /** The Pages tab: a sortable column of page thumbnails of one tab. */
 export function ThumbnailList({ tabId }: { tabId: string }) {
   const doc = useDocStore((state) => state.docs[tabId]);
@@ -48,6 +69,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
   const columnRef = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ scrollTop: 0, height: 0 });
   const [dragging, setDragging] = useState(false);
+  const announcements = useAnnouncementHost();
   const sensors = useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: DRAG_START_PX } }),
   );
@@ -153,6 +175,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
         <DndContext
           sensors={sensors}
           collisionDetection={closestCenter}
+          accessibility={{ container: announcements }}
           onDragStart={() => setDragging(true)}
           onDragCancel={() => setDragging(false)}
           onDragEnd={onDragEnd}
