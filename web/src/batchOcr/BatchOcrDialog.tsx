@@ -113,12 +113,8 @@ function BatchOcrPanel() {
   const files = items.length === 1 ? 'file' : 'files';
   return (
     <Dialog
-      title={
-        <span className="flex items-center gap-2">
-          <ScanSearch size={16} className="text-accent" />
-          Batch OCR
-        </span>
-      }
+      icon={ScanSearch}
+      title="Batch OCR"
       closeOnBackdrop={false}
       onClose={close}
       footer={

@@ -56,12 +56,8 @@ export function UnsavedChangesDialog() {
 
   return (
     <Dialog
-      title={
-        <span className="flex items-center gap-2">
-          <TriangleAlert size={18} className="text-accent" />
-          Unsaved changes
-        </span>
-      }
+      icon={TriangleAlert}
+      title="Unsaved changes"
       // The three answers need more than the narrow width to stay on one line each.
       width="md"
       closeOnBackdrop={false}

@@ -89,12 +89,8 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
 
   return (
     <Dialog
-      title={
-        <span className="flex items-center gap-2">
-          <FileArchive size={16} className="text-accent" />
-          {`Compress “${tabName ?? ''}”`}
-        </span>
-      }
+      icon={FileArchive}
+      title={`Compress “${tabName ?? ''}”`}
       closeOnBackdrop={!busy}
       onClose={close}
     >

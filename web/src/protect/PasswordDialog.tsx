@@ -21,12 +21,8 @@ function PasswordForm({ prompt }: { prompt: PasswordPrompt }) {
   };
   return (
     <Dialog
-      title={
-        <span className="flex items-center gap-2">
-          <KeyRound size={16} className="text-accent" />
-          Password required
-        </span>
-      }
+      icon={KeyRound}
+      title="Password required"
       width="sm"
       closeOnBackdrop={false}
       onClose={() => answer(null)}

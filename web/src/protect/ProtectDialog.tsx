@@ -62,12 +62,8 @@ function ProtectForm({ tabId }: { tabId: string }) {
 
   return (
     <Dialog
-      title={
-        <span className="flex items-center gap-2">
-          <Lock size={16} className="text-accent" />
-          {`Protect “${tabName}”`}
-        </span>
-      }
+      icon={Lock}
+      title={`Protect “${tabName}”`}
       width="sm"
       onClose={close}
       onSubmit={() => void save()}

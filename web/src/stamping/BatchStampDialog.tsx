@@ -71,12 +71,8 @@ export function BatchStampDialog() {
 
   return (
     <Dialog
-      title={
-        <span className="flex items-center gap-2">
-          <Hash size={16} className="text-accent" />
-          Batch stamp &amp; numbering
-        </span>
-      }
+      icon={Hash}
+      title="Batch stamp & numbering"
       onClose={close}
       onSubmit={stamp}
       closeOnBackdrop={false}

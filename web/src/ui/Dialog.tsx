@@ -1,7 +1,10 @@
+import type { LucideIcon } from 'lucide-react';
 import { useEffect, useId, useRef, type ReactNode } from 'react';
 
 interface DialogProps {
   title: ReactNode;
+  /** Shown in the accent colour before the title. */
+  icon?: LucideIcon;
   /** Escape, the close button and (unless turned off) a click outside call this. */
   onClose: () => void;
   /** Enter outside a text area calls this (the dialog's default button). */
@@ -24,6 +27,7 @@ const WIDTHS = { sm: 'w-[24rem]', md: 'w-[32rem]', lg: 'w-[44rem]', xl: 'w-[760p
  */
 export function Dialog({
   title,
+  icon: Icon,
   onClose,
   onSubmit,
   footer,
@@ -79,7 +83,8 @@ export function Dialog({
         className={`${WIDTHS[width]} flex max-h-[85vh] max-w-[calc(100vw-2rem)] flex-col rounded-xl border border-edge bg-surface-2 text-ink shadow-2xl outline-none`}
       >
         <div className="flex items-center justify-between border-b border-edge px-5 py-3">
-          <h2 id={titleId} className="text-[15px] font-semibold">
+          <h2 id={titleId} className="flex items-center gap-2 text-[15px] font-semibold">
+            {Icon && <Icon size={16} className="shrink-0 text-accent" />}
             {title}
           </h2>
           <button
