@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { RunningApp, binary, makeProfile } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
-import { answer, pause, userOf, xdotool } from './lib/ui.mjs';
+import { answer, choose, pause, userOf, xdotool } from './lib/ui.mjs';
 
 const version = readFileSync('CMakeLists.txt', 'utf8').match(/project\(korvenast VERSION ([\d.]+)/)[1];
 const wizardStep = `return document.querySelector('[data-wizard-step]')?.dataset.wizardStep`;
@@ -189,9 +189,7 @@ describe('the first run of a fresh profile', () => {
 
     await typeInto('[data-company-kit] input', 'Harbour Roofing West');
     await press('Import .kvkit');
-    // The location field must be up before the path is typed, or the first keys go to the file list.
-    await answer('Import Company Kit', 'ctrl+l');
-    await answer('Import Company Kit', { type: file }, 'Return');
+    await choose('Import Company Kit', file);
     await user.waitFor(`return document.querySelector('[data-kit-import]')?.textContent.includes('Company details: Harbour Roofing')`, 20000);
     await user.shot('help-kit-import-dark');
     await press('Apply kit');
