@@ -45,14 +45,11 @@ TEST(OcrPlan, WorkerCount) {
 TEST(OcrPlan, RenderThreadCount) {
   const struct {
     std::optional<unsigned> processors;
-    std::uint32_t workers;
     std::uint32_t pages;
     std::uint32_t renderers;
-  } cases[] = {{2, 1, 50, 1}, {4, 3, 50, 1}, {8, 6, 50, 2}, {64, 6, 50, 2},
-               {8, 6, 1, 1},  {1, 1, 50, 1}, {std::nullopt, 3, 50, 1}};
+  } cases[] = {{1, 50, 1}, {2, 50, 1}, {3, 50, 2}, {8, 50, 2}, {64, 50, 2}, {8, 1, 1}, {std::nullopt, 50, 1}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ocr_render_thread_count(c.processors, c.workers, c.pages), c.renderers)
-        << c.processors.value_or(0) << " processors, " << c.workers << " workers";
+    EXPECT_EQ(ocr_render_thread_count(c.processors, c.pages), c.renderers) << c.processors.value_or(0) << " processors";
   }
 }
 

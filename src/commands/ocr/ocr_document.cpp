@@ -191,7 +191,7 @@ Result<std::string> recognise_document(const RegisteredJob& job, const std::stri
   const std::uint32_t workers = ocr_worker_count(processors, total);
   OcrRun run{job,   input, *folder,           *tesseract, tesseract->parent_path() / "tessdata", std::move(*pages),
              total, {},    PageQueue(workers)};
-  run_ocr_threads(run, ocr_render_thread_count(processors, workers, total), workers);
+  run_ocr_threads(run, ocr_render_thread_count(processors, total), workers);
   if (job.cancelled()) return fail("cancelled");
   if (auto error = run.errors.take()) return fail(std::move(*error));
 

@@ -20,9 +20,9 @@ std::uint32_t ocr_worker_count(std::optional<unsigned> processors, std::uint32_t
   return std::min<std::uint32_t>(workers, pages);
 }
 
-std::uint32_t ocr_render_thread_count(std::optional<unsigned> processors, std::uint32_t workers, std::uint32_t pages) {
-  const unsigned spare = processors && *processors > workers ? *processors - workers : 1;
-  return std::clamp<std::uint32_t>(std::min<std::uint32_t>(spare, pages), 1, 2);
+std::uint32_t ocr_render_thread_count(std::optional<unsigned> processors, std::uint32_t pages) {
+  const std::uint32_t renderers = processors && *processors > 2 ? 2 : 1;
+  return std::min(renderers, std::max<std::uint32_t>(pages, 1));
 }
 
 std::optional<unsigned> available_processors() {

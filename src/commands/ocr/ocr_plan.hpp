@@ -17,9 +17,9 @@ std::uint32_t ocr_dpi(PageSize page);
 // the pages.
 std::uint32_t ocr_worker_count(std::optional<unsigned> processors, std::uint32_t pages);
 
-// Threads rendering page images: the processors the workers leave free, one or two, never more than the pages.
-// Two keep six workers fed on a machine of eight.
-std::uint32_t ocr_render_thread_count(std::optional<unsigned> processors, std::uint32_t workers, std::uint32_t pages);
+// Threads rendering page images: two, so that the workers all have a page soon after the start and stay fed; one
+// on a machine of one or two processors, where a single worker runs; never more than the pages.
+std::uint32_t ocr_render_thread_count(std::optional<unsigned> processors, std::uint32_t pages);
 
 // The processors this process may run on, when the system says.
 std::optional<unsigned> available_processors();
