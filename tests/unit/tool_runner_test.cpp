@@ -136,11 +136,18 @@ TEST_F(ToolRunner, CancelKillsTheWholeProcessGroup) {
   pid_t grandchild = 0;
   in >> grandchild;
   ASSERT_GT(grandchild, 0);
-  std::string state;
-  std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-  if (stat >> state >> state >> state) {
-    EXPECT_EQ(state, "Z");  // gone, or dead and not yet reaped
+  // A killed process runs once more to die; on a busy machine that can take a moment.
+  const auto state_of = [&] {
+    std::string state;
+    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+    return stat >> state >> state >> state ? state : std::string("gone");
+  };
+  std::string state = state_of();
+  for (int i = 0; i < 100 && state != "Z" && state != "gone"; ++i) {
+    std::this_thread::sleep_for(10ms);
+    state = state_of();
   }
+  EXPECT_TRUE(state == "Z" || state == "gone") << state;  // dead, reaped or not
   fs::remove(pid_file);
 }
 
