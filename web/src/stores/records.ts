@@ -23,7 +23,8 @@ export const DEFAULT_SETTINGS: UiSettings = {
   highlightFields: true,
 };
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
+/** A plain JSON object, as a stored record or a record read from a file must be. */
+export const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const isTextList = (value: unknown): value is string[] =>

@@ -3,6 +3,7 @@
 // foreign sidecar can never put a value of the wrong type under the canvas.
 
 import { ANNOT_TYPES, type Annot, type AnnotType } from '../../markup';
+import { isRecord } from '../../stores/records';
 
 type Check = (value: unknown) => boolean;
 
@@ -12,8 +13,6 @@ const isBoolean: Check = (v) => typeof v === 'boolean';
 const isColor: Check = (v) => typeof v === 'string' && /^#[0-9a-f]{6}$/i.test(v);
 const isImageUrl: Check = (v) =>
   typeof v === 'string' && /^data:image\/(png|jpeg|jpg);base64,[A-Za-z0-9+/=\s]*$/.test(v);
-const isRecord = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
 const listOf =
   (item: Check): Check =>
   (v) =>
