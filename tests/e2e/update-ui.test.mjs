@@ -4,9 +4,9 @@ import { existsSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { RunningApp, makeProfile } from './lib/app.mjs';
+import { RunningApp } from './lib/app.mjs';
 import { answer, userOf } from './lib/ui.mjs';
-import { FEED_PORT, installInto, makePackage, runningFrom, startFeed } from './lib/updateFeed.mjs';
+import { FEED_PORT, makePackage, startInstalledFeed, startsRunningFrom, stopInstalledFeed } from './lib/updateFeed.mjs';
 
 const PACKAGE_URL = `http://127.0.0.1:${FEED_PORT}/pkg/korvenast-1.0.7.zip`;
 
@@ -23,14 +23,9 @@ describe('the update offered at start', () => {
   };
 
   before(async () => {
-    feed = await startFeed();
-    profile = makeProfile();
-    ({ root, program } = installInto(profile));
+    ({ feed, profile, root, program } = await startInstalledFeed());
   });
-  after(() => {
-    feed?.server.close();
-    for (const pid of runningFrom(root ?? '/nonexistent')) process.kill(Number(pid), 'SIGKILL');
-  });
+  after(() => stopInstalledFeed(feed, root));
 
   it('refuses a package whose signature does not verify, installing nothing', async () => {
     const good = makePackage(join(root, '1.0.6'), profile.root, '1.0.7');
@@ -66,9 +61,7 @@ describe('the update offered at start', () => {
       execFileSync('import', ['-window', 'root', 'tests/e2e/artifacts/update-ready-dark.png']);
       await answer('Update ready', 'Return');
       assert.equal(await app.exitCode(30000), 0, 'the old version ends');
-      const deadline = Date.now() + 20000;
-      while (runningFrom(join(root, '1.0.7')).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-      assert.ok(runningFrom(join(root, '1.0.7')).length > 0, 'the new version runs');
+      assert.ok(await startsRunningFrom(join(root, '1.0.7'), 20000), 'the new version runs');
     } finally {
       await app.stop({ keepProfile: true });
     }

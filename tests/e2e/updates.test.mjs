@@ -3,8 +3,8 @@ import { existsSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { RunningApp, makeProfile } from './lib/app.mjs';
-import { FEED_PORT, installInto, makePackage, runningFrom, startFeed } from './lib/updateFeed.mjs';
+import { RunningApp } from './lib/app.mjs';
+import { FEED_PORT, makePackage, startInstalledFeed, startsRunningFrom, stopInstalledFeed } from './lib/updateFeed.mjs';
 
 describe('updates', () => {
   let feed;
@@ -12,14 +12,9 @@ describe('updates', () => {
   let root;
   let program;
   before(async () => {
-    feed = await startFeed();
-    profile = makeProfile();
-    ({ root, program } = installInto(profile));
+    ({ feed, profile, root, program } = await startInstalledFeed());
   });
-  after(() => {
-    feed?.server.close();
-    for (const pid of runningFrom(root ?? '/nonexistent')) process.kill(Number(pid), 'SIGKILL');
-  });
+  after(() => stopInstalledFeed(feed, root));
 
   it('says nothing is offered when the feed has the running version', async () => {
     feed.files.set('/stable/latest.json', JSON.stringify({ version: '1.0.6', url: 'http://127.0.0.1/x', signature: 'x' }));
@@ -72,9 +67,7 @@ describe('updates', () => {
       // The page may go before its reply arrives: the window closes as the program restarts.
       await app.invoke('plugin:process|restart').catch(() => {});
       assert.equal(await app.exitCode(), 0, 'the old version ends');
-      const deadline = Date.now() + 10000;
-      while (runningFrom(join(root, '1.0.7')).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-      assert.equal(runningFrom(join(root, '1.0.7')).length > 0, true, 'the new version runs');
+      assert.ok(await startsRunningFrom(join(root, '1.0.7'), 10000), 'the new version runs');
     } finally {
       await app.stop({ keepProfile: true });
     }

@@ -5,13 +5,13 @@ import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 
-import { binary } from './app.mjs';
+import { binary, makeProfile } from './app.mjs';
 
 export const FEED_PORT = 47613; // the test build's compiled-in feed: http://127.0.0.1:47613/stable/latest.json
 const KEY = resolve('tests/fixtures/update/test.key');
 
 // A loopback update feed whose answers each test sets in `files`.
-export function startFeed() {
+function startFeed() {
   const files = new Map();
   const server = createServer((request, response) => {
     const body = files.get(request.url);
@@ -22,7 +22,7 @@ export function startFeed() {
 }
 
 // Installs the build into the profile as a user would; answers the install root and its launcher.
-export function installInto(profile) {
+function installInto(profile) {
   const prefix = join(profile.home, '.local');
   execFileSync('cmake', ['--install', dirname(dirname(binary)), '--prefix', prefix], { stdio: 'ignore' });
   const root = join(prefix, 'lib/korvenast');
@@ -38,7 +38,7 @@ export function makePackage(versionDir, work, version) {
 }
 
 // The ids of the processes whose executable lies in the folder.
-export function runningFrom(folder) {
+function runningFrom(folder) {
   return readdirSync('/proc').filter((pid) => {
     try {
       return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/exe`).startsWith(folder);
@@ -46,4 +46,24 @@ export function runningFrom(folder) {
       return false;
     }
   });
+}
+
+// Whether a process from the folder runs within the time.
+export async function startsRunningFrom(folder, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (runningFrom(folder).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  return runningFrom(folder).length > 0;
+}
+
+// A fresh profile with the build installed into it, beside a running feed.
+export async function startInstalledFeed() {
+  const feed = await startFeed();
+  const profile = makeProfile();
+  return { feed, profile, ...installInto(profile) };
+}
+
+// Closes the feed and ends whatever still runs from the installed copy.
+export function stopInstalledFeed(feed, root) {
+  feed?.server.close();
+  for (const pid of runningFrom(root ?? '/nonexistent')) process.kill(Number(pid), 'SIGKILL');
 }
