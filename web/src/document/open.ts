@@ -77,16 +77,17 @@ function showOpenedDoc(
   });
   app().updateTab(tabId, { loading: false });
   const restored = restoreSidecarMarkups(tabId, pdf);
-  if (autoOcr) void restored.then(() => checkScanned(tabId));
-  // The view's first pages go first: reading 200 pages' sizes at once would
-  // hold up their drawing, which on large sheets takes far longer than the
-  // view takes to mount them. The view keeps the reader's place when the
-  // sizes arrive.
+  // The view's first pages go first: reading 200 pages' sizes at once, or the
+  // first pages' text for the scan check, would hold up their drawing in the
+  // renderer's worker, which on large sheets takes far longer than the view
+  // takes to mount them. The view keeps the reader's place when the sizes
+  // arrive.
   setTimeout(() => {
     void Promise.race([pageRenders.idle(), delay(BACKGROUND_MAX_WAIT_MS)]).then(() => {
       void markJobPackage(tabId, pdf);
       void loadPageLabels(tabId, pdf);
       void loadPageSizes(tabId, pdf, pageCount);
+      if (autoOcr) void restored.then(() => checkScanned(tabId));
     });
   }, BACKGROUND_DELAY_MS);
 }
