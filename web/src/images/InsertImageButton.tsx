@@ -1,6 +1,6 @@
 import { ImagePlus } from 'lucide-react';
-import { useBusy } from '../saving/useTabFlags';
-import { ToolbarButton } from '../toolbar/ToolbarButton';
+import { useBusy } from '../ui/useTabFlags';
+import { ToolbarButton } from '../ui/ToolbarButton';
 import { insertImagesFromDialog } from './insertImageDialog';
 
 export function InsertImageButton({ tabId }: { tabId: string }) {

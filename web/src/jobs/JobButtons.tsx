@@ -1,7 +1,7 @@
 import { FileArchive, Lock, ScanSearch, ScanText } from 'lucide-react';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { ToolbarButton, ToolbarSeparator } from '../toolbar/ToolbarButton';
+import { ToolbarButton, ToolbarSeparator } from '../ui/ToolbarButton';
 import { runOcr } from './ocr';
 
 const ICON = 16;

@@ -1,6 +1,6 @@
 import { Printer } from 'lucide-react';
-import { useBusy } from '../saving/useTabFlags';
-import { ToolbarButton } from '../toolbar/ToolbarButton';
+import { useBusy } from '../ui/useTabFlags';
+import { ToolbarButton } from '../ui/ToolbarButton';
 import { printDoc } from './printDoc';
 
 export function PrintButton({ tabId }: { tabId: string }) {

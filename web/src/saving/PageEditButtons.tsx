@@ -3,8 +3,8 @@
 import { FilePlusCorner, LoaderCircle, RotateCcw, RotateCw, Trash2 } from 'lucide-react';
 import { deletePages, insertBlankAfter, rotatePages, targetPages } from '../document/operations';
 import { useDocStore } from '../stores/docStore';
-import { ToolbarButton } from '../toolbar/ToolbarButton';
-import { useBusy } from './useTabFlags';
+import { ToolbarButton } from '../ui/ToolbarButton';
+import { useBusy } from '../ui/useTabFlags';
 
 const ICON = 16;
 

@@ -2,9 +2,9 @@
 
 import { Layers, Save, SaveAll } from 'lucide-react';
 import { saveDoc, saveDocAs } from '../document/operations';
-import { ToolbarButton } from '../toolbar/ToolbarButton';
+import { ToolbarButton } from '../ui/ToolbarButton';
 import { confirmAndFlatten } from './flattenQuestion';
-import { useBusy, useDirty } from './useTabFlags';
+import { useBusy, useDirty } from '../ui/useTabFlags';
 
 const ICON = 16;
 

@@ -2,8 +2,8 @@
 
 import { Redo2, Undo2 } from 'lucide-react';
 import { redoTab, undoTab } from '../app/undo';
-import { ToolbarButton } from '../toolbar/ToolbarButton';
-import { useBusy, useUndoSteps } from './useTabFlags';
+import { ToolbarButton } from '../ui/ToolbarButton';
+import { useBusy, useUndoSteps } from '../ui/useTabFlags';
 
 const ICON = 16;
 

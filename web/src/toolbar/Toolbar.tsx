@@ -19,8 +19,8 @@ import { PrintButton } from '../print/PrintButton';
 import { PageEditButtons, BusyIndicator } from '../saving/PageEditButtons';
 import { SaveButtons } from '../saving/SaveButtons';
 import { UndoButtons } from '../saving/UndoButtons';
-import { useBusy } from '../saving/useTabFlags';
-import { ToolbarButton, ToolbarSeparator } from './ToolbarButton';
+import { useBusy } from '../ui/useTabFlags';
+import { ToolbarButton, ToolbarSeparator } from '../ui/ToolbarButton';
 
 const ICON = 16;
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import { useDocStore } from '../stores/docStore';
-import type { ZoomAt } from './DocumentView';
+import type { ZoomAt } from './useZoom';
 
 const SHOW_AFTER = 3;
 const BOX_AFTER = 12;

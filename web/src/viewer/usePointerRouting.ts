@@ -1,0 +1,45 @@
+import type { PointerEvent as ReactPointerEvent, ReactNode, RefObject } from 'react';
+import { useMagnifier } from './useMagnifier';
+import { usePanning } from './usePanning';
+import type { ZoomAt } from './useZoom';
+
+type PointerHandler = (event: ReactPointerEvent<HTMLDivElement>) => void;
+
+/**
+ * Which of the view's own pointer gestures the current tool (or a held Space)
+ * gets: panning, the magnifier, or none, leaving the pages their own.
+ */
+export function usePointerRouting(
+  viewRef: RefObject<HTMLDivElement | null>,
+  tool: string,
+  tabId: string,
+  zoomAt: ZoomAt,
+): {
+  onPointerDown: PointerHandler;
+  onPointerMove: PointerHandler;
+  onPointerUp: PointerHandler;
+  cursor: string | undefined;
+  /** Whether pages may snap into place while scrolling: not while a view gesture owns the pointer. */
+  free: boolean;
+  overlay: ReactNode;
+} {
+  const panning = usePanning(viewRef, tool === 'hand');
+  const magnifier = useMagnifier(viewRef, tool === 'magnify', tabId, zoomAt);
+  return {
+    onPointerDown(event) {
+      if (panning.active) panning.onPointerDown(event);
+      else if (magnifier.active) magnifier.onPointerDown(event);
+    },
+    onPointerMove(event) {
+      if (panning.dragging) panning.onPointerMove(event);
+      else magnifier.onPointerMove(event);
+    },
+    onPointerUp(event) {
+      if (panning.dragging) panning.onPointerUp(event);
+      else magnifier.onPointerUp(event);
+    },
+    cursor: panning.active ? panning.cursor : magnifier.active ? magnifier.cursor : undefined,
+    free: !magnifier.active && !panning.active,
+    overlay: magnifier.marquee,
+  };
+}
