@@ -1,21 +1,12 @@
-import { useEffect, useRef, type RefObject } from 'react';
+import { useEffect, useRef } from 'react';
 import { useDocStore, type SearchState } from '../stores/docStore';
+import type { PageLayerProps } from '../viewer/pageLayers';
 import { normalizeQuery, occurrenceStarts } from './search';
 
-/** A completed render of the page: its count since mounting and its scale. */
-export interface PageRender {
-  tick: number;
-  scale: number;
-}
-
-interface SearchHighlightsProps {
-  tabId: string;
-  pageNumber: number;
-  /** The page's pdf.js text layer, whose text nodes the matches are found in. */
-  textLayer: RefObject<HTMLDivElement | null>;
-  /** The last completed render; null before the first. */
-  rendered: PageRender | null;
-}
+type SearchHighlightsProps = Pick<
+  PageLayerProps,
+  'tabId' | 'pageNumber' | 'textLayer' | 'rendered'
+>;
 
 interface Placed {
   node: Text;

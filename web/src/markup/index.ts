@@ -51,3 +51,4 @@ export {
 export { NOTE_ICON_SIZE } from './kinds/note';
 export { pageScale } from './kinds/scale';
 export { mergeLineRects, subtractMarked } from './kinds/textMarkup';
+export type { ToolId } from './tools';

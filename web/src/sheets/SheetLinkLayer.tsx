@@ -1,5 +1,5 @@
 import { memo, useEffect, useState } from 'react';
-import { useAnnotStore } from '../stores/annotStore';
+import { usePointerRoute } from '../viewer/pointerRoutes';
 import { useDocStore } from '../stores/docStore';
 import { getSheetIndex, type SheetLink } from './sheetIndex';
 
@@ -19,7 +19,7 @@ export const SheetLinkLayer = memo(function SheetLinkLayer({
   scale,
   version,
 }: SheetLinkLayerProps) {
-  const selecting = useAnnotStore((state) => state.tool === 'select');
+  const selecting = usePointerRoute() === 'select';
   const pageCount = useDocStore((state) => state.docs[tabId]?.pageSizes.length ?? 0);
   const [shown, setShown] = useState<{ key: string; links: SheetLink[] } | null>(null);
   const key = `${tabId}|${version}|${pageNumber}`;

@@ -5,7 +5,7 @@
 
 import { create } from 'zustand';
 import { offsetAnnot, signerColor } from '../markup';
-import type { Annot, CalloutShape, FormFieldAnnot, PresetDraft, Signer } from '../markup';
+import type { Annot, CalloutShape, FormFieldAnnot, PresetDraft, Signer, ToolId } from '../markup';
 import { useAppStore } from './appStore';
 
 export const MAX_UNDO_STEPS = 100;
@@ -20,7 +20,7 @@ export interface FieldPreset {
 type PerTab<T> = Record<string, T>;
 
 interface AnnotState {
-  tool: string;
+  tool: ToolId;
   color: string;
   highlightColor: string;
   strokeWidth: number;
@@ -48,7 +48,7 @@ interface AnnotState {
 }
 
 interface AnnotActions {
-  setTool: (tool: string) => void;
+  setTool: (tool: ToolId) => void;
   setColor: (color: string) => void;
   setHighlightColor: (color: string) => void;
   setShowScale: (show: boolean) => void;

@@ -1,5 +1,6 @@
 import { Hand, ZoomIn } from 'lucide-react';
 import type { ReactNode } from 'react';
+import type { ToolId } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 
 function ToolToggle({
@@ -7,7 +8,7 @@ function ToolToggle({
   title,
   children,
 }: {
-  tool: string;
+  tool: ToolId;
   title: string;
   children: ReactNode;
 }) {

@@ -1,5 +1,5 @@
 import { memo, useEffect, useState } from 'react';
-import { useAnnotStore } from '../stores/annotStore';
+import { usePointerRoute } from './pointerRoutes';
 import { useDocStore } from '../stores/docStore';
 import { openExternalUrl } from '../updates/externalLinks';
 import { getPageLinks, type PageLink } from './pageLinks';
@@ -18,7 +18,7 @@ export const LinkLayer = memo(function LinkLayer({
   scale,
   version,
 }: LinkLayerProps) {
-  const selecting = useAnnotStore((state) => state.tool === 'select');
+  const selecting = usePointerRoute() === 'select';
   const [links, setLinks] = useState<PageLink[]>([]);
 
   useEffect(() => {

@@ -1,15 +1,24 @@
 import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { AnnotationMode, TextLayer, type PDFPageProxy } from '../document/pdf';
 import { getPdf } from '../document/registry';
-import { SearchHighlights, type PageRender } from '../find/SearchHighlights';
-import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
-import { getLayerConfig } from '../sidebar/layers';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
+import {
+  LAYERS_OVER_TEXT,
+  LAYERS_UNDER_TEXT,
+  layerVisibility,
+  pageLayers,
+  registerPageLayer,
+  type PageLayerProps,
+  type PageRender,
+} from './pageLayers';
 import { PageMarkups } from './PageMarkups';
 import { pageRenders } from './renderQueue';
 import './textLayer.css';
+
+registerPageLayer('links', LinkLayer);
+registerPageLayer('markups', PageMarkups);
 
 export interface PageViewProps {
   tabId: string;
@@ -52,7 +61,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       }
       if (cancelled) return;
       // The Layers panel's switches; the document's defaults when it has no layers.
-      const layerConfig = await getLayerConfig(tabId, version);
+      const layerConfig = await layerVisibility(tabId, version);
       if (cancelled) return;
       const viewport = page.getViewport({ scale });
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
@@ -118,6 +127,17 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     '--scale-round-y': '1px',
   } as CSSProperties;
 
+  const layerProps: PageLayerProps = {
+    tabId,
+    pageNumber,
+    scale,
+    version,
+    pageW: cssWidth / scale,
+    pageH: cssHeight / scale,
+    textLayer: textRef,
+    rendered,
+  };
+
   return (
     <div
       className="pdf-page absolute overflow-hidden bg-white"
@@ -125,21 +145,13 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       style={style}
     >
       <canvas ref={canvasRef} className="block" />
-      <SearchHighlights
-        tabId={tabId}
-        pageNumber={pageNumber}
-        textLayer={textRef}
-        rendered={rendered}
-      />
+      {pageLayers(LAYERS_UNDER_TEXT).map(({ id, Layer }) => (
+        <Layer key={id} {...layerProps} />
+      ))}
       <div ref={textRef} className="textLayer" />
-      <LinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
-      <SheetLinkLayer tabId={tabId} pageNumber={pageNumber} scale={scale} version={version} />
-      <PageMarkups
-        tabId={tabId}
-        pageNumber={pageNumber}
-        pageW={cssWidth / scale}
-        pageH={cssHeight / scale}
-      />
+      {pageLayers(LAYERS_OVER_TEXT).map(({ id, Layer }) => (
+        <Layer key={id} {...layerProps} />
+      ))}
     </div>
   );
 });

@@ -1,4 +1,6 @@
 import type { PointerEvent as ReactPointerEvent, ReactNode, RefObject } from 'react';
+import type { ToolId } from '../markup';
+import { POINTER_ROUTES } from './pointerRoutes';
 import { useMagnifier } from './useMagnifier';
 import { usePanning } from './usePanning';
 import type { ZoomAt } from './useZoom';
@@ -6,12 +8,12 @@ import type { ZoomAt } from './useZoom';
 type PointerHandler = (event: ReactPointerEvent<HTMLDivElement>) => void;
 
 /**
- * Which of the view's own pointer gestures the current tool (or a held Space)
- * gets: panning, the magnifier, or none, leaving the pages their own.
+ * The view's own pointer gestures, by the tool's route (a held Space pans with
+ * any tool): panning, the magnifier, or none, leaving the pointer to the pages.
  */
 export function usePointerRouting(
   viewRef: RefObject<HTMLDivElement | null>,
-  tool: string,
+  tool: ToolId,
   tabId: string,
   zoomAt: ZoomAt,
 ): {
@@ -23,8 +25,9 @@ export function usePointerRouting(
   free: boolean;
   overlay: ReactNode;
 } {
-  const panning = usePanning(viewRef, tool === 'hand');
-  const magnifier = useMagnifier(viewRef, tool === 'magnify', tabId, zoomAt);
+  const route = POINTER_ROUTES[tool];
+  const panning = usePanning(viewRef, route === 'pan');
+  const magnifier = useMagnifier(viewRef, route === 'magnify', tabId, zoomAt);
   return {
     onPointerDown(event) {
       if (panning.active) panning.onPointerDown(event);

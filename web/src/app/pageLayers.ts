@@ -1,0 +1,12 @@
+// The features that draw over the pages, given their places in the page views.
+
+import { SearchHighlights } from '../find/SearchHighlights';
+import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
+import { getLayerConfig } from '../sidebar/layers';
+import { registerLayerVisibility, registerPageLayer } from '../viewer/pageLayers';
+
+export function registerPageLayers(): void {
+  registerPageLayer('searchHighlights', SearchHighlights);
+  registerPageLayer('sheetLinks', SheetLinkLayer);
+  registerLayerVisibility(getLayerConfig);
+}
