@@ -1,5 +1,6 @@
 import type { PDFPageProxy } from '../document/pdf';
 import { getPdf } from '../document/registry';
+import { pageRenders, thumbnailPriority } from '../viewer/renderQueue';
 
 const MIN_RATIO = 1.5;
 const MAX_RATIO = 3;
@@ -17,13 +18,14 @@ export interface ThumbnailDrawing {
 
 /**
  * Draws the page `width` CSS pixels wide into a new canvas, with the page's
- * own annotations and the document's default layers; the caller shows it once
- * finished, so a redraw never blanks the old picture.
+ * own annotations and the document's default layers, after the page views'
+ * renders; the caller shows it once finished, so a redraw never blanks the
+ * old picture.
  */
 export function drawThumbnail(tabId: string, pageNumber: number, width: number): ThumbnailDrawing {
   let cancelled = false;
   let task: ReturnType<PDFPageProxy['render']> | null = null;
-  const run = async () => {
+  const draw = async () => {
     const pdf = getPdf(tabId);
     if (!pdf || pageNumber > pdf.numPages) return null;
     const page = await pdf.getPage(pageNumber);
@@ -37,10 +39,22 @@ export function drawThumbnail(tabId: string, pageNumber: number, width: number):
     await task.promise;
     return cancelled ? null : canvas;
   };
+  let withdraw!: () => void;
+  const canvas = new Promise<HTMLCanvasElement | null>((resolve, reject) => {
+    withdraw = pageRenders.enqueue({
+      priority: () => thumbnailPriority(tabId, pageNumber),
+      run: (done) => {
+        draw().then(resolve, reject).finally(done);
+      },
+      // Thumbnails are wanted while mounted: nothing stops them but their own cancel.
+      abort: () => undefined,
+    });
+  });
   return {
-    canvas: run(),
+    canvas,
     cancel: () => {
       cancelled = true;
+      withdraw();
       task?.cancel();
     },
   };

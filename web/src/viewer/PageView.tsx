@@ -1,5 +1,5 @@
 import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
-import { AnnotationMode, TextLayer, type PDFPageProxy } from '../document/pdf';
+import { pdfjs, type PDFPageProxy } from '../document/pdf';
 import { getPdf } from '../document/registry';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
@@ -14,7 +14,7 @@ import {
   type PageRender,
 } from './pageLayers';
 import { PageMarkups } from './PageMarkups';
-import { pageRenders } from './renderQueue';
+import { pagePriority, pageRenders } from './renderQueue';
 import './textLayer.css';
 
 registerPageLayer('links', LinkLayer);
@@ -49,25 +49,30 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     canvas.style.width = `${cssWidth}px`;
     canvas.style.height = `${cssHeight}px`;
 
-    let cancelled = false;
-    let renderTask: ReturnType<PDFPageProxy['render']> | null = null;
-    let textLayer: TextLayer | null = null;
+    // A draw stopped because the page left the view may be followed by
+    // another when the reader comes back, so each draw has its own flag.
+    interface Draw {
+      stopped: boolean;
+      cancel?: () => void;
+    }
+    let halt: (() => void) | null = null;
 
-    const run = async () => {
+    const draw = async (run: Draw) => {
       let page = pageCache.current?.version === version ? pageCache.current.page : null;
       if (!page) {
         page = await pdf.getPage(pageNumber);
         pageCache.current = { version, page };
       }
-      if (cancelled) return;
+      if (run.stopped) return;
       // The Layers panel's switches; the document's defaults when it has no layers.
       const layerConfig = await layerVisibility(tabId, version);
-      if (cancelled) return;
+      if (run.stopped) return;
       const viewport = page.getViewport({ scale });
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
       canvas.width = Math.floor(viewport.width * ratio);
       canvas.height = Math.floor(viewport.height * ratio);
-      renderTask = page.render({
+      const { AnnotationMode, TextLayer } = pdfjs();
+      const renderTask = page.render({
         canvas,
         viewport,
         ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
@@ -75,29 +80,37 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         ...(layerConfig ? { optionalContentConfigPromise: Promise.resolve(layerConfig) } : {}),
       });
       textDiv.replaceChildren();
-      textLayer = new TextLayer({
+      const textLayer = new TextLayer({
         textContentSource: page.streamTextContent(),
         container: textDiv,
         viewport,
       });
+      run.cancel = () => {
+        renderTask.cancel();
+        textLayer.cancel();
+      };
       await Promise.all([renderTask.promise, textLayer.render()]);
-      if (!cancelled) setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
+      if (!run.stopped) setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
     };
-    // A failed or cancelled draw leaves the page as far as it got.
-    const withdraw = pageRenders.enqueue(
-      () => Math.abs(pageNumber - (useDocStore.getState().docs[tabId]?.currentPage ?? 1)),
-      (finish) => {
-        run()
+    // A failed or stopped draw leaves the page as far as it got.
+    const withdraw = pageRenders.enqueue({
+      priority: () => pagePriority(tabId, pageNumber),
+      run: (done) => {
+        const run: Draw = { stopped: false };
+        halt = () => {
+          run.stopped = true;
+          run.cancel?.();
+        };
+        draw(run)
           .catch(() => undefined)
-          .finally(finish);
+          .finally(done);
       },
-    );
+      abort: () => halt?.(),
+    });
 
     return () => {
-      cancelled = true;
       withdraw();
-      renderTask?.cancel();
-      textLayer?.cancel();
+      halt?.();
     };
   }, [tabId, pageNumber, scale, cssWidth, cssHeight, version, layersTick]);
 

@@ -6,6 +6,7 @@ import {
   computeLayout,
   currentPageAt,
   effectiveScaleFor,
+  visiblePages,
   visibleWindow,
 } from './layout';
 
@@ -54,6 +55,9 @@ describe('visibleWindow and currentPageAt', () => {
     // Page 100 alone fills the view.
     expect(visibleWindow(layout, 99 * 1000 + 1, 998)).toEqual([97, 102]);
     expect(visibleWindow(layout, 0, 1000)).toEqual([0, 3]);
+    // In view only: one page, or the two a scroll position straddles.
+    expect(visiblePages(layout, 99 * 1000 + 1, 998)).toEqual([99, 99]);
+    expect(visiblePages(layout, 99 * 1000 + 500, 1000)).toEqual([99, 100]);
     expect(currentPageAt(layout, 99 * 1000, 1000)).toBe(100);
     expect(currentPageAt(layout, 99 * 1000 - 500, 1000)).toBe(99);
   });

@@ -109,8 +109,8 @@ export function pageLeft(pageWidth: number, width: number): number {
   return Math.max(VIEW_MARGIN, (width - pageWidth) / 2);
 }
 
-/** The indices of the pages to mount: those in view plus `OVERSCAN` on each side. */
-export function visibleWindow(
+/** The indices of the first and last page in view; [0, -1] when there are none. */
+export function visiblePages(
   layout: PageLayout,
   scrollTop: number,
   clientHeight: number,
@@ -120,14 +120,21 @@ export function visibleWindow(
   let first = layout.tops.findIndex((top, i) => top + layout.heights[i]! >= scrollTop);
   if (first < 0) first = count - 1;
   const bottom = scrollTop + clientHeight;
-  let last = count - 1;
-  for (let i = first; i < count; i++) {
-    if (layout.tops[i]! >= bottom) {
-      last = i;
-      break;
-    }
-  }
-  return [Math.max(0, first - OVERSCAN), Math.min(count - 1, last + OVERSCAN)];
+  let last = first;
+  while (last + 1 < count && layout.tops[last + 1]! < bottom) last++;
+  return [first, last];
+}
+
+/** The indices of the pages to mount: those in view, the next one and `OVERSCAN` more on each side. */
+export function visibleWindow(
+  layout: PageLayout,
+  scrollTop: number,
+  clientHeight: number,
+): [number, number] {
+  const count = layout.tops.length;
+  if (count === 0) return [0, -1];
+  const [first, last] = visiblePages(layout, scrollTop, clientHeight);
+  return [Math.max(0, first - OVERSCAN), Math.min(count - 1, last + 1 + OVERSCAN)];
 }
 
 /** The last page whose top lies at or above `y` in the content, as an index; 0 when none. */

@@ -1,60 +1,104 @@
-import { describe, expect, it } from 'vitest';
-import { RenderQueue } from './renderQueue';
+import { afterEach, describe, expect, it } from 'vitest';
+import {
+  forgetView,
+  pagePriority,
+  RenderQueue,
+  showPages,
+  thumbnailPriority,
+  type RenderJob,
+} from './renderQueue';
 
 describe('RenderQueue', () => {
   const setUp = (limit: number) => {
     const queue = new RenderQueue(limit);
-    const started: string[] = [];
-    const finishers = new Map<string, () => void>();
-    const distance = new Map<string, number>();
-    const add = (name: string, priority: number) => {
-      distance.set(name, priority);
-      return queue.enqueue(
-        () => distance.get(name)!,
-        (finish) => {
-          started.push(name);
-          finishers.set(name, finish);
+    const log: string[] = [];
+    const done = new Map<string, () => void>();
+    const priority = new Map<string, number | null>();
+    const add = (name: string, value: number | null) => {
+      priority.set(name, value);
+      const job: RenderJob = {
+        priority: () => priority.get(name)!,
+        run: (finish) => {
+          log.push(name);
+          done.set(name, finish);
         },
-      );
+        abort: () => log.push(`stop ${name}`),
+      };
+      return queue.enqueue(job);
     };
-    return { queue, add, started, finish: (name: string) => finishers.get(name)!(), distance };
+    return { queue, add, log, finish: (name: string) => done.get(name)!(), priority };
   };
 
-  it('runs up to its limit, then the nearest waiting job as each slot frees', () => {
-    const { add, started, finish, distance } = setUp(1);
+  it('runs up to its limit, then the best waiting job as each slot frees', () => {
+    const { add, log, finish, priority } = setUp(1);
     add('p1', 0);
     add('p3', 2);
     add('p2', 1);
-    expect(started).toEqual(['p1']);
+    expect(log).toEqual(['p1']);
     // The reader moved on: priorities are read when the slot frees.
-    distance.set('p3', 0);
+    priority.set('p3', 0);
     finish('p1');
-    expect(started).toEqual(['p1', 'p3']);
+    expect(log).toEqual(['p1', 'p3']);
     finish('p3');
     finish('p3'); // a second finish frees nothing more
-    expect(started).toEqual(['p1', 'p3', 'p2']);
+    expect(log).toEqual(['p1', 'p3', 'p2']);
   });
 
   it('never starts a withdrawn job, and a withdrawn running job frees its slot', () => {
-    const { add, started } = setUp(1);
+    const { add, log } = setUp(1);
     const first = add('p1', 0);
     const second = add('p2', 1);
     add('p3', 2);
     second();
     first();
-    expect(started).toEqual(['p1', 'p3']);
+    expect(log).toEqual(['p1', 'p3']);
   });
 
-  it('tells when the last render has finished', async () => {
+  it('keeps unwanted jobs waiting, stops a running one that the view left and runs it again when it comes back', () => {
+    const { queue, add, log, finish, priority } = setUp(1);
+    add('passed', null);
+    add('p1', 0);
+    add('p2', 1);
+    expect(log).toEqual(['p1']);
+    priority.set('p1', null);
+    queue.reassess();
+    expect(log).toEqual(['p1', 'stop p1', 'p2']);
+    // The stopped draw ending late frees nothing: p2 still holds the slot.
+    finish('p1');
+    priority.set('p1', 0);
+    queue.reassess();
+    expect(log).toEqual(['p1', 'stop p1', 'p2']);
+    finish('p2');
+    expect(log).toEqual(['p1', 'stop p1', 'p2', 'p1']);
+  });
+
+  it('tells when the last wanted render has finished', async () => {
     const { queue, add, finish } = setUp(1);
     await expect(queue.idle()).resolves.toBeUndefined();
     add('p1', 0);
     const withdrawn = add('p2', 1);
+    add('far', null);
     let idle = false;
     void queue.idle().then(() => (idle = true));
     withdrawn();
     finish('p1');
     await Promise.resolve();
     expect(idle).toBe(true);
+  });
+});
+
+describe('render priorities', () => {
+  afterEach(() => forgetView('t'));
+
+  it('puts the pages in view first, then their neighbours, and drops pages beyond them', () => {
+    showPages('t', 10, 11);
+    expect([9, 10, 11, 12, 13, 14].map((p) => pagePriority('t', p))).toEqual([1, 0, 0, 1, 2, null]);
+    expect(pagePriority('t', 7)).toBeNull();
+  });
+
+  it('puts every thumbnail after every page', () => {
+    showPages('t', 10, 10);
+    expect(thumbnailPriority('t', 10)).toBeGreaterThan(pagePriority('t', 12)!);
+    expect(thumbnailPriority('t', 11)).toBeLessThan(thumbnailPriority('t', 40));
   });
 });

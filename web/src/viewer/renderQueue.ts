@@ -1,16 +1,22 @@
 // Page renders wait their turn here. Started all at once, the pages of the
 // mounted window share the renderer's worker and the page in view comes last;
-// in turn, nearest the current page first, it comes first, and a page that is
-// scrolled past before its turn is never drawn at all.
+// in turn, the pages in view first, then their neighbours, then thumbnails,
+// they come when they are wanted, and a page that is scrolled past is dropped
+// or stopped as soon as the view moves, before the view's components catch up.
 
-interface Job {
-  priority: () => number;
-  run: () => void;
+export interface RenderJob {
+  /** Lower runs first; null while the job is not wanted. Read whenever the queue picks. */
+  priority(): number | null;
+  /** Starts the work; `done` frees the slot. */
+  run(done: () => void): void;
+  /** Stops the work of a running job that is no longer wanted; it may be run again later. */
+  abort(): void;
 }
 
 export class RenderQueue {
-  private running = 0;
-  private readonly waiting = new Set<Job>();
+  private readonly waiting = new Set<RenderJob>();
+  /** The running jobs, each with the function that frees its slot. */
+  private readonly running = new Map<RenderJob, () => void>();
   private idlers: (() => void)[] = [];
 
   private readonly limit: number;
@@ -20,64 +26,122 @@ export class RenderQueue {
   }
 
   /**
-   * Starts `start` once a slot is free, the waiting job with the lowest
-   * priority (read when a slot frees) first; `start` gets the function that
-   * frees its slot. Answers a function that withdraws the job: before it has
-   * started it never starts, after it has started its slot is freed.
+   * Runs the job once a slot is free and no wanted job comes before it; a job
+   * that is not wanted waits without running. Answers a function that
+   * withdraws the job: before it has started it never starts, after it has
+   * started its slot is freed.
    */
-  enqueue(priority: () => number, start: (finish: () => void) => void): () => void {
-    let state: 'waiting' | 'running' | 'done' = 'waiting';
-    const finish = () => {
-      if (state !== 'running') return;
-      state = 'done';
-      this.running--;
-      this.pump();
-    };
-    const job: Job = {
-      priority,
-      run: () => {
-        state = 'running';
-        this.running++;
-        start(finish);
-      },
-    };
+  enqueue(job: RenderJob): () => void {
     this.waiting.add(job);
     this.pump();
     return () => {
-      if (state === 'waiting') {
-        state = 'done';
-        this.waiting.delete(job);
-      } else finish();
+      this.waiting.delete(job);
+      this.running.get(job)?.();
+      this.pump();
     };
   }
 
-  /** Resolves once no render runs or waits (at once when none does). */
+  /** Stops the running jobs that are no longer wanted and starts the best waiting ones; call when the view moves. */
+  reassess(): void {
+    for (const [job, free] of [...this.running]) {
+      if (job.priority() !== null) continue;
+      job.abort();
+      free();
+      this.waiting.add(job);
+    }
+    this.pump();
+  }
+
+  /** Resolves once no render runs and none that is wanted waits (at once when none does). */
   idle(): Promise<void> {
-    if (this.running === 0 && this.waiting.size === 0) return Promise.resolve();
+    if (this.isIdle()) return Promise.resolve();
     return new Promise((resolve) => this.idlers.push(resolve));
   }
 
+  private isIdle(): boolean {
+    return this.running.size === 0 && [...this.waiting].every((job) => job.priority() === null);
+  }
+
   private pump(): void {
-    while (this.running < this.limit && this.waiting.size > 0) {
-      let next: Job | null = null;
+    while (this.running.size < this.limit) {
+      let next: RenderJob | null = null;
       let best = Infinity;
       for (const job of this.waiting) {
         const priority = job.priority();
-        if (next === null || priority < best) {
+        if (priority !== null && (next === null || priority < best)) {
           next = job;
           best = priority;
         }
       }
-      this.waiting.delete(next!);
-      next!.run();
+      if (!next) break;
+      this.start(next);
     }
-    if (this.running === 0 && this.waiting.size === 0 && this.idlers.length > 0) {
+    if (this.idlers.length > 0 && this.isIdle()) {
       const idlers = this.idlers;
       this.idlers = [];
       for (const resolve of idlers) resolve();
     }
   }
+
+  private start(job: RenderJob): void {
+    this.waiting.delete(job);
+    let freed = false;
+    const free = () => {
+      if (freed) return;
+      freed = true;
+      this.running.delete(job);
+    };
+    this.running.set(job, free);
+    job.run(() => {
+      if (freed) return;
+      free();
+      this.pump();
+    });
+  }
 }
 
-/** The one queue of the window's page views: one render at a time, as the worker parses one page at a time. */
+/**
+ * The one queue of the window's page and thumbnail renders: one at a time, as
+ * the renderer's one worker parses one page at a time.
+ */
 export const pageRenders = new RenderQueue(1);
+
+/** Pages this far beyond the visible ones are still drawn, so the next page is ready before it shows. */
+export const NEIGHBOURS = 2;
+/** Thumbnails come after every page of the view. */
+const THUMBNAIL_PRIORITY = 1_000_000;
+
+/** The pages each tab's view shows, from 1; set by the view on every scroll. */
+const shown = new Map<string, { first: number; last: number }>();
+
+/** How far the page lies from the pages in view: 0 when it is in view. */
+function distanceFromView(tabId: string, pageNumber: number): number {
+  const range = shown.get(tabId);
+  if (!range) return 0;
+  if (pageNumber < range.first) return range.first - pageNumber;
+  if (pageNumber > range.last) return pageNumber - range.last;
+  return 0;
+}
+
+/** The view of the tab now shows these pages: renders of pages it has left behind stop. */
+export function showPages(tabId: string, first: number, last: number): void {
+  const old = shown.get(tabId);
+  if (old?.first === first && old.last === last) return;
+  shown.set(tabId, { first, last });
+  pageRenders.reassess();
+}
+
+export function forgetView(tabId: string): void {
+  shown.delete(tabId);
+}
+
+/** A page render's priority: the pages in view first, then the nearest neighbours; null beyond them. */
+export function pagePriority(tabId: string, pageNumber: number): number | null {
+  const distance = distanceFromView(tabId, pageNumber);
+  return distance <= NEIGHBOURS ? distance : null;
+}
+
+/** A thumbnail's priority: after every page, nearest the view first. */
+export function thumbnailPriority(tabId: string, pageNumber: number): number {
+  return THUMBNAIL_PRIORITY + distanceFromView(tabId, pageNumber);
+}

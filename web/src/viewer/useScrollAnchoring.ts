@@ -6,10 +6,12 @@ import {
   contentWidth,
   currentPageAt,
   samePlaces,
+  visiblePages,
   visibleWindow,
   type PageLayout,
   type ScrollAnchor,
 } from './layout';
+import { forgetView, showPages } from './renderQueue';
 
 const SCROLL_STORE_MS = 300;
 
@@ -49,8 +51,9 @@ export function useScrollAnchoring(
   useEffect(
     () => () => {
       if (storeTimer.current !== null) clearTimeout(storeTimer.current);
+      forgetView(tabId);
     },
-    [],
+    [tabId],
   );
 
   const track = useCallback(() => {
@@ -59,6 +62,9 @@ export function useScrollAnchoring(
     applied.current = { layout, sizes: pageSizes, scrollTop: view.scrollTop };
     const next = visibleWindow(layout, view.scrollTop, view.clientHeight);
     setRange((old) => (old[0] === next[0] && old[1] === next[1] ? old : next));
+    // The queue hears of the move at once, before the pages left behind unmount.
+    const [first, last] = visiblePages(layout, view.scrollTop, view.clientHeight);
+    showPages(tabId, first + 1, last + 1);
     const page = currentPageAt(layout, view.scrollTop, view.clientHeight);
     const docs = useDocStore.getState();
     if (docs.docs[tabId] && docs.docs[tabId].currentPage !== page)
