@@ -35,6 +35,8 @@ function pdfjsWasm(): Plugin {
 export default defineConfig({
   base: '/',
   plugins: [react(), tailwindcss(), pdfjsWasm()],
+  // Workers are modules, like the page: they share its chunks.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

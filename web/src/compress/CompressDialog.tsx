@@ -6,7 +6,6 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { browserCodec } from './browserCodec';
 import { compressDocument } from './compress';
 import {
   COMPRESS_PRESETS,
@@ -73,7 +72,7 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
     setResult(null);
     setError(null);
     try {
-      setResult(await compressDocument(tabId, preset, pageCount, setStage, browserCodec));
+      setResult(await compressDocument(tabId, preset, pageCount, setStage));
     } catch (failure) {
       console.error('Compress failed', failure);
       setError(String(failure));

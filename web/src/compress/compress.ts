@@ -1,33 +1,56 @@
-// Compressing the tab's document in the page, checked to keep its page count.
+// Compressing the tab's document off the page's thread, checked to keep its
+// page count: one worker parses and writes the copy, the others redraw its
+// images.
 
 import { currentBytes } from '../document/pages/pageOps';
-import {
-  COMPRESS_PRESETS,
-  recompressImages,
-  recompressNote,
-  verifyCompressed,
-  type CompressPreset,
-  type CompressResult,
-  type ImageCodec,
-} from './recompress';
+import type { CompressJob, CompressReport } from './compress.worker';
+import { COMPRESS_PRESETS, type CompressPreset, type CompressResult } from './recompress';
+
+/** Image codec workers: the processors left beside the page and the parsing worker, at most four. */
+function codecCount(): number {
+  return Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 2));
+}
 
 export async function compressDocument(
   tabId: string,
   presetKey: CompressPreset['key'],
   expectedPages: number,
   onStage: (text: string) => void,
-  codec: ImageCodec,
 ): Promise<CompressResult> {
   const bytes = currentBytes(tabId);
   if (!bytes) throw new Error('No document bytes');
-  const preset = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
+  const { dpi, quality } = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
   onStage('Recompressing images…');
-  const result = await recompressImages(bytes, preset, codec);
-  onStage('Verifying result…');
-  return verifyCompressed({
-    bytes: result.bytes,
-    before: bytes.length,
-    expectedPages,
-    note: recompressNote(result.replaced),
+  const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
+    type: 'module',
+    name: 'compress',
   });
+  const workers = [main];
+  try {
+    const ports = Array.from({ length: codecCount() }, () => {
+      const codec = new Worker(new URL('./codec.worker.ts', import.meta.url), {
+        type: 'module',
+        name: 'image codec',
+      });
+      workers.push(codec);
+      const channel = new MessageChannel();
+      codec.postMessage(channel.port1, [channel.port1]);
+      return channel.port2;
+    });
+    return await new Promise<CompressResult>((resolve, reject) => {
+      main.onmessage = ({ data }: MessageEvent<CompressReport>) => {
+        if (data.kind === 'progress') {
+          onStage(`Recompressing images… ${data.done} of ${data.total}`);
+        } else if (data.kind === 'verifying') onStage('Verifying result…');
+        else if (data.kind === 'done') resolve(data.result);
+        else reject(new Error(data.message));
+      };
+      main.onerror = (event) => reject(new Error(event.message || 'The compression stopped'));
+      const copy = bytes.slice();
+      const job: CompressJob = { bytes: copy, dpi, quality, expectedPages, ports };
+      main.postMessage(job, [copy.buffer, ...ports]);
+    });
+  } finally {
+    for (const worker of workers) worker.terminate();
+  }
 }

@@ -1,5 +1,5 @@
 import { drawObject, PDFDocument, PDFName, PDFRawStream, type PDFRef } from '@cantoo/pdf-lib';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import {
   COMPRESS_PRESETS,
   formatBytes,
@@ -7,7 +7,6 @@ import {
   scaledSize,
   verifyCompressed,
   type ImageCodec,
-  type Picture,
 } from './recompress';
 
 const EMAIL = COMPRESS_PRESETS.find((preset) => preset.key === 'email')!;
@@ -16,13 +15,12 @@ const EMAIL = COMPRESS_PRESETS.find((preset) => preset.key === 'email')!;
 function fakeCodec(length: (pixels: number) => number) {
   const given: Uint8ClampedArray[] = [];
   const codec: ImageCodec = {
-    decodeJpeg: () => Promise.resolve({ width: 3000, height: 2000, release: () => undefined }),
-    fromRgba: (pixels, width, height) => {
-      given.push(pixels);
-      return { width, height };
-    },
-    encodeScaledJpeg: (source: Picture, maxSide) => {
-      const [width, height] = scaledSize(source.width, source.height, maxSide);
+    toScaledJpeg: (source, maxSide) => {
+      if (source.kind === 'rgba') given.push(source.pixels);
+      const [width, height] =
+        source.kind === 'jpeg'
+          ? scaledSize(3000, 2000, maxSide)
+          : scaledSize(source.width, source.height, maxSide);
       return Promise.resolve({ bytes: new Uint8Array(length(width * height)), width, height });
     },
   };
@@ -114,6 +112,41 @@ describe('recompressImages', () => {
     ).toEqual(['1210', '605', '/DeviceRGB', '8', '/DCTDecode', 'true']);
     const doc = await PDFDocument.load(result.bytes);
     expect(doc.getPageCount()).toBe(2);
+  });
+
+  it('keeps `parallel` images with the codec at once, counts each as it ends and leaves a failed one', async () => {
+    const input = await imagesPdf(
+      [1, 2, 3, 4].map((value) => {
+        const { data, ...dict } = grey(2000, 1000, value);
+        return { dict, data };
+      }),
+    );
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    let calls = 0;
+    let inFlight = 0;
+    let most = 0;
+    const codec: ImageCodec = {
+      toScaledJpeg: async () => {
+        const call = ++calls;
+        most = Math.max(most, ++inFlight);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        inFlight--;
+        if (call === 2) throw new Error('undecodable');
+        return { bytes: new Uint8Array(10), width: 1210, height: 605 };
+      },
+    };
+    const progress: string[] = [];
+
+    const result = await recompressImages(
+      input,
+      { ...EMAIL, parallel: 2, onProgress: (done, total) => progress.push(`${done}/${total}`) },
+      codec,
+    );
+
+    expect(most).toBe(2);
+    expect(result).toMatchObject({ replaced: 3, skipped: 1 });
+    expect(progress).toEqual(['1/4', '2/4', '3/4', '4/4']);
+    expect(warn).toHaveBeenCalledOnce();
   });
 
   it('keeps a new JPEG only when it is below 90 % of the old stream', async () => {

@@ -10,6 +10,7 @@ import {
   PDFNumber,
   PDFRawStream,
   type PDFDict,
+  type PDFRef,
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 
@@ -50,23 +51,21 @@ const PAGE_LONG_SIDE_IN = 11;
 /** A new stream must be below this share of the old one to be kept. */
 const KEEP_BELOW = 0.9;
 
-/** A decoded picture that the codec can draw. */
-export interface Picture {
-  width: number;
-  height: number;
-}
-
 export interface EncodedJpeg {
   bytes: Uint8Array;
   width: number;
   height: number;
 }
 
-/** The image work that needs the web view: decoding, pixels into a canvas, JPEG encoding. */
+/** A picture as the document stores it: JPEG bytes, or 8-bit RGBA samples. */
+export type ImageSource =
+  | { kind: 'jpeg'; bytes: Uint8Array }
+  | { kind: 'rgba'; pixels: Uint8ClampedArray<ArrayBuffer>; width: number; height: number };
+
+/** The image work that needs the web view: decoding, drawing scaled and JPEG encoding. */
 export interface ImageCodec {
-  decodeJpeg(bytes: Uint8Array): Promise<Picture & { release(): void }>;
-  fromRgba(pixels: Uint8ClampedArray<ArrayBuffer>, width: number, height: number): Picture;
-  encodeScaledJpeg(source: Picture, maxSide: number, quality: number): Promise<EncodedJpeg>;
+  /** The picture drawn to fit `maxSide` along its longer side (never enlarged), as a JPEG. */
+  toScaledJpeg(source: ImageSource, maxSide: number, quality: number): Promise<EncodedJpeg>;
 }
 
 export interface RecompressResult {
@@ -101,26 +100,8 @@ function directPositive(dict: PDFDict, key: string): number | null {
 
 const COMPONENTS: Record<string, number> = { '/DeviceRGB': 3, '/DeviceGray': 1 };
 
-async function recompressJpegImage(
-  stream: PDFRawStream,
-  codec: ImageCodec,
-  maxSide: number,
-  quality: number,
-): Promise<EncodedJpeg> {
-  const picture = await codec.decodeJpeg(stream.getContents());
-  try {
-    return await codec.encodeScaledJpeg(picture, maxSide, quality);
-  } finally {
-    picture.release();
-  }
-}
-
-async function recompressFlateImage(
-  stream: PDFRawStream,
-  codec: ImageCodec,
-  maxSide: number,
-  quality: number,
-): Promise<EncodedJpeg | null> {
+/** The RGBA samples of an 8-bit RGB or grey image, or null for any other. */
+function flateImageSource(stream: PDFRawStream): ImageSource | null {
   const { dict } = stream;
   const width = directPositive(dict, 'Width');
   const height = directPositive(dict, 'Height');
@@ -141,24 +122,18 @@ async function recompressFlateImage(
     rgba[i * 4 + 2] = samples[from + (components === 3 ? 2 : 0)]!;
     rgba[i * 4 + 3] = 255;
   }
-  return codec.encodeScaledJpeg(codec.fromRgba(rgba, width, height), maxSide, quality);
+  return { kind: 'rgba', pixels: rgba, width, height };
 }
 
-/** The new JPEG for one image, or null when the image stays as it is. */
-async function recompressImage(
-  stream: PDFRawStream,
-  codec: ImageCodec,
-  maxSide: number,
-  quality: number,
-): Promise<EncodedJpeg | null> {
+/** What the codec should redraw of one image, or null when the image stays as it is. */
+function imageSource(stream: PDFRawStream): ImageSource | null {
   const { dict } = stream;
   if (has(dict, 'SMask') || has(dict, 'Mask') || has(dict, 'Decode')) return null;
   const filter = singleFilter(dict);
-  if (filter === '/DCTDecode') return recompressJpegImage(stream, codec, maxSide, quality);
+  // A copy: the stored bytes are a view into the whole file, which the codec may take over.
+  if (filter === '/DCTDecode') return { kind: 'jpeg', bytes: stream.getContents().slice() };
   // Predictors are not undone here.
-  if (filter === '/FlateDecode' && !has(dict, 'DecodeParms')) {
-    return recompressFlateImage(stream, codec, maxSide, quality);
-  }
+  if (filter === '/FlateDecode' && !has(dict, 'DecodeParms')) return flateImageSource(stream);
   return null;
 }
 
@@ -174,33 +149,50 @@ function jpegStream(old: PDFDict, jpeg: EncodedJpeg): PDFRawStream {
   return PDFRawStream.of(dict, jpeg.bytes);
 }
 
-/** Re-encodes the document's oversized images one at a time; the input is never changed. */
+export interface RecompressOptions {
+  dpi: number;
+  quality: number;
+  /** How many images are with the codec at once. */
+  parallel?: number;
+  onProgress?: (done: number, total: number) => void;
+}
+
+/** Re-encodes the document's oversized images, several at once; the input is never changed. */
 export async function recompressImages(
   bytes: Uint8Array,
-  { dpi, quality }: { dpi: number; quality: number },
+  { dpi, quality, parallel = 1, onProgress }: RecompressOptions,
   codec: ImageCodec,
 ): Promise<RecompressResult> {
   const maxSide = Math.round(dpi * PAGE_LONG_SIDE_IN);
   const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-  let replaced = 0;
-  let skipped = 0;
+  const images: [PDFRef, PDFRawStream][] = [];
   for (const [ref, object] of doc.context.enumerateIndirectObjects()) {
     if (!(object instanceof PDFRawStream)) continue;
     const subtype = object.dict.get(PDFName.of('Subtype'));
-    if (!(subtype instanceof PDFName) || subtype.asString() !== '/Image') continue;
+    if (subtype instanceof PDFName && subtype.asString() === '/Image') images.push([ref, object]);
+  }
+  let replaced = 0;
+  let done = 0;
+  let next = 0;
+  const redraw = async ([ref, object]: [PDFRef, PDFRawStream]) => {
     let jpeg: EncodedJpeg | null = null;
     try {
-      jpeg = await recompressImage(object, codec, maxSide, quality);
+      const source = imageSource(object);
+      if (source) jpeg = await codec.toScaledJpeg(source, maxSide, quality);
     } catch (error) {
       console.warn('Image left as it was', error);
     }
     if (jpeg && jpeg.bytes.length < KEEP_BELOW * object.getContentsSize()) {
       doc.context.assign(ref, jpegStream(object.dict, jpeg));
       replaced++;
-    } else {
-      skipped++;
     }
-  }
+    onProgress?.(++done, images.length);
+  };
+  const lane = async () => {
+    while (next < images.length) await redraw(images[next++]!);
+  };
+  await Promise.all(Array.from({ length: Math.max(1, parallel) }, lane));
+  const skipped = images.length - replaced;
   if (replaced === 0) return { bytes: bytes.slice(), replaced, skipped };
   return { bytes: await doc.save(SAVE_OPTIONS), replaced, skipped };
 }

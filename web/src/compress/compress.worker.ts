@@ -1,0 +1,56 @@
+// Compression off the page's thread: the document is parsed, its images sent
+// to the codec workers several at once, and the copy written and checked here.
+
+import { portCodec } from './portCodec';
+import {
+  recompressImages,
+  recompressNote,
+  verifyCompressed,
+  type CompressResult,
+} from './recompress';
+
+export interface CompressJob {
+  bytes: Uint8Array;
+  dpi: number;
+  quality: number;
+  expectedPages: number;
+  /** One port to each codec worker. */
+  ports: MessagePort[];
+}
+
+export type CompressReport =
+  | { kind: 'progress'; done: number; total: number }
+  | { kind: 'verifying' }
+  | { kind: 'done'; result: CompressResult }
+  | { kind: 'failed'; message: string };
+
+const post = (report: CompressReport, transfer: Transferable[] = []) =>
+  (self as unknown as Worker).postMessage(report, transfer);
+
+async function compress({ bytes, dpi, quality, expectedPages, ports }: CompressJob) {
+  const result = await recompressImages(
+    bytes,
+    {
+      dpi,
+      quality,
+      parallel: ports.length,
+      onProgress: (done, total) => post({ kind: 'progress', done, total }),
+    },
+    portCodec(ports),
+  );
+  post({ kind: 'verifying' });
+  return verifyCompressed({
+    bytes: result.bytes,
+    before: bytes.length,
+    expectedPages,
+    note: recompressNote(result.replaced),
+  });
+}
+
+self.onmessage = ({ data }: MessageEvent<CompressJob>) => {
+  compress(data).then(
+    (result) =>
+      post({ kind: 'done', result }, result.bytes ? [result.bytes.buffer as ArrayBuffer] : []),
+    (error: unknown) => post({ kind: 'failed', message: String(error) }),
+  );
+};
