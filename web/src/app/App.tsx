@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { askOnCloseRequested } from '../close/unsavedChanges';
 import { readPlatformFont } from '../fonts/platformFonts';
+import { warmUpPdf } from '../document/pdf';
 import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
 import { installPasteHandler } from '../images/paste';
 import { currentWindow, listen } from '../native';
@@ -97,6 +98,10 @@ export function App() {
   useEffect(() => {
     void startUp(() => setReady(true));
   }, []);
+  // pdf.js and its worker start while the start page shows.
+  useEffect(() => {
+    if (ready) warmUpPdf();
+  }, [ready]);
 
   if (!ready || !hydrated) return <div className="h-full bg-surface-1" />;
   if (wizardShown) return <SetupWizard />;

@@ -1,6 +1,6 @@
 // The web view's own image decoder, canvas and JPEG encoder, as a worker has them.
 
-import { scaledSize, type ImageCodec, type ImageSource } from './recompress';
+import { scaledSize, type ImageCodec, type ImageSource } from './imageCodec';
 
 function decode(source: ImageSource): Promise<ImageBitmap> {
   if (source.kind === 'jpeg') {

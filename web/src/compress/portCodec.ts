@@ -1,7 +1,7 @@
 // The image codec spread over workers: each image goes to the worker with the
 // fewest images in hand, through a message port of its own.
 
-import type { EncodedJpeg, ImageCodec, ImageSource } from './recompress';
+import type { EncodedJpeg, ImageCodec, ImageSource } from './imageCodec';
 
 export interface CodecRequest {
   id: number;

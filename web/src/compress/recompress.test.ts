@@ -4,10 +4,9 @@ import {
   COMPRESS_PRESETS,
   formatBytes,
   recompressImages,
-  scaledSize,
   verifyCompressed,
-  type ImageCodec,
 } from './recompress';
+import { scaledSize, type ImageCodec } from './imageCodec';
 
 const EMAIL = COMPRESS_PRESETS.find((preset) => preset.key === 'email')!;
 

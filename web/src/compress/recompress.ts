@@ -13,6 +13,7 @@ import {
   type PDFRef,
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
+import type { EncodedJpeg, ImageCodec, ImageSource } from './imageCodec';
 
 export interface CompressPreset {
   key: 'email' | 'standard' | 'print';
@@ -51,33 +52,10 @@ const PAGE_LONG_SIDE_IN = 11;
 /** A new stream must be below this share of the old one to be kept. */
 const KEEP_BELOW = 0.9;
 
-export interface EncodedJpeg {
-  bytes: Uint8Array;
-  width: number;
-  height: number;
-}
-
-/** A picture as the document stores it: JPEG bytes, or 8-bit RGBA samples. */
-export type ImageSource =
-  | { kind: 'jpeg'; bytes: Uint8Array }
-  | { kind: 'rgba'; pixels: Uint8ClampedArray<ArrayBuffer>; width: number; height: number };
-
-/** The image work that needs the web view: decoding, drawing scaled and JPEG encoding. */
-export interface ImageCodec {
-  /** The picture drawn to fit `maxSide` along its longer side (never enlarged), as a JPEG. */
-  toScaledJpeg(source: ImageSource, maxSide: number, quality: number): Promise<EncodedJpeg>;
-}
-
 export interface RecompressResult {
   bytes: Uint8Array;
   replaced: number;
   skipped: number;
-}
-
-/** The size an image is drawn at, scaled down (never up) to fit maxSide along its longer side. */
-export function scaledSize(width: number, height: number, maxSide: number): [number, number] {
-  const f = Math.min(1, maxSide / Math.max(width, height));
-  return [Math.max(1, Math.round(width * f)), Math.max(1, Math.round(height * f))];
 }
 
 /** The single filter of the image, or null for none or a chain. */

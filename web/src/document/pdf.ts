@@ -1,36 +1,56 @@
-// pdf.js, as the page uses it: one module worker from our own origin for every
-// document of the window, and no code built at run time (the page's policy
-// admits neither eval nor inline scripts).
+// pdf.js, as the page uses it: loaded when first needed, one module worker
+// from our own origin for every document of the window, and no code built at
+// run time (the page's policy admits neither eval nor inline scripts).
 
 // The legacy build, made for engines that lag behind the newest ones, such
 // as this platform's web view.
-import * as pdfjs from 'pdfjs-dist/legacy/build/pdf.mjs';
+import type * as Pdfjs from 'pdfjs-dist/legacy/build/pdf.mjs';
 import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
 import { installStreamIteration } from './streamIteration';
 
-installStreamIteration();
-
-export type PDFDocumentProxy = pdfjs.PDFDocumentProxy;
-export type PDFPageProxy = pdfjs.PDFPageProxy;
-export const { AnnotationMode, TextLayer } = pdfjs;
-export type TextLayer = pdfjs.TextLayer;
+export type PDFDocumentProxy = Pdfjs.PDFDocumentProxy;
+export type PDFPageProxy = Pdfjs.PDFPageProxy;
+export type TextLayer = Pdfjs.TextLayer;
 
 // Where the build puts pdf.js's image decoders.
 const WASM_URL = '/pdfjs/';
 
-let sharedWorker: pdfjs.PDFWorker | undefined;
+let loading: Promise<typeof Pdfjs> | undefined;
+let loaded: typeof Pdfjs | undefined;
+let sharedWorker: Pdfjs.PDFWorker | undefined;
+
+function pdfjsModule(): Promise<typeof Pdfjs> {
+  loading ??= import('pdfjs-dist/legacy/build/pdf.mjs').then((module) => {
+    installStreamIteration();
+    loaded = module;
+    return module;
+  });
+  return loading;
+}
+
+/** pdf.js once a document has been loaded, for the views of loaded documents. */
+export function pdfjs(): typeof Pdfjs {
+  if (!loaded) throw new Error('pdf.js is not loaded yet');
+  return loaded;
+}
 
 // The worker is handed to pdf.js as a port: given only its address, pdf.js
 // would judge our custom-scheme origin foreign and wrap the worker in a blob,
 // and destroying one document would tear down the worker the others share.
 // Where there is no web worker (the unit tests run in Node) pdf.js parses
 // in-process.
-function documentWorker(): pdfjs.PDFWorker | undefined {
+async function documentWorker(): Promise<Pdfjs.PDFWorker | undefined> {
   if (typeof Worker === 'undefined') return undefined;
-  sharedWorker ??= pdfjs.PDFWorker.create({
+  const { PDFWorker } = await pdfjsModule();
+  sharedWorker ??= PDFWorker.create({
     port: new Worker(workerUrl, { type: 'module', name: 'pdf.js' }),
   });
   return sharedWorker;
+}
+
+/** Loads pdf.js and starts its worker, so the first document opens without waiting for them. */
+export function warmUpPdf(): void {
+  void documentWorker().catch((error: unknown) => console.warn('pdf.js did not start', error));
 }
 
 /**
@@ -38,12 +58,13 @@ function documentWorker(): pdfjs.PDFWorker | undefined {
  * worker and are unusable afterwards: pass a copy when they are still needed.
  * A password-protected file fails with an error named "PasswordException".
  */
-export function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
-  const worker = documentWorker();
-  return pdfjs.getDocument({
+export async function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
+  const { getDocument, VerbosityLevel } = await pdfjsModule();
+  const worker = await documentWorker();
+  return getDocument({
     data,
     isEvalSupported: false,
-    verbosity: pdfjs.VerbosityLevel.ERRORS,
+    verbosity: VerbosityLevel.ERRORS,
     ...(worker ? { worker, wasmUrl: WASM_URL } : {}),
   }).promise;
 }

@@ -1,4 +1,5 @@
 import { FileDown } from 'lucide-react';
+import { lazy, Suspense } from 'react';
 import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
 import { HelpDialog } from '../help/HelpDialog';
 import { JobDialogs } from '../jobs/JobDialogs';
@@ -7,13 +8,17 @@ import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
 import { SplitDialog } from '../split/SplitDialog';
 import { BatchStampDialog } from '../stamping/BatchStampDialog';
-import { DocumentSidebar } from '../sidebar/DocumentSidebar';
 import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
-import { DocumentPane } from './DocumentPane';
+
+// The document's view and sidebar, with the renderer behind them, load with the first document.
+const DocumentPane = lazy(() => import('./DocumentPane').then((m) => ({ default: m.DocumentPane })));
+const DocumentSidebar = lazy(() =>
+  import('../sidebar/DocumentSidebar').then((m) => ({ default: m.DocumentSidebar })),
+);
 
 function Centred({ text }: { text: string }) {
   return <div className="grid h-full flex-1 place-items-center text-ink-muted">{text}</div>;
@@ -40,7 +45,7 @@ function MainArea() {
   const leftTab = tabs.find((tab) => tab.id === leftTabId);
   if (leftTab && leftShown) {
     return (
-      <>
+      <Suspense fallback={<Centred text={`Loading ${leftTab.name}…`} />}>
         {sidebarOpen && activeTabId && activeShown && (
           <DocumentSidebar key={`sidebar-${activeTabId}`} tabId={activeTabId} />
         )}
@@ -67,7 +72,7 @@ function MainArea() {
             )}
           </>
         )}
-      </>
+      </Suspense>
     );
   }
   const loading = tabs.find(
