@@ -76,11 +76,11 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         canvas,
         viewport,
         ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
-        annotationMode: pdfjs().AnnotationMode.ENABLE_FORMS,
+        annotationMode: AnnotationMode.ENABLE_FORMS,
         ...(layerConfig ? { optionalContentConfigPromise: Promise.resolve(layerConfig) } : {}),
       });
       textDiv.replaceChildren();
-      const textLayer = new (pdfjs().TextLayer)({
+      const textLayer = new TextLayer({
         textContentSource: page.streamTextContent(),
         container: textDiv,
         viewport,
