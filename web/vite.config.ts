@@ -52,5 +52,7 @@ export default defineConfig({
     unstubGlobals: true,
     // Round trips through real PDF tools take seconds on a small, busy machine; this only guards against hangs.
     testTimeout: 30_000,
+    // Set-ups load pdf.js on first use, which is as slow there.
+    hookTimeout: 30_000,
   },
 });
