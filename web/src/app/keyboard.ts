@@ -2,14 +2,13 @@
 // it against the stores as they stand at the press.
 
 import { openFileDialog, newBlankPdf } from '../document/open';
-import { saveDoc, saveDocAs } from '../document/operations';
 import { printDoc } from '../print/printDoc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { requestCloseTab } from '../tabs/requestCloseTab';
 import { zoomStep } from '../toolbar/zoom';
-import { redoTab, undoTab } from './undo';
+import { redo, saveDoc, saveDocAs, undo } from '../document/operations';
 
 export type KeyCommand =
   | 'help'
@@ -144,10 +143,10 @@ export function runKeyCommand(command: KeyCommand): void {
       void printDoc(tabId);
       return;
     case 'undo':
-      void undoTab(tabId);
+      void undo(tabId);
       return;
     case 'redo':
-      void redoTab(tabId);
+      void redo(tabId);
       return;
     case 'find':
       useDocStore.getState().patchSearch(tabId, { open: true });

@@ -14,6 +14,7 @@ import { getFileSize, readFileBytes } from './files';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { getPdf, registerDoc, unregisterDoc } from './registry';
+import { forgetHistory } from '../stores/history';
 import { pageRenders } from '../viewer/renderQueue';
 import { restoreSidecarMarkups } from './restoreMarkups';
 
@@ -210,7 +211,7 @@ async function openBytesInNewTab(
   options: OpenOptions = {},
 ): Promise<string | null> {
   const tabId = newTabId();
-  app().addTab({ id: tabId, path: '', name, loading: true, dirty: true });
+  app().addTab({ id: tabId, path: '', name, loading: true });
   try {
     const copy = bytes.slice();
     const pdf = await loadPdf(bytes);
@@ -244,7 +245,7 @@ export async function openOrReplacePdfBytes(
 ): Promise<string | null> {
   if (tabId === undefined || !tabExists(tabId)) return openBytesInNewTab(bytes, name, options);
   app().setActiveTab(tabId);
-  app().updateTab(tabId, { name, loading: true, dirty: true });
+  app().updateTab(tabId, { name, loading: true });
   try {
     const copy = bytes.slice();
     const pdf = await loadPdf(bytes);
@@ -252,6 +253,7 @@ export async function openOrReplacePdfBytes(
     if (abandoned(tabId, pdf)) return null;
     // The old document stays until the new one is known to show.
     unregisterDoc(tabId);
+    forgetHistory(tabId);
     showOpenedDoc(tabId, pdf, first, copy.length, copy, options);
     return tabId;
   } catch (error) {

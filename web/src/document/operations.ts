@@ -1,5 +1,5 @@
-// The document operations the workspace calls: page edits with their undo,
-// and saving.
+// The document operations the workspace calls: page edits, undo and redo
+// of the tab's edit history, and saving.
 
 export {
   currentBytes,
@@ -7,13 +7,11 @@ export {
   deletePages,
   extractPagesBytes,
   insertBlankAfter,
-  markUnsaved,
-  redo,
   reorderPages,
   rotatePages,
   targetPages,
   uncropPages,
-  undo,
 } from './pages/pageOps';
+export { redo, transaction, undo } from './history';
 export { buildSaveBytes, flattenAndSaveAs, saveDoc, saveDocAs, writeBytes } from './save/saving';
 export { embedAnnots } from './save/embedAnnots';

@@ -18,6 +18,8 @@ export interface DocEntry {
    * keeps it, and the native copies it describes, as they are.
    */
   sidecarUnreadable: boolean;
+  /** True when the bytes were replaced (made searchable) since the file was last saved. */
+  replacedSinceSave: boolean;
 }
 
 const docRegistry = new Map<string, DocEntry>();
@@ -38,6 +40,7 @@ export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Ar
     originalBytes: bytes,
     working: null,
     sidecarUnreadable: false,
+    replacedSinceSave: false,
   });
 }
 
@@ -66,7 +69,7 @@ export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
 /** Applies a change to the tab's entry in place; large library objects live here, not in a store. */
 export function patchDocEntry(
   tabId: string,
-  patch: Partial<Pick<DocEntry, 'working' | 'sidecarUnreadable'>>,
+  patch: Partial<Pick<DocEntry, 'working' | 'sidecarUnreadable' | 'replacedSinceSave'>>,
 ): void {
   const entry = docRegistry.get(tabId);
   if (entry) docRegistry.set(tabId, { ...entry, ...patch });

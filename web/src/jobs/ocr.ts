@@ -8,6 +8,7 @@ import {
   getDocEntry,
   getPageText,
   getPdf,
+  patchDocEntry,
   replaceDocPdf,
   replaceOriginalBytes,
 } from '../document/registry';
@@ -113,7 +114,8 @@ async function takeResult(tabId: string, bytes: Uint8Array): Promise<void> {
   replaceDocPdf(tabId, pdf);
   const view = docs().docs[tabId];
   if (view) docs().patchDoc(tabId, { version: view.version + 1, scanned: false });
-  app.updateTab(tabId, { dirty: true });
+  patchDocEntry(tabId, { replacedSinceSave: true });
+  app.markUnsaved(tabId, 'content', true);
   app.showToast(MADE_SEARCHABLE_TOAST);
 }
 

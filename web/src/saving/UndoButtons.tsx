@@ -1,7 +1,7 @@
 // Undo and redo of the active tab: markups first, then page edits.
 
 import { Redo2, Undo2 } from 'lucide-react';
-import { redoTab, undoTab } from '../app/undo';
+import { redo, undo } from '../document/operations';
 import { ToolbarButton } from '../ui/ToolbarButton';
 import { useBusy, useUndoSteps } from '../ui/useTabFlags';
 
@@ -15,14 +15,14 @@ export function UndoButtons({ tabId }: { tabId: string }) {
       <ToolbarButton
         title="Undo (Ctrl+Z)"
         disabled={busy || !canUndo}
-        onClick={() => void undoTab(tabId)}
+        onClick={() => void undo(tabId)}
       >
         <Undo2 size={ICON} />
       </ToolbarButton>
       <ToolbarButton
         title="Redo (Ctrl+Y)"
         disabled={busy || !canRedo}
-        onClick={() => void redoTab(tabId)}
+        onClick={() => void redo(tabId)}
       >
         <Redo2 size={ICON} />
       </ToolbarButton>

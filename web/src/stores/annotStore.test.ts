@@ -5,11 +5,12 @@ import { fakeIpc } from '../native/fakeIpc';
 async function loadStores() {
   vi.resetModules();
   fakeIpc();
-  const [{ useAnnotStore }, { useAppStore }] = await Promise.all([
+  const [{ useAnnotStore }, { useAppStore }, { useHistoryStore }] = await Promise.all([
     import('./annotStore'),
     import('./appStore'),
+    import('./history'),
   ]);
-  return { annots: useAnnotStore, app: useAppStore };
+  return { annots: useAnnotStore, app: useAppStore, history: useHistoryStore };
 }
 
 const T = 'tab-1';
@@ -45,19 +46,23 @@ const field = (id: string, signer?: string, signerColor?: string): FormFieldAnno
 
 let annots: Awaited<ReturnType<typeof loadStores>>['annots'];
 let app: Awaited<ReturnType<typeof loadStores>>['app'];
+let history: Awaited<ReturnType<typeof loadStores>>['history'];
+/** The tab's undo and redo steps, undefined before its first. */
+const past = () => history.getState().tabs[T]?.past;
+const future = () => history.getState().tabs[T]?.future;
 const s = () => annots.getState();
 const ids = () => (s().annots[T] ?? []).map((a) => a.id);
 const tabDirty = () => app.getState().tabs[0]!.dirty ?? false;
 
 beforeEach(async () => {
-  ({ annots, app } = await loadStores());
+  ({ annots, app, history } = await loadStores());
   app.getState().addTab({ id: T, path: '/a.pdf', name: 'a.pdf', loading: false });
 });
 
 describe('undo history', () => {
   it('keeps the last 100 snapshots', () => {
     for (let i = 1; i <= 101; i++) s().addAnnot(T, rect(`r${i}`));
-    expect(s().history[T]).toHaveLength(100);
+    expect(past()).toHaveLength(100);
     for (let i = 0; i < 100; i++) expect(s().undo(T)).toBe(true);
     // The state before the second add: the first markup alone.
     expect(ids()).toEqual(['r1']);
@@ -73,13 +78,13 @@ describe('undo history', () => {
     expect(ids()).toEqual(['a', 'b']);
     s().undo(T);
     s().deleteAnnot(T, 'a');
-    expect(s().future[T]).toEqual([]);
+    expect(future()).toEqual([]);
     expect(s().redo(T)).toBe(false);
   });
 
   it('adds without a snapshot when asked, still selecting the new markup', () => {
     s().addAnnot(T, rect('a'), false);
-    expect(s().history[T]).toBeUndefined();
+    expect(past()).toBeUndefined();
     expect(s().selected[T]).toBe('a');
     expect(s().canUndo(T)).toBe(false);
   });
@@ -156,7 +161,7 @@ describe('loading and page changes', () => {
       { name: 'Contractor', color: '#46a758' },
     ]);
     expect(s().isAnnotsDirty(T)).toBe(false);
-    expect(s().history[T]).toHaveLength(1);
+    expect(past()).toHaveLength(1);
   });
 
   it('drops the markups of pages the map lacks and keeps unchanged records', () => {
@@ -180,7 +185,7 @@ describe('loading and page changes', () => {
     s().addAnnot(T, rect('a'));
     s().addSigner(T);
     s().removeTab(T);
-    expect([s().annots[T], s().history[T], s().selected[T], s().signers[T]]).toEqual([
+    expect([s().annots[T], past(), s().selected[T], s().signers[T]]).toEqual([
       undefined,
       undefined,
       undefined,
@@ -209,7 +214,7 @@ describe('signers', () => {
     s().addSigner(T);
     s().renameSigner(T, 0, name);
     expect(names()).toEqual(['Signer 1', 'Signer 2']);
-    expect(s().history[T]).toBeUndefined();
+    expect(past()).toBeUndefined();
   });
 
   it('renames the signer and its fields in one undo step', () => {
@@ -220,6 +225,24 @@ describe('signers', () => {
     s().undo(T);
     expect(s().annots[T]!.map((a) => (a as FormFieldAnnot).signer)).toEqual(['Signer 1', 'Other']);
   });
+
+  it.each<[string, () => void]>([
+    ['renamed', () => s().renameSigner(T, 0, 'Alice')],
+    ['removed', () => s().removeSigner(T, 0)],
+  ])(
+    'brings back the signers with their fields when a signer %s is undone and redone',
+    (_, change) => {
+      s().setAll(T, [field('a', 'Signer 1'), field('b', 'Other')]);
+      const signers = () => [names(), s().annots[T]!.map((a) => (a as FormFieldAnnot).signer)];
+      const before = signers();
+      change();
+      const after = signers();
+      s().undo(T);
+      expect(signers()).toEqual(before);
+      s().redo(T);
+      expect(signers()).toEqual(after);
+    },
+  );
 
   it.each<[number, number, number]>([
     [2, 2, 1],

@@ -1,14 +1,14 @@
 // The markup store: the current tool and the style new markups take, and per
-// tab the markups, the selection, whole-list undo snapshots, the dirty flag,
-// the form signers and the form-field selection. Records and lists are never
-// changed in place, so snapshots share them safely.
+// tab the markups, the selection, the dirty flag, the form signers and the
+// form-field selection. Undo steps are whole-list snapshots in the tab's edit
+// history; records and lists are never changed in place, so snapshots share
+// them safely.
 
 import { create } from 'zustand';
 import { offsetAnnot, signerColor } from '../markup';
 import type { Annot, CalloutShape, FormFieldAnnot, PresetDraft, Signer, ToolId } from '../markup';
 import { useAppStore } from './appStore';
-
-export const MAX_UNDO_STEPS = 100;
+import { forgetHistory, peekStep, pushEntry, takeStep, type MarkupEntry } from './history';
 
 export type ShapeStyle = 'outline' | 'fill' | 'both';
 
@@ -37,8 +37,6 @@ interface AnnotState {
   fieldPreset: FieldPreset | null;
   selected: PerTab<string | null>;
   annots: PerTab<Annot[]>;
-  history: PerTab<Annot[][]>;
-  future: PerTab<Annot[][]>;
   annotsDirty: PerTab<boolean>;
   /** The list as it stood when the markups were last loaded or saved. */
   savedAnnots: PerTab<Annot[]>;
@@ -73,9 +71,14 @@ interface AnnotActions {
   replaceAnnot: (tabId: string, annot: Annot) => void;
   deleteAnnot: (tabId: string, id: string) => void;
   bulkReplace: (tabId: string, annots: readonly Annot[]) => void;
+  /** Takes back the next step when it holds markups only; a step with page edits needs the document. */
   undo: (tabId: string) => boolean;
   redo: (tabId: string) => boolean;
   canUndo: (tabId: string) => boolean;
+  /** The markups and signers as they stand, as an entry of the edit history. */
+  markupEntry: (tabId: string) => MarkupEntry;
+  /** Puts back the markups and signers of an entry, clearing the selection. */
+  restoreMarkups: (tabId: string, entry: MarkupEntry) => void;
   setAll: (tabId: string, annots: readonly Annot[]) => void;
   remapPages: (tabId: string, pages: ReadonlyMap<number, number>) => void;
   offsetAnnots: (tabId: string, pages: readonly number[], dx: number, dy: number) => void;
@@ -143,8 +146,6 @@ const INITIAL_STATE: AnnotState = {
   fieldPreset: null,
   selected: {},
   annots: {},
-  history: {},
-  future: {},
   annotsDirty: {},
   savedAnnots: {},
   signers: {},
@@ -163,24 +164,34 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     if (changed.some((annot, i) => annot !== list[i])) setList(tabId, changed);
   };
 
-  /** After undo or redo: dirty unless the list is the one last loaded or saved. */
-  const settleDirty = (tabId: string) => {
-    const dirty = listOf(tabId) !== (own(get().savedAnnots, tabId) ?? NO_ANNOTS);
+  /** Dirty unless the list is the one last loaded or saved. */
+  const setDirty = (tabId: string, dirty: boolean) => {
     set((s) => ({ annotsDirty: put(s.annotsDirty, tabId, dirty) }));
-    if (dirty) useAppStore.getState().updateTab(tabId, { dirty: true });
+    useAppStore.getState().markUnsaved(tabId, 'markups', dirty);
   };
+  const settleDirty = (tabId: string) =>
+    setDirty(tabId, listOf(tabId) !== (own(get().savedAnnots, tabId) ?? NO_ANNOTS));
 
-  const moveSnapshot = (tabId: string, from: 'history' | 'future', to: 'history' | 'future') => {
-    const source = own(get()[from], tabId) ?? [];
-    const snapshot = source[source.length - 1];
-    if (!snapshot) return false;
+  const markupEntry = (tabId: string): MarkupEntry => ({
+    kind: 'markups',
+    annots: listOf(tabId),
+    signers: signersFor(tabId),
+  });
+
+  const restoreMarkups = (tabId: string, entry: MarkupEntry) => {
     set((s) => ({
-      [from]: put(s[from], tabId, source.slice(0, -1)),
-      [to]: put(s[to], tabId, [...(own(s[to], tabId) ?? []), listOf(tabId)]),
-      annots: put(s.annots, tabId, snapshot),
+      annots: put(s.annots, tabId, entry.annots as Annot[]),
+      signers: put(s.signers, tabId, entry.signers as Signer[]),
       selected: put(s.selected, tabId, null),
     }));
     settleDirty(tabId);
+  };
+
+  const stepMarkups = (tabId: string, direction: 'undo' | 'redo') => {
+    const next = peekStep(tabId, direction);
+    if (!next || next.some((entry) => entry.kind !== 'markups')) return false;
+    const step = takeStep(tabId, direction, () => [markupEntry(tabId)]);
+    restoreMarkups(tabId, step![0] as MarkupEntry);
     return true;
   };
 
@@ -208,16 +219,8 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     setFormSel: (tabId, ids) => set((s) => ({ formSel: put(s.formSel, tabId, [...ids]) })),
 
     checkpoint: (tabId) => {
-      set((s) => ({
-        history: put(
-          s.history,
-          tabId,
-          [...(own(s.history, tabId) ?? []), listOf(tabId)].slice(-MAX_UNDO_STEPS),
-        ),
-        future: put(s.future, tabId, []),
-        annotsDirty: put(s.annotsDirty, tabId, true),
-      }));
-      useAppStore.getState().updateTab(tabId, { dirty: true });
+      pushEntry(tabId, markupEntry(tabId));
+      setDirty(tabId, true);
     },
 
     addAnnot: (tabId, annot, snapshot = true) => {
@@ -251,9 +254,11 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
       setList(tabId, [...annots]);
     },
 
-    undo: (tabId) => moveSnapshot(tabId, 'history', 'future'),
-    redo: (tabId) => moveSnapshot(tabId, 'future', 'history'),
-    canUndo: (tabId) => (own(get().history, tabId) ?? []).length > 0,
+    undo: (tabId) => stepMarkups(tabId, 'undo'),
+    redo: (tabId) => stepMarkups(tabId, 'redo'),
+    canUndo: (tabId) => peekStep(tabId, 'undo') !== null,
+    markupEntry,
+    restoreMarkups,
 
     setAll: (tabId, annots) => {
       const list = [...annots];
@@ -264,6 +269,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         annotsDirty: put(s.annotsDirty, tabId, false),
         ...(derived.length > 0 ? { signers: put(s.signers, tabId, derived) } : {}),
       }));
+      useAppStore.getState().markUnsaved(tabId, 'markups', false);
     },
 
     remapPages: (tabId, pages) => {
@@ -287,22 +293,23 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         annotsDirty: put(s.annotsDirty, tabId, dirty),
         savedAnnots: put(s.savedAnnots, tabId, dirty ? saved : current),
       }));
+      useAppStore.getState().markUnsaved(tabId, 'markups', dirty);
     },
 
     isAnnotsDirty: (tabId) => own(get().annotsDirty, tabId) ?? false,
 
-    removeTab: (tabId) =>
+    removeTab: (tabId) => {
+      forgetHistory(tabId);
       set((s) => ({
         annots: drop(s.annots, tabId),
-        history: drop(s.history, tabId),
-        future: drop(s.future, tabId),
         selected: drop(s.selected, tabId),
         annotsDirty: drop(s.annotsDirty, tabId),
         savedAnnots: drop(s.savedAnnots, tabId),
         signers: drop(s.signers, tabId),
         activeSigner: drop(s.activeSigner, tabId),
         formSel: drop(s.formSel, tabId),
-      })),
+      }));
+    },
 
     addSigner: (tabId) => {
       const signers = signersFor(tabId);

@@ -15,6 +15,7 @@ import {
   settingsRecord,
   TOUR_KEY,
 } from './records';
+import { isUnsaved, type UnsavedMark } from './unsaved';
 import type {
   CalibrateRequest,
   PanelMode,
@@ -75,6 +76,8 @@ interface AppState extends UiSettings, Record<DialogFlag, boolean> {
 interface AppActions {
   addTab: (tab: Tab) => void;
   updateTab: (id: string, patch: Partial<Omit<Tab, 'id'>>) => void;
+  /** Sets one of the tab's unsaved marks; the tab's `dirty` follows. */
+  markUnsaved: (id: string, mark: UnsavedMark, unsaved: boolean) => void;
   closeTab: (id: string) => void;
   setActiveTab: (id: string) => void;
   reorderTabs: (id: string, toIndex: number) => void;
@@ -162,6 +165,10 @@ const INITIAL_STATE: AppState = {
 let toastTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** The panes after tab `id` becomes the active one. */
+function withDirty(tab: Tab): Tab {
+  return { ...tab, dirty: isUnsaved(tab.path, tab.unsaved) };
+}
+
 function activation(state: AppState, id: string): Partial<AppState> {
   if (id === state.leftTabId || id === state.splitTabId) return { activeTabId: id };
   if (state.splitTabId !== null && state.activeTabId === state.splitTabId) {
@@ -181,14 +188,35 @@ export const useAppStore = create<AppStore>()((set, get) => {
   return {
     ...INITIAL_STATE,
 
-    addTab: (tab) => set((s) => ({ tabs: [...s.tabs, tab], ...activation(s, tab.id) })),
+    addTab: (tab) =>
+      set((s) => ({
+        tabs: [...s.tabs, isUnsaved(tab.path, tab.unsaved) ? withDirty(tab) : tab],
+        ...activation(s, tab.id),
+      })),
 
     updateTab: (id, patch) =>
       set((s) =>
         s.tabs.some((tab) => tab.id === id)
-          ? { tabs: s.tabs.map((tab) => (tab.id === id ? { ...tab, ...patch } : tab)) }
+          ? {
+              tabs: s.tabs.map((tab) =>
+                tab.id !== id
+                  ? tab
+                  : 'path' in patch && !('dirty' in patch)
+                    ? withDirty({ ...tab, ...patch })
+                    : { ...tab, ...patch },
+              ),
+            }
           : s,
       ),
+
+    markUnsaved: (id, mark, unsaved) =>
+      set((s) => {
+        const tab = s.tabs.find((t) => t.id === id);
+        if (!tab) return s;
+        const next = withDirty({ ...tab, unsaved: { ...tab.unsaved, [mark]: unsaved } });
+        if (next.dirty === tab.dirty && (tab.unsaved?.[mark] ?? false) === unsaved) return s;
+        return { tabs: s.tabs.map((t) => (t.id === id ? next : t)) };
+      }),
 
     closeTab: (id) =>
       set((s) => {

@@ -69,9 +69,7 @@ describe('useDocStore', () => {
   it('starts a replaced document over: search, selection, values and counters', () => {
     const { docs } = stores;
     docs.getState().initDoc('t', NEW_DOC);
-    docs
-      .getState()
-      .patchDoc('t', { version: 4, selectedPages: [1], historyLen: 2, currentPage: 2 });
+    docs.getState().patchDoc('t', { version: 4, selectedPages: [1], currentPage: 2 });
     docs.getState().patchSearch('t', { open: true, query: 'roof' });
     docs.getState().setFormValue('t', 'a', 'b', false);
     docs.getState().initDoc('t', { ...NEW_DOC, pageCount: 5 });
@@ -79,7 +77,6 @@ describe('useDocStore', () => {
       pageCount: 5,
       version: 0,
       selectedPages: [],
-      historyLen: 0,
       currentPage: 1,
       zoomMode: 'fitPage',
       formValues: {},

@@ -46,8 +46,6 @@ export interface DocViewState {
   /** Raised each time the document's bytes or parsed document are replaced. */
   version: number;
   selectedPages: number[];
-  historyLen: number;
-  futureLen: number;
   busy: boolean;
   scanned: boolean;
   scannedDismissed: boolean;
@@ -114,8 +112,6 @@ export const useDocStore = create<DocStore>()((set) => {
             search: CLOSED_SEARCH,
             version: 0,
             selectedPages: [],
-            historyLen: 0,
-            futureLen: 0,
             busy: false,
             scanned: false,
             scannedDismissed: false,
@@ -150,7 +146,7 @@ export const useDocStore = create<DocStore>()((set) => {
     setFormValue: (tabId, name, value, markDirty = true) => {
       patchEntry(tabId, (doc) => ({ formValues: { ...doc.formValues, [name]: value } }));
       if (markDirty) {
-        queueMicrotask(() => useAppStore.getState().updateTab(tabId, { dirty: true }));
+        queueMicrotask(() => useAppStore.getState().markUnsaved(tabId, 'forms', true));
       }
     },
   };

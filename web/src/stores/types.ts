@@ -1,5 +1,7 @@
 // Records shared by the page's stores.
 
+import type { UnsavedMarks } from './unsaved';
+
 export type Theme = 'dark' | 'light';
 
 /** One open document; `tabs` of the workspace keeps them in strip order. */
@@ -12,8 +14,10 @@ export interface Tab {
   name: string;
   /** True from the tab's creation until its document is shown. */
   loading: boolean;
-  /** Unsaved changes; absent means none. */
+  /** Unsaved changes, from `path` and `unsaved` (see `isUnsaved`); absent means none. */
   dirty?: boolean;
+  /** How the tab's parts stand against what was last saved. */
+  unsaved?: UnsavedMarks;
   /** True when the document carries a job-package manifest. */
   jobPackageManifest?: boolean;
 }
@@ -60,3 +64,22 @@ export interface CalibrateRequest {
 export type PanelMode = 'markup' | 'forms';
 export type SidebarTab = 'pages' | 'bookmarks' | 'layers' | 'comments';
 export type PopoverRequest = 'stamp' | 'site' | null;
+
+// The page graph's records, kept here so the edit history can hold them.
+
+export interface CropBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface GraphPage {
+  /** Index in the document as opened, or an id handed out for an inserted page. */
+  id: number;
+  rotation: number;
+  /** The crop box as opened; absent on inserted pages. */
+  baseCrop?: CropBox;
+  /** The edited crop box. */
+  crop?: CropBox;
+}

@@ -8,6 +8,7 @@ import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { useHistoryStore } from '../stores/history';
 
 export interface FakeDisk {
   files: Record<string, Uint8Array>;
@@ -23,6 +24,7 @@ export function resetStores(): void {
   useAppStore.setState(useAppStore.getInitialState(), true);
   useDocStore.setState(useDocStore.getInitialState(), true);
   useAnnotStore.setState(useAnnotStore.getInitialState(), true);
+  useHistoryStore.setState(useHistoryStore.getInitialState(), true);
 }
 
 export function fakeDisk(files: Record<string, Uint8Array> = {}): FakeDisk {

@@ -42,7 +42,8 @@ async function adoptStaged(
   }
   const tabId = await openOrReplacePdfBytes(bytes, handoff.name, undefined, { autoOcr: false });
   if (tabId === null) return null;
-  useAppStore.getState().updateTab(tabId, { path: handoff.path, dirty: handoff.dirty });
+  useAppStore.getState().updateTab(tabId, { path: handoff.path });
+  useAppStore.getState().markUnsaved(tabId, 'content', handoff.dirty);
   await cleanupJob(jobId);
   return tabId;
 }

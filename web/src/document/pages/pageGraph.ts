@@ -12,32 +12,16 @@ import {
   PDFPageLeaf,
   type PDFPage,
 } from '@cantoo/pdf-lib';
+import type { CropBox, GraphPage } from '../../stores/types';
 import { SAVE_OPTIONS } from '../save/saveOptions';
 
-export interface CropBox {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
-export interface GraphPage {
-  /** Index in the document as opened, or an id handed out for an inserted page. */
-  id: number;
-  rotation: number;
-  /** The crop box as opened; absent on inserted pages. */
-  baseCrop?: CropBox;
-  /** The edited crop box. */
-  crop?: CropBox;
-}
+export type { CropBox, GraphPage };
 
 export interface PageGraph {
   lib: PDFDocument;
   pages: Map<number, PDFPage>;
   nextId: number;
   graph: GraphPage[];
-  history: GraphPage[][];
-  future: GraphPage[][];
   latestBytes: Uint8Array | null;
   savedGraph: GraphPage[];
 }
@@ -99,8 +83,6 @@ export async function createPageGraph(bytes: Uint8Array): Promise<PageGraph> {
     pages,
     nextId: graph.length,
     graph,
-    history: [],
-    future: [],
     latestBytes: null,
     savedGraph: copyGraph(graph),
   };

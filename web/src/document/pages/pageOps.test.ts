@@ -15,6 +15,8 @@ import {
 } from '../../testing/pdfTools';
 import { getDocEntry, getPdf } from '../registry';
 import { buildSaveBytes } from '../save/saving';
+import { redo, undo } from '../history';
+import { useHistoryStore } from '../../stores/history';
 import * as ops from './pageOps';
 
 if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
@@ -22,6 +24,11 @@ const withTools = it.skipIf(!TOOLS_PRESENT);
 const PATH = '/jobs/plan.pdf';
 
 const view = (tabId: string) => useDocStore.getState().docs[tabId]!;
+/** The page steps waiting to be undone and redone. */
+const steps = (tabId: string) => {
+  const history = useHistoryStore.getState().tabs[tabId];
+  return { undo: history?.past.length ?? 0, redo: history?.future.length ?? 0 };
+};
 const tab = (tabId: string) => useAppStore.getState().tabs.find((t) => t.id === tabId)!;
 const annotPages = (tabId: string) =>
   (useAnnotStore.getState().annots[tabId] ?? []).map((a) => [a.id, a.page]);
@@ -57,22 +64,19 @@ describe('page edits', () => {
     const tabId = await open(await makePdf({ pages: [[612, 792]] }));
     await ops.rotatePages(tabId, [1], -90);
     expect(await pages(tabId)).toEqual([[792, 612, 270]]);
-    expect(view(tabId)).toMatchObject({
-      version: 1,
-      historyLen: 1,
-      pageSizes: [{ width: 792, height: 612 }],
-    });
+    expect(view(tabId)).toMatchObject({ version: 1, pageSizes: [{ width: 792, height: 612 }] });
+    expect(steps(tabId).undo).toBe(1);
     expect(tab(tabId).dirty).toBe(true);
     for (let i = 0; i < 3; i++) await ops.rotatePages(tabId, [1], -90);
     expect(await pages(tabId)).toEqual([[612, 792, 0]]);
-    expect(view(tabId).historyLen).toBe(4);
+    expect(steps(tabId).undo).toBe(4);
     expect(tab(tabId).dirty).toBe(false);
 
-    await ops.undo(tabId);
+    await undo(tabId);
     expect(await pages(tabId)).toEqual([[792, 612, 90]]);
-    await ops.redo(tabId);
+    await redo(tabId);
     expect(await pages(tabId)).toEqual([[612, 792, 0]]);
-    expect(view(tabId)).toMatchObject({ historyLen: 4, futureLen: 0 });
+    expect(steps(tabId)).toEqual({ undo: 4, redo: 0 });
   });
 
   it('adds no step for an edit that changes nothing', async () => {
@@ -86,7 +90,8 @@ describe('page edits', () => {
     );
     await ops.reorderPages(tabId, [1, 2]);
     await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 30, h: 500 });
-    expect(view(tabId)).toMatchObject({ version: 0, historyLen: 0 });
+    expect(view(tabId).version).toBe(0);
+    expect(steps(tabId).undo).toBe(0);
   });
 
   it('reorders and deletes pages with their markups, and undo brings the page back without them', async () => {
@@ -114,7 +119,7 @@ describe('page edits', () => {
       ['a-1', 2],
       ['a-3', 1],
     ]);
-    await ops.undo(tabId);
+    await undo(tabId);
     expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600, 601]);
     expect(annotPages(tabId)).toEqual([
       ['a-1', 2],
@@ -133,7 +138,8 @@ describe('page edits', () => {
     );
     await ops.deletePages(tabId, [1, 2]);
     expect(useAppStore.getState().toast).toBe(ops.KEEP_ONE_PAGE_TOAST);
-    expect(view(tabId)).toMatchObject({ pageCount: 2, historyLen: 0 });
+    expect(view(tabId).pageCount).toBe(2);
+    expect(steps(tabId).undo).toBe(0);
   });
 
   it('inserts a blank page sized like its reference page; a blank page cannot be cropped', async () => {
@@ -152,7 +158,7 @@ describe('page edits', () => {
       [612, 792, 0],
     ]);
     await ops.cropPages(tabId, [1], { x: 0, y: 0, w: 100, h: 100 });
-    expect(view(tabId).historyLen).toBe(1);
+    expect(steps(tabId).undo).toBe(1);
   });
 
   it.each([
@@ -179,11 +185,21 @@ describe('page edits', () => {
     expect(await pages(tabId)).toEqual([[612, 792, 0]]);
   });
 
-  it('ignores a second edit while one runs', async () => {
+  it('carries out edits and undos asked for while one runs, in order', async () => {
     const tabId = await open(await makePdf());
-    await Promise.all([ops.rotatePages(tabId, [1], 90), ops.rotatePages(tabId, [1], 90)]);
-    expect(await pages(tabId)).toEqual([[792, 612, 90]]);
-    expect(view(tabId)).toMatchObject({ historyLen: 1, busy: false });
+    const asked = [
+      ops.rotatePages(tabId, [1], 90),
+      ops.rotatePages(tabId, [1], 90),
+      undo(tabId),
+      ops.rotatePages(tabId, [1], -90),
+      undo(tabId),
+      undo(tabId),
+    ];
+    expect(view(tabId).busy).toBe(true);
+    await Promise.all(asked);
+    expect(await pages(tabId)).toEqual([[612, 792, 0]]);
+    expect(steps(tabId)).toEqual({ undo: 0, redo: 2 });
+    expect(view(tabId).busy).toBe(false);
   });
 
   withTools(

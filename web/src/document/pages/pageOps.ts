@@ -1,11 +1,13 @@
-// Page edits of a tab with their own undo and redo: each edit replaces the
-// page graph, relinks the loaded document, and hands the new bytes to the
+// Page edits of a tab: each edit records the graph it replaces in the tab's
+// edit history, relinks the loaded document, and hands the new bytes to the
 // viewer. Markups follow their pages. The bytes as opened are never touched.
+// A tab's edits and undos run one after another, in the order they were asked.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
+import { pushEntry } from '../../stores/history';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
@@ -58,19 +60,30 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   return state;
 }
 
-/** Runs an operation under the tab's busy flag; a call while it is set does nothing. */
-async function withBusy(tabId: string, operation: () => Promise<void>): Promise<void> {
-  const view = docs().docs[tabId];
-  if (!view || view.busy) return;
+const queues = new Map<string, Promise<void>>();
+
+/**
+ * Runs an operation after the tab's earlier ones, under its busy flag; a
+ * failure is shown and ends only that operation.
+ */
+export function runInOrder(tabId: string, operation: () => Promise<void>): Promise<void> {
+  if (!docs().docs[tabId]) return Promise.resolve();
   docs().patchDoc(tabId, { busy: true });
-  try {
-    await operation();
-  } catch (error) {
-    console.error('Page operation failed', error);
-    app().showToast(`Operation failed: ${errorText(error)}`);
-  } finally {
+  const run = (queues.get(tabId) ?? Promise.resolve()).then(async () => {
+    if (!docs().docs[tabId]) return;
+    try {
+      await operation();
+    } catch (error) {
+      console.error('Page operation failed', error);
+      app().showToast(`Operation failed: ${errorText(error)}`);
+    }
+  });
+  queues.set(tabId, run);
+  return run.finally(() => {
+    if (queues.get(tabId) !== run) return;
+    queues.delete(tabId);
     docs().patchDoc(tabId, { busy: false });
-  }
+  });
 }
 
 function remapMarkups(tabId: string, before: GraphPage[], after: GraphPage[]): void {
@@ -98,8 +111,6 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
       version: view.version + 1,
       fileSize: bytes.length,
       selectedPages: [],
-      historyLen: state.history.length,
-      futureLen: state.future.length,
       search: {
         ...view.search,
         open: false,
@@ -113,26 +124,21 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   settleDirty(tabId, state);
 }
 
+/** The pages differ from the file when the graph is not the one saved or the bytes were replaced since. */
 function settleDirty(tabId: string, state: PageGraph): void {
-  const tab = app().tabs.find((t) => t.id === tabId);
-  if (!tab) return;
-  const dirty =
-    tab.path === '' ||
-    !sameGraph(state.graph, state.savedGraph) ||
-    useAnnotStore.getState().isAnnotsDirty(tabId);
-  app().updateTab(tabId, { dirty });
+  const replaced = getDocEntry(tabId)?.replacedSinceSave ?? false;
+  app().markUnsaved(tabId, 'content', replaced || !sameGraph(state.graph, state.savedGraph));
 }
 
 type GraphEdit = (state: PageGraph, graph: GraphPage[]) => GraphPage[];
 
 function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<void> {
-  return withBusy(tabId, async () => {
+  return runInOrder(tabId, async () => {
     const state = await ensurePageGraph(tabId);
     const before = copyGraph(state.graph);
     const after = edit(state, copyGraph(state.graph));
     if (sameGraph(after, before)) return;
-    state.history.push(before);
-    state.future = [];
+    pushEntry(tabId, { kind: 'pages', graph: before });
     state.graph = after;
     remapMarkups(tabId, before, after);
     await rebuild(tabId, state);
@@ -146,10 +152,6 @@ export function targetPages(tabId: string): number[] {
   return view.selectedPages.length > 0
     ? [...view.selectedPages].sort((a, b) => a - b)
     : [view.currentPage];
-}
-
-export function markUnsaved(tabId: string): void {
-  app().updateTab(tabId, { dirty: true });
 }
 
 export function rotatePages(tabId: string, pages: readonly number[], delta: number) {
@@ -188,22 +190,15 @@ export function insertBlankAfter(tabId: string, n: number) {
   return applyGraphEdit(tabId, (state, graph) => insertBlankEdit(state, graph, n));
 }
 
-function step(tabId: string, from: 'history' | 'future', to: 'history' | 'future') {
-  return withBusy(tabId, async () => {
-    const entry = getDocEntry(tabId);
-    const state = entry?.working;
-    const target = state?.[from].pop();
-    if (!state || !target) return;
-    state[to].push(state.graph);
-    const before = state.graph;
-    state.graph = target;
-    remapMarkups(tabId, before, target);
-    await rebuild(tabId, state);
-  });
+/** Puts a graph of the tab's history back (an undo or redo); the caller runs it in order. */
+export async function restoreGraph(tabId: string, graph: readonly GraphPage[]): Promise<void> {
+  const state = getDocEntry(tabId)?.working;
+  if (!state) throw new Error(NOT_OPEN);
+  const before = state.graph;
+  state.graph = copyGraph(graph);
+  remapMarkups(tabId, before, state.graph);
+  await rebuild(tabId, state);
 }
-
-export const undo = (tabId: string) => step(tabId, 'history', 'future');
-export const redo = (tabId: string) => step(tabId, 'future', 'history');
 
 /** The tab's latest bytes: the last rebuild's, else the bytes as opened. */
 export function currentBytes(tabId: string): Uint8Array | null {

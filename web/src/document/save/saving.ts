@@ -9,7 +9,7 @@ import { useDocStore, type FormValue } from '../../stores/docStore';
 import { baseName, dottedFileName, errorText } from '../names';
 import { currentBytes, currentGraph, recordSavedGraph } from '../pages/pageOps';
 import { sameGraph, type GraphPage } from '../pages/pageGraph';
-import { getDocEntry } from '../registry';
+import { getDocEntry, patchDocEntry } from '../registry';
 import { embedAnnots } from './embedAnnots';
 import { valuesForBuiltFields } from '../forms/formWriter';
 
@@ -54,18 +54,16 @@ export async function writeBytes(path: string, bytes: Uint8Array): Promise<void>
   await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
 }
 
-/** Records what was written as saved; anything changed meanwhile keeps the tab dirty. */
+/** Records what was written as saved; anything changed meanwhile stays unsaved. */
 function markSaved(tabId: string, snapshot: SaveSnapshot): void {
   recordSavedGraph(tabId, snapshot.graph);
+  patchDocEntry(tabId, { replacedSinceSave: false });
   useAnnotStore.getState().markAnnotsSaved(tabId, snapshot.annots);
   const graphNow = currentGraph(tabId);
   const graphChanged =
     snapshot.graph !== null && graphNow !== null && !sameGraph(graphNow, snapshot.graph);
-  const dirty =
-    graphChanged ||
-    useAnnotStore.getState().isAnnotsDirty(tabId) ||
-    formValuesOf(tabId) !== snapshot.formValues;
-  app().updateTab(tabId, { dirty });
+  app().markUnsaved(tabId, 'content', graphChanged);
+  app().markUnsaved(tabId, 'forms', formValuesOf(tabId) !== snapshot.formValues);
 }
 
 function emptyRequiredFields(tabId: string): number {

@@ -1,0 +1,52 @@
+// Undo, redo and transactions of a tab's edit history: the history records
+// steps (stores/history.ts, with the undo policy); this applies them, in the
+// tab's order of page operations, so a Ctrl+Z pressed during an edit waits
+// for it instead of being lost.
+
+import { useAnnotStore } from '../stores/annotStore';
+import {
+  beginTransaction,
+  endTransaction,
+  takeStep,
+  type HistoryEntry,
+  type Step,
+} from '../stores/history';
+import { copyGraph } from './pages/pageGraph';
+import { restoreGraph, runInOrder } from './pages/pageOps';
+import { getDocEntry } from './registry';
+
+/** Everything `fn` records in the tab's history, awaited, becomes one undo step. */
+export async function transaction<T>(tabId: string, fn: () => T | Promise<T>): Promise<T> {
+  beginTransaction(tabId);
+  try {
+    return await fn();
+  } finally {
+    endTransaction(tabId);
+  }
+}
+
+function currentOf(tabId: string, entry: HistoryEntry): HistoryEntry {
+  if (entry.kind === 'markups') return useAnnotStore.getState().markupEntry(tabId);
+  return { kind: 'pages', graph: copyGraph(getDocEntry(tabId)?.working?.graph ?? []) };
+}
+
+// Pages first: putting a graph back renumbers the markups as they stand,
+// and a markup entry then replaces them with its own, already numbered.
+const PAGES_FIRST = (a: HistoryEntry, b: HistoryEntry) =>
+  (a.kind === 'pages' ? 0 : 1) - (b.kind === 'pages' ? 0 : 1);
+
+function apply(tabId: string, direction: 'undo' | 'redo'): Promise<void> {
+  return runInOrder(tabId, async () => {
+    const step = takeStep(tabId, direction, (taken: Step) =>
+      taken.map((entry) => currentOf(tabId, entry)),
+    );
+    if (!step) return;
+    for (const entry of [...step].sort(PAGES_FIRST)) {
+      if (entry.kind === 'pages') await restoreGraph(tabId, entry.graph);
+      else useAnnotStore.getState().restoreMarkups(tabId, entry);
+    }
+  });
+}
+
+export const undo = (tabId: string) => apply(tabId, 'undo');
+export const redo = (tabId: string) => apply(tabId, 'redo');
