@@ -82,6 +82,25 @@ describe('saving and page edits', () => {
     assert.equal(await pageShape(1), 'portrait');
   });
 
+  it('carries out two quick rotations and two quick Ctrl+Z in order, ending saved', async () => {
+    const saveDisabled = `document.querySelector('button[aria-label="Save"]').disabled`;
+    await user.click('button[title="Rotate 90° clockwise"]');
+    await user.click('button[title="Rotate 90° clockwise"]');
+    await user.waitFor(`return !${saveDisabled} && !document.querySelector('button[title="Undo (Ctrl+Z)"]').disabled`);
+    await user.mouse(['mousemove', 700, 400]);
+    await xdotool(['key', '--delay', '30', 'ctrl+z', 'ctrl+z']);
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) < parseFloat(s.height) && ${saveDisabled}
+                          && document.querySelector('button[title="Undo (Ctrl+Z)"]').disabled`);
+    // Both steps wait to be redone: neither key was lost, and the first redo gives a landscape page.
+    await user.click('button[title^="Redo"]');
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) > parseFloat(s.height) && !${saveDisabled}`);
+    await key('ctrl+z');
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) < parseFloat(s.height) && ${saveDisabled}`);
+  });
+
   it('inserts a blank page after the current one, moving the markups down, and undoes it', async () => {
     await user.click('button[title="Insert blank page after current"]');
     await user.waitFor(`return ${PAGE_COUNT} === 'of 4' && ${markupsOn(3)} === '1' && ${markupsOn(2)} === '0'`);

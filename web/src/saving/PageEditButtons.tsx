@@ -8,35 +8,31 @@ import { useBusy } from '../ui/useTabFlags';
 
 const ICON = 16;
 
+/** Always enabled: an edit asked for while another runs waits its turn. */
 export function PageEditButtons({ tabId }: { tabId: string }) {
-  const busy = useBusy(tabId);
   const currentPage = () => useDocStore.getState().docs[tabId]?.currentPage ?? 1;
   return (
     <>
       <ToolbarButton
         title="Rotate 90° counter-clockwise"
-        disabled={busy}
         onClick={() => void rotatePages(tabId, targetPages(tabId), -90)}
       >
         <RotateCcw size={ICON} />
       </ToolbarButton>
       <ToolbarButton
         title="Rotate 90° clockwise"
-        disabled={busy}
         onClick={() => void rotatePages(tabId, targetPages(tabId), 90)}
       >
         <RotateCw size={ICON} />
       </ToolbarButton>
       <ToolbarButton
         title="Delete page(s)"
-        disabled={busy}
         onClick={() => void deletePages(tabId, targetPages(tabId))}
       >
         <Trash2 size={ICON} />
       </ToolbarButton>
       <ToolbarButton
         title="Insert blank page after current"
-        disabled={busy}
         onClick={() => void insertBlankAfter(tabId, currentPage())}
       >
         <FilePlusCorner size={ICON} className="rotate-90" />

@@ -3,25 +3,24 @@
 import { Redo2, Undo2 } from 'lucide-react';
 import { redo, undo } from '../document/operations';
 import { ToolbarButton } from '../ui/ToolbarButton';
-import { useBusy, useUndoSteps } from '../ui/useTabFlags';
+import { useUndoSteps } from '../ui/useTabFlags';
 
 const ICON = 16;
 
 export function UndoButtons({ tabId }: { tabId: string }) {
-  const busy = useBusy(tabId);
   const { canUndo, canRedo } = useUndoSteps(tabId);
   return (
     <>
       <ToolbarButton
         title="Undo (Ctrl+Z)"
-        disabled={busy || !canUndo}
+        disabled={!canUndo}
         onClick={() => void undo(tabId)}
       >
         <Undo2 size={ICON} />
       </ToolbarButton>
       <ToolbarButton
         title="Redo (Ctrl+Y)"
-        disabled={busy || !canRedo}
+        disabled={!canRedo}
         onClick={() => void redo(tabId)}
       >
         <Redo2 size={ICON} />

@@ -170,20 +170,13 @@ export function uncropPages(tabId: string, pages: readonly number[]) {
   return applyGraphEdit(tabId, (_, graph) => uncropEdit(graph, pages));
 }
 
-export async function deletePages(tabId: string, pages: readonly number[]): Promise<void> {
-  let state: PageGraph;
-  try {
-    state = await ensurePageGraph(tabId);
-  } catch (error) {
-    console.error('Page operation failed', error);
-    app().showToast(`Operation failed: ${errorText(error)}`);
-    return;
-  }
-  if (deletedCount(state.graph, pages) >= state.graph.length) {
+export function deletePages(tabId: string, pages: readonly number[]): Promise<void> {
+  // Checked against the graph as it stands when the delete's turn comes.
+  return applyGraphEdit(tabId, (_, graph) => {
+    if (deletedCount(graph, pages) < graph.length) return deleteEdit(graph, pages);
     app().showToast(KEEP_ONE_PAGE_TOAST);
-    return;
-  }
-  await applyGraphEdit(tabId, (_, graph) => deleteEdit(graph, pages));
+    return graph;
+  });
 }
 
 export function insertBlankAfter(tabId: string, n: number) {
