@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { pdfjs, type PDFPageProxy } from '../document/pdf';
 import { getPdf } from '../document/registry';
+import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
@@ -15,6 +16,7 @@ import {
 } from './pageLayers';
 import { PageMarkups } from './PageMarkups';
 import { pagePriority, pageRenders } from './renderQueue';
+import { attachTextSelection } from './textSelection';
 import './textLayer.css';
 
 registerPageLayer('links', LinkLayer);
@@ -113,6 +115,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       halt?.();
     };
   }, [tabId, pageNumber, scale, cssWidth, cssHeight, version, layersTick]);
+
+  useEffect(() => {
+    const layer = textRef.current;
+    if (!layer) return;
+    return attachTextSelection(layer, () => useAnnotStore.getState().tool === 'select');
+  }, []);
 
   // A page leaving the window gives its memory back at once: the canvas's
   // pixels and the renderer's drawing lists of the page would otherwise wait

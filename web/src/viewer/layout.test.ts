@@ -1,7 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import {
   anchorAt,
+  anchoredScrollLeft,
   anchoredScrollTop,
+  columnAnchorAt,
+  contentWidth,
+  pageLeft,
   backingRatio,
   computeLayout,
   currentPageAt,
@@ -83,6 +87,40 @@ describe('anchorAt and anchoredScrollTop', () => {
     expect(moved).not.toBeCloseTo(scrollTop);
     expect(currentPageAt(after, moved, 800)).toBe(8);
     expect(moved + 320 - after.tops[7]!).toBeCloseTo(scrollTop + 320 - before.tops[7]!);
+  });
+});
+
+describe('columnAnchorAt and anchoredScrollLeft', () => {
+  const archE = { width: 2592, height: 3456 };
+  // Where page `i` shows across a view `w` wide scrolled to `scrollLeft`.
+  const shownAt = (layout: ReturnType<typeof computeLayout>, w: number, i: number, scrollLeft: number) => {
+    const left = pageLeft(layout.widths[i]!, contentWidth(layout, w)) - scrollLeft;
+    return [left, left + layout.widths[i]!];
+  };
+
+  it('keeps a Letter cover where it was when wider sheets after it widen the column', () => {
+    const w = 1000;
+    const before = computeLayout([letter, letter, letter], 0.9, true, 700);
+    const after = computeLayout([letter, archE, archE], 0.9, true, 700);
+    const anchor = columnAnchorAt(before, w, 0, w / 2, w / 2);
+    const scrollLeft = anchoredScrollLeft(after, w, anchor);
+    expect(scrollLeft).toBeGreaterThan(0);
+    const [left, right] = shownAt(after, w, 0, scrollLeft);
+    const [wasLeft, wasRight] = shownAt(before, w, 0, 0);
+    expect(left).toBeCloseTo(wasLeft!);
+    expect(right).toBeCloseTo(wasRight!);
+  });
+
+  it('keeps the point under the pointer on a page wider than the view', () => {
+    const w = 800;
+    const sheet = { width: 1224, height: 792 };
+    const before = computeLayout([sheet], 1, false, 600);
+    const anchor = columnAnchorAt(before, w, 0, 300 + 650, 650);
+    const after = computeLayout([sheet], 2, false, 600);
+    const scrollLeft = anchoredScrollLeft(after, w, anchor);
+    const [left] = shownAt(after, w, 0, scrollLeft);
+    // The point 926 pt across the page (950 − 24 at scale 1) is still at column 650.
+    expect(left! + 926 * 2).toBeCloseTo(650);
   });
 });
 

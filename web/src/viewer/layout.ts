@@ -174,11 +174,50 @@ export function anchoredScrollTop(layout: PageLayout, anchor: ScrollAnchor): num
   );
 }
 
+/** A point across a page held at a column of the view while the layout changes under it. */
+export interface ColumnAnchor {
+  /** Page index. */
+  page: number;
+  /** Fraction of the way across that page; below 0 or above 1 beside it. */
+  relX: number;
+  /** The column of the view, CSS pixels from its left edge. */
+  x: number;
+}
+
+function pageLeftIn(layout: PageLayout, page: number, viewWidth: number): number {
+  return pageLeft(layout.widths[page] ?? 0, contentWidth(layout, viewWidth));
+}
+
+/** The anchor for the content point `contentX` across page `page`, seen at `viewX` in the view. */
+export function columnAnchorAt(
+  layout: PageLayout,
+  viewWidth: number,
+  page: number,
+  contentX: number,
+  viewX: number,
+): ColumnAnchor {
+  const left = pageLeftIn(layout, page, viewWidth);
+  return { page, relX: (contentX - left) / Math.max(1, layout.widths[page] ?? 0), x: viewX };
+}
+
+/** The scroll position that puts the anchor's point back on its column of the view. */
+export function anchoredScrollLeft(
+  layout: PageLayout,
+  viewWidth: number,
+  anchor: ColumnAnchor,
+): number {
+  const left = pageLeftIn(layout, anchor.page, viewWidth);
+  return left + anchor.relX * (layout.widths[anchor.page] ?? 0) - anchor.x;
+}
+
 /** True when both layouts put every page at the same place and size. */
 export function samePlaces(a: PageLayout, b: PageLayout): boolean {
   return (
     a.tops.length === b.tops.length &&
-    a.tops.every((top, i) => top === b.tops[i] && a.heights[i] === b.heights[i])
+    a.maxW === b.maxW &&
+    a.tops.every(
+      (top, i) => top === b.tops[i] && a.heights[i] === b.heights[i] && a.widths[i] === b.widths[i],
+    )
   );
 }
 
