@@ -22,7 +22,7 @@ describe('documents opened from files', () => {
   let user;
 
   before(async () => {
-    writeFileSync(plans, await makePdf({ pages: 6, size: [1224, 792], links: [{ from: 1, to: 5 }] }));
+    writeFileSync(plans, await makePdf({ pages: 6, label: 'A-102 Sheet', size: [1224, 792], links: [{ from: 1, to: 5 }] }));
     writeFileSync(notes, await makePdf({ pages: 2, label: 'Note' }));
     app = await RunningApp.start({ profile, args: [plans] });
     user = await userOf(app);
@@ -43,12 +43,31 @@ describe('documents opened from files', () => {
     await user.shot('drawing-dark');
   });
 
-  it('selects text on the text layer', async () => {
+  it('selects text on the text layer, from a press in the margin beside a line too', async () => {
+    const selected = () => user.state(`return window.getSelection().toString()`);
     const line = await user.centre('.pdf-page .textLayer span');
     await user.mouse(['mousemove', line.left + 2, line.y], ['mousedown', '1'], ['mousemove', line.left + line.w / 2, line.y],
       ['mousemove', line.left + line.w - 2, line.y], ['mouseup', '1']);
-    const selected = await user.state(`return window.getSelection().toString()`);
-    assert.match(selected, /Sheet 1 general note/);
+    assert.match(await selected(), /Sheet 1 general note/);
+
+    // Pressed 40 px left of the line and dragged to its middle: the start of the line, during the drag and after.
+    await user.mouse(['mousemove', line.left - 40, line.y], ['mousedown', '1'], ['mousemove', line.left - 20, line.y],
+      ['mousemove', line.left + line.w / 4, line.y], ['mousemove', line.left + line.w / 2, line.y]);
+    const during = await selected();
+    await user.mouse(['mouseup', '1']);
+    for (const text of [during, await selected()]) {
+      assert.match(text, /^A-102 Sheet 1/);
+      assert.ok(!text.includes('notes') && !text.includes('Go to sheet'), text);
+    }
+
+    // A double-click inside the sheet number takes all of it.
+    const number = await user.state(`const node = document.querySelector('.pdf-page .textLayer span').firstChild;
+      const range = document.createRange(); range.setStart(node, 2); range.setEnd(node, 3);
+      const b = range.getBoundingClientRect(); return { x: (b.left + b.right) / 2, y: (b.top + b.bottom) / 2 };`);
+    await user.mouse(['mousemove', number.x, number.y], ['click', '--repeat', '2', '--delay', '80', '1']);
+    assert.equal(await selected(), 'A-102');
+    await user.mouse(['mousemove', line.left - 40, line.y + 200], ['click', '1']);
+    assert.equal(await selected(), '');
   });
 
   it('follows a page link with the select tool only', async () => {

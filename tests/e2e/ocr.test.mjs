@@ -6,7 +6,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { addOutlineAndField, scannedPdf } from './lib/scans.mjs';
-import { answer, protectActiveTab, userOf } from './lib/ui.mjs';
+import { answer, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 
@@ -23,7 +23,8 @@ describe('scanned documents', () => {
   let user;
 
   before(async () => {
-    log = await scannedPdf(profile.home, 'Daily log', Array.from({ length: 3 }, (_, i) => `Daily report page ${i + 1}`));
+    log = await scannedPdf(profile.home, 'Daily log', Array.from({ length: 3 }, (_, i) => `Daily report page ${i + 1}`)
+      .map((line, i) => (i === 1 ? 'Check static pressure' : line)));
     await addOutlineAndField(log, ['Monday', 'Tuesday', 'Wednesday']);
     form = await scannedPdf(profile.home, 'Permit form', ['Hot work permit']);
     await addOutlineAndField(form, ['Permit'], 'crew');
@@ -64,6 +65,13 @@ describe('scanned documents', () => {
     await user.waitFor(`return ${TOAST}.startsWith('Saved Daily log.pdf')`, 20000);
     const { stdout: text } = await run('pdftotext', [log, '-']);
     assert.match(text, /Daily report page 3/);
+    assert.match(text, /static pressure/);
+    // Find reads the words of the text layer as pdftotext does: a phrase is found where it stands.
+    await user.mouse(['key', 'ctrl+f']);
+    await typeInto(user, 'input[placeholder="Find in document…"]', 'static pressure');
+    await user.waitFor(`return document.querySelector('input[placeholder="Find in document…"]').parentElement.textContent.includes('1 of 1')`);
+    await user.waitFor(`return document.querySelector('input[aria-label="Page number"]').value === '2'`);
+    await user.mouse(['key', 'Escape']);
     const { stdout: json } = await run('qpdf', ['--json', '--json-key=outlines', log]);
     assert.deepEqual(JSON.parse(json).outlines.map((o) => o.title), ['Monday', 'Tuesday', 'Wednesday']);
   });
