@@ -4,6 +4,7 @@ import { useDocStore } from '../stores/docStore';
 import { pageLeft } from './layout';
 import { PageView } from './PageView';
 import { SnapTargets } from './SnapTargets';
+import { usePageKeys } from './usePageKeys';
 import { usePointerRouting } from './usePointerRouting';
 import { useScrollAnchoring } from './useScrollAnchoring';
 import { usePageLayout, useViewSize, useZoomAt } from './useZoom';
@@ -23,6 +24,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
   );
   const zoomAt = useZoomAt(viewRef, tabId, layout, holdPlace);
   const pointer = usePointerRouting(viewRef, tool, tabId, zoomAt);
+  usePageKeys(viewRef);
 
   if (!doc) return null;
 

@@ -15,6 +15,7 @@ import {
   type PageRender,
 } from './pageLayers';
 import { PageMarkups } from './PageMarkups';
+import { POINTER_ROUTES } from './pointerRoutes';
 import { pagePriority, pageRenders } from './renderQueue';
 import { attachTextSelection } from './textSelection';
 import './textLayer.css';
@@ -119,7 +120,10 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   useEffect(() => {
     const layer = textRef.current;
     if (!layer) return;
-    return attachTextSelection(layer, () => useAnnotStore.getState().tool === 'select');
+    return attachTextSelection(layer, () => {
+      const route = POINTER_ROUTES[useAnnotStore.getState().tool];
+      return route === 'select' || route === 'text';
+    });
   }, []);
 
   // A page leaving the window gives its memory back at once: the canvas's

@@ -1,13 +1,15 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { useDocStore, type PageSize } from '../stores/docStore';
+import { useDocStore } from '../stores/docStore';
 import {
   anchorAt,
+  anchoredScrollLeft,
   anchoredScrollTop,
-  contentWidth,
+  columnAnchorAt,
   currentPageAt,
   samePlaces,
   visiblePages,
   visibleWindow,
+  type ColumnAnchor,
   type PageLayout,
   type ScrollAnchor,
 } from './layout';
@@ -15,11 +17,22 @@ import { forgetView, showPages } from './renderQueue';
 
 const SCROLL_STORE_MS = 300;
 
-/** A point of the content held at a point of the view across a new layout. */
-export interface PlaceAnchor extends ScrollAnchor {
-  /** Fraction across the content width, held at `x` in the view. */
-  relX: number;
-  x: number;
+/** A point of a page held at a point of the view across a new layout. */
+export type PlaceAnchor = ScrollAnchor & ColumnAnchor;
+
+/** The place of the content seen at (x, y) of the view, to hold there across a new layout. */
+export function placeAt(
+  layout: PageLayout,
+  viewWidth: number,
+  scroll: { top: number; left: number },
+  at: { x: number; y: number },
+  heldAt: { x: number; y: number } = at,
+): PlaceAnchor {
+  const vertical = anchorAt(layout, scroll.top + at.y, heldAt.y);
+  return {
+    ...vertical,
+    ...columnAnchorAt(layout, viewWidth, vertical.page, scroll.left + at.x, heldAt.x),
+  };
 }
 
 /**
@@ -33,16 +46,16 @@ export function useScrollAnchoring(
   layout: PageLayout,
   settled: boolean,
 ) {
-  const pageSizes = useDocStore((state) => state.docs[tabId]?.pageSizes);
   const request = useDocStore((state) => state.docs[tabId]?.scrollRequest ?? null);
   const [range, setRange] = useState<[number, number]>([0, 4]);
   const anchor = useRef<PlaceAnchor | null>(null);
   // The layout and scroll position last applied, to keep the reader's place
-  // when the real page sizes replace the first page's size given to every page.
+  // when the layout changes under it.
   const applied = useRef<{
     layout: PageLayout;
-    sizes: readonly PageSize[] | undefined;
     scrollTop: number;
+    scrollLeft: number;
+    viewWidth: number;
   } | null>(null);
   const restored = useRef(false);
   const handledNonce = useRef<number | null>(null);
@@ -59,7 +72,12 @@ export function useScrollAnchoring(
   const track = useCallback(() => {
     const view = viewRef.current;
     if (!view) return;
-    applied.current = { layout, sizes: pageSizes, scrollTop: view.scrollTop };
+    applied.current = {
+      layout,
+      scrollTop: view.scrollTop,
+      scrollLeft: view.scrollLeft,
+      viewWidth: view.clientWidth,
+    };
     const next = visibleWindow(layout, view.scrollTop, view.clientHeight);
     setRange((old) => (old[0] === next[0] && old[1] === next[1] ? old : next));
     // The queue hears of the move at once, before the pages left behind unmount.
@@ -69,7 +87,7 @@ export function useScrollAnchoring(
     const docs = useDocStore.getState();
     if (docs.docs[tabId] && docs.docs[tabId].currentPage !== page)
       docs.patchDoc(tabId, { currentPage: page });
-  }, [viewRef, layout, pageSizes, tabId]);
+  }, [viewRef, layout, tabId]);
 
   const onScroll = useCallback(() => {
     track();
@@ -89,35 +107,41 @@ export function useScrollAnchoring(
     if (!restored.current) {
       restored.current = true;
       view.scrollTop = useDocStore.getState().docs[tabId]?.scrollTop ?? 0;
+      // Across, the page in view is centred: a column widened by larger sheets
+      // would otherwise show its empty left part beside a narrow page.
+      const page = currentPageAt(layout, view.scrollTop, view.clientHeight) - 1;
+      view.scrollLeft = anchoredScrollLeft(layout, view.clientWidth, {
+        page,
+        relX: 0.5,
+        x: view.clientWidth / 2,
+      });
     }
-    // New page sizes (the real ones arriving, or a page edit) keep the point
-    // on the current page's line where it was, so nothing jumps under the reader.
+    // Any other new layout (a zoom from the keys or the zoom control, new page
+    // sizes, a refit) keeps the point at the middle of the view where it was,
+    // so nothing jumps under the reader.
     const before = applied.current;
-    if (
-      !anchor.current &&
-      before &&
-      before.sizes !== pageSizes &&
-      !samePlaces(before.layout, layout)
-    ) {
-      const y = 0.4 * view.clientHeight;
-      anchor.current = {
-        ...anchorAt(before.layout, before.scrollTop + y, y),
-        relX: view.scrollLeft / Math.max(1, contentWidth(before.layout, view.clientWidth)),
-        x: 0,
-      };
+    if (!anchor.current && before && !samePlaces(before.layout, layout)) {
+      const middle = { x: before.viewWidth / 2, y: view.clientHeight / 2 };
+      anchor.current = placeAt(
+        before.layout,
+        before.viewWidth,
+        { top: before.scrollTop, left: before.scrollLeft },
+        middle,
+        { x: view.clientWidth / 2, y: view.clientHeight / 2 },
+      );
     }
     const pending = anchor.current;
     if (pending) {
       anchor.current = null;
       view.scrollTop = anchoredScrollTop(layout, pending);
-      view.scrollLeft = pending.relX * contentWidth(layout, view.clientWidth) - pending.x;
+      view.scrollLeft = anchoredScrollLeft(layout, view.clientWidth, pending);
     }
     if (request && request.nonce !== handledNonce.current) {
       handledNonce.current = request.nonce;
       view.scrollTop = layout.targets[Math.max(1, request.page) - 1] ?? 0;
     }
     track();
-  }, [viewRef, layout, pageSizes, settled, request, tabId, track]);
+  }, [viewRef, layout, settled, request, tabId, track]);
 
   /** Keeps `place` where it is in the view when the next layout is applied. */
   const holdPlace = useCallback((place: PlaceAnchor) => {

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useState, type RefObject } from 'react';
 import { useDocStore } from '../stores/docStore';
 import {
-  anchorAt,
   clampZoom,
   computeLayout,
   contentWidth,
@@ -9,7 +8,7 @@ import {
   type PageLayout,
   type ViewSize,
 } from './layout';
-import type { PlaceAnchor } from './useScrollAnchoring';
+import { placeAt, type PlaceAnchor } from './useScrollAnchoring';
 
 const WHEEL_FACTOR = 1.1;
 
@@ -80,11 +79,16 @@ export function useZoomAt(
       const box = view.getBoundingClientRect();
       const x = clientX - box.left;
       const y = clientY - box.top;
-      holdPlace({
-        ...anchorAt(layout, view.scrollTop + y, centre ? view.clientHeight / 2 : y),
-        relX: (view.scrollLeft + x) / Math.max(1, contentWidth(layout, view.clientWidth)),
-        x: centre ? view.clientWidth / 2 : x,
-      });
+      const centreOfView = { x: view.clientWidth / 2, y: view.clientHeight / 2 };
+      holdPlace(
+        placeAt(
+          layout,
+          view.clientWidth,
+          { top: view.scrollTop, left: view.scrollLeft },
+          { x, y },
+          centre ? centreOfView : { x, y },
+        ),
+      );
       useDocStore.getState().setZoom(tabId, 'custom', next);
     },
     [viewRef, layout, tabId, holdPlace],

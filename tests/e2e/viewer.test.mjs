@@ -1,0 +1,154 @@
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
+import { makeDrawingSet } from './lib/pdfs.mjs';
+import { answer, pause, userOf } from './lib/ui.mjs';
+
+const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
+const VIEW = `document.querySelector('[data-document-view]')`;
+// The page the navigator shows once it has not changed for half a second.
+const restingPage = (app) =>
+  app.session.executeAsync(`const done = arguments[0]; let last = null; let since = 0;
+    const t = setInterval(() => { const v = ${PAGE_FIELD}.value; if (v !== last) { last = v; since = 0; }
+      else if ((since += 50) >= 500) { clearInterval(t); done(Number(v)); } }, 50);`);
+// Where a point of the view (window coordinates; the view's middle when not given) lies on page n: the fractions
+// across and down the page.
+const placeOn = (user, n, point) => user.state(`const v = ${VIEW}.getBoundingClientRect();
+  const p = document.querySelector('.pdf-page[data-page-number="${n}"]')?.getBoundingClientRect();
+  if (!p) return null;
+  const x = ${point ? point.x : `v.left + ${VIEW}.clientWidth / 2`};
+  const y = ${point ? point.y : `v.top + ${VIEW}.clientHeight / 2`};
+  return { x: (x - p.left) / p.width, y: (y - p.top) / p.height, scale: p.width / 1224 };`);
+// Whether page n lies wholly inside the view's visible area.
+const wholeInView = (n) => `const view = ${VIEW}; const v = view.getBoundingClientRect();
+  const p = document.querySelector('.pdf-page[data-page-number="${n}"]')?.getBoundingClientRect();
+  return !!p && p.left >= v.left && p.top >= v.top && p.right <= v.left + view.clientWidth
+    && p.bottom <= v.top + view.clientHeight;`;
+
+// A Letter cover followed by an ARCH E and an ARCH D sheet, each with a line of text.
+async function packet() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (const [w, h, label] of [[612, 792, 'Cover sheet'], [2592, 3456, 'ARCH E sheet'], [2592, 1728, 'ARCH D sheet']]) {
+    doc.addPage([w, h]).drawText(label, { x: 72, y: h - 100, size: 24, font });
+  }
+  return doc.save();
+}
+
+// Letter pages shown through a crop box away from the page's origin.
+async function cropped() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let i = 1; i <= 2; i++) {
+    const page = doc.addPage([1000, 1200]);
+    page.drawText(`Cropped page ${i}`, { x: 400, y: 1000, size: 24, font });
+    page.setCropBox(300, 300, 612, 792);
+  }
+  return doc.save();
+}
+
+describe('the document view on large and mixed sets', () => {
+  const profile = makeProfile();
+  const set = join(profile.home, 'Tower set.pdf');
+  const mixed = join(profile.home, 'Packet.pdf');
+  const crop = join(profile.home, 'Cropped.pdf');
+  let app;
+  let user;
+
+  before(async () => {
+    writeFileSync(set, await makeDrawingSet(Array.from({ length: 300 }, (_, i) => ({ number: `A-${i + 1}` }))));
+    writeFileSync(mixed, await packet());
+    writeFileSync(crop, await cropped());
+    app = await RunningApp.start({ profile, args: [mixed] });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const openTab = async (path, text) => {
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await answer('Open PDF', 'ctrl+l', { type: path }, 'Return', 'Return');
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(path)}
+      && document.querySelector('.pdf-page .textLayer')?.textContent.includes(${JSON.stringify(text)})`, 30000);
+  };
+
+  it('opens a packet of mixed sizes with its Letter cover whole in view, centred in the column', async () => {
+    await user.waitFor(`return document.querySelector('.pdf-page[data-page-number="1"] .textLayer')?.textContent.includes('Cover sheet')`, 20000);
+    // The real sizes of the ARCH sheets have arrived once the column is wider than the view.
+    await user.waitFor(`return ${VIEW}.scrollWidth > ${VIEW}.clientWidth + 100`, 20000);
+    await app.session.afterPaint();
+    assert.ok(await user.state(wholeInView(1)), 'page 1 is whole in view');
+    const centred = await user.state(`const view = ${VIEW}; const v = view.getBoundingClientRect();
+      const p = document.querySelector('.pdf-page[data-page-number="1"]').getBoundingClientRect();
+      return Math.abs((p.left + p.right) / 2 - (v.left + view.clientWidth / 2));`);
+    assert.ok(centred < 2, `page 1 is ${centred} px off the middle`);
+    await user.shot('viewer-mixed-packet');
+  });
+
+  it('shows the cover whole again when its tab comes back', async () => {
+    await openTab(crop, 'Cropped page 1');
+    await pause(500);
+    assert.ok(await user.state(wholeInView(1)), 'page 1 of the cropped file is whole in view');
+    const tab = await user.centre(`[role=tab][title="${mixed}"]`);
+    await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(mixed)}
+      && !!document.querySelector('.pdf-page[data-page-number="1"]')`);
+    await app.session.afterPaint();
+    assert.ok(await user.state(wholeInView(1)), 'page 1 of the packet is whole in view');
+  });
+
+  it('keeps the sheet and the point at the middle of the view through zooms on a 300-sheet set', async () => {
+    await openTab(set, 'Drawing 1');
+    const field = await user.centre('input[aria-label="Page number"]');
+    await user.mouse(['mousemove', field.x, field.y], ['click', '1']);
+    await user.waitFor(`return document.activeElement === ${PAGE_FIELD}`);
+    await user.mouse(['key', 'ctrl+a'], ['type', '58'], ['key', 'Return']);
+    assert.equal(await restingPage(app), 58);
+    // Focus on the document, as after a click on the sheet.
+    const sheet = await user.centre('.pdf-page[data-page-number="58"]');
+    await user.mouse(['mousemove', sheet.x, sheet.y], ['click', '1']);
+    let was = await placeOn(user, 58);
+    const zooms = [['key', 'ctrl+equal'], ['key', 'ctrl+equal'], ['key', 'ctrl+equal'], 'Zoom out (Ctrl+-)', 'Zoom in (Ctrl+=)'];
+    for (const zoom of zooms) {
+      if (typeof zoom === 'string') {
+        const button = await user.centre(`button[title="${zoom}"]`);
+        await user.mouse(['mousemove', button.x, button.y], ['click', '1']);
+      } else {
+        await user.mouse(zoom);
+      }
+      await user.waitFor(`return !!document.querySelector('.pdf-page[data-page-number="58"]')`);
+      assert.equal(await restingPage(app), 58, `after ${zoom}`);
+      const now = await placeOn(user, 58);
+      assert.notEqual(now.scale.toFixed(3), was.scale.toFixed(3), `${zoom} zoomed`);
+      assert.ok(Math.abs(now.x - was.x) < 0.01 && Math.abs(now.y - was.y) < 0.01,
+        `${zoom}: the middle of the view moved from ${JSON.stringify(was)} to ${JSON.stringify(now)}`);
+      was = now;
+    }
+
+    // Ctrl+wheel keeps the point under the pointer.
+    const view = await user.centre('[data-document-view]');
+    const pointer = { x: view.left + view.w * 0.3, y: view.top + view.h * 0.7 };
+    const under = await placeOn(user, 58, pointer);
+    await user.mouse(['mousemove', pointer.x, pointer.y], ['keydown', 'ctrl'], ['click', '4'], ['keyup', 'ctrl']);
+    await user.waitFor(`return document.querySelector('.pdf-page[data-page-number="58"]')?.getBoundingClientRect().width / 1224
+      > ${under.scale * 1.05}`);
+    const after = await placeOn(user, 58, pointer);
+    assert.ok(Math.abs(after.x - under.x) < 0.01 && Math.abs(after.y - under.y) < 0.01,
+      `the point under the pointer moved from ${JSON.stringify(under)} to ${JSON.stringify(after)}`);
+    await user.shot('viewer-zoomed-sheet-58');
+  });
+
+  it('goes on from the end with a page key pressed straight after End', async () => {
+    const view = await user.centre('[data-document-view]');
+    await user.mouse(['mousemove', view.x, view.y], ['click', '1'], ['key', 'ctrl+0']);
+    await user.mouse(['key', 'End', 'Next']);
+    assert.equal(await restingPage(app), 300);
+    await user.mouse(['key', 'Home', 'Next']);
+    assert.equal(await restingPage(app), 2);
+  });
+});
