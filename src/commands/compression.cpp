@@ -96,9 +96,9 @@ Json detect_ghostscript() {
 void register_compression_commands(CommandTable& table) {
   table.job("gs_compress", [](const CommandCall& call) -> JobWork {
     auto job_id = call.arg<std::string>("jobId");
-    auto gs_path = call.arg<std::string>("gsPath");
-    auto input_path = call.arg<std::string>("inputPath");
-    auto output_path = call.arg<std::string>("outputPath");
+    auto gs_path = call.path("gsPath");
+    auto input_path = call.input_path("inputPath");
+    auto output_path = call.path("outputPath");
     auto preset = call.arg<std::string>("preset");
     return [&app = call.app(), job_id, gs_path, input_path, output_path, preset] {
       return to_reply(gs_compress(app, job_id, gs_path, input_path, output_path, preset));
@@ -106,8 +106,8 @@ void register_compression_commands(CommandTable& table) {
   });
   table.job("pdfcpu_optimize", [](const CommandCall& call) -> JobWork {
     auto job_id = call.arg<std::string>("jobId");
-    auto input_path = call.arg<std::string>("inputPath");
-    auto output_path = call.arg<std::string>("outputPath");
+    auto input_path = call.input_path("inputPath");
+    auto output_path = call.path("outputPath");
     return [&app = call.app(), job_id, input_path, output_path] {
       return to_reply(pdfcpu_optimize(app, job_id, input_path, output_path));
     };

@@ -1,9 +1,5 @@
 #include "commands/files.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "lib/atomic_file.hpp"
 #include "lib/text.hpp"
 #include "lib/whole_file.hpp"
@@ -23,16 +19,12 @@ Result<std::string> decode_path_header(std::string_view value) {
   return std::move(*decoded);
 }
 
-// The system calls take a path up to its first zero byte, which would name another file.
-bool has_zero_byte(std::string_view path) { return path.find('\0') != std::string_view::npos; }
-
 }  // namespace
 
 Result<Bytes> read_file_bytes(const std::string& path) {
-  if (has_zero_byte(path)) return fail("Failed to read " + path + ": " + system_error_text(EINVAL));
-  WholeFileRead content = read_whole_file_or_errno(path);
-  if (content.error) return fail("Failed to read " + path + ": " + system_error_text(content.error));
-  return Bytes(content.bytes.begin(), content.bytes.end());
+  auto content = read_whole_file_bytes_or_errno(path);
+  if (content.error) return fail("Failed to read " + path + ": " + whole_file_error_text(content.error));
+  return std::move(content.bytes);
 }
 
 Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body) {
@@ -42,7 +34,7 @@ Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body)
   if (!path) return std::move(path).take_error();
   const Bytes* bytes = std::get_if<Bytes>(&body);
   if (!bytes) return fail("expected raw body");
-  if (has_zero_byte(*path)) return fail("Failed to write " + *path + ": " + system_error_text(EINVAL));
+  if (auto refusal = page_path_refusal(*path)) return fail("Failed to write " + *path + ": " + *refusal);
   const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (auto written = write_file_atomically(*path, data); !written) {
     return fail("Failed to write " + *path + ": " + written.error());
@@ -51,20 +43,19 @@ Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body)
 }
 
 Result<std::uint64_t> get_file_size(const std::string& path) {
-  if (has_zero_byte(path)) return fail("Failed to stat " + path + ": " + system_error_text(EINVAL));
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail("Failed to stat " + path + ": " + system_error_text(errno));
-  return static_cast<std::uint64_t>(info.st_size);
+  const RegularFileSize file = regular_file_size(path);
+  if (file.error) return fail("Failed to stat " + path + ": " + whole_file_error_text(file.error));
+  return file.size;
 }
 
 void register_file_commands(CommandTable& table) {
   table.plain("read_file_bytes",
-              [](const CommandCall& call) { return to_reply(read_file_bytes(call.arg<std::string>("path"))); });
+              [](const CommandCall& call) { return to_reply(read_file_bytes(call.path("path"))); });
   table.plain("write_file_bytes", [](const CommandCall& call) {
     return to_reply(write_file_bytes(call.request().headers, call.request().body));
   });
   table.plain("get_file_size",
-              [](const CommandCall& call) { return to_reply(get_file_size(call.arg<std::string>("path"))); });
+              [](const CommandCall& call) { return to_reply(get_file_size(call.path("path"))); });
 }
 
 }  // namespace korvenast

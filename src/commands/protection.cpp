@@ -63,8 +63,8 @@ void register_protection_commands(CommandTable& table) {
   const auto password_job = [](auto body) {
     return [body](const CommandCall& call) -> JobWork {
       auto job_id = call.arg<std::string>("jobId");
-      auto input_path = call.arg<std::string>("inputPath");
-      auto output_path = call.arg<std::string>("outputPath");
+      auto input_path = call.input_path("inputPath");
+      auto output_path = call.path("outputPath");
       auto password = call.arg<std::string>("password");
       return [&app = call.app(), body, job_id, input_path, output_path, password] {
         return to_reply(body(app, job_id, input_path, output_path, password));
@@ -75,7 +75,7 @@ void register_protection_commands(CommandTable& table) {
   table.job("pdf_encrypt", password_job(pdf_encrypt));
   table.job("pdf_is_encrypted", [](const CommandCall& call) -> JobWork {
     auto job_id = call.arg<std::string>("jobId");
-    auto path = call.arg<std::string>("path");
+    auto path = call.input_path("path");
     return [&app = call.app(), job_id, path] { return to_reply(pdf_is_encrypted(app, job_id, path)); };
   });
 }

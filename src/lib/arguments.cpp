@@ -1,9 +1,12 @@
 #include "lib/arguments.hpp"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <limits>
 
 #include "lib/text.hpp"
+#include "lib/whole_file.hpp"
 
 namespace korvenast {
 namespace {
@@ -39,6 +42,20 @@ std::optional<Int> as_unsigned(const Json& value, std::string_view expected, std
 }
 
 }  // namespace
+
+std::optional<std::string> argument_with_nul(const Json& args) {
+  if (!args.is_object()) return std::nullopt;
+  for (const auto& [key, value] : args.items()) {
+    if (value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos) return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> page_path_refusal(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return std::string(kNulRefusal);
+  if (!path.starts_with('/')) return "the path is not absolute";
+  return std::nullopt;
+}
 
 std::string describe_json(const Json& value) {
   switch (value.type()) {
@@ -88,7 +105,24 @@ template <>
 std::string CommandCall::arg<std::string>(std::string_view key) const {
   const Json& value = require(key);
   if (!value.is_string()) reject(key, invalid_type(value, "a string"));
-  return value.get<std::string>();
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos) reject(key, std::string(kNulRefusal));
+  return text;
+}
+
+std::string CommandCall::path(std::string_view key) const {
+  std::string text = arg<std::string>(key);
+  if (auto refusal = page_path_refusal(text)) reject(key, *refusal);
+  return text;
+}
+
+std::string CommandCall::input_path(std::string_view key) const {
+  std::string text = path(key);
+  struct stat info {};
+  if (::stat(text.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    reject(key, std::string(kNotRegularFileText));
+  }
+  return text;
 }
 
 template <>
@@ -115,7 +149,9 @@ std::optional<std::string> CommandCall::arg<std::optional<std::string>>(std::str
   const Json* value = find(key);
   if (!value || value->is_null()) return std::nullopt;
   if (!value->is_string()) reject(key, invalid_type(*value, "a string"));
-  return value->get<std::string>();
+  const auto& text = value->get_ref<const std::string&>();
+  if (text.find('\0') != std::string::npos) reject(key, std::string(kNulRefusal));
+  return text;
 }
 
 template <>

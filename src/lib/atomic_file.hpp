@@ -16,7 +16,7 @@ namespace korvenast {
 
 class AtomicFileWriter {
  public:
-  // Starts a replacement of `target`. Without `mode` the file keeps the old file's permissions, or gets the
+  // Starts a replacement of `target`, which must be a regular file or not exist. Without `mode` the file keeps the old file's permissions, or gets the
   // usual ones (0666 less the umask) when it is new. A target that is a link is replaced where the link points.
   static Result<AtomicFileWriter> begin(const std::filesystem::path& target, std::optional<mode_t> mode = {});
 
@@ -39,7 +39,13 @@ class AtomicFileWriter {
   int fd_ = -1;
 };
 
-// Errors are the system error text of the failing step.
+// Removes the temporary files that writers of an earlier run left in `folder` when they were killed: names of the
+// writer's own pattern whose process is gone, unchanged since this process started. A write does this once per
+// folder by itself; start-up calls it for the program's own data folder.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// Errors are the system error text of the failing step, or "not a regular file" for a target that exists and is
+// something else (a device, a pipe).
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    std::optional<mode_t> mode = {});
 

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "lib/json_text.hpp"
+
 namespace korvenast {
 
 std::optional<std::string_view> HeaderMap::get(std::string_view name) const {
@@ -9,6 +11,18 @@ std::optional<std::string_view> HeaderMap::get(std::string_view name) const {
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
   }
   return std::nullopt;
+}
+
+Result<RequestBody> decode_request_body(Bytes body, bool raw_bytes) {
+  if (raw_bytes) return RequestBody(std::move(body));
+  if (body.empty()) return RequestBody(Json::object());
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  if (!json_depth_within(text, kMaxRequestNesting)) {
+    return fail("invalid args: the request body nests deeper than " + std::to_string(kMaxRequestNesting) + " levels");
+  }
+  Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return fail("invalid args: the request body is not valid JSON");
+  return RequestBody(std::move(parsed));
 }
 
 ReplyHandle::~ReplyHandle() {

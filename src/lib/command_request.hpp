@@ -83,6 +83,13 @@ struct CommandRequest {
   std::shared_ptr<ReplyHandle> reply;
 };
 
+// How deep a request's JSON may nest: far beyond any real argument, far short of exhausting a stack.
+inline constexpr std::size_t kMaxRequestNesting = 256;
+
+// A request's body as the channel received it: raw bytes stay bytes; else its JSON ({} for an empty body).
+// Fails with the text the page sees when the JSON is malformed or nests deeper than kMaxRequestNesting.
+Result<RequestBody> decode_request_body(Bytes body, bool raw_bytes);
+
 // Turns a body's outcome into the reply the page receives.
 template <class T>
 CommandReply to_reply(Result<T> result) {

@@ -8,10 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -76,18 +78,59 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// One sender's message, or none when it is not a valid hand-over in time.
-std::optional<Handover> read_handover(int fd, int stop_fd, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  unsigned char prefix[4];
-  if (!read_exactly(fd, reinterpret_cast<char*>(prefix), sizeof prefix, deadline, stop_fd)) return std::nullopt;
-  const std::uint32_t length = (std::uint32_t(prefix[0]) << 24) | (std::uint32_t(prefix[1]) << 16) |
-                               (std::uint32_t(prefix[2]) << 8) | std::uint32_t(prefix[3]);
-  if (length == 0 || length > kMaxHandoverBytes) return std::nullopt;
-  std::string json(length, '\0');
-  if (!read_exactly(fd, json.data(), json.size(), deadline, stop_fd)) return std::nullopt;
-  return decode_handover(json);
-}
+// One sender's message as it arrives, read a piece at a time whenever its socket is readable, so that many senders
+// are served at once and a silent one holds up no other.
+class PendingHandover {
+ public:
+  PendingHandover(int fd, Clock::time_point deadline) : fd_(fd), deadline_(deadline) {}
+  PendingHandover(PendingHandover&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), deadline_(other.deadline_), bytes_(std::move(other.bytes_)) {}
+  PendingHandover& operator=(PendingHandover&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    deadline_ = other.deadline_;
+    bytes_ = std::move(other.bytes_);
+    return *this;
+  }
+  ~PendingHandover() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd() const { return fd_; }
+  Clock::time_point deadline() const { return deadline_; }
+  // Hands the socket over to the answer.
+  int release() { return std::exchange(fd_, -1); }
+
+  enum class Step { more, done, dropped };
+  // Reads what has arrived; `done` once the message is whole, `dropped` when it cannot become a valid one.
+  Step read_available() {
+    char chunk[4096];
+    for (;;) {
+      const std::size_t wanted = expected() - bytes_.size();
+      const ssize_t n = ::recv(fd_, chunk, std::min(wanted, sizeof chunk), MSG_DONTWAIT);
+      if (n == 0) return Step::dropped;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno == EAGAIN ? Step::more : Step::dropped;
+      bytes_.append(chunk, static_cast<std::size_t>(n));
+      if (bytes_.size() == 4 && (length() == 0 || length() > kMaxHandoverBytes)) return Step::dropped;
+      if (bytes_.size() == expected()) return Step::done;
+    }
+  }
+  std::string_view json() const { return std::string_view(bytes_).substr(4); }
+
+ private:
+  std::uint32_t length() const {
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes_[i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+  }
+  std::size_t expected() const { return bytes_.size() < 4 ? 4 : 4 + std::size_t(length()); }
+
+  int fd_;
+  Clock::time_point deadline_;
+  std::string bytes_;
+};
+
+// Senders read at once at most; more wait in the listen queue.
+constexpr std::size_t kMaxPendingHandovers = 64;
 
 }  // namespace
 
@@ -199,22 +242,57 @@ Result<std::unique_ptr<HandoverListener>> HandoverListener::start(const fs::path
   }
   State* raw = state.get();
   state->thread = std::thread([raw, receiver = std::move(receiver), read_timeout] {
+    std::vector<PendingHandover> pending;
+    std::vector<pollfd> entries;
     for (;;) {
-      pollfd entries[2] = {{raw->listen_fd, POLLIN, 0}, {raw->stop_pipe[0], POLLIN, 0}};
-      if (::poll(entries, 2, -1) < 0) {
+      const auto now = Clock::now();
+      std::erase_if(pending, [&](const PendingHandover& p) { return p.deadline() <= now; });
+      entries.assign({{raw->stop_pipe[0], POLLIN, 0},
+                      {raw->listen_fd, static_cast<short>(pending.size() < kMaxPendingHandovers ? POLLIN : 0), 0}});
+      auto next_deadline = Clock::time_point::max();
+      for (const auto& p : pending) {
+        entries.push_back({p.fd(), POLLIN, 0});
+        next_deadline = std::min(next_deadline, p.deadline());
+      }
+      int timeout = -1;
+      if (!pending.empty()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - Clock::now()).count();
+        timeout = static_cast<int>(std::max<long long>(left, 0));
+      }
+      if (::poll(entries.data(), entries.size(), timeout) < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (entries[1].revents) return;
-      const int fd = ::accept4(raw->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::optional<Handover> handover;
-      if (peer_is_same_user(fd)) handover = read_handover(fd, raw->stop_pipe[0], read_timeout);
-      if (!handover) {
-        ::close(fd);
-        continue;
+      if (entries[0].revents) return;
+      std::vector<PendingHandover> still;
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (!entries[i + 2].revents) {
+          still.push_back(std::move(pending[i]));
+          continue;
+        }
+        switch (pending[i].read_available()) {
+          case PendingHandover::Step::more:
+            still.push_back(std::move(pending[i]));
+            break;
+          case PendingHandover::Step::done:
+            if (auto handover = decode_handover(pending[i].json())) {
+              receiver(std::move(*handover), std::make_shared<HandoverAck>(pending[i].release()));
+            }
+            break;
+          case PendingHandover::Step::dropped:
+            break;
+        }
       }
-      receiver(std::move(*handover), std::make_shared<HandoverAck>(fd));
+      pending = std::move(still);
+      if (entries[1].revents & POLLIN) {
+        const int fd = ::accept4(raw->listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (!peer_is_same_user(fd)) {
+          ::close(fd);
+          continue;
+        }
+        pending.emplace_back(fd, Clock::now() + read_timeout);
+      }
     }
   });
   return std::unique_ptr<HandoverListener>(new HandoverListener(std::move(state)));

@@ -9,7 +9,9 @@
 #include "commands/command_table.hpp"
 #include "commands/migration.hpp"
 #include "commands/sidecar/jobs.hpp"
+#include "commands/sidecar/tool_runner.hpp"
 #include "lib/app_context.hpp"
+#include "lib/atomic_file.hpp"
 #include "lib/fatal.hpp"
 #include "lib/text.hpp"
 #include "platform/application.hpp"
@@ -24,7 +26,10 @@ namespace korvenast {
 namespace {
 
 // Runs once the main window exists, before the page's first request is served; it always succeeds.
-void setup_hook(App& app) { migrate_legacy_app_data(app.paths().app_data_dir, system_keyring()); }
+void setup_hook(App& app) {
+  migrate_legacy_app_data(app.paths().app_data_dir, system_keyring());
+  if (app.paths().app_data_dir) remove_stale_temporaries(*app.paths().app_data_dir);
+}
 
 // A second launch's arguments go to every page; the main window comes to the front.
 void on_second_instance(platform::Application& app, const std::vector<std::string>& args, const std::string& cwd) {
@@ -60,6 +65,7 @@ AppContext build_context_on_thread() {
 }  // namespace
 
 void run(int argc, char** argv) {
+  end_tool_groups_on_termination();
   platform::ApplicationBuilder builder;
   builder.setup_hook(setup_hook);
   builder.plugin(platform::make_single_instance_plugin(on_second_instance));

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <semaphore>
 
 #include "lib/text.hpp"
+#include "lib/whole_file.hpp"
 #include "platform/gobject_ptr.hpp"
 
 namespace korvenast {
@@ -40,8 +42,8 @@ struct FileClose {
 };
 
 Result<GObjectPtr<PopplerDocument>> open_document(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("open pdf: " + system_error_text(errno));
+  const int fd = open_regular_file(path);
+  if (fd < 0) return fail("open pdf: " + whole_file_error_text(-fd));
   GError* raw_error = nullptr;
   // The document takes the descriptor over.
   PopplerDocument* document = poppler_document_new_from_fd(fd, nullptr, &raw_error);
@@ -49,6 +51,17 @@ Result<GObjectPtr<PopplerDocument>> open_document(const std::string& path) {
   if (!document) return fail("open pdf: " + std::string(error ? error->message : "unknown error"));
   return adopt(document);
 }
+
+// Page images are large: a few at once keep memory bounded however many calls come in.
+std::counting_semaphore<> render_slots(2);
+
+class RenderSlot {
+ public:
+  RenderSlot() { render_slots.acquire(); }
+  RenderSlot(const RenderSlot&) = delete;
+  RenderSlot& operator=(const RenderSlot&) = delete;
+  ~RenderSlot() { render_slots.release(); }
+};
 
 std::uint32_t pixels(double points, float scale) {
   const double value = std::round(static_cast<float>(points) * scale);
@@ -108,6 +121,13 @@ Result<void> write_png(cairo_surface_t* surface, std::uint32_t dpi, const std::s
 }
 
 }  // namespace
+
+std::uint32_t dpi_within_pixel_bound(PageSize page, std::uint32_t dpi) {
+  const double width_in = std::max(double(page.width), 1.0) / 72;
+  const double height_in = std::max(double(page.height), 1.0) / 72;
+  if (width_in * height_in * dpi * dpi <= kMaxRenderPixels) return dpi;
+  return std::max(1u, static_cast<std::uint32_t>(std::sqrt(kMaxRenderPixels / (width_in * height_in))));
+}
 
 struct PdfPages::Document {
   GObjectPtr<PopplerDocument> pdf;
@@ -177,10 +197,12 @@ Result<ImageSize> PdfPages::render_to_png(std::uint32_t page_number, std::uint32
   double width_pt = 0;
   double height_pt = 0;
   poppler_page_get_size(page.get(), &width_pt, &height_pt);
+  dpi = dpi_within_pixel_bound({static_cast<float>(width_pt), static_cast<float>(height_pt)}, dpi);
   const float scale = static_cast<float>(dpi) / 72.0f;
   const std::uint32_t width = pixels(width_pt, scale);
   const std::uint32_t height = pixels(height_pt, scale);
 
+  const RenderSlot slot;
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
@@ -206,7 +228,7 @@ Result<ImageSize> PdfPages::render_to_png(std::uint32_t page_number, std::uint32
     times->render = rendered - started;
     times->png_write = std::chrono::steady_clock::now() - rendered;
   }
-  return ImageSize{width, height};
+  return ImageSize{width, height, dpi};
 }
 
 Result<std::uint32_t> pdf_page_count(const std::string& path) {

@@ -22,7 +22,14 @@ struct PageSize {
 struct ImageSize {
   std::uint32_t width;
   std::uint32_t height;
+  std::uint32_t dpi;  // the resolution used, lower than asked when the page would pass kMaxRenderPixels
 };
+
+// One page image holds at most this many pixels (256 MB while drawn), whatever its size and the dpi asked for.
+inline constexpr double kMaxRenderPixels = 64'000'000;
+
+// `dpi`, or the highest lower one at which a page of this size stays within kMaxRenderPixels (at least 1).
+std::uint32_t dpi_within_pixel_bound(PageSize page, std::uint32_t dpi);
 
 enum class PageLayers {
   everything,    // page content, annotations and form fields, as a viewer shows the page
@@ -49,7 +56,8 @@ class PdfPages {
   std::uint32_t count() const;
   Result<std::vector<PageSize>> sizes() const;
 
-  // Renders page `page` (from 1) on white at `dpi` (held to 36..1200) and writes it as an 8-bit RGBA PNG with its
+  // Renders page `page` (from 1) on white at `dpi` (held to 36..1200, then lowered to the pixel bound; a few
+  // renders run at once, the rest wait) and writes it as an 8-bit RGBA PNG with its
   // resolution set, whatever the output's extension. Fails with "page numbers are 1-based", "page <n>: ",
   // "render: " or "write png: " and the error.
   Result<ImageSize> render_to_png(std::uint32_t page, std::uint32_t dpi, const std::string& output, PageLayers layers,

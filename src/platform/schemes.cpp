@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lib/arguments.hpp"
 #include "lib/capability.hpp"
 #include "lib/page_files.hpp"
 #include "lib/text.hpp"
@@ -120,19 +121,13 @@ void Host::serve_command(WebKitURISchemeRequest* request) {
   CommandRequest command;
   command.name = utf8_lossy(percent_decode_bytes(webkit_uri_scheme_request_get_path(request)));
   if (command.name.starts_with("/")) command.name.erase(0, 1);
-  Bytes body = read_body(request);
-  if (header(request, "Content-Type").starts_with("application/octet-stream")) {
-    command.body = std::move(body);
-  } else if (body.empty()) {
-    command.body = Json::object();
-  } else {
-    Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (parsed.is_discarded()) {
-      finish_json(request, 400, Json("invalid args: the request body is not valid JSON"));
-      return;
-    }
-    command.body = std::move(parsed);
+  auto body = decode_request_body(read_body(request),
+                                  header(request, "Content-Type").starts_with("application/octet-stream"));
+  if (!body) {
+    finish_json(request, 400, Json(body.error()));
+    return;
   }
+  command.body = std::move(*body);
   if (SoupMessageHeaders* map = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, map);
@@ -146,10 +141,14 @@ void Host::serve_command(WebKitURISchemeRequest* request) {
     const std::string full = command.name;
     const auto bar = full.find('|');
     const std::string group = full.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
-    PluginCall call{bar == std::string::npos ? "" : full.substr(bar + 1),
-                    std::holds_alternative<Json>(command.body) ? std::get<Json>(command.body) : Json::object(), caller,
-                    command.reply};
+    Json* args = std::get_if<Json>(&command.body);
+    PluginCall call{bar == std::string::npos ? "" : full.substr(bar + 1), args ? std::move(*args) : Json::object(),
+                    caller, command.reply};
     if (!call.args.is_object()) call.args = Json::object();
+    if (auto key = argument_with_nul(call.args)) {
+      call.reply->send(Error{"invalid args `" + *key + "` for command `" + full + "`: " + std::string(kNulRefusal)});
+      return;
+    }
     if (!capability_covers_window(caller->label) || !capability_admits(full)) {
       call.reply->send(Error{full + " not allowed"});
       return;

@@ -9,6 +9,7 @@
 
 #include "commands/kit/kit_archive.hpp"
 #include "commands/kit/kit_commands.hpp"
+#include "lib/json_text.hpp"
 
 namespace korvenast {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(Kit, HostileEntriesAreReadAsNotIncludedWithoutExhaustingMemory) {
             "error: Missing manifest — not a Company Kit file");
 }
 
-TEST(KitJsonDepth, CountsBracketsOutsideStrings) {
+TEST(JsonDepth, CountsBracketsOutsideStrings) {
   EXPECT_TRUE(json_depth_within(R"({"a":[[1]]})", 3));
   EXPECT_FALSE(json_depth_within(R"({"a":[[1]]})", 2));
   EXPECT_TRUE(json_depth_within(R"(["[[[[", "\"[[[["])", 1));

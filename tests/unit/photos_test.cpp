@@ -395,6 +395,10 @@ TEST_F(Photos, RefusalTexts) {
   const std::string jpeg = camera_jpeg(32, 32, std::nullopt);
   EXPECT_EQ(import(put("cut.jpg", jpeg.substr(0, 20))).error().rfind("cut.jpg: could not read image (", 0), 0u);
   EXPECT_EQ(import(put("cut.png", png.substr(0, 30))).error().rfind("cut.png: could not read image (", 0), 0u);
+  // Cut inside the picture data: refused, never imported with its lower part grey.
+  const std::string large = camera_jpeg(400, 300, std::nullopt);
+  EXPECT_EQ(import(put("half.jpg", large.substr(0, large.size() * 4 / 5))).error(),
+            "half.jpg: could not read image (Premature end of JPEG file)");
   EXPECT_EQ(import_photo("../x", put("ok.jpg", jpeg), 0, std::nullopt, std::nullopt).error(), "invalid job id");
 }
 

@@ -1,5 +1,6 @@
 #include "commands/ai/credentials.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +43,13 @@ std::size_t utf16_units(const std::string& text) {
 }
 
 }  // namespace
+
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
 
 std::string trim_unicode_whitespace(const std::string& text) {
   std::size_t begin = 0, end = text.size();
@@ -88,6 +96,8 @@ CredentialEntry gateway_token_entry() { return CredentialEntry("gateway_token");
 Result<void> ai_set_key(const std::string& key) {
   const std::string trimmed = trim_unicode_whitespace(key);
   if (trimmed.empty()) return fail("Key is empty");
+  // It becomes a request header, where a line break or other control character cannot go.
+  if (has_control_character(trimmed)) return fail("The key holds a line break or another control character");
   return api_key_entry().store(trimmed);
 }
 

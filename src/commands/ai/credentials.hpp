@@ -2,6 +2,7 @@
 // The two secrets of the assistant in the system keyring, and the plain commands that manage them.
 
 #include <string>
+#include <string_view>
 
 #include "lib/result.hpp"
 
@@ -31,6 +32,9 @@ Result<void> ai_delete_key();
 bool ai_key_status();
 Result<void> gateway_logout();
 bool gateway_status();
+
+// Whether the text holds a byte below 0x20 or 0x7F: a secret sent as a header value may not.
+bool has_control_character(std::string_view text);
 
 // The text without Unicode white space at either end.
 std::string trim_unicode_whitespace(const std::string& text);

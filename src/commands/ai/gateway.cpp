@@ -38,7 +38,11 @@ Result<Json> gateway_login(const std::string& url, const std::string& username, 
     return fail("Sign-in failed");
   }
   if (!body.contains("token") || !body["token"].is_string()) return fail("Malformed gateway response");
-  if (auto stored = gateway_token_entry().store(body["token"].get<std::string>()); !stored) {
+  const std::string token = trim_unicode_whitespace(body["token"].get<std::string>());
+  if (token.empty() || has_control_character(token)) {
+    return fail("Malformed gateway response: the token is empty or holds a control character");
+  }
+  if (auto stored = gateway_token_entry().store(token); !stored) {
     return std::move(stored).take_error();
   }
   return Json{{"user", body.value("user", Json())},

@@ -44,7 +44,5 @@ Result<Bytes> build_kit_archive(const std::vector<KitEntry>& documents);
 // in that key order, or the refusal text.
 Result<std::string> read_kit_archive(std::string_view archive, const KitLimits& limits = {});
 
-// Whether brackets nest no deeper than `max_depth` (strings skipped); a cheap check before parsing.
-bool json_depth_within(std::string_view text, std::size_t max_depth);
 
 }  // namespace korvenast

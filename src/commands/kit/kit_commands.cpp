@@ -75,13 +75,13 @@ Result<std::string> import_company_kit(const std::string& src_path, const KitLim
 void register_kit_commands(CommandTable& table) {
   // Packing and unpacking (up to the import limits) run off the UI thread.
   table.job("export_company_kit", [](const CommandCall& call) -> JobWork {
-    auto dest_path = call.arg<std::string>("destPath");
+    auto dest_path = call.path("destPath");
     return [paths = call.app().paths(), dest_path = std::move(dest_path)] {
       return to_reply(export_company_kit(paths, dest_path));
     };
   });
   table.job("import_company_kit", [](const CommandCall& call) -> JobWork {
-    return [src_path = call.arg<std::string>("srcPath")] {
+    return [src_path = call.input_path("srcPath")] {
       auto preview = import_company_kit(src_path);
       if (!preview) return to_reply(Result<Json>(std::move(preview).take_error()));
       return reply_json_text(std::move(*preview));

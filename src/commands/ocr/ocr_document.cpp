@@ -121,7 +121,7 @@ void render_pages(OcrRun& run) {
       run.errors.record(rendered.error());
       break;
     }
-    if (!run.queue.push({png, page, dpi}, [&] { return run.should_stop(); })) break;
+    if (!run.queue.push({png, page, rendered->dpi}, [&] { return run.should_stop(); })) break;
   }
   if (run.renderers_left.fetch_sub(1) == 1) run.queue.close();
 }
@@ -243,7 +243,7 @@ Result<std::string> ocr_document(App& app, const std::string& job_id, const std:
 void register_ocr_commands(CommandTable& table) {
   table.job("ocr_document", [](const CommandCall& call) -> JobWork {
     auto job_id = call.arg<std::string>("jobId");
-    auto input_path = call.arg<std::string>("inputPath");
+    auto input_path = call.input_path("inputPath");
     return [&app = call.app(), job_id, input_path] { return to_reply(ocr_document(app, job_id, input_path)); };
   });
 }

@@ -12,7 +12,8 @@ std::uint32_t ocr_dpi(PageSize page) {
   const double width_in = std::max(double(page.width) / 72, 0.1);
   const double height_in = std::max(double(page.height) / 72, 0.1);
   const double dpi = std::clamp(std::sqrt(32'000'000.0 / (width_in * height_in)), 0.0, 4294967295.0);
-  return std::clamp(static_cast<std::uint32_t>(dpi), 110u, 300u);
+  // Even the lowest choice stays within the render bound on a very large sheet.
+  return dpi_within_pixel_bound(page, std::clamp(static_cast<std::uint32_t>(dpi), 110u, 300u));
 }
 
 std::uint32_t ocr_worker_count(std::optional<unsigned> processors, std::uint32_t pages) {

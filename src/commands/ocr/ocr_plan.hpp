@@ -10,7 +10,8 @@
 
 namespace korvenast {
 
-// Aims each page image at about 32 million pixels, within 110 to 300 DPI: letter pages at 300, large sheets lower.
+// Aims each page image at about 32 million pixels, within 110 to 300 DPI: letter pages at 300, large sheets lower,
+// and below 110 only where the render bound asks it.
 std::uint32_t ocr_dpi(PageSize page);
 
 // One less than the processors, at most six, one on a machine of one or two, three when unknown; never more than

@@ -3,6 +3,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 // clang-format on
 
@@ -29,6 +30,7 @@ struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool truncated = false;
 };
 
 void jpeg_fail(j_common_ptr info) {
@@ -37,14 +39,22 @@ void jpeg_fail(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-// Warnings (a truncated file, extra bytes) leave a usable image; they are not printed.
-void jpeg_quiet(j_common_ptr /*info*/, int /*level*/) {}
+// Warnings are not printed. Extra bytes and the like leave a sound image, but a file that ends early would be
+// imported with its missing part grey: that one becomes an error once decoding is over.
+void jpeg_quiet(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (!error->truncated) info->err->format_message(info, error->message);
+    error->truncated = true;
+  }
+}
 
 void install_jpeg_errors(JpegError& error) {
   jpeg_std_error(&error.manager);
   error.manager.error_exit = jpeg_fail;
   error.manager.emit_message = jpeg_quiet;
   error.message[0] = '\0';
+  error.truncated = false;
 }
 
 // Everything the decoder touches lives here, so a jump out of libjpeg skips no destructor.
@@ -129,7 +139,7 @@ bool run_jpeg_decode(JpegDecode& d, std::string_view file, std::size_t max_bytes
     jpeg_read_scanlines(&d.info, &row, 1);
   }
   jpeg_finish_decompress(&d.info);
-  return true;
+  return !d.error.truncated;
 }
 
 struct JpegEncode {

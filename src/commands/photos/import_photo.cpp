@@ -108,7 +108,7 @@ void register_photo_commands(CommandTable& table) {
   // Decoding and resizing a camera photo takes a noticeable moment: it runs off the UI thread.
   table.job("import_photo", [](const CommandCall& call) -> JobWork {
     auto job_id = call.arg<std::string>("jobId");
-    auto path = call.arg<std::string>("path");
+    auto path = call.input_path("path");
     const auto index = call.arg<std::uint32_t>("index");
     const auto max_dim = call.arg<std::optional<std::uint32_t>>("maxDim");
     const auto quality = call.arg<std::optional<std::uint8_t>>("quality");

@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -94,15 +95,96 @@ std::vector<std::string> child_environment(const std::vector<std::pair<std::stri
   return env;
 }
 
+// The process groups of the tools running now, for a signal handler to end: fixed slots, no allocation.
+constexpr std::size_t kGroupSlots = 256;
+std::array<std::atomic<pid_t>, kGroupSlots> running_groups{};
+
+void remember_group(pid_t group) {
+  for (auto& slot : running_groups) {
+    pid_t empty = 0;
+    if (slot.compare_exchange_strong(empty, group)) return;
+  }
+}
+
+void forget_group(pid_t group) {
+  for (auto& slot : running_groups) {
+    pid_t found = group;
+    if (slot.compare_exchange_strong(found, 0)) return;
+  }
+}
+
+void end_groups_and_die(int signal_number) {
+  for (auto& slot : running_groups) {
+    if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGKILL);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// What the child does between fork and exec: async-signal-safe calls only. It dies with the thread that started it
+// (the job's thread, which waits for it), however the host ends.
+[[noreturn]] void become_tool(const char* program, char* const* argv, char* const* envp, const int (&fds)[3],
+                              pid_t parent, int report_fd) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);  // the host ended before the line above took effect
+  ::setpgid(0, 0);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &fallback, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int target = 0; target < 3; ++target) {
+    if (::dup2(fds[target], target) < 0) break;
+  }
+  ::execve(program, argv, envp);
+  const int error = errno;
+  (void)!::write(report_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
+// Starts the child in its own process group with `fds` as its standard input, output and error; the pid, or the
+// system's text for a failed start.
+Result<pid_t> start_child(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp,
+                               const int (&fds)[3]) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return fail(system_error_text(errno));
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) become_tool(program.c_str(), argv.data(), envp.data(), fds, parent, report[1]);
+  const int fork_error = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return fail(system_error_text(fork_error));
+  }
+  ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
+  int exec_error = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof exec_error)) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return fail(system_error_text(exec_error));
+  }
+  return pid;
+}
+
 // A started child in its own process group. Whatever way the run ends, the child is not left behind: if it has not
 // been reaped, its group is killed and it is waited for.
 class Child {
  public:
-  explicit Child(pid_t pid) : pid_(pid) { pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
+  explicit Child(pid_t pid) : pid_(pid) {
+    pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    remember_group(pid);
+  }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() {
     if (!reaped_) kill_and_reap();
+    forget_group(pid_);
   }
 
   void kill_and_reap() {
@@ -253,6 +335,14 @@ std::string failure_detail(const ToolOutput& output) {
 
 }  // namespace
 
+void end_tool_groups_on_termination() {
+  struct sigaction action {};
+  action.sa_handler = end_groups_and_die;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
 std::string tool_label(const std::filesystem::path& program) { return program.filename().stem().string(); }
 
 std::string path_argument(std::string_view path) {
@@ -272,23 +362,6 @@ Result<ToolOutput> run_tool(const RegisteredJob& job, const ToolRun& run) {
   auto err = make_pipe();
   if (!err) return start_failure(err.error());
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input->get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out->write_end.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err->write_end.get(), STDERR_FILENO);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   const std::string program = run.program.string();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -298,11 +371,10 @@ Result<ToolOutput> run_tool(const RegisteredJob& job, const ToolRun& run) {
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  const int spawn_error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawn_error != 0) return start_failure(system_error_text(spawn_error));
+  const int fds[3] = {input->get(), out->write_end.get(), err->write_end.get()};
+  auto started = start_child(program, argv, envp, fds);
+  if (!started) return start_failure(started.error());
+  const pid_t pid = *started;
 
   Child child(pid);
   input->reset();

@@ -1,6 +1,6 @@
 #pragma once
 // Runs one outside program for a job: hidden, in a process group of its own, every output line sent to the page
-// as "job-log:<id>", killed with its whole group when the job is cancelled.
+// as "job-log:<id>", killed with its whole group when the job is cancelled or the host ends.
 
 #include <filesystem>
 #include <optional>
@@ -32,6 +32,9 @@ struct ToolOutput {
 // Fails with "failed to start <label>: ...", "cancelled", "<label> wait failed: ..." or
 // "<label> exited with <status>: <detail>" (trimmed standard error, else standard output, at most 500 characters).
 Result<ToolOutput> run_tool(const RegisteredJob& job, const ToolRun& run);
+
+// Makes SIGTERM, SIGHUP and SIGINT kill every running tool's process group before the host ends by them.
+void end_tool_groups_on_termination();
 
 // The program of "tesseract", "qpdf" or "pdfcpu" in the resource folder's "bin". Fails with "unknown tool <name>"
 // or "tool_unavailable: <name> (missing <path>)".
