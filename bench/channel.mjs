@@ -1,44 +1,108 @@
-// Prints start-up and command-channel figures for the real window under Xvfb.
-// Run: KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
-//        dbus-run-session -- node bench/channel.mjs
+// Prints start-up and command-channel figures for the real window under Xvfb, each beside a minimal WebKitGTK
+// window (bench/minimal_window.cpp), in interleaved rounds.
+// Run from the repository root after building the test build:
+//   env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/channel.mjs
+// KORVENAST_BINARY (default build-test/src/korvenast) picks the program, MINIMAL_WINDOW (default
+// build-test/bench/korvenast_minimal_window) the reference, ROUNDS (default 5) the rounds.
 
-import { execFile } from 'node:child_process';
-import { join } from 'node:path';
-import { promisify } from 'node:util';
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 
-import { RunningApp } from '../tests/e2e/lib/app.mjs';
+process.env.KORVENAST_BINARY ??= 'build-test/src/korvenast';
+const { RunningApp, binary, makeProfile } = await import('../tests/e2e/lib/app.mjs');
 
-const run = promisify(execFile);
+const minimalWindow = resolve(process.env.MINIMAL_WINDOW ?? 'build-test/bench/korvenast_minimal_window');
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
-
-async function windowShownAfter(start) {
-  for (;;) {
-    const { stdout } = await run('xwininfo', ['-root', '-tree']).catch(() => ({ stdout: '' }));
-    if (stdout.includes('"Korvenast"')) return Date.now() - start;
-    await new Promise((r) => setTimeout(r, 5));
-  }
-}
+// A busy machine can be slow; nothing here should give up before this.
+const PATIENCE_MS = 300_000;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const shown = [];
-const loaded = [];
-let roundTrip = null;
-let throughput = null;
-for (let i = 0; i < ROUNDS; i++) {
+// Runs the reference window in one mode and resolves its first line of output.
+function runMinimal(mode) {
+  return new Promise((resolveLine, reject) => {
+    const child = spawn(minimalWindow, [mode], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    const timer = setTimeout(() => child.kill('SIGKILL'), PATIENCE_MS);
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.on('error', reject);
+    child.on('exit', () => {
+      clearTimeout(timer);
+      const line = out.split('\n')[0];
+      if (line) resolveLine(line);
+      else reject(new Error(`the minimal window (${mode}) printed nothing`));
+    });
+  });
+}
+
+async function minimalStartup() {
   const start = Date.now();
-  const shownPromise = windowShownAfter(start);
-  const app = await RunningApp.start();
-  shown.push(await shownPromise);
-  loaded.push(
-    await app.session.execute(
-      `const nav = performance.getEntriesByType('navigation')[0];
-       return performance.timeOrigin + nav.loadEventEnd - arguments[0];`,
-      start,
-    ),
-  );
-  if (i === 0) {
-    throughput = await app.session.executeAsync(`
+  return Number(await runMinimal('ready')) - start;
+}
+
+// Exec to the main page's first listener, as the test build writes it, without a driver in between.
+async function programStartup() {
+  const profile = makeProfile();
+  const stamp = join(profile.root, 'ready-stamp');
+  const start = Date.now();
+  const child = spawn(binary, [], {
+    env: {
+      ...process.env,
+      HOME: profile.home,
+      XDG_DATA_HOME: profile.dataHome,
+      XDG_CONFIG_HOME: join(profile.home, '.config'),
+      XDG_CACHE_HOME: join(profile.home, '.cache'),
+      XDG_RUNTIME_DIR: profile.runtimeDir,
+      KORVENAST_READY_STAMP: stamp,
+    },
+    stdio: 'ignore',
+  });
+  const end = Date.now() + PATIENCE_MS;
+  while (!existsSync(stamp) || readFileSync(stamp, 'utf8').trim() === '') {
+    if (Date.now() > end || child.exitCode !== null) throw new Error('the program never reported its page ready');
+    await sleep(5);
+  }
+  const ready = Number(readFileSync(stamp, 'utf8').trim()) - start;
+  const exited = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  await exited;
+  rmSync(profile.root, { recursive: true, force: true });
+  return ready;
+}
+
+// 1000 calls of a small command from the page, timed by the page, in batches that fit the driver's waits.
+async function programRoundTrip(app) {
+  const call = `const call = () => fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
+      method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then((r) => r.json());`;
+  await app.session.executeAsync(`${call} const done = arguments[0];
+    (async () => { for (let k = 0; k < 50; k++) await call(); done(true); })();`);
+  const times = [];
+  let total = 0;
+  for (let batch = 0; batch < 10; batch++) {
+    const result = await app.session.executeAsync(
+      `${call} const done = arguments[0];
+       (async () => {
+         const times = [];
+         const begin = performance.now();
+         for (let k = 0; k < 100; k++) { const t = performance.now(); await call(); times.push(performance.now() - t); }
+         done({times, total: performance.now() - begin});
+       })();`,
+    );
+    times.push(...result.times);
+    total += result.total;
+  }
+  times.sort((a, b) => a - b);
+  return { median: times[500], p95: times[950], mean: total / 1000 };
+}
+
+async function programThroughput(app) {
+  return app.session.call(
+    'POST',
+    '/execute/async',
+    {
+      script: `
       const [path, done] = arguments;
       const size = 100 * 1024 * 1024;
       const bytes = new Uint8Array(size);
@@ -55,31 +119,53 @@ for (let i = 0; i < ROUNDS; i++) {
         const back = new Uint8Array(await r.arrayBuffer());
         const read = performance.now() - t;
         done({write, read, same: back.length === size && back[4096] === bytes[4096]});
-      })();`, join(app.profile.root, 'throughput.bin'));
-    roundTrip = await app.session.executeAsync(`
-      const done = arguments[0];
-      const times = [];
-      const call = () => fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
-        method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then((r) => r.json());
-      (async () => {
-        const begin = performance.now();
-        for (let k = 0; k < 1000; k++) { const t = performance.now(); await call(); times.push(performance.now() - t); }
-        const mean = (performance.now() - begin) / 1000;
-        times.sort((a, b) => a - b);
-        done({median: times[500], p95: times[950], mean});
-      })();`);
-  }
-  await app.stop();
+      })();`,
+      args: [join(app.profile.root, 'throughput.bin')],
+    },
+    PATIENCE_MS,
+  );
 }
 
-console.log(`window shown after launch:  median ${median(shown)} ms over ${ROUNDS} starts (includes the driver's launch)`);
-console.log(`page loaded after launch:   median ${median(loaded).toFixed(0)} ms`);
+const startups = { program: [], minimal: [] };
+const trips = { program: [], minimal: [] };
+let throughput = null;
+for (let round = 0; round < ROUNDS; round++) {
+  startups.program.push(await programStartup());
+  startups.minimal.push(await minimalStartup());
+
+  const app = await RunningApp.start();
+  try {
+    await app.session.call('POST', '/timeouts', { script: PATIENCE_MS });
+    trips.program.push(await programRoundTrip(app));
+    if (round === 0) throughput = await programThroughput(app);
+  } finally {
+    await app.stop();
+  }
+  trips.minimal.push(JSON.parse(await runMinimal('roundtrip')));
+}
+
+const ratio = (a, b) => (a / b).toFixed(2);
+const programStart = median(startups.program);
+const minimalStart = median(startups.minimal);
 console.log(
-  `small command round trip:   mean ${roundTrip.mean.toFixed(3)} ms, median ${roundTrip.median.toFixed(1)} ms, ` +
-    `p95 ${roundTrip.p95.toFixed(1)} ms (1000 calls; the page's clock has 1 ms steps)`,
+  `start-up, exec to page interactive:  program median ${programStart} ms, minimal window ${minimalStart} ms ` +
+    `(${ratio(programStart, minimalStart)}x; goal <= 1.1x) over ${ROUNDS} interleaved starts`,
 );
-const mibPerSecond = (ms) => (100 / (ms / 1000)).toFixed(0);
+const programMean = median(trips.program.map((t) => t.mean));
+const minimalMean = median(trips.minimal.map((t) => t.mean));
 console.log(
-  `100 MiB raw body:           write ${throughput.write.toFixed(0)} ms (${mibPerSecond(throughput.write)} MiB/s), ` +
-    `read ${throughput.read.toFixed(0)} ms (${mibPerSecond(throughput.read)} MiB/s), intact: ${throughput.same}`,
+  `small command round trip:            program mean ${programMean.toFixed(3)} ms ` +
+    `(median ${median(trips.program.map((t) => t.median)).toFixed(1)}, p95 ${median(trips.program.map((t) => t.p95)).toFixed(1)}), ` +
+    `minimal window mean ${minimalMean.toFixed(3)} ms ` +
+    `(median ${median(trips.minimal.map((t) => t.median)).toFixed(1)}, p95 ${median(trips.minimal.map((t) => t.p95)).toFixed(1)}) ` +
+    `-> ${ratio(programMean, minimalMean)}x (goal <= 1.3x); 1000 calls a round, median of ${ROUNDS} rounds`,
 );
+if (throughput.error) {
+  console.log(`100 MiB raw body:                    failed: ${throughput.error}`);
+} else {
+  const mibPerSecond = (ms) => (100 / (ms / 1000)).toFixed(0);
+  console.log(
+    `100 MiB raw body:                    write ${throughput.write.toFixed(0)} ms (${mibPerSecond(throughput.write)} MiB/s), ` +
+      `read ${throughput.read.toFixed(0)} ms (${mibPerSecond(throughput.read)} MiB/s), intact: ${throughput.same}`,
+  );
+}

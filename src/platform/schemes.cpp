@@ -45,13 +45,13 @@ void finish_json(WebKitURISchemeRequest* request, guint status, const Json& valu
   finish_request(request, status, json_bytes(value), "application/json", {});
 }
 
-// Replies to a command request from any thread, through the UI queue.
+// Replies to a command request from any thread, in order with the UI queue.
 class SchemeReplySink final : public ReplySink {
  public:
   explicit SchemeReplySink(WebKitURISchemeRequest* request)
       : request_(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)), g_object_unref) {}
   void deliver(CommandReply reply) override {
-    post_to_ui([request = std::move(request_), reply = std::make_shared<CommandReply>(std::move(reply))] {
+    run_on_ui([request = std::move(request_), reply = std::make_shared<CommandReply>(std::move(reply))] {
       if (auto* value = std::get_if<ReplyValue>(reply.get())) {
         finish_json(request.get(), 200, value->value);
       } else if (auto* bytes = std::get_if<ReplyBytes>(reply.get())) {

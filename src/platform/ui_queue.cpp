@@ -39,4 +39,16 @@ void post_to_ui(std::function<void()> work) {
   }
 }
 
+void run_on_ui(std::function<void()> work) {
+  if (g_main_context_is_owner(g_main_context_default())) {
+    std::unique_lock lock(queue_mutex);
+    if (queue.empty()) {
+      lock.unlock();
+      work();
+      return;
+    }
+  }
+  post_to_ui(std::move(work));
+}
+
 }  // namespace korvenast::platform

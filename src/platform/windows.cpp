@@ -1,5 +1,8 @@
 // Windows and their web views: creation, navigation policy, closing and page readiness.
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host.hpp"
@@ -190,9 +193,28 @@ void Host::forget_page(AppWindow& w) {
   w.close_listener = false;
 }
 
+#ifdef KORVENAST_AUTOMATION
+// The start-up benchmark times exec to the main page's first listener without a driver: test builds write that
+// moment (wall-clock milliseconds) to the file KORVENAST_READY_STAMP names.
+static void stamp_first_page_ready() {
+  static bool stamped = false;
+  const char* file = std::getenv("KORVENAST_READY_STAMP");
+  if (stamped || !file) return;
+  stamped = true;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  if (std::FILE* out = std::fopen(file, "we")) {
+    std::fprintf(out, "%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    std::fclose(out);
+  }
+}
+#endif
+
 void Host::mark_page_ready(AppWindow& w) {
   if (w.page_ready) return;
   w.page_ready = true;
+#ifdef KORVENAST_AUTOMATION
+  if (w.label == "main") stamp_first_page_ready();
+#endif
   for (std::string& script : w.held_events) {
     webkit_web_view_evaluate_javascript(w.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }

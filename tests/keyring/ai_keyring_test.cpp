@@ -73,6 +73,17 @@ TEST_F(Keyring, AnEmptyKeyIsRefusedAndTheStoredOneStays) {
   EXPECT_EQ(stored("anthropic_api_key"), "sk-kept");
 }
 
+// Such a key would be stored and then fail every request as a header it cannot be.
+TEST_F(Keyring, AKeyWithAControlCharacterIsRefusedBeforeStoring) {
+  ASSERT_TRUE(ai_set_key("sk-kept").ok());
+  for (const std::string bad : {"sk-one\nsk-two", " sk-a\rb ", std::string("sk-\0x", 5), "sk-\x7f"}) {
+    const auto result = ai_set_key(bad);
+    ASSERT_FALSE(result.ok()) << bad;
+    EXPECT_EQ(result.error(), "The key holds a line break or another control character");
+  }
+  EXPECT_EQ(stored("anthropic_api_key"), "sk-kept");
+}
+
 TEST_F(Keyring, TheLimitIs1280Utf16Units) {
   std::string at_limit;
   for (int i = 0; i < 640; ++i) at_limit += "\U0001F600";  // two units each
@@ -319,6 +330,8 @@ TEST_F(ThroughTheRouter, GatewayLoginFailures) {
        "error:Nope"},
       {"no token", StatusAnswer{200, R"({"success":true,"user":{}})"}, "error:Malformed gateway response"},
       {"numeric token", StatusAnswer{200, R"({"success":true,"token":42})"}, "error:Malformed gateway response"},
+      {"a token with a line break", StatusAnswer{200, R"({"success":true,"token":"t1\nX-Other: 1"})"},
+       "error:Malformed gateway response: the token is empty or holds a control character"},
       {"success on an error status", StatusAnswer{500, R"({"success":true,"token":"t"})"}, "error:Sign-in failed"},
       {"an HTML page", StatusAnswer{502, "<html>Bad gateway</html>", {}, "text/html"},
        "error:error decoding response body: not valid JSON"},

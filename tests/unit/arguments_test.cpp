@@ -17,6 +17,8 @@ std::string decode(const std::string& command, const char* kind, const char* key
     if (k == "bool") return Json(call.arg<bool>(key)).dump();
     if (k == "u32") return Json(call.arg<std::uint32_t>(key)).dump();
     if (k == "json") return call.arg<Json>(key).dump();
+    if (k == "path") return Json(call.path(key)).dump();
+    if (k == "input path") return Json(call.input_path(key)).dump();
     if (k == "opt u32") {
       auto v = call.arg<std::optional<std::uint32_t>>(key);
       return v ? Json(*v).dump() : "none";
@@ -96,6 +98,55 @@ TEST(Arguments, RawBytesBodyHasNoKeysEvenForOptionalArguments) {
               "invalid args `key` for command `load_app_data`: command load_app_data expected a value for key key "
               "but the IPC call used a bytes payload");
   }
+}
+
+// The system calls would read a name only up to a NUL (so "victim.pdf\0.bak" names victim.pdf), and a relative
+// path would depend on the host's working folder: both are refused for every command that decodes its arguments.
+TEST(Arguments, NamesHoldNoNulAndPathsAreAbsolute) {
+  const std::string nul = "victim.pdf" + std::string(1, '\0') + ".bak";
+  const struct {
+    const char* kind;
+    Json value;
+    std::string expected;
+  } cases[] = {
+      {"string", nul, "invalid args `file` for command `c`: the text holds a NUL character"},
+      {"opt string", nul, "invalid args `file` for command `c`: the text holds a NUL character"},
+      {"path", "/k/kit.zip" + std::string(1, '\0') + "x", "invalid args `file` for command `c`: the text holds a NUL character"},
+      {"path", "plans/a.pdf", "invalid args `file` for command `c`: the path is not absolute"},
+      {"path", "", "invalid args `file` for command `c`: the path is not absolute"},
+      {"path", "/plans/a.pdf", R"("/plans/a.pdf")"},
+      {"input path", "/dev/zero", "invalid args `file` for command `c`: not a regular file"},
+      {"input path", "/", R"("/")"},  // a folder or a missing file is the command's to report
+      {"input path", "/no/such/file.pdf", R"("/no/such/file.pdf")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode("c", c.kind, "file", Json{{"file", c.value}}), c.expected) << c.kind << " " << c.value.dump();
+  }
+}
+
+TEST(RequestBody, NestingIsBoundedBeforeParsing) {
+  const auto body = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string too_deep = "invalid args: the request body nests deeper than 256 levels";
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"{\"payload\":" + nested(100000) + "}", too_deep},
+      {nested(kMaxRequestNesting + 1), too_deep},
+      {nested(kMaxRequestNesting), nested(kMaxRequestNesting)},
+      {R"({"a":"[[[[[[["})", R"({"a":"[[[[[[["})"},
+      {"{\"a\":", "invalid args: the request body is not valid JSON"},
+      {"", "{}"},
+  };
+  for (const auto& c : cases) {
+    auto decoded = decode_request_body(body(c.text), false);
+    EXPECT_EQ(decoded ? std::get<Json>(*decoded).dump() : decoded.error(), c.expected) << c.text.substr(0, 40);
+  }
+  // Raw bytes are never parsed.
+  auto raw = decode_request_body(body(nested(100000)), true);
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(std::get<Bytes>(*raw).size(), 200000u);
 }
 
 }  // namespace

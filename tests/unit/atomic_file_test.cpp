@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "temp_folder.hpp"
@@ -89,6 +92,44 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(written.error(), "File too large (os error 27)");
   EXPECT_EQ(read_text(target), "the original bytes");
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"plan.pdf"});
+}
+
+// A process id that no process has now: a child that has ended and been waited for.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(AtomicFile, RemovesWhatKilledWritersLeftInTheFolderOnly) {
+  TempFolder dir;
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".plan.pdf.tmp-" + dead + "-3-123456", true},
+      {".a.tmp-b.pdf.tmp-" + dead + "-0-7", true},
+      {".plan.pdf.tmp-" + alive + "-3-123456", false},  // its writer still runs
+      {".plan.pdf.tmp-" + dead + "-3", false},          // not the writer's pattern
+      {".plan.pdf.tmp-" + dead + "-3-12x", false},
+      {"plan.pdf.tmp-" + dead + "-3-1", false},
+      {"plan.pdf", false},
+  };
+  const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& c : cases) {
+    write_text(dir / c.name, "left behind");
+    fs::last_write_time(dir / c.name, an_hour_ago);
+  }
+  // Changed after this process started: a writer of this run may still use it.
+  const std::string recent = ".plan.pdf.tmp-" + dead + "-9-9";
+  write_text(dir / recent, "new");
+
+  ASSERT_TRUE(write_file_atomically(dir / "other.pdf", "x").ok());
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(dir / recent));
 }
 
 }  // namespace

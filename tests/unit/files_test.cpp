@@ -1,6 +1,7 @@
 #include "commands/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "temp_folder.hpp"
 
@@ -23,6 +24,7 @@ TEST(ReadFileBytes, ReadsWholeFilesAndNamesFailures) {
   EXPECT_EQ(*read, bytes_of(std::string("%PDF\0bin", 8)));
 
   fs::create_symlink(dir / "gone.pdf", dir / "dangling.pdf");
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
   const struct {
     std::string path;
     const char* system_text;
@@ -31,6 +33,10 @@ TEST(ReadFileBytes, ReadsWholeFilesAndNamesFailures) {
       {dir.path().string(), "Is a directory (os error 21)"},
       {(dir / "a.pdf" / "x").string(), "Not a directory (os error 20)"},
       {(dir / "dangling.pdf").string(), "No such file or directory (os error 2)"},
+      // Endless or never-ending sources answer at once instead of filling memory or waiting forever.
+      {"/dev/zero", "not a regular file"},
+      {"/dev/urandom", "not a regular file"},
+      {(dir / "pipe.pdf").string(), "not a regular file"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_file_bytes(c.path).error(), "Failed to read " + c.path + ": " + c.system_text);
@@ -45,6 +51,7 @@ TEST(GetFileSize, FollowsLinksAndNamesFailures) {
   EXPECT_EQ(get_file_size((dir / "link.pdf").string()).value(), 5u);
   const std::string missing = (dir / "missing.pdf").string();
   EXPECT_EQ(get_file_size(missing).error(), "Failed to stat " + missing + ": No such file or directory (os error 2)");
+  EXPECT_EQ(get_file_size("/dev/zero").error(), "Failed to stat /dev/zero: not a regular file");
 }
 
 class WriteFileBytes : public ::testing::Test {
@@ -94,7 +101,9 @@ TEST_F(WriteFileBytes, RefusesBadRequestsAndWritesNothing) {
       {"%FF", Bytes{'x'}, "invalid utf-8 sequence of 1 bytes from index 0"},
       {"ab%E2%28%A1", Bytes{'x'}, "invalid utf-8 sequence of 1 bytes from index 2"},
       {"ab%E2%82", Bytes{'x'}, "incomplete utf-8 byte sequence from index 2"},
-      {"", Bytes{'x'}, "Failed to write : No such file or directory (os error 2)"},
+      {"", Bytes{'x'}, "Failed to write : the path is not absolute"},
+      {"a.pdf", Bytes{'x'}, "Failed to write a.pdf: the path is not absolute"},
+      {"..%2Fa.pdf", Bytes{'x'}, "Failed to write ../a.pdf: the path is not absolute"},
   };
   for (const auto& c : cases) {
     const auto written = write(c.header, c.body);
@@ -107,8 +116,19 @@ TEST_F(WriteFileBytes, RefusesBadRequestsAndWritesNothing) {
   EXPECT_EQ(write(nested.c_str()).error(), "Failed to write " + nested + ": No such file or directory (os error 2)");
   const std::string zero = base + "/a%00b";
   EXPECT_EQ(write(zero.c_str()).error(),
-            "Failed to write " + base + "/a" + std::string(1, '\0') + "b: Invalid argument (os error 22)");
+            "Failed to write " + base + "/a" + std::string(1, '\0') + "b: the text holds a NUL character");
   EXPECT_TRUE(folder_names(dir.path()).empty());
+}
+
+TEST_F(WriteFileBytes, LeavesDevicesAndPipesInPlace) {
+  const fs::path pipe = dir / "pipe.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, dir / "link.pdf");
+  for (const fs::path& target : {pipe, dir / "link.pdf"}) {
+    EXPECT_EQ(write(target.c_str()).error(), "Failed to write " + target.string() + ": not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"link.pdf", "pipe.pdf"}));
 }
 
 TEST_F(WriteFileBytes, ReplacesAnExistingFileWhole) {

@@ -50,6 +50,16 @@ void send_raw(const fs::path& socket, const std::string& bytes) {
   ::close(fd);
 }
 
+// Connects and says nothing; the descriptor, for the caller to close.
+int connect_silently(const fs::path& socket) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, socket.c_str());
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
 std::string length_prefix(std::uint32_t length) {
   return {static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
           static_cast<char>(length)};
@@ -147,11 +157,7 @@ TEST(InstanceHandover, DropsTooLongMalformedAndStalledMessages) {
   send_raw(dir / "sock", length_prefix(8) + "{\"args\":");
   send_raw(dir / "sock", length_prefix(3) + "[1]");
   send_raw(dir / "sock", valid.substr(0, valid.size() - 2));  // cut short
-  const int stalled = ::socket(AF_UNIX, SOCK_STREAM, 0);      // connects and says nothing
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, (dir / "sock").c_str());
-  ASSERT_EQ(::connect(stalled, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int stalled = connect_silently(dir / "sock");
 
   EXPECT_TRUE(hand_over(dir / "sock", Handover{{"prog", "b.pdf"}, "/jobs"}));
   ASSERT_TRUE(inbox.wait_for(1));
@@ -159,6 +165,21 @@ TEST(InstanceHandover, DropsTooLongMalformedAndStalledMessages) {
   listener->reset();
   ASSERT_EQ(inbox.received.size(), 1u);
   EXPECT_EQ(inbox.received[0].args, (std::vector<std::string>{"prog", "b.pdf"}));
+}
+
+// Silent senders are read side by side with the others: none of them holds up a real launch until it times out.
+TEST(InstanceHandover, SilentSendersDelayNoOtherLaunch) {
+  TempFolder dir;
+  Inbox inbox;
+  auto listener = HandoverListener::start(dir / "sock", inbox.receiver(), 10min);
+  ASSERT_TRUE(listener.ok());
+  std::vector<int> silent;
+  for (int i = 0; i < 3; ++i) silent.push_back(connect_silently(dir / "sock"));
+  EXPECT_TRUE(hand_over(dir / "sock", Handover{{"prog", "c.pdf"}, "/"}));
+  ASSERT_TRUE(inbox.wait_for(1));
+  for (const int fd : silent) ::close(fd);
+  listener->reset();
+  EXPECT_EQ(inbox.received[0].args, (std::vector<std::string>{"prog", "c.pdf"}));
 }
 
 // Another user can neither hand over to this user's instance nor be handed over to.

@@ -1,9 +1,11 @@
 #include "platform/page_services.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
+#include "commands/ocr/ocr_plan.hpp"
 #include "pdf_fixtures.hpp"
 
 namespace korvenast {
@@ -60,6 +62,11 @@ TEST_F(PageServices, RefusesWhatItCannotOpen) {
   shell("qpdf --encrypt pw pw 256 -- " + (folder / "plain.pdf").string() + " " + (folder / "locked.pdf").string());
   EXPECT_EQ(pdf_page_count((folder / "missing.pdf").string()).error(),
             "open pdf: No such file or directory (os error 2)");
+  // A pipe or a device would keep the reader waiting or reading forever.
+  ASSERT_EQ(::mkfifo((folder / "pipe.pdf").c_str(), 0600), 0);
+  for (const std::string path : {(folder / "pipe.pdf").string(), std::string("/dev/zero")}) {
+    EXPECT_EQ(pdf_page_count(path).error(), "open pdf: not a regular file") << path;
+  }
   for (const char* name : {"junk.pdf", "locked.pdf"}) {
     const std::string path = (folder / name).string();
     EXPECT_EQ(pdf_page_count(path).error().rfind("open pdf: ", 0), 0u) << name;
@@ -97,6 +104,32 @@ TEST_F(PageServices, RendersAtTheAskedResolution) {
     EXPECT_EQ(png.colour_type, 6);  // RGBA
     EXPECT_TRUE(png.has_resolution);
   }
+}
+
+// A sheet of 1,900 pt at 1,200 dpi would be a 31,667-pixel square (4 GiB): the dpi comes down to the pixel
+// bound, and OCR's own choice stays within it on the largest sheets a PDF can have.
+TEST_F(PageServices, LargeSheetsRenderWithinThePixelBound) {
+  fixtures::write_text_pdf(folder / "sheet.pdf", {{1900, 1900, "Site plan"}});
+  auto size = render_page_to_png((folder / "sheet.pdf").string(), 1, 1200, (folder / "p.png").string(),
+                                 PageLayers::everything);
+  ASSERT_TRUE(size.ok()) << size.error();
+  EXPECT_EQ(size->dpi, 303u);
+  EXPECT_EQ(size->width, 7996u);
+  EXPECT_LE(double(size->width) * size->height, kMaxRenderPixels);
+
+  const struct {
+    PageSize page;
+    std::uint32_t asked;
+    std::uint32_t used;
+  } cases[] = {
+      {{612, 792}, 1200, 1200}, {{1900, 1900}, 300, 300}, {{1900, 1900}, 1200, 303}, {{14400, 14400}, 36, 36},
+      {{14400, 14400}, 300, 40}, {{0, 0}, 300, 300},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dpi_within_pixel_bound(c.page, c.asked), c.used) << c.page.width << " " << c.asked;
+  }
+  EXPECT_EQ(ocr_dpi({14400, 14400}), 40u);
+  EXPECT_EQ(ocr_dpi({612, 792}), 300u);
 }
 
 TEST_F(PageServices, RenderFailures) {

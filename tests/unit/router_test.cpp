@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -121,6 +122,43 @@ TEST(ReplyHandle, RepliesOnlyOnce) {
   handle.send(reply_value(1));
   handle.send(reply_value(2));  // a second promise.set_value would throw
   EXPECT_EQ(text_of(future.get()), "1");
+}
+
+// Calls that never end park at most the bound of threads; the rest wait their turn and each runs once a thread is
+// free, and jobs and tasks each have threads of their own.
+TEST(BackgroundWork, BoundsItsThreadsAndQueuesTheRest) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int running = 0, most = 0;
+  std::vector<int> finished;
+  BackgroundWork background(2, 1);
+  const auto stuck_until_released = [&](int id) {
+    return [&, id] {
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++running);
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+      --running;
+      finished.push_back(id);
+    };
+  };
+  for (int id = 0; id < 50; ++id) background.start_job(stuck_until_released(id));
+  std::promise<void> task_ran;
+  background.start_task([&] { task_ran.set_value(); });
+  EXPECT_EQ(task_ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == 2; }));
+    released = true;
+    changed.notify_all();
+  }
+  ASSERT_TRUE(background.wait_idle(std::chrono::seconds(10)));
+  EXPECT_EQ(most, 2);
+  std::sort(finished.begin(), finished.end());
+  ASSERT_EQ(finished.size(), 50u);
+  EXPECT_EQ(finished.back(), 49);
+  EXPECT_EQ(std::adjacent_find(finished.begin(), finished.end()), finished.end());
 }
 
 }  // namespace

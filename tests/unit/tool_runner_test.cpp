@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,33 @@ using namespace std::chrono_literals;
 Result<ToolOutput> run_shell(const RegisteredJob& job, const std::string& script, std::optional<std::string> input = {},
                              std::vector<std::pair<std::string, std::string>> env = {}) {
   return run_tool(job, ToolRun{"/bin/sh", {"-c", script}, std::move(env), std::move(input)});
+}
+
+// Whether the process is dead (reaped or not) within a few seconds: a killed process runs once more to die, and on
+// a busy machine that can take a moment.
+bool dies_soon(pid_t pid) {
+  const auto state_of = [&] {
+    std::string state;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    return stat >> state >> state >> state ? state : std::string("gone");
+  };
+  for (int i = 0; i < 500; ++i) {
+    const std::string state = state_of();
+    if (state == "Z" || state == "gone") return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+// The pid a shell wrote into `file`, once it is there; 0 when it never comes.
+pid_t pid_written_to(const fs::path& file) {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in(file);
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    std::this_thread::sleep_for(10ms);
+  }
+  return 0;
 }
 
 class ToolRunner : public ::testing::Test {
@@ -136,19 +164,41 @@ TEST_F(ToolRunner, CancelKillsTheWholeProcessGroup) {
   pid_t grandchild = 0;
   in >> grandchild;
   ASSERT_GT(grandchild, 0);
-  // A killed process runs once more to die; on a busy machine that can take a moment.
-  const auto state_of = [&] {
-    std::string state;
-    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-    return stat >> state >> state >> state ? state : std::string("gone");
-  };
-  std::string state = state_of();
-  for (int i = 0; i < 100 && state != "Z" && state != "gone"; ++i) {
-    std::this_thread::sleep_for(10ms);
-    state = state_of();
-  }
-  EXPECT_TRUE(state == "Z" || state == "gone") << state;  // dead, reaped or not
+  EXPECT_TRUE(dies_soon(grandchild));
   fs::remove(pid_file);
+}
+
+// However the host ends, no tool outlives it: a killed host takes its tool along, and one ended by a signal that
+// can be caught takes the tool's whole group.
+TEST(ToolRunnerHost, ToolsEndWithTheHost) {
+  const struct {
+    int signal;
+    const char* script;  // writes the pid that must die
+  } cases[] = {
+      {SIGKILL, "echo $$ > \"$PID_FILE\"; exec sleep 60"},
+      {SIGTERM, "sleep 60 & echo $! > \"$PID_FILE\"; wait"},
+      {SIGHUP, "sleep 60 & echo $! > \"$PID_FILE\"; wait"},
+  };
+  for (const auto& c : cases) {
+    const fs::path pid_file =
+        fs::temp_directory_path() / ("korvenast-host-end-" + std::to_string(::getpid()) + "-" + std::to_string(c.signal));
+    fs::remove(pid_file);
+    const pid_t host = ::fork();
+    if (host == 0) {
+      end_tool_groups_on_termination();
+      testing::RecordingApp app;
+      auto job = RegisteredJob::start(app, "job-host-end");
+      if (job) (void)run_tool(*job, ToolRun{"/bin/sh", {"-c", c.script}, {{"PID_FILE", pid_file.string()}}, {}});
+      ::_exit(0);
+    }
+    const pid_t tool = pid_written_to(pid_file);
+    ASSERT_GT(tool, 0) << c.signal;
+    ::kill(host, c.signal);
+    ::waitpid(host, nullptr, 0);
+    EXPECT_TRUE(dies_soon(tool)) << c.signal;
+    ::kill(tool, SIGKILL);
+    fs::remove(pid_file);
+  }
 }
 
 TEST_F(ToolRunner, CancelBeforeTheRunStopsItAtOnce) {
