@@ -3,7 +3,8 @@
 // Run from the repository root after building the test build:
 //   env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/channel.mjs
 // KORVENAST_BINARY (default build-test/src/korvenast) picks the program, MINIMAL_WINDOW (default
-// build-test/bench/korvenast_minimal_window) the reference, ROUNDS (default 5) the rounds.
+// build-test/bench/korvenast_minimal_window) the reference, ROUNDS (default 5) the rounds. BASELINE_BINARY, when
+// set, is an earlier build whose round trip is measured in the same rounds, for a before-and-after figure.
 
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
@@ -13,6 +14,7 @@ process.env.KORVENAST_BINARY ??= 'build-test/src/korvenast';
 const { RunningApp, binary, makeProfile } = await import('../tests/e2e/lib/app.mjs');
 
 const minimalWindow = resolve(process.env.MINIMAL_WINDOW ?? 'build-test/bench/korvenast_minimal_window');
+const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 // A busy machine can be slow; nothing here should give up before this.
 const PATIENCE_MS = 300_000;
@@ -127,19 +129,21 @@ async function programThroughput(app) {
 }
 
 const startups = { program: [], minimal: [] };
-const trips = { program: [], minimal: [] };
+const trips = { program: [], minimal: [], baseline: [] };
 let throughput = null;
 for (let round = 0; round < ROUNDS; round++) {
   startups.program.push(await programStartup());
   startups.minimal.push(await minimalStartup());
 
-  const app = await RunningApp.start();
-  try {
-    await app.session.call('POST', '/timeouts', { script: PATIENCE_MS });
-    trips.program.push(await programRoundTrip(app));
-    if (round === 0) throughput = await programThroughput(app);
-  } finally {
-    await app.stop();
+  for (const [program, into] of [[binary, trips.program], ...(baseline ? [[baseline, trips.baseline]] : [])]) {
+    const app = await RunningApp.start({ program });
+    try {
+      await app.session.call('POST', '/timeouts', { script: PATIENCE_MS });
+      into.push(await programRoundTrip(app));
+      if (round === 0 && program === binary) throughput = await programThroughput(app);
+    } finally {
+      await app.stop();
+    }
   }
   trips.minimal.push(JSON.parse(await runMinimal('roundtrip')));
 }
@@ -160,6 +164,13 @@ console.log(
     `(median ${median(trips.minimal.map((t) => t.median)).toFixed(1)}, p95 ${median(trips.minimal.map((t) => t.p95)).toFixed(1)}) ` +
     `-> ${ratio(programMean, minimalMean)}x (goal <= 1.3x); 1000 calls a round, median of ${ROUNDS} rounds`,
 );
+if (baseline) {
+  const baselineMean = median(trips.baseline.map((t) => t.mean));
+  console.log(
+    `  baseline build ${baseline}: mean ${baselineMean.toFixed(3)} ms ` +
+      `(median ${median(trips.baseline.map((t) => t.median)).toFixed(1)}) -> ${ratio(baselineMean, minimalMean)}x`,
+  );
+}
 if (throughput.error) {
   console.log(`100 MiB raw body:                    failed: ${throughput.error}`);
 } else {

@@ -6,7 +6,7 @@
 namespace korvenast {
 
 BackgroundWork::BackgroundWork(std::size_t max_job_threads, std::size_t max_task_threads)
-    : jobs_{std::max<std::size_t>(1, max_job_threads)}, tasks_{std::max<std::size_t>(1, max_task_threads)} {}
+    : jobs_(std::max<std::size_t>(1, max_job_threads)), tasks_(std::max<std::size_t>(1, max_task_threads)) {}
 
 std::size_t BackgroundWork::default_job_threads() {
   return std::max<std::size_t>(8, 2 * std::size_t(std::thread::hardware_concurrency()));

@@ -33,6 +33,7 @@ class BackgroundWork final : public BackgroundRunner {
 
  private:
   struct Lane {
+    explicit Lane(std::size_t most) : limit(most) {}
     std::size_t limit;
     std::size_t threads = 0;
     std::deque<std::function<void()>> waiting;

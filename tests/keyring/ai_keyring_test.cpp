@@ -76,7 +76,8 @@ TEST_F(Keyring, AnEmptyKeyIsRefusedAndTheStoredOneStays) {
 // Such a key would be stored and then fail every request as a header it cannot be.
 TEST_F(Keyring, AKeyWithAControlCharacterIsRefusedBeforeStoring) {
   ASSERT_TRUE(ai_set_key("sk-kept").ok());
-  for (const std::string bad : {"sk-one\nsk-two", " sk-a\rb ", std::string("sk-\0x", 5), "sk-\x7f"}) {
+  for (const std::string& bad :
+       {std::string("sk-one\nsk-two"), std::string(" sk-a\rb "), std::string("sk-\0x", 5), std::string("sk-\x7f")}) {
     const auto result = ai_set_key(bad);
     ASSERT_FALSE(result.ok()) << bad;
     EXPECT_EQ(result.error(), "The key holds a line break or another control character");

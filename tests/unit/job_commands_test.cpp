@@ -52,7 +52,7 @@ TEST_F(JobCommands, AnswerUnderTheirNamesAndKeys) {
   EXPECT_EQ(call("sidecar_cancel", {{"jobId", "job-1"}}), "null");
   EXPECT_EQ(call("pdf_page_count", {{"path", at("plain.pdf")}}), "2");
   EXPECT_EQ(call("render_page_png", {{"path", at("plain.pdf")}, {"page", 2u}, {"dpi", 72u}, {"outPath", at("p.png")}}),
-            Json({{"path", at("p.png")}, {"width", 612}, {"height", 792}}).dump());
+            Json({{"path", at("p.png")}, {"width", 612}, {"height", 792}, {"dpi", 72}}).dump());
 
   const Json protect = {
       {"jobId", "job-2"}, {"inputPath", at("plain.pdf")}, {"outputPath", at("locked.pdf")}, {"password", "site 7"}};

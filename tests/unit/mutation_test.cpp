@@ -132,7 +132,7 @@ TEST_F(MutationRun, ChannelBodies) {
       {"delete_user_template", {{"file", "form.pdf"}}},
       {"import_company_kit", {{"srcPath", pdf}}},
       {"sidecar_cancel", {{"jobId", "job-1"}}},
-      {"ai_message", {{"requestId", "r1"}, {"payload", {{"messages", {{{"role", "user"}, {"content", "hi"}}}}}}}}},
+      {"ai_message", Json::parse(R"({"requestId":"r1","payload":{"messages":[{"role":"user","content":"hi"}]}})")},
   };
   Mutator mutate(1601);
   for (int i = 0; i < kInputsPerFamily; ++i) {

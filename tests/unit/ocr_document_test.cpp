@@ -27,7 +27,9 @@ TEST(OcrPlan, PageResolution) {
     PageSize page;
     std::uint32_t dpi;
   } cases[] = {{{612, 792}, 300},   {{1728, 1224}, 280}, {{2592, 1728}, 192},
-               {{3456, 2592}, 136}, {{7200, 7200}, 110}, {{0, 0}, 300}};
+               {{3456, 2592}, 136}, {{5040, 5040}, 110}, {{0, 0}, 300},
+               // Below 110 only where 110 would pass the render bound.
+               {{7200, 7200}, 80}};
   for (const auto& c : cases) EXPECT_EQ(ocr_dpi(c.page), c.dpi) << c.page.width << " x " << c.page.height;
 }
 

@@ -64,7 +64,7 @@ TEST_F(PageServices, RefusesWhatItCannotOpen) {
             "open pdf: No such file or directory (os error 2)");
   // A pipe or a device would keep the reader waiting or reading forever.
   ASSERT_EQ(::mkfifo((folder / "pipe.pdf").c_str(), 0600), 0);
-  for (const std::string path : {(folder / "pipe.pdf").string(), std::string("/dev/zero")}) {
+  for (const std::string& path : {(folder / "pipe.pdf").string(), std::string("/dev/zero")}) {
     EXPECT_EQ(pdf_page_count(path).error(), "open pdf: not a regular file") << path;
   }
   for (const char* name : {"junk.pdf", "locked.pdf"}) {
@@ -122,7 +122,7 @@ TEST_F(PageServices, LargeSheetsRenderWithinThePixelBound) {
     std::uint32_t asked;
     std::uint32_t used;
   } cases[] = {
-      {{612, 792}, 1200, 1200}, {{1900, 1900}, 300, 300}, {{1900, 1900}, 1200, 303}, {{14400, 14400}, 36, 36},
+      {{612, 792}, 600, 600}, {{612, 792}, 1200, 827}, {{1900, 1900}, 300, 300}, {{1900, 1900}, 1200, 303}, {{14400, 14400}, 36, 36},
       {{14400, 14400}, 300, 40}, {{0, 0}, 300, 300},
   };
   for (const auto& c : cases) {
