@@ -11,7 +11,7 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 process.env.KORVENAST_BINARY ??= 'build-test/src/korvenast';
-const { RunningApp, binary, makeProfile } = await import('../tests/e2e/lib/app.mjs');
+const { RunningApp, binary, makeProfile, profileEnv } = await import('../tests/e2e/lib/app.mjs');
 
 const minimalWindow = resolve(process.env.MINIMAL_WINDOW ?? 'build-test/bench/korvenast_minimal_window');
 const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
@@ -50,15 +50,7 @@ async function programStartup() {
   const stamp = join(profile.root, 'ready-stamp');
   const start = Date.now();
   const child = spawn(binary, [], {
-    env: {
-      ...process.env,
-      HOME: profile.home,
-      XDG_DATA_HOME: profile.dataHome,
-      XDG_CONFIG_HOME: join(profile.home, '.config'),
-      XDG_CACHE_HOME: join(profile.home, '.cache'),
-      XDG_RUNTIME_DIR: profile.runtimeDir,
-      KORVENAST_READY_STAMP: stamp,
-    },
+    env: { ...profileEnv(profile), KORVENAST_READY_STAMP: stamp },
     stdio: 'ignore',
   });
   const end = Date.now() + PATIENCE_MS;

@@ -56,6 +56,18 @@ export function makeProfile({ firstRun = false } = {}) {
   return profile;
 }
 
+// This process's environment with the profile's home and XDG folders.
+export function profileEnv(profile) {
+  return {
+    ...process.env,
+    HOME: profile.home,
+    XDG_DATA_HOME: profile.dataHome,
+    XDG_CONFIG_HOME: join(profile.home, '.config'),
+    XDG_CACHE_HOME: join(profile.home, '.cache'),
+    XDG_RUNTIME_DIR: profile.runtimeDir,
+  };
+}
+
 export class RunningApp {
   // `cwd` is the folder the application runs in (this process's own when absent).
   static async start({ args = [], profile = makeProfile(), env = {}, program = binary, cwd } = {}) {
@@ -63,12 +75,7 @@ export class RunningApp {
     const base = `http://127.0.0.1:${port}`;
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: {
-        ...process.env,
-        HOME: profile.home,
-        XDG_DATA_HOME: profile.dataHome,
-        XDG_CONFIG_HOME: join(profile.home, '.config'),
-        XDG_CACHE_HOME: join(profile.home, '.cache'),
-        XDG_RUNTIME_DIR: profile.runtimeDir,
+        ...profileEnv(profile),
         KORVENAST_REAL_BINARY: program,
         KORVENAST_EXIT_FILE: join(profile.root, 'exit-code'),
         ...env,
