@@ -131,10 +131,8 @@ export function visibleWindow(
   scrollTop: number,
   clientHeight: number,
 ): [number, number] {
-  const count = layout.tops.length;
-  if (count === 0) return [0, -1];
   const [first, last] = visiblePages(layout, scrollTop, clientHeight);
-  return [Math.max(0, first - OVERSCAN), Math.min(count - 1, last + 1 + OVERSCAN)];
+  return [Math.max(0, first - OVERSCAN), Math.min(layout.tops.length - 1, last + 1 + OVERSCAN)];
 }
 
 /** The last page whose top lies at or above `y` in the content, as an index; 0 when none. */
