@@ -82,6 +82,17 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         annotationMode: AnnotationMode.ENABLE_FORMS,
         ...(layerConfig ? { optionalContentConfigPromise: Promise.resolve(layerConfig) } : {}),
       });
+      // A page left behind while the worker reads it is cancelled when its
+      // drawing would start: cancelled earlier, its slot would go to the next
+      // page while the worker is still busy with this one.
+      let drawing = false;
+      renderTask.onContinue = (proceed: () => void) => {
+        if (run.stopped) renderTask.cancel();
+        else {
+          drawing = true;
+          proceed();
+        }
+      };
       textDiv.replaceChildren();
       const textLayer = new TextLayer({
         textContentSource: page.streamTextContent(),
@@ -89,11 +100,14 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         viewport,
       });
       run.cancel = () => {
-        renderTask.cancel();
+        if (drawing) renderTask.cancel();
         textLayer.cancel();
       };
-      await Promise.all([renderTask.promise, textLayer.render()]);
-      if (!run.stopped) setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
+      // The slot is held until the drawing itself has ended, however the text ends.
+      const ends = await Promise.allSettled([renderTask.promise, textLayer.render()]);
+      if (!run.stopped && ends.every((end) => end.status === 'fulfilled')) {
+        setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
+      }
     };
     // A failed or stopped draw leaves the page as far as it got.
     const withdraw = pageRenders.enqueue({

@@ -44,17 +44,19 @@ describe('RenderQueue', () => {
     expect(log).toEqual(['p1', 'p3', 'p2']);
   });
 
-  it('never starts a withdrawn job, and a withdrawn running job frees its slot', () => {
-    const { add, log } = setUp(1);
+  it('never starts a withdrawn job, and a withdrawn running job keeps its slot until it is done', () => {
+    const { add, log, finish } = setUp(1);
     const first = add('p1', 0);
     const second = add('p2', 1);
     add('p3', 2);
     second();
     first();
+    expect(log).toEqual(['p1']);
+    finish('p1');
     expect(log).toEqual(['p1', 'p3']);
   });
 
-  it('keeps unwanted jobs waiting, stops a running one that the view left and runs it again when it comes back', () => {
+  it('keeps unwanted jobs waiting, asks a running one the view left to stop and runs it again when it comes back', () => {
     const { queue, add, log, finish, priority } = setUp(1);
     add('passed', null);
     add('p1', 0);
@@ -62,12 +64,14 @@ describe('RenderQueue', () => {
     expect(log).toEqual(['p1']);
     priority.set('p1', null);
     queue.reassess();
-    expect(log).toEqual(['p1', 'stop p1', 'p2']);
-    // The stopped draw ending late frees nothing: p2 still holds the slot.
+    queue.reassess(); // asked once only
+    // The worker is busy with p1 until it ends.
+    expect(log).toEqual(['p1', 'stop p1']);
     finish('p1');
+    finish('p1'); // a second finish frees nothing more
+    expect(log).toEqual(['p1', 'stop p1', 'p2']);
     priority.set('p1', 0);
     queue.reassess();
-    expect(log).toEqual(['p1', 'stop p1', 'p2']);
     finish('p2');
     expect(log).toEqual(['p1', 'stop p1', 'p2', 'p1']);
   });

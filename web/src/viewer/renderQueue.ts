@@ -7,16 +7,20 @@
 export interface RenderJob {
   /** Lower runs first; null while the job is not wanted. Read whenever the queue picks. */
   priority(): number | null;
-  /** Starts the work; `done` frees the slot. */
+  /** Starts the work; `done` frees the slot, and must come however the work ends. */
   run(done: () => void): void;
-  /** Stops the work of a running job that is no longer wanted; it may be run again later. */
+  /** Asks a running job that is no longer wanted to stop; it still calls `done`. */
   abort(): void;
+}
+
+interface Running {
+  /** After `done`: back to waiting (stopped because the view left it) or gone (withdrawn). */
+  then: 'finish' | 'wait';
 }
 
 export class RenderQueue {
   private readonly waiting = new Set<RenderJob>();
-  /** The running jobs, each with the function that frees its slot. */
-  private readonly running = new Map<RenderJob, () => void>();
+  private readonly running = new Map<RenderJob, Running>();
   private idlers: (() => void)[] = [];
 
   private readonly limit: number;
@@ -28,26 +32,25 @@ export class RenderQueue {
   /**
    * Runs the job once a slot is free and no wanted job comes before it; a job
    * that is not wanted waits without running. Answers a function that
-   * withdraws the job: before it has started it never starts, after it has
-   * started its slot is freed.
+   * withdraws the job: before it has started it never starts; a running job
+   * keeps its slot until it is done, as the worker is busy with it until then.
    */
   enqueue(job: RenderJob): () => void {
     this.waiting.add(job);
     this.pump();
     return () => {
-      this.waiting.delete(job);
-      this.running.get(job)?.();
-      this.pump();
+      const running = this.running.get(job);
+      if (running) running.then = 'finish';
+      else if (this.waiting.delete(job)) this.pump();
     };
   }
 
-  /** Stops the running jobs that are no longer wanted and starts the best waiting ones; call when the view moves. */
+  /** Asks the running jobs that are no longer wanted to stop and starts the best waiting ones; call when the view moves. */
   reassess(): void {
-    for (const [job, free] of [...this.running]) {
-      if (job.priority() !== null) continue;
+    for (const [job, running] of this.running) {
+      if (running.then === 'wait' || job.priority() !== null) continue;
+      running.then = 'wait';
       job.abort();
-      free();
-      this.waiting.add(job);
     }
     this.pump();
   }
@@ -85,16 +88,14 @@ export class RenderQueue {
 
   private start(job: RenderJob): void {
     this.waiting.delete(job);
-    let freed = false;
-    const free = () => {
-      if (freed) return;
-      freed = true;
-      this.running.delete(job);
-    };
-    this.running.set(job, free);
+    const running: Running = { then: 'finish' };
+    this.running.set(job, running);
+    let ended = false;
     job.run(() => {
-      if (freed) return;
-      free();
+      if (ended) return;
+      ended = true;
+      this.running.delete(job);
+      if (running.then === 'wait') this.waiting.add(job);
       this.pump();
     });
   }
