@@ -1,5 +1,6 @@
 #include "commands/ai/endpoints.hpp"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace korvenast {
@@ -20,6 +21,10 @@ std::string provider_messages_url() {
 #ifdef KORVENAST_AI_TEST_ENDPOINTS
   std::lock_guard lock(test_base_mutex);
   if (!test_base.empty()) return test_base + "/v1/messages";
+  // The end-to-end tests start the program against a stand-in of the provider.
+  if (const char* base = std::getenv("KORVENAST_AI_PROVIDER_BASE"); base && *base) {
+    return std::string(base) + "/v1/messages";
+  }
 #endif
   return std::string(provider_base) + "/v1/messages";
 }

@@ -7,7 +7,8 @@
 
 namespace korvenast {
 
-// The provider's Messages endpoint: its base address followed by "/v1/messages".
+// The provider's Messages endpoint: its base address followed by "/v1/messages". The test build takes the base
+// from KORVENAST_AI_PROVIDER_BASE when that is set and no test has set one.
 std::string provider_messages_url();
 
 // Whether an address of this scheme and host may be asked: https always; plain http only to a loopback host, and

@@ -3,6 +3,7 @@
 
 import { invoke } from '../native';
 import { loadKit } from '../kit/companyKit';
+import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
 import { checkForUpdates } from '../updates/checkForUpdates';
@@ -32,7 +33,20 @@ async function openCommandLinePaths(): Promise<void> {
 // this list as their stores are built.
 const PREPARE_STEPS: readonly StartupStep[] = [
   { name: 'hydrate settings', run: () => useAppStore.getState().hydrate() },
+  { name: 'hydrate AI settings', run: () => useAiStore.getState().hydrate() },
   { name: 'hydrate wizard', run: () => useWizardStore.getState().hydrate() },
+  {
+    name: 'ask whether an AI key is stored',
+    // Not awaited: the panel asks again when it is shown without a key.
+    run: () => {
+      void invoke('ai_key_status').then(
+        (stored) => useAiStore.getState().setHasKey(stored === true),
+        () => useAiStore.getState().setHasKey(false),
+      );
+      useAiStore.getState().setHasGatewayToken(false);
+      return Promise.resolve();
+    },
+  },
   {
     name: 'detect Ghostscript',
     // Not awaited: its answer is only stored.

@@ -1,5 +1,6 @@
 // The one way a user closes a tab.
 
+import { forgetTabChat } from '../ai/agentLoop';
 import { useCloseStore } from '../close/closeStore';
 import { unregisterDoc } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
@@ -18,5 +19,6 @@ export function releaseTab(tabId: string): void {
   unregisterDoc(tabId);
   useDocStore.getState().removeDoc(tabId);
   useAnnotStore.getState().removeTab(tabId);
+  forgetTabChat(tabId);
   useAppStore.getState().closeTab(tabId);
 }

@@ -8,10 +8,13 @@ import {
   Scissors,
   Search,
   Settings,
+  Sparkles,
   Sun,
 } from 'lucide-react';
 import { newBlankPdf, openFileDialog } from '../document/open';
 import { BatchOcrButton, DocumentJobButtons } from '../jobs/JobButtons';
+import { useAiStore } from '../stores/aiStore';
+import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { InsertImageButton } from '../images/InsertImageButton';
@@ -40,7 +43,17 @@ export function Toolbar() {
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
   const busy = useBusy(activeTabId ?? '');
+  const aiPanelOpen = useAiStore((state) => state.panelOpen);
   const app = useAppStore.getState;
+
+  const toggleAiPanel = () => {
+    const open = !useAiStore.getState().panelOpen;
+    if (open) {
+      app().setMarkupOpen(false);
+      useAnnotStore.getState().setTool('select');
+    }
+    useAiStore.getState().setPanelOpen(open);
+  };
 
   const openMerge = () => {
     const path = app().tabs.find((tab) => tab.id === activeTabId)?.path;
@@ -105,6 +118,15 @@ export function Toolbar() {
             onClick={() => useDocStore.getState().patchSearch(activeTabId, { open: true })}
           >
             <Search size={ICON} />
+          </ToolbarButton>
+          <ToolbarButton
+            title="AI assistant"
+            label="AI"
+            dataTour="ai"
+            active={aiPanelOpen}
+            onClick={toggleAiPanel}
+          >
+            <Sparkles size={ICON} />
           </ToolbarButton>
           <BusyIndicator tabId={activeTabId} />
         </>

@@ -1,17 +1,20 @@
 import { Check, Loader2, Sparkles } from 'lucide-react';
 import { useState } from 'react';
 import { errorText } from '../document/names';
+import { API_KEY_PAGE } from '../ai/keyPage';
 import { invoke } from '../native';
+import { useAiStore } from '../stores/aiStore';
 import { Button } from '../ui/Button';
 import { openExternalUrl } from '../updates/externalLinks';
 import { StepFrame } from './StepFrame';
-
-const KEY_PAGE = 'https://console.anthropic.com/settings/keys';
 
 /** Stores the key (trimmed) and asks the provider whether it works; rejects with the failing command's text. */
 async function saveAndVerifyKey(key: string): Promise<void> {
   await invoke('ai_set_key', { key: key.trim() });
   await invoke('ai_verify_key', { model: null });
+  const ai = useAiStore.getState();
+  ai.setHasKey(true);
+  ai.setSettings({ authMode: 'apiKey' });
 }
 
 /** The optional AI key: stored in the system keyring and checked once. */
@@ -96,7 +99,7 @@ export function WizardAiKeyStep({ onDone }: { onDone: () => void }) {
       <button
         type="button"
         className="mt-3 text-[12px] text-accent hover:underline"
-        onClick={() => void openExternalUrl(KEY_PAGE)}
+        onClick={() => void openExternalUrl(API_KEY_PAGE)}
       >
         Get an API key
       </button>

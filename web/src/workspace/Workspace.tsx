@@ -1,8 +1,10 @@
 import { FileDown } from 'lucide-react';
 import { lazy, Suspense } from 'react';
+import { AiSettingsDialog } from '../ai/AiSettingsDialog';
 import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
 import { HelpDialog } from '../help/HelpDialog';
 import { JobDialogs } from '../jobs/JobDialogs';
+import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
@@ -15,9 +17,15 @@ import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
 
 // The document's view and sidebar, with the renderer behind them, load with the first document.
-const DocumentPane = lazy(() => import('./DocumentPane').then((m) => ({ default: m.DocumentPane })));
+const DocumentPane = lazy(() =>
+  import('./DocumentPane').then((m) => ({ default: m.DocumentPane })),
+);
 const DocumentSidebar = lazy(() =>
   import('../sidebar/DocumentSidebar').then((m) => ({ default: m.DocumentSidebar })),
+);
+// The assistant (with its markdown renderer) loads the first time its panel opens.
+const AiChatPanel = lazy(() =>
+  import('../ai/AiChatPanel').then((m) => ({ default: m.AiChatPanel })),
 );
 
 function Centred({ text }: { text: string }) {
@@ -112,12 +120,18 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
   const activeShown = useDocStore((state) =>
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
+  const aiPanelOpen = useAiStore((state) => state.panelOpen);
   return (
     <div className="flex h-full flex-col bg-surface-1 text-ink">
       <TabStrip />
       <Toolbar />
       <main className="flex min-h-0 flex-1">
         <MainArea />
+        {aiPanelOpen && activeTabId && activeShown && (
+          <Suspense fallback={null}>
+            <AiChatPanel key={activeTabId} tabId={activeTabId} />
+          </Suspense>
+        )}
       </main>
       {activeTabId && activeShown && <PageNavigator key={activeTabId} tabId={activeTabId} />}
       {dragOver && <DropOverlay />}
@@ -126,6 +140,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
       <UnsavedChangesDialog />
       <HelpDialog />
+      <AiSettingsDialog />
       <GuidedTour />
       <JobDialogs />
       <Toast />
