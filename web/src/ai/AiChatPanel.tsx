@@ -306,7 +306,7 @@ export function AiChatPanel({ tabId }: { tabId: string }) {
           className="min-h-0 flex-1 resize-none rounded-md border border-edge bg-surface-2 px-2 py-1.5 text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none disabled:opacity-50"
         />
         {answering ? (
-          <IconButton title="Stop" icon={Square} onClick={() => void stopChat(tabId)} />
+          <IconButton title="Stop" icon={Square} onClick={() => stopChat(tabId)} />
         ) : (
           <IconButton
             title="Send (Enter)"

@@ -249,7 +249,7 @@ function giveUp(tabId: string): string | null {
 }
 
 /** Stops the tab's answer and keeps what was written so far. */
-export async function stopChat(tabId: string): Promise<void> {
+export function stopChat(tabId: string): void {
   const state = useAiStore.getState().streaming[tabId];
   if (!state) return;
   giveUp(tabId);
