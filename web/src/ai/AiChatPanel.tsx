@@ -265,7 +265,12 @@ export function AiChatPanel({ tabId }: { tabId: string }) {
           />
         ))}
         {streaming && (
-          <ChatBubble role="assistant" text={streaming.text} thinking={streaming.thinking} streaming />
+          <ChatBubble
+            role="assistant"
+            text={streaming.text}
+            thinking={streaming.thinking}
+            streaming
+          />
         )}
         {error !== null && (
           <div

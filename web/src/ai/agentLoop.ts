@@ -6,7 +6,12 @@ import { errorText } from '../document/names';
 import { invoke } from '../native';
 import { useAiStore, type ChatMessage, type ChatUsage } from '../stores/aiStore';
 import { saveChat } from './chatHistory';
-import { AiRequestAborted, NETWORK_ERROR_PREFIX, streamAiRequest, type StreamBlock } from './client';
+import {
+  AiRequestAborted,
+  NETWORK_ERROR_PREFIX,
+  streamAiRequest,
+  type StreamBlock,
+} from './client';
 import { buildDocumentContent, type ContentBlock } from './documentContext';
 import { AI_SYSTEM_PROMPT } from './systemPrompt';
 import { executeAiTool } from './toolExecutor';

@@ -119,7 +119,8 @@ export async function documentText(tabId: string): Promise<string> {
   }
   const text = pages.join('\n\n');
   if (text.length / 4 > TEXT_CONTEXT_TOKEN_LIMIT) throw new Error(TOO_LARGE_AS_TEXT);
-  if (text.replace(/\[Page \d+\]/g, '').trim().length < SCANNED_MIN_CHARS) {
+  // White space does not count: the line breaks between pages alone would pass a long scanned document.
+  if (text.replace(/\[Page \d+\]/g, '').replace(/\s+/g, '').length < SCANNED_MIN_CHARS) {
     throw new Error(SCANNED_TEXT);
   }
   return text;

@@ -77,7 +77,11 @@ const FORM_FIELD = object(
       enum: ['phone', 'ssn', 'zip', 'email', 'currency', 'number'],
       description: 'Input mask/validation for text fields',
     },
-    options: { type: 'array', items: { type: 'string' }, description: 'Choices for dropdown/radio' },
+    options: {
+      type: 'array',
+      items: { type: 'string' },
+      description: 'Choices for dropdown/radio',
+    },
     required: { type: 'boolean' },
     width: {
       type: 'string',
@@ -121,8 +125,7 @@ export const AI_TOOLS: readonly AiToolDefinition[] = [
   },
   {
     name: 'delete_pages',
-    description:
-      'Delete the given pages from the document. The user is asked to confirm first.',
+    description: 'Delete the given pages from the document. The user is asked to confirm first.',
     input_schema: object({ pages: intList(PAGE_NUMBERS) }, ['pages']),
   },
   {
@@ -220,9 +223,7 @@ export const AI_TOOLS: readonly AiToolDefinition[] = [
     name: 'fill_form_fields',
     description:
       'Fill form fields by exact name, on native and on detected or built fields alike. Checkbox fields take true/false. Values appear immediately and are written into the PDF when the user saves. This is the tool for filling out a form; never rebuild a form just to put values in it.',
-    input_schema: object({ fields: { type: 'array', minItems: 1, items: FILL_ENTRY } }, [
-      'fields',
-    ]),
+    input_schema: object({ fields: { type: 'array', minItems: 1, items: FILL_ENTRY } }, ['fields']),
   },
   {
     name: 'list_annotations',
@@ -233,9 +234,8 @@ export const AI_TOOLS: readonly AiToolDefinition[] = [
   {
     name: 'delete_annotations',
     description: 'Delete markups by id (from list_annotations). Undoable with Ctrl+Z.',
-    input_schema: object(
-      { ids: { type: 'array', items: { type: 'string' }, minItems: 1 } },
-      ['ids'],
-    ),
+    input_schema: object({ ids: { type: 'array', items: { type: 'string' }, minItems: 1 } }, [
+      'ids',
+    ]),
   },
 ];

@@ -107,8 +107,7 @@ export function aiSettingsFromRecord(value: unknown): AiSettings {
   if (isRecord(value)) {
     for (const [key, field] of Object.entries(value)) {
       const check = KNOWN_FIELD_CHECKS[key as keyof AiSettings] as
-        | ((v: unknown) => boolean)
-        | undefined;
+        ((v: unknown) => boolean) | undefined;
       if (!Object.hasOwn(KNOWN_FIELD_CHECKS, key) || check?.(field)) merged[key] = field;
     }
   }
