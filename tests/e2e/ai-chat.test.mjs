@@ -1,0 +1,271 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { startKeyring } from './lib/keyring.mjs';
+import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
+import { pause, typeInto, userOf } from './lib/ui.mjs';
+
+const KEY = 'sk-ant-e2e-chat-key';
+const sse = (event) => `event: ${event.type}\ndata: ${JSON.stringify(event)}\n\n`;
+const textEvents = (index, text) => [
+  { type: 'content_block_start', index, content_block: { type: 'text', text: '' } },
+  { type: 'content_block_delta', index, delta: { type: 'text_delta', text } },
+];
+const ending = (stop_reason) => [
+  { type: 'message_delta', delta: { stop_reason }, usage: { output_tokens: 42 } },
+  { type: 'message_stop' },
+];
+const START = { type: 'message_start', message: { usage: { input_tokens: 1234, cache_read_input_tokens: 900 } } };
+
+// The newest user words of a request: a plain string, or the last text block of a content list.
+function lastUserText(body) {
+  const last = body.messages.at(-1);
+  if (typeof last.content === 'string') return last.content;
+  const texts = last.content.filter((block) => block.type === 'text');
+  return texts.at(-1)?.text ?? '';
+}
+
+// A loopback stand-in of the provider's Messages endpoint, answering by the words it was asked.
+function startProvider() {
+  const provider = { requests: [], closed: [] };
+  provider.server = createServer((req, res) => {
+    let raw = '';
+    req.on('data', (chunk) => (raw += chunk));
+    req.on('end', async () => {
+      const body = JSON.parse(raw);
+      const words = lastUserText(body);
+      provider.requests.push({ url: req.url, headers: req.headers, body, words });
+      const stream = async (events, gapMs = 0) => {
+        res.writeHead(200, { 'content-type': 'text/event-stream' });
+        for (const event of events) {
+          res.write(sse(event));
+          if (gapMs) await pause(gapMs);
+        }
+        res.end();
+      };
+      const lastRole = body.messages.at(-1).content[0]?.type;
+      if (words.startsWith('Rotate') && lastRole !== 'tool_result') {
+        await stream([
+          START,
+          ...textEvents(0, 'Rotating now.'),
+          { type: 'content_block_start', index: 1, content_block: { type: 'tool_use', id: 'toolu_1', name: 'rotate_pages' } },
+          { type: 'content_block_delta', index: 1, delta: { type: 'input_json_delta', partial_json: '{"pages":[1],"degrees":90}' } },
+          ...ending('tool_use'),
+        ]);
+      } else if (lastRole === 'tool_result') {
+        await stream([START, ...textEvents(0, ' The rotate tool is not available yet.'), ...ending('end_turn')]);
+      } else if (words === 'Keep talking') {
+        res.writeHead(200, { 'content-type': 'text/event-stream' });
+        res.on('close', () => provider.closed.push(words));
+        res.write(sse(START) + textEvents(0, 'Partial answer').map(sse).join(''));
+      } else if (words === 'Overloaded?') {
+        res.writeHead(529, { 'content-type': 'application/json' });
+        res.end('{"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}}');
+      } else if (words === 'Bad key?') {
+        res.writeHead(401, { 'content-type': 'application/json' });
+        res.end('{"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}}');
+      } else if (words === 'Offline?') {
+        req.socket.destroy();
+      } else {
+        // Streamed in many small pieces with pauses, so the panel shows it growing.
+        const answer =
+          `Sheet 1 holds the **general notes** (p. 1). ![tracker](http://127.0.0.1:${provider.port}/leak.png) ` +
+          '[run me](javascript:alert(1)) and [the spec](https://example.com/spec).';
+        const pieces = answer.match(/.{1,6}/gs);
+        await stream([START, { type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } },
+          ...pieces.map((text) => ({ type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text } })),
+          ...ending('end_turn')], 40);
+      }
+    });
+  });
+  return new Promise((resolve) =>
+    provider.server.listen(0, '127.0.0.1', () => {
+      provider.port = provider.server.address().port;
+      provider.base = `http://127.0.0.1:${provider.port}`;
+      resolve(provider);
+    }),
+  );
+}
+
+// A page of long lines of text, so a selection of it runs past 2,000 characters.
+async function makeLongTextPdf() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  const page = doc.addPage([612, 792]);
+  for (let line = 0; line < 45; line++) {
+    page.drawText(`Line ${String(line).padStart(2, '0')} of the scope of work for the roof and gutters`, {
+      x: 40, y: 760 - line * 16, size: 10, font,
+    });
+  }
+  return doc.save();
+}
+
+// The files under `dir` that hold `text` (grep exits 1 when none does).
+function filesHolding(text, dir) {
+  try {
+    return execFileSync('grep', ['-rlF', '--', text, dir], { encoding: 'utf8' });
+  } catch (error) {
+    if (error.status === 1) return '';
+    throw error;
+  }
+}
+
+const PANEL = '[aria-label="AI assistant"]';
+const buttonNamed = (label) =>
+  `[...document.querySelectorAll('${PANEL} button')].find((b) => b.textContent === ${JSON.stringify(label)})`;
+const INPUT = `${PANEL} textarea`;
+const bubbles = (role) => `[...document.querySelectorAll('${PANEL} [data-chat-role=${role}]')]`;
+const lastAnswer = `(${bubbles('assistant')}.at(-1)?.textContent ?? '')`;
+const errorBox = `(document.querySelector('${PANEL} [role=alert]')?.textContent ?? '')`;
+const answering = `!!document.querySelector('${PANEL} button[title=Stop]')`;
+
+describe('the AI chat panel against a stand-in of the provider', () => {
+  const profile = makeProfile();
+  const file = join(profile.home, 'Scope.pdf');
+  let keyring;
+  let provider;
+  let app;
+  let user;
+
+  const start = async () => {
+    app = await RunningApp.start({
+      profile,
+      args: [file],
+      env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, KORVENAST_AI_PROVIDER_BASE: provider.base },
+    });
+    user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('.pdf-page .textLayer span')`, 20000);
+    await user.click('button[aria-label="AI"]');
+    await user.waitFor(`return !!document.querySelector('${PANEL}')`);
+  };
+  const ask = async (words) => {
+    await user.waitFor(`return !document.querySelector('${INPUT}').disabled && !${answering}`);
+    await typeInto(user, INPUT, words);
+    await user.mouse(['key', 'Return']);
+    await user.waitFor(`return document.querySelector('${INPUT}').value === ''`);
+  };
+
+  before(async () => {
+    writeFileSync(file, await makeLongTextPdf());
+    keyring = startKeyring(profile);
+    provider = await startProvider();
+    await start();
+  });
+  after(async () => {
+    await app?.stop();
+    provider?.server.close();
+    keyring?.stop();
+  });
+
+  it('takes a key in the settings dialog into the keyring and enables the panel at once', async () => {
+    await user.waitFor(`return document.querySelector('${PANEL}').textContent.includes('Add your Anthropic API key to use AI features.')
+                        && document.querySelector('${INPUT}').disabled`);
+    await user.state(`${buttonNamed('Open AI settings')}.click()`);
+    await user.waitFor(`return !!document.querySelector('[role=dialog][aria-label="AI settings"]')`);
+    await typeInto(user, '#ai-key-field', ` ${KEY} `);
+    await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Save').click()`);
+    await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'API key saved to the system keyring'
+                        && document.querySelector('#ai-key-field').value === ''
+                        && document.querySelector('[role=dialog]').textContent.includes('saved')`);
+    assert.deepEqual(await app.invoke('ai_key_status'), { ok: true, value: true });
+    await user.click('[role=dialog] button[title=Close]');
+    await user.waitFor(`return !document.querySelector('${INPUT}').disabled`);
+    // Kept only in the keyring: no file of the profile holds it.
+    assert.equal(filesHolding(KEY, profile.root), '');
+  });
+
+  it('streams the answer in as it arrives, with the document attached and nothing remote live', async () => {
+    await ask('What is on sheet 1?');
+    await user.waitFor(`return ${answering} && ${lastAnswer}.startsWith('Sheet') && !${lastAnswer}.includes('spec')`, 10000);
+    await user.shot('ai-chat-streaming');
+    await user.waitFor(`return !${answering} && ${lastAnswer}.includes('the spec')`, 20000);
+
+    const { body, headers, url } = provider.requests.at(-1);
+    assert.equal(url, '/v1/messages');
+    assert.equal(headers['x-api-key'], KEY);
+    assert.equal(body.model, 'claude-sonnet-5');
+    assert.equal(body.tools.length, 17);
+    assert.deepEqual(body.system[0].cache_control, { type: 'ephemeral' });
+    const [documentBlock, words] = body.messages[0].content;
+    assert.equal(documentBlock.type, 'document');
+    assert.equal(documentBlock.source.media_type, 'application/pdf');
+    assert.ok(Buffer.from(documentBlock.source.data, 'base64').subarray(0, 5).equals(Buffer.from('%PDF-')));
+    assert.deepEqual(documentBlock.cache_control, { type: 'ephemeral' });
+    assert.deepEqual(words, { type: 'text', text: 'What is on sheet 1?' });
+
+    const rendered = await user.state(`const answer = ${bubbles('assistant')}.at(-1);
+      return { images: answer.querySelectorAll('img').length, hrefs: [...answer.querySelectorAll('a')].map((a) => a.getAttribute('href')),
+               bold: answer.querySelector('strong')?.textContent,
+               usage: document.querySelector('${PANEL} [data-ai-usage]')?.textContent };`);
+    // Digit grouping follows the window's locale.
+    assert.match(rendered.usage, /^1,?234 in · 42 out · 900 cached$/);
+    delete rendered.usage;
+    assert.deepEqual(rendered, { images: 0, hrefs: [null, 'https://example.com/spec'], bold: 'general notes' });
+    assert.ok(!provider.requests.some((r) => r.url === '/leak.png'), 'the image address was fetched');
+  });
+
+  it('answers a tool call through the stub and continues the answer', async () => {
+    await ask('Rotate page 1 please');
+    await user.waitFor(`return !${answering} && ${lastAnswer}.includes('not available yet')`, 20000);
+    assert.ok((await user.state(`return ${lastAnswer}`)).includes('Rotating now. The rotate tool'));
+    const [first, second] = provider.requests.slice(-2);
+    assert.equal(first.words, 'Rotate page 1 please');
+    const [assistantTurn, results] = second.body.messages.slice(-2);
+    assert.equal(assistantTurn.content[1].type, 'tool_use');
+    assert.equal(results.content[0].tool_use_id, 'toolu_1');
+    assert.equal(results.content[0].is_error, true);
+    assert.match(results.content[0].content, /rotate_pages is not available/);
+  });
+
+  it('stops an answer and keeps what was written', async () => {
+    await ask('Keep talking');
+    await user.waitFor(`return ${answering} && ${lastAnswer}.includes('Partial answer')`, 10000);
+    await user.click(`${PANEL} button[title=Stop]`);
+    await user.waitFor(`return !${answering} && ${bubbles('assistant')}.at(-1).querySelector('em')?.textContent === '(stopped)'`);
+    for (let i = 0; i < 50 && !provider.closed.includes('Keep talking'); i++) await pause(100);
+    assert.ok(provider.closed.includes('Keep talking'), 'the stopped request is still open');
+  });
+
+  it('shows the overloaded and invalid-key sentences, then answers when sent again', async () => {
+    for (const [words, sentence] of [
+      ['Overloaded?', 'The API is overloaded — try again shortly.'],
+      ['Bad key?', 'Invalid API key — check it in AI settings.'],
+    ]) {
+      await ask(words);
+      await user.waitFor(`return !${answering} && ${errorBox} === ${JSON.stringify(sentence)}`, 10000);
+    }
+    await ask('Sheet one again?');
+    await user.waitFor(`return !${answering} && ${errorBox} === '' && ${lastAnswer}.includes('the spec')`, 20000);
+  });
+
+  it('retries a network failure once and then shows it', async () => {
+    const before = provider.requests.length;
+    await ask('Offline?');
+    await user.waitFor(`return !${answering} && ${errorBox}.startsWith("Network error: couldn't reach the AI service")`, 15000);
+    assert.equal(provider.requests.length - before, 2);
+  });
+
+  it('explains a long selection by its first 2,000 characters', async () => {
+    const selected = await user.state(`const layer = document.querySelector('.pdf-page .textLayer');
+      getSelection().selectAllChildren(layer); return getSelection().toString().trim();`);
+    assert.ok(selected.length > 2000);
+    await user.state(`${buttonNamed('Explain selection')}.click()`);
+    await user.waitFor(`return !${answering} && ${bubbles('user')}.length === 8`, 20000);
+    const asked = provider.requests.at(-1).words;
+    assert.equal(asked, `Explain this passage from the document in plain language:\n\n"${selected.slice(0, 2000)}"`);
+  });
+
+  it('keeps the chat of the document across a restart', async () => {
+    const before = await user.state(`return ${bubbles('user')}.map((b) => b.textContent)`);
+    await app.stop({ keepProfile: true });
+    await start();
+    await user.waitFor(`return ${bubbles('user')}.length === ${before.length}`, 10000);
+    assert.deepEqual(await user.state(`return ${bubbles('user')}.map((b) => b.textContent)`), before);
+    await user.shot('ai-chat-restored');
+  });
+});
