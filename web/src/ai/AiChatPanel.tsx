@@ -246,7 +246,11 @@ export function AiChatPanel({ tabId }: { tabId: string }) {
           onClick={() => send(explainPrompt(window.getSelection()?.toString() ?? ''))}
         />
       </div>
-      <div ref={messages} className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-3 py-3">
+      <div
+        ref={messages}
+        data-chat-messages
+        className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-3 py-3"
+      >
         {!hasKey && <NoKeyNotice company={company} />}
         {hasKey && chat.length === 0 && !answering && (
           <p className="m-auto text-center text-ink-muted">

@@ -14,6 +14,10 @@ import {
 
 const tab = { bytes: new Uint8Array(10), texts: [] as string[] };
 
+// The encoding itself is the base64 module's; here it only has to show which bytes went.
+vi.mock('../document/base64', () => ({
+  toBase64: (bytes: Uint8Array) => `b64 of ${bytes.length}`,
+}));
 vi.mock('../document/pages/pageOps', () => ({ currentBytes: () => tab.bytes }));
 vi.mock('../document/registry', () => ({
   getPdf: () => ({}) as PDFDocumentProxy,
@@ -59,9 +63,13 @@ describe('visual mode', () => {
     openDoc(2);
     const content = await buildDocumentContent('t', 'What is due?');
     expect(content).toHaveLength(2);
-    expect(content[0]).toMatchObject({
+    expect(content[0]).toEqual({
       type: 'document',
-      source: { type: 'base64', media_type: 'application/pdf' },
+      source: {
+        type: 'base64',
+        media_type: 'application/pdf',
+        data: `b64 of ${VISUAL_PDF_MAX_BYTES}`,
+      },
       cache_control: { type: 'ephemeral' },
     });
     expect(content[1]).toEqual({ type: 'text', text: 'What is due?' });
