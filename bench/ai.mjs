@@ -208,6 +208,7 @@ const app = await RunningApp.start({
 try {
   await app.invoke('ai_set_key', { key: 'sk-bench' });
   await app.session.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`, 30000);
+  await app.session.waitFor(`return !!document.querySelector('button[aria-label="AI"]')`, 30000);
   await app.session.execute(`document.querySelector('button[aria-label="AI"]').click()`);
 
   console.log(`Document context of a 100-page drawing set (${mib(readFileSync(drawings).length)}), sent as page snapshots:`);
