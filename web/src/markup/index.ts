@@ -14,10 +14,19 @@ export {
   drawAnnotPdf,
   drawAnnotSvg,
   drawingBounds,
+  editingOf,
   kindOf,
   offsetAnnot,
 } from './kinds/registry';
-export { arrowHeadPoints, labelPill, type SvgContext, type SvgNode } from './kinds/svg';
+export { arrowHeadPoints, LABEL_PART, labelPill, type SvgContext, type SvgNode } from './kinds/svg';
+export {
+  MIN_RESIZE,
+  type Corner,
+  type DragMode,
+  type Editing,
+  type Gesture,
+  type Handle,
+} from './kinds/editing';
 export type { FillStyle, PdfPainter, Rgb, StrokeStyle, TextStyle } from './kinds/painter';
 export { calloutCraneIconSize } from './kinds/callout';
 export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';

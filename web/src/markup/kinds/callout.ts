@@ -6,14 +6,37 @@ import { cloudPath, drawCloud } from './cloudshape';
 import { cranePath } from './crane';
 import { boxKind, union, type MarkupKind } from './kind';
 import { drawPill } from './painter';
-import { el, labelPill } from './svg';
+import { el, labelPart, labelPill } from './svg';
+import { boxEditing, hitStroke } from './editing';
 
 /** Size of the crane icon that a callout with icon "crane" draws in its box. */
 export function calloutCraneIconSize({ w, h }: CalloutAnnot): number {
   return 0.58 * Math.min(w, h);
 }
 
+// Shapes are hit over their inside; a pin over its disc. The crane icon takes no press.
+const calloutBoxEditing = boxEditing<CalloutAnnot>((annot, width, u) => {
+  const { x, y, w, h } = annot;
+  const cx = x + w / 2;
+  const cy = y + h / 2;
+  if (annot.shape === 'pin') return el('circle', { cx, cy, r: 12 * u, fill: 'transparent' });
+  const outline =
+    annot.shape === 'circle'
+      ? el('ellipse', { cx, cy, rx: w / 2, ry: h / 2 })
+      : annot.shape === 'box'
+        ? el('rect', { x, y, width: w, height: h })
+        : el('path', { d: cloudPath(x, y, w, h) });
+  return hitStroke(outline, width, true);
+});
+
 export const calloutKind: MarkupKind<CalloutAnnot> = {
+  editing: {
+    ...calloutBoxEditing,
+    reshape: (orig, mode, g) =>
+      mode.kind === 'label'
+        ? { ...orig, labelDx: orig.labelDx + g.dx, labelDy: orig.labelDy + g.dy }
+        : calloutBoxEditing.reshape!(orig, mode, g),
+  },
   ...boxKind<CalloutAnnot>(),
   drawPdf: (annot, painter) => {
     const { x, y, w, h, color, opacity, strokeWidth, label, labelDx, labelDy } = annot;
@@ -92,7 +115,7 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
             strokeLinejoin: 'round',
           })
         : null,
-      label ? labelPill(cx + labelDx, cy + labelDy, label, color, u) : null,
+      label ? labelPart(labelPill(cx + labelDx, cy + labelDy, label, color, u)) : null,
     );
   },
 };

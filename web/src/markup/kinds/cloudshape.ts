@@ -5,8 +5,12 @@ import type { Box, CloudShapeAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import type { PdfPainter, StrokeStyle } from './painter';
 import { el } from './svg';
+import { boxEditing, hitStroke } from './editing';
 
 export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
+  editing: boxEditing(({ x, y, w, h }, width) =>
+    hitStroke(el('path', { d: cloudPath(x, y, w, h) }), width, true),
+  ),
   ...boxKind<CloudShapeAnnot>(),
   drawPdf: (annot, painter) =>
     drawCloud(painter, annot, {

@@ -8,8 +8,25 @@ import type { MarkupKind } from './kind';
 import { drawPill } from './painter';
 import { pageScale } from './scale';
 import { el, labelPill } from './svg';
+import type { Gesture } from './editing';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
+  editing: {
+    hitArea: (annot) =>
+      el('circle', {
+        cx: annot.cx,
+        cy: annot.cy,
+        r: 0.7 * craneIconSize(annot),
+        fill: 'transparent',
+      }),
+    frame: true,
+    movable: true,
+    handles: ({ cx, cy, r1, r2 }) => [
+      { x: cx + r1, y: cy, cursor: 'ew-resize', mode: { kind: 'ring', which: 1 } },
+      { x: cx + r2, y: cy, cursor: 'ew-resize', mode: { kind: 'ring', which: 2 } },
+    ],
+    reshape: (orig, mode, g) => (mode.kind === 'ring' ? reshapeRing(orig, mode.which, g) : orig),
+  },
   bounds: ({ cx, cy, r1, r2 }) => {
     const half = Math.max(r1, r2);
     return { x: cx - half, y: cy - half, w: 2 * half, h: 2 * half };
@@ -84,6 +101,17 @@ export const craneKind: MarkupKind<CraneAnnot> = {
     );
   },
 };
+
+const MIN_RADIUS = 15;
+const RING_GAP = 5;
+
+/** A radius dragged to the pointer: never under 15 pt, the inner one kept 5 pt inside the outer. */
+function reshapeRing(orig: CraneAnnot, which: 1 | 2, g: Gesture): CraneAnnot {
+  const r = Math.max(MIN_RADIUS, Math.hypot(g.x - orig.cx, g.y - orig.cy));
+  return which === 1
+    ? { ...orig, r1: Math.min(r, orig.r2 - RING_GAP) }
+    : { ...orig, r2: Math.max(r, orig.r1 + RING_GAP) };
+}
 
 /** The icon's size on a crane markup. */
 export function craneIconSize({ r1 }: CraneAnnot): number {

@@ -6,6 +6,7 @@ import type { Annot, FormFieldAnnot } from '../types';
 import { boxKind, union, type MarkupKind } from './kind';
 import type { PdfPainter, Rgb } from './painter';
 import { el } from './svg';
+import { boxEditing } from './editing';
 
 const LABEL_GREY: Rgb = { r: 0.22, g: 0.26, b: 0.32 };
 const REQUIRED_RED: Rgb = { r: 0.86, g: 0.15, b: 0.15 };
@@ -84,6 +85,7 @@ function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
 const FIELD_BLUE = '#3b82f6';
 
 export const formFieldKind: MarkupKind<FormFieldAnnot> = {
+  editing: boxEditing(),
   ...boxKind<FormFieldAnnot>(),
   drawPdf: (field, painter) => {
     if (showsLabel(field)) drawLabel(field, painter);

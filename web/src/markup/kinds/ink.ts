@@ -4,8 +4,12 @@ import type { InkAnnot } from '../types';
 import { pointsKind, type MarkupKind } from './kind';
 import { polylinePath } from './painter';
 import { el, pointsAttr } from './svg';
+import { frameOnly, hitStroke } from './editing';
 
 export const inkKind: MarkupKind<InkAnnot> = {
+  editing: frameOnly(({ points }, width) =>
+    hitStroke(el('polyline', { points: pointsAttr(points) }), width),
+  ),
   ...pointsKind<InkAnnot>(),
   drawPdf: ({ points, color, strokeWidth, opacity }, painter) => {
     if (points.length < 4) return;

@@ -3,6 +3,7 @@
 
 import { offsetPoints, pointsBounds } from '../points';
 import type { Annot, Box } from '../types';
+import type { Editing } from './editing';
 import type { PdfPainter } from './painter';
 import type { SvgContext, SvgNode } from './svg';
 
@@ -21,6 +22,8 @@ export interface MarkupKind<A extends Annot = Annot> {
    * label factor.
    */
   drawingBounds?(annot: A, u: number): Box;
+  /** Its hit area, selection handles and drags on the canvas. */
+  editing: Editing<A>;
 }
 
 type BoxRecord = Annot & Box;

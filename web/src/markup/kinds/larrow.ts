@@ -8,7 +8,8 @@ import { pillWidth } from '../labels';
 import { polylineMidpoint } from '../points';
 import { union, type MarkupKind } from './kind';
 import { drawArrowHead, drawPill } from './painter';
-import { arrowHead, el, labelPill } from './svg';
+import { arrowHead, el, labelPart, labelPill } from './svg';
+import { endHandles, hitStroke, moveEnd } from './editing';
 
 const identity: PointMapper = (x, y) => [x, y];
 
@@ -18,6 +19,19 @@ export function larrowPoints(annot: LArrowAnnot): number[] {
 }
 
 export const larrowKind: MarkupKind<LArrowAnnot> = {
+  editing: {
+    // The hit path runs to the very tip, where the visible one stops at the head.
+    hitArea: (annot, width) =>
+      hitStroke(el('path', { d: larrowPath(annot, identity, larrowPoints(annot)) }), width),
+    frame: false,
+    movable: true,
+    handles: endHandles,
+    reshape: (orig, mode, g) => {
+      if (mode.kind === 'endpoint') return moveEnd(orig, mode.which, g);
+      if (mode.kind !== 'label') return orig;
+      return { ...orig, labelDx: (orig.labelDx ?? 0) + g.dx, labelDy: (orig.labelDy ?? 0) + g.dy };
+    },
+  },
   bounds: (annot) => pointsBounds(larrowPoints(annot)),
   offset: (annot, dx, dy) => ({
     ...annot,
@@ -85,7 +99,14 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
             strokeWidth: Math.max(1.2, 0.4 * strokeWidth),
           })
         : null;
-    return el('g', { opacity }, line, head, connector, labelPill(px, py, label, color, u));
+    return el(
+      'g',
+      { opacity },
+      line,
+      head,
+      connector,
+      labelPart(labelPill(px, py, label, color, u)),
+    );
   },
 };
 

@@ -5,8 +5,24 @@ import { union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
 import { arrowHead, el, firstLine } from './svg';
+import { cornerHandles, resizeBox } from './editing';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
+  editing: {
+    hitArea: () => null,
+    frame: true,
+    movable: true,
+    handles: (annot) => [
+      ...cornerHandles(annot),
+      { x: annot.tipX, y: annot.tipY, cursor: 'crosshair', mode: { kind: 'endpoint', which: 1 } },
+    ],
+    reshape: (orig, mode, g) => {
+      if (mode.kind === 'resize') return { ...orig, ...resizeBox(orig, mode.corner, g) };
+      if (mode.kind === 'endpoint')
+        return { ...orig, tipX: orig.tipX + g.dx, tipY: orig.tipY + g.dy };
+      return orig;
+    },
+  },
   // The text box only; the tip is not included.
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
   offset: (annot, dx, dy) => ({

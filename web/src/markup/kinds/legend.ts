@@ -4,10 +4,12 @@ import type { Annot, LegendAnnot, LegendEntry } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { DARK_TEXT, WHITE } from './painter';
 import { el } from './svg';
+import { frameOnly } from './editing';
 
 const BORDER = '#111827';
 
 export const legendKind: MarkupKind<LegendAnnot> = {
+  editing: frameOnly(),
   ...boxKind<LegendAnnot>(),
   drawPdf: (annot, painter) => {
     const { x, y, opacity } = annot;

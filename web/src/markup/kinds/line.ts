@@ -4,6 +4,7 @@ import type { LineAnnot } from '../types';
 import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 import { drawArrowHead, unit } from './painter';
 import { arrowHead, el } from './svg';
+import { endHandles, hitStroke, moveEnd } from './editing';
 
 /** Length of an arrow head for a stroke width. */
 export function arrowHeadLength(strokeWidth: number): number {
@@ -11,6 +12,13 @@ export function arrowHeadLength(strokeWidth: number): number {
 }
 
 export const lineKind: MarkupKind<LineAnnot> = {
+  editing: {
+    hitArea: ({ x1, y1, x2, y2 }, width) => hitStroke(el('line', { x1, y1, x2, y2 }), width),
+    frame: false,
+    movable: true,
+    handles: endHandles,
+    reshape: (orig, mode, g) => (mode.kind === 'endpoint' ? moveEnd(orig, mode.which, g) : orig),
+  },
   bounds: twoPointBounds,
   offset: offsetTwoPoints,
   drawPdf: ({ type, x1, y1, x2, y2, color, strokeWidth, opacity }, painter) => {

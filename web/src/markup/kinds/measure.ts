@@ -8,6 +8,7 @@ import { pointsKind, union, type MarkupKind } from './kind';
 import { drawPill, polylinePath, unit } from './painter';
 import { pageScale } from './scale';
 import { el, labelPill, pointsAttr } from './svg';
+import { frameOnly, hitStroke } from './editing';
 
 export const NOT_CALIBRATED = 'not calibrated';
 const TICK_HALF = 7;
@@ -20,6 +21,9 @@ export function measureLabel(annot: MeasureAnnot, scale: MeasureScale | null): s
 }
 
 export const measureKind: MarkupKind<MeasureAnnot> = {
+  editing: frameOnly(({ points }, width) =>
+    hitStroke(el('polyline', { points: pointsAttr(points) }), width),
+  ),
   ...pointsKind<MeasureAnnot>(),
   drawPdf: (annot, painter) => {
     const { points, color, opacity, strokeWidth } = annot;

@@ -7,6 +7,7 @@ import { boxKind, type MarkupKind } from './kind';
 import { WHITE, type TextStyle } from './painter';
 import { pageScale } from './scale';
 import { el } from './svg';
+import { frameOnly } from './editing';
 
 export const LEDGER_TITLE = 'MEASUREMENTS (~ ESTIMATES)';
 const UNCALIBRATED_VALUE = '—';
@@ -71,6 +72,7 @@ const cutLabel = (label: string) =>
   [...label].length > LABEL_LIMIT ? `${[...label].slice(0, LABEL_LIMIT - 1).join('')}...` : label;
 
 export const ledgerKind: MarkupKind<LedgerAnnot> = {
+  editing: frameOnly(),
   ...boxKind<LedgerAnnot>(),
   drawPdf: (annot, painter) => {
     const { x, y, w, opacity } = annot;

@@ -4,11 +4,13 @@ import type { NoteAnnot } from '../types';
 import type { MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
 import { el } from './svg';
+import { frameOnly } from './editing';
 
 export const NOTE_ICON_SIZE = 20;
 const NOTE_TEXT_WIDTH = 170;
 
 export const noteKind: MarkupKind<NoteAnnot> = {
+  editing: frameOnly(),
   bounds: ({ x, y }) => ({ x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE }),
   offset: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),
   drawPdf: ({ x, y, text, color, opacity }, painter) => {

@@ -7,6 +7,7 @@ import { cloudShapeKind } from './cloudshape';
 import { craneKind } from './crane';
 import { formFieldKind } from './formfield';
 import { inkKind } from './ink';
+import type { Editing } from './editing';
 import type { MarkupKind } from './kind';
 import type { PdfPainter } from './painter';
 import type { SvgContext, SvgNode } from './svg';
@@ -87,7 +88,20 @@ export function drawingBounds(annot: Annot, u: number): Box {
   return kind?.drawingBounds?.(annot, u) ?? annotBounds(annot);
 }
 
-/** The read-only on-screen drawing; null for an unknown type or nothing to draw. */
+/**
+ * The read-only on-screen drawing; null for an unknown type, nothing to draw,
+ * or a record its kind cannot draw: one bad record never takes the page down.
+ */
 export function drawAnnotSvg(annot: Annot, context: SvgContext): SvgNode | null {
-  return kindOf(annot)?.drawSvg(annot, context) ?? null;
+  try {
+    return kindOf(annot)?.drawSvg(annot, context) ?? null;
+  } catch (error) {
+    console.warn(`Markup ${annot.id} not drawn:`, error);
+    return null;
+  }
+}
+
+/** How the canvas edits the markup; null for an unknown type, which stays untouchable. */
+export function editingOf(annot: Annot): Editing<Annot> | null {
+  return kindOf(annot)?.editing ?? null;
 }

@@ -3,8 +3,12 @@
 import type { Annot, MeasureScale, ScaleAnnot } from '../types';
 import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 import { el, labelPill } from './svg';
+import { frameOnly, hitStroke } from './editing';
 
 export const scaleKind: MarkupKind<ScaleAnnot> = {
+  editing: frameOnly(({ x1, y1, x2, y2 }, width) =>
+    hitStroke(el('line', { x1, y1, x2, y2 }), width),
+  ),
   bounds: twoPointBounds,
   offset: offsetTwoPoints,
   // The calibration line is a working aid: saved copies do not show it.

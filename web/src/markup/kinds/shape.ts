@@ -1,11 +1,20 @@
 // Boxes and circles (types "rect" and "ellipse").
 
 import type { ShapeAnnot } from '../types';
+import { boxEditing, hitStroke } from './editing';
 import { boxKind, type MarkupKind } from './kind';
-import { el } from './svg';
+import { el, type SvgAttrs, type SvgNode } from './svg';
+
+function outline(annot: ShapeAnnot, paint: SvgAttrs): SvgNode {
+  const { x, y, w, h } = annot;
+  return annot.type === 'rect'
+    ? el('rect', { x, y, width: w, height: h, ...paint })
+    : el('ellipse', { cx: x + w / 2, cy: y + h / 2, rx: w / 2, ry: h / 2, ...paint });
+}
 
 export const shapeKind: MarkupKind<ShapeAnnot> = {
   ...boxKind<ShapeAnnot>(),
+  editing: boxEditing((annot, width) => hitStroke(outline(annot, {}), width, true)),
   drawPdf: (annot, painter) => {
     const fill = annot.fill
       ? { color: annot.fill, opacity: (annot.fillOpacity ?? 1) * annot.opacity }
@@ -18,16 +27,13 @@ export const shapeKind: MarkupKind<ShapeAnnot> = {
     else painter.ellipse(annot, fill, stroke);
   },
   drawSvg: (annot) => {
-    const { x, y, w, h, color, opacity, strokeWidth } = annot;
-    const paint = {
+    const { color, opacity, strokeWidth } = annot;
+    return outline(annot, {
       fill: annot.fill ?? 'none',
       fillOpacity: annot.fillOpacity ?? 1,
       stroke: strokeWidth > 0 ? color : 'none',
       strokeWidth,
       opacity,
-    };
-    return annot.type === 'rect'
-      ? el('rect', { x, y, width: w, height: h, ...paint })
-      : el('ellipse', { cx: x + w / 2, cy: y + h / 2, rx: w / 2, ry: h / 2, ...paint });
+    });
   },
 };

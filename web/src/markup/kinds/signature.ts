@@ -4,10 +4,12 @@ import type { SignatureAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
 import { el } from './svg';
+import { boxEditing } from './editing';
 
 const dateSize = (h: number) => Math.max(8, 0.2 * h);
 
 export const signatureKind: MarkupKind<SignatureAnnot> = {
+  editing: boxEditing(),
   ...boxKind<SignatureAnnot>(),
   drawPdf: (annot, painter) => {
     const { x, y, w, h } = annot;

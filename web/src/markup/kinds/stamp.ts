@@ -3,10 +3,12 @@
 import type { StampAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { el } from './svg';
+import { boxEditing } from './editing';
 
 const MIN_BADGE_TEXT = 5;
 
 export const stampKind: MarkupKind<StampAnnot> = {
+  editing: boxEditing(),
   ...boxKind<StampAnnot>(),
   drawPdf: (annot, painter) => {
     const { x, y, w, h, color, opacity } = annot;

@@ -103,6 +103,13 @@ export function labelPill(x: number, y: number, text: string, color: string, u: 
   );
 }
 
+/** The attribute that marks a markup's label pill: a press there drags the label, not the markup. */
+export const LABEL_PART = 'data-part';
+
+export function labelPart(node: SvgNode): SvgNode {
+  return { ...node, attrs: { ...node.attrs, [LABEL_PART]: 'label' } };
+}
+
 /** A flat point list as the points attribute of a polyline. */
 export function pointsAttr(points: readonly number[]): string {
   const pairs: string[] = [];

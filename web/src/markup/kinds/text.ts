@@ -3,8 +3,10 @@
 import type { TextAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
 import { el, firstLine } from './svg';
+import { boxEditing } from './editing';
 
 export const textKind: MarkupKind<TextAnnot> = {
+  editing: boxEditing(),
   ...boxKind<TextAnnot>(),
   drawPdf: (annot, painter) => {
     painter.text(annot.text, annot.x, annot.y + annot.fontSize, {

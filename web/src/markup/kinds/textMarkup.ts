@@ -3,10 +3,12 @@
 import type { Annot, AnnotType, Box, TextMarkupAnnot } from '../types';
 import { pinnedOffset, type MarkupKind } from './kind';
 import { el, styled } from './svg';
+import { frameOnly } from './editing';
 
 const BAR_HEIGHT = 1.5;
 
 export const textMarkupKind: MarkupKind<TextMarkupAnnot> = {
+  editing: { ...frameOnly(), movable: false },
   bounds: ({ rects }) => spanningBox(rects),
   // They belong to the page text they mark, so dragging leaves them in place.
   offset: pinnedOffset,

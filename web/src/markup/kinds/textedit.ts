@@ -3,8 +3,10 @@
 import type { TextEditAnnot } from '../types';
 import { pinnedOffset, type MarkupKind } from './kind';
 import { el, styled } from './svg';
+import { frameOnly } from './editing';
 
 export const textEditKind: MarkupKind<TextEditAnnot> = {
+  editing: { ...frameOnly(), movable: false },
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
   // It belongs to the page text it replaces, so it never moves on its own.
   offset: pinnedOffset,

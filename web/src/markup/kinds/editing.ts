@@ -1,0 +1,156 @@
+// How a markup answers the pointer on the canvas: what widens its hit area,
+// where its selection handles sit and what a drag of a handle or of its label
+// pill does to the record. Snapping belongs to the canvas: it hands its pulls
+// in with the gesture, so the kinds stay pure geometry.
+
+import type { Annot, Box } from '../types';
+import { el, type SvgNode } from './svg';
+
+export type Corner = 'nw' | 'ne' | 'sw' | 'se';
+
+export type DragMode =
+  | { kind: 'move' }
+  | { kind: 'label' }
+  | { kind: 'endpoint'; which: 1 | 2 }
+  | { kind: 'ring'; which: 1 | 2 }
+  | { kind: 'resize'; corner: Corner };
+
+export interface Handle {
+  x: number;
+  y: number;
+  cursor: string;
+  mode: DragMode;
+}
+
+/** The smallest width and height a markup can be resized to, in points. */
+export const MIN_RESIZE = 8;
+
+/** One pointer move of a handle or pill drag, measured from the press. */
+export interface Gesture {
+  dx: number;
+  dy: number;
+  /** The pointer as a page point. */
+  x: number;
+  y: number;
+  shift: boolean;
+  /** Pulls a resized box's moving edges onto the page's guides; the box back when nothing snaps. */
+  snapResize: (
+    box: Box,
+    edges: { left: boolean; right: boolean; top: boolean; bottom: boolean },
+  ) => Box;
+  /** The point turned about (x0, y0) to the nearest 45°. */
+  snapAngle: (x0: number, y0: number, x: number, y: number) => [number, number];
+}
+
+export interface Editing<A extends Annot> {
+  /** An invisible copy under the drawing that widens what a press reaches; null when its own paint is enough. */
+  hitArea(annot: A, width: number, u: number): SvgNode | null;
+  /** Whether the selection shows the dashed frame of the bounds. */
+  frame: boolean;
+  /** False for markups that stay on the page text they belong to: they are selected, never dragged. */
+  movable: boolean;
+  handles(annot: A): Handle[];
+  /** The record after a drag of a handle or pill, from the record at the press; absent: only moved. */
+  reshape?(orig: A, mode: DragMode, gesture: Gesture): A;
+}
+
+const HIT = {
+  stroke: 'transparent',
+  fill: 'none',
+  strokeLinecap: 'round',
+  strokeLinejoin: 'round',
+};
+
+/** A transparent stroke of the hit width along an outline; `filled` makes the inside hit too. */
+export function hitStroke(node: SvgNode, width: number, filled = false): SvgNode {
+  return el(node.tag, {
+    ...node.attrs,
+    ...HIT,
+    fill: filled ? 'transparent' : 'none',
+    strokeWidth: width,
+  });
+}
+
+export function cornerHandles({ x, y, w, h }: Box): Handle[] {
+  const corner = (hx: number, hy: number, corner: Corner, cursor: string): Handle => ({
+    x: hx,
+    y: hy,
+    cursor,
+    mode: { kind: 'resize', corner },
+  });
+  return [
+    corner(x, y, 'nw', 'nwse-resize'),
+    corner(x + w, y, 'ne', 'nesw-resize'),
+    corner(x, y + h, 'sw', 'nesw-resize'),
+    corner(x + w, y + h, 'se', 'nwse-resize'),
+  ];
+}
+
+/**
+ * The box dragged by one corner: the opposite corner stays; with Shift the
+ * box keeps its proportions and nothing snaps; never under 8 × 8 pt.
+ */
+export function resizeBox(b: Box, corner: Corner, g: Gesture): Box {
+  const west = corner.includes('w');
+  const north = corner.includes('n');
+  let x = west ? b.x + g.dx : b.x;
+  let y = north ? b.y + g.dy : b.y;
+  let w = west ? b.w - g.dx : b.w + g.dx;
+  let h = north ? b.h - g.dy : b.h + g.dy;
+  if (g.shift && b.w > 0 && b.h > 0) {
+    const k = Math.max(w / b.w, h / b.h);
+    w = b.w * k;
+    h = b.h * k;
+    x = west ? b.x + b.w - w : b.x;
+    y = north ? b.y + b.h - h : b.y;
+  } else {
+    ({ x, y, w, h } = g.snapResize(
+      { x, y, w, h },
+      { left: west, right: !west, top: north, bottom: !north },
+    ));
+  }
+  // The floor keeps the opposite edge: a west corner dragged past the east
+  // one leaves the box at its least width with its left edge at the pointer.
+  if (w < MIN_RESIZE) w = MIN_RESIZE;
+  if (h < MIN_RESIZE) h = MIN_RESIZE;
+  return { x, y, w, h };
+}
+
+/** A markup stored as its own box: corner handles resize it, the body moves it. */
+export function boxEditing<A extends Annot & Box>(
+  hitArea: Editing<A>['hitArea'] = () => null,
+): Editing<A> {
+  return {
+    hitArea,
+    frame: true,
+    movable: true,
+    handles: (annot) => cornerHandles(annot),
+    reshape: (orig, mode, g) =>
+      mode.kind === 'resize' ? { ...orig, ...resizeBox(orig, mode.corner, g) } : orig,
+  };
+}
+
+/** A markup moved by its body only: a frame and no handles. */
+export function frameOnly<A extends Annot>(
+  hitArea: Editing<A>['hitArea'] = () => null,
+): Editing<A> {
+  return { hitArea, frame: true, movable: true, handles: () => [] };
+}
+
+type TwoEnds = Annot & { x1: number; y1: number; x2: number; y2: number };
+
+export function endHandles({ x1, y1, x2, y2 }: TwoEnds): Handle[] {
+  return [
+    { x: x1, y: y1, cursor: 'crosshair', mode: { kind: 'endpoint', which: 1 } },
+    { x: x2, y: y2, cursor: 'crosshair', mode: { kind: 'endpoint', which: 2 } },
+  ];
+}
+
+/** One end moved by the drag; with Shift turned to 45° steps about the other end. */
+export function moveEnd<A extends TwoEnds>(orig: A, which: 1 | 2, g: Gesture): A {
+  const [fx, fy, mx, my] =
+    which === 1 ? [orig.x2, orig.y2, orig.x1, orig.y1] : [orig.x1, orig.y1, orig.x2, orig.y2];
+  let [x, y] = [mx + g.dx, my + g.dy];
+  if (g.shift) [x, y] = g.snapAngle(fx, fy, x, y);
+  return which === 1 ? { ...orig, x1: x, y1: y } : { ...orig, x2: x, y2: y };
+}
