@@ -1,5 +1,6 @@
 // The features that draw over the pages, given their places in the page views.
 
+import { PageMarkupOverlay } from '../canvas/PageMarkupOverlay';
 import { SearchHighlights } from '../find/SearchHighlights';
 import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
 import { getLayerConfig } from '../sidebar/layers';
@@ -8,5 +9,6 @@ import { registerLayerVisibility, registerPageLayer } from '../viewer/pageLayers
 export function registerPageLayers(): void {
   registerPageLayer('searchHighlights', SearchHighlights);
   registerPageLayer('sheetLinks', SheetLinkLayer);
+  registerPageLayer('markupOverlay', PageMarkupOverlay);
   registerLayerVisibility(getLayerConfig);
 }

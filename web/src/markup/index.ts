@@ -15,8 +15,10 @@ export {
   drawAnnotSvg,
   drawingBounds,
   editingOf,
+  followPage,
   kindOf,
   offsetAnnot,
+  readsPage,
 } from './kinds/registry';
 export { arrowHeadPoints, LABEL_PART, labelPill, type SvgContext, type SvgNode } from './kinds/svg';
 export {

@@ -5,7 +5,7 @@
 // them safely.
 
 import { create } from 'zustand';
-import { offsetAnnot, signerColor } from '../markup';
+import { followPage, signerColor } from '../markup';
 import type { Annot, CalloutShape, FormFieldAnnot, PresetDraft, Signer, ToolId } from '../markup';
 import { useAppStore } from './appStore';
 import { forgetHistory, peekStep, pushEntry, takeStep, type MarkupEntry } from './history';
@@ -81,6 +81,7 @@ interface AnnotActions {
   restoreMarkups: (tabId: string, entry: MarkupEntry) => void;
   setAll: (tabId: string, annots: readonly Annot[]) => void;
   remapPages: (tabId: string, pages: ReadonlyMap<number, number>) => void;
+  /** Every markup of those pages follows its page's content by (dx, dy), text markups too; no snapshot. */
   offsetAnnots: (tabId: string, pages: readonly number[], dx: number, dy: number) => void;
   /** `written`: the list the save wrote, when the markups may have changed since. */
   markAnnotsSaved: (tabId: string, written?: readonly Annot[]) => void;
@@ -282,8 +283,10 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
       setList(tabId, remapped);
     },
 
-    offsetAnnots: (tabId, pages, dx, dy) =>
-      mapList(tabId, (annot) => (pages.includes(annot.page) ? offsetAnnot(annot, dx, dy) : annot)),
+    offsetAnnots: (tabId, pages, dx, dy) => {
+      const chosen = new Set(pages);
+      mapList(tabId, (annot) => (chosen.has(annot.page) ? followPage(annot, dx, dy) : annot));
+    },
 
     markAnnotsSaved: (tabId, written) => {
       const current = listOf(tabId);

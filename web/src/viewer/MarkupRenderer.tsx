@@ -13,9 +13,10 @@ export function svgContext(pageAnnots: readonly Annot[], unit: number): SvgConte
   return { pageAnnots, unit, fontCss };
 }
 
-function toElement(node: SvgNode, key?: string | number): ReactElement {
+/** A drawn node as React elements. */
+export function svgElement(node: SvgNode, key?: string | number): ReactElement {
   const children: ReactNode[] = node.children.map((child, i) =>
-    typeof child === 'string' ? child : toElement(child, i),
+    typeof child === 'string' ? child : svgElement(child, i),
   );
   return createElement(node.tag, { ...node.attrs, style: node.style, key }, ...children);
 }
@@ -27,7 +28,7 @@ export function renderMarkup(
   unit: number,
 ): ReactElement | null {
   const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit));
-  return node ? toElement(node, annot.id) : null;
+  return node ? svgElement(node, annot.id) : null;
 }
 
 export interface MarkupRendererProps {

@@ -14,14 +14,12 @@ import {
   type PageLayerProps,
   type PageRender,
 } from './pageLayers';
-import { PageMarkups } from './PageMarkups';
 import { POINTER_ROUTES } from './pointerRoutes';
 import { pagePriority, pageRenders } from './renderQueue';
 import { attachTextSelection } from './textSelection';
 import './textLayer.css';
 
 registerPageLayer('links', LinkLayer);
-registerPageLayer('markups', PageMarkups);
 
 export interface PageViewProps {
   tabId: string;

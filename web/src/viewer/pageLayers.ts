@@ -35,7 +35,6 @@ export const LAYERS_OVER_TEXT = [
   'links',
   'sheetLinks',
   'formFill',
-  'markups',
   'markupOverlay',
   'formBuilder',
 ] as const;

@@ -11,6 +11,7 @@ import { el, labelPill } from './svg';
 import type { Gesture } from './editing';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
+  readsPage: true,
   editing: {
     hitArea: (annot) =>
       el('circle', {

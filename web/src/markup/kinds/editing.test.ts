@@ -14,7 +14,7 @@ function gesture(dx: number, dy: number, fields: Partial<Gesture> = {}): Gesture
     y: dy,
     shift: false,
     snapResize: (box) => box,
-    snapAngle: (x0, y0, x, y) => [x, y],
+    snapAngle: (_x0, _y0, x, y) => [x, y],
     ...fields,
   };
 }

@@ -12,6 +12,11 @@ export interface MarkupKind<A extends Annot = Annot> {
   bounds(annot: A): Box;
   /** A moved copy, or the record itself for markups that stay where they are. */
   offset(annot: A, dx: number, dy: number): A;
+  /**
+   * A copy that follows the page's content when the page's origin moves (a
+   * crop); `offset` when absent. Markups pinned to page text move here too.
+   */
+  followPage?(annot: A, dx: number, dy: number): A;
   /** Draws the markup into PDF content, as flattened copies and other viewers show it. */
   drawPdf(annot: A, painter: PdfPainter): void;
   /** The read-only on-screen drawing, in page points; null draws nothing. */
@@ -22,6 +27,8 @@ export interface MarkupKind<A extends Annot = Annot> {
    * label factor.
    */
   drawingBounds?(annot: A, u: number): Box;
+  /** True when its drawing reads the page's other markups (its scale, its ledger). */
+  readsPage?: boolean;
   /** Its hit area, selection handles and drags on the canvas. */
   editing: Editing<A>;
 }

@@ -21,6 +21,7 @@ export function measureLabel(annot: MeasureAnnot, scale: MeasureScale | null): s
 }
 
 export const measureKind: MarkupKind<MeasureAnnot> = {
+  readsPage: true,
   editing: frameOnly(({ points }, width) =>
     hitStroke(el('polyline', { points: pointsAttr(points) }), width),
   ),

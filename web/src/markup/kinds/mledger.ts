@@ -72,6 +72,7 @@ const cutLabel = (label: string) =>
   [...label].length > LABEL_LIMIT ? `${[...label].slice(0, LABEL_LIMIT - 1).join('')}...` : label;
 
 export const ledgerKind: MarkupKind<LedgerAnnot> = {
+  readsPage: true,
   editing: frameOnly(),
   ...boxKind<LedgerAnnot>(),
   drawPdf: (annot, painter) => {

@@ -77,6 +77,13 @@ export function offsetAnnot<A extends Annot>(annot: A, dx: number, dy: number): 
   return kind ? (kind.offset(annot, dx, dy) as A) : annot;
 }
 
+/** A copy that stays over the same page content when the page's origin moves by (dx, dy). */
+export function followPage<A extends Annot>(annot: A, dx: number, dy: number): A {
+  const kind = kindOf(annot);
+  if (!kind) return annot;
+  return (kind.followPage ? kind.followPage(annot, dx, dy) : kind.offset(annot, dx, dy)) as A;
+}
+
 /** Draws the markup into PDF content; an unknown type draws nothing. */
 export function drawAnnotPdf(annot: Annot, painter: PdfPainter): void {
   kindOf(annot)?.drawPdf(annot, painter);
@@ -99,6 +106,11 @@ export function drawAnnotSvg(annot: Annot, context: SvgContext): SvgNode | null 
     console.warn(`Markup ${annot.id} not drawn:`, error);
     return null;
   }
+}
+
+/** Whether the markup's drawing changes with the page's other markups. */
+export function readsPage(annot: Annot): boolean {
+  return kindOf(annot)?.readsPage ?? false;
 }
 
 /** How the canvas edits the markup; null for an unknown type, which stays untouchable. */

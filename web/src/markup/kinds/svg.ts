@@ -107,7 +107,7 @@ export function labelPill(x: number, y: number, text: string, color: string, u: 
 export const LABEL_PART = 'data-part';
 
 export function labelPart(node: SvgNode): SvgNode {
-  return { ...node, attrs: { ...node.attrs, [LABEL_PART]: 'label' } };
+  return { ...node, attrs: { ...node.attrs, [LABEL_PART]: 'label' }, style: { cursor: 'grab' } };
 }
 
 /** A flat point list as the points attribute of a polyline. */

@@ -12,6 +12,10 @@ export const textMarkupKind: MarkupKind<TextMarkupAnnot> = {
   bounds: ({ rects }) => spanningBox(rects),
   // They belong to the page text they mark, so dragging leaves them in place.
   offset: pinnedOffset,
+  followPage: (annot, dx, dy) => ({
+    ...annot,
+    rects: annot.rects.map((r) => ({ ...r, x: r.x + dx, y: r.y + dy })),
+  }),
   drawPdf: ({ type, rects, color, opacity }, painter) => {
     for (const r of rects) {
       if (type === 'highlight') {

@@ -10,6 +10,7 @@ export const textEditKind: MarkupKind<TextEditAnnot> = {
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
   // It belongs to the page text it replaces, so it never moves on its own.
   offset: pinnedOffset,
+  followPage: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),
   drawPdf: (annot, painter) => {
     painter.rect(annot, { color: annot.bg, opacity: annot.opacity }, null);
     if (!annot.text) return;

@@ -1,0 +1,180 @@
+// The interaction layer of one page: its markups drawn through their kinds
+// and live to the pointer as the tool allows, the grid, the guides, the
+// selection handles, the context menu and the crop tool with its bar. It
+// owns no markup data: every change goes through the markup store.
+
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { labelScale, type Annot, type Box } from '../markup';
+import { useAnnotStore } from '../stores/annotStore';
+import { useAppStore } from '../stores/appStore';
+import { svgContext } from '../viewer/MarkupRenderer';
+import { applyCrop } from './applyCrop';
+import { cropRect, type CropDrag } from './crop';
+import { CropBar } from './CropBar';
+import { CropShade, GridLayer, GuidesLayer } from './layers';
+import { MarkupContextMenu, type ContextMenuAt } from './MarkupContextMenu';
+import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
+import { layerTakesPointer, markupLive } from './routing';
+import { useLegendRefresh } from './useLegendRefresh';
+import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
+import { useMarkupKeys } from './useMarkupKeys';
+
+const NO_ANNOTS: Annot[] = [];
+const HIT_PX = 12;
+
+export interface PageMarkupOverlayProps {
+  tabId: string;
+  pageNumber: number;
+  /** CSS pixels per point. */
+  scale: number;
+  /** The page's displayed size in points. */
+  pageW: number;
+  pageH: number;
+}
+
+export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMarkupOverlayProps) {
+  const { tabId, pageNumber, scale, pageW, pageH } = props;
+  const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
+  const selectedId = useAnnotStore((state) => state.selected[tabId] ?? null);
+  const tool = useAnnotStore((state) => state.tool);
+  const strokeWidth = useAnnotStore((state) => state.strokeWidth);
+  const showGrid = useAppStore((state) => state.gridVisible && state.markupOpen);
+  const annots = useMemo(() => all.filter((annot) => annot.page === pageNumber), [all, pageNumber]);
+  const unit = labelScale(pageW, pageH);
+  const context = useMemo(() => svgContext(annots, unit), [annots, unit]);
+  const svgRef = useRef<SVGSVGElement>(null);
+  const [menu, setMenu] = useState<ContextMenuAt | null>(null);
+  const [cropDrag, setCropDrag] = useState<CropDrag | null>(null);
+  const [pendingCrop, setPendingCrop] = useState<Box | null>(null);
+
+  const toPagePoint = useCallback(
+    (event: { clientX: number; clientY: number }): PagePoint => {
+      const box = svgRef.current?.getBoundingClientRect();
+      if (!box) return { x: 0, y: 0 };
+      const clamp = (v: number, max: number) => Math.min(max, Math.max(0, v));
+      return {
+        x: clamp((event.clientX - box.left) / scale, pageW),
+        y: clamp((event.clientY - box.top) / scale, pageH),
+      };
+    },
+    [scale, pageW, pageH],
+  );
+
+  const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
+  useMarkupKeys(tabId, pageNumber, svgRef, tool);
+  useLegendRefresh(tabId, pageNumber, annots);
+
+  // A tool other than crop drops the crop in progress.
+  useEffect(() => {
+    if (tool === 'crop') return;
+    setCropDrag(null);
+    setPendingCrop(null);
+  }, [tool]);
+
+  const selected = annots.find((annot) => annot.id === selectedId) ?? null;
+  const active = layerTakesPointer(tool);
+  const hitWidth = Math.max(HIT_PX / scale, 2 * strokeWidth);
+  const shownCrop = pendingCrop ?? (cropDrag ? spanned(cropDrag) : null);
+
+  const onContextMenu = (event: React.MouseEvent) => {
+    const owner = (event.target as Element).closest(`[${ANNOT_ID_ATTR}]`);
+    const id = owner?.getAttribute(ANNOT_ID_ATTR);
+    if (!id) return;
+    const store = useAnnotStore.getState();
+    if (!markupLive(store.tool, store.selected[tabId] === id)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    store.setSelected(tabId, id);
+    setMenu({ x: event.clientX, y: event.clientY, id });
+  };
+
+  const cropHandlers =
+    tool === 'crop'
+      ? {
+          onPointerDown: (event: React.PointerEvent) => {
+            if (event.button !== 0 || pendingCrop) return;
+            const p = toPagePoint(event);
+            setCropDrag({ x1: p.x, y1: p.y, x2: p.x, y2: p.y });
+          },
+          onPointerMove: (event: React.PointerEvent) => {
+            if (!cropDrag) return;
+            const p = toPagePoint(event);
+            setCropDrag({ ...cropDrag, x2: p.x, y2: p.y });
+          },
+          onPointerUp: () => {
+            if (!cropDrag) return;
+            setCropDrag(null);
+            setPendingCrop(cropRect(cropDrag, pageW, pageH));
+          },
+        }
+      : {};
+
+  const menuAnnot = menu ? annots.find((annot) => annot.id === menu.id) : undefined;
+
+  return (
+    <div
+      className="page-markup-overlay absolute inset-0 z-[3]"
+      style={{
+        pointerEvents: active ? 'auto' : 'none',
+        cursor: tool === 'crop' ? 'crosshair' : tool === 'textedit' ? 'text' : undefined,
+      }}
+      {...cropHandlers}
+    >
+      <svg
+        ref={svgRef}
+        className="page-markups absolute inset-0 h-full w-full overflow-visible"
+        viewBox={`0 0 ${pageW} ${pageH}`}
+        preserveAspectRatio="none"
+        style={{ pointerEvents: 'none' }}
+        data-markup-count={annots.length}
+        onPointerDown={drag.press}
+        onPointerMove={drag.move}
+        onPointerUp={drag.release}
+        onPointerCancel={drag.release}
+        onContextMenu={onContextMenu}
+      >
+        {showGrid ? <GridLayer id={`grid-${tabId}-${pageNumber}`} w={pageW} h={pageH} /> : null}
+        {drag.guides.length > 0 ? (
+          <GuidesLayer guides={drag.guides} w={pageW} h={pageH} scale={scale} />
+        ) : null}
+        <MarkupGroups
+          annots={annots}
+          context={context}
+          tool={tool}
+          selectedId={selectedId}
+          hitWidth={hitWidth}
+        />
+        {tool === 'select' && selected ? <SelectionHandles annot={selected} scale={scale} /> : null}
+        {tool === 'crop' && shownCrop && shownCrop.w >= 1 && shownCrop.h >= 1 ? (
+          <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
+        ) : null}
+      </svg>
+      {tool === 'crop' && pendingCrop ? (
+        <CropBar
+          rect={pendingCrop}
+          pageW={pageW}
+          pageH={pageH}
+          scale={scale}
+          onCancel={() => setPendingCrop(null)}
+          onCrop={(allPages) => {
+            const rect = pendingCrop;
+            setPendingCrop(null);
+            void applyCrop(tabId, pageNumber, rect, allPages);
+          }}
+        />
+      ) : null}
+      {menu && menuAnnot ? (
+        <MarkupContextMenu
+          tabId={tabId}
+          at={menu}
+          annot={menuAnnot}
+          onClose={() => setMenu(null)}
+        />
+      ) : null}
+    </div>
+  );
+});
+
+function spanned({ x1, y1, x2, y2 }: CropDrag): Box {
+  return { x: Math.min(x1, x2), y: Math.min(y1, y2), w: Math.abs(x2 - x1), h: Math.abs(y2 - y1) };
+}

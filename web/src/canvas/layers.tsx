@@ -1,0 +1,95 @@
+// The drawn layers of a page's overlay that take no pointer of their own:
+// the grid, the snapping guides and the crop shade. Sizes meant to keep
+// their screen size are given in pixels and divided by the zoom.
+
+import { memo } from 'react';
+import type { Box } from '../markup';
+import { GRID_SIZE, type SnapGuide } from './snapping';
+
+export const ACCENT = 'var(--color-accent, #f59e0b)';
+
+export const GridLayer = memo(function GridLayer({
+  id,
+  w,
+  h,
+}: {
+  id: string;
+  w: number;
+  h: number;
+}) {
+  return (
+    <g className="markup-grid" opacity={0.55} pointerEvents="none">
+      <defs>
+        <pattern id={id} width={GRID_SIZE} height={GRID_SIZE} patternUnits="userSpaceOnUse">
+          <path
+            d={`M ${GRID_SIZE} 0 H 0 V ${GRID_SIZE}`}
+            fill="none"
+            stroke="#94a3b8"
+            strokeWidth={0.35}
+          />
+        </pattern>
+      </defs>
+      <rect width={w} height={h} fill={`url(#${id})`} />
+    </g>
+  );
+});
+
+export function GuidesLayer(props: {
+  guides: readonly SnapGuide[];
+  w: number;
+  h: number;
+  scale: number;
+}) {
+  const { guides, w, h, scale } = props;
+  return (
+    <g className="snap-guides" pointerEvents="none">
+      {guides.map((g, i) => (
+        <line
+          key={i}
+          data-guide={g.kind}
+          {...(g.axis === 'v'
+            ? { x1: g.pos, x2: g.pos, y1: 0, y2: h }
+            : { y1: g.pos, y2: g.pos, x1: 0, x2: w })}
+          stroke="#f59e0b"
+          strokeWidth={1 / scale}
+          strokeDasharray={g.kind === 'center' ? `${4 / scale} ${3 / scale}` : undefined}
+        />
+      ))}
+    </g>
+  );
+}
+
+/** The page darkened outside the crop rectangle, and its dashed outline. */
+export function CropShade({
+  rect,
+  w,
+  h,
+  scale,
+}: {
+  rect: Box;
+  w: number;
+  h: number;
+  scale: number;
+}) {
+  const { x, y, w: rw, h: rh } = rect;
+  return (
+    <g className="crop-shade" pointerEvents="none">
+      <path
+        d={`M0 0H${w}V${h}H0Z M${x} ${y}H${x + rw}V${y + rh}H${x}Z`}
+        fillRule="evenodd"
+        fill="black"
+        fillOpacity={0.35}
+      />
+      <rect
+        x={x}
+        y={y}
+        width={rw}
+        height={rh}
+        fill="none"
+        stroke={ACCENT}
+        strokeWidth={1.5 / scale}
+        strokeDasharray={`${6 / scale} ${4 / scale}`}
+      />
+    </g>
+  );
+}

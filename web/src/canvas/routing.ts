@@ -1,0 +1,14 @@
+// Which markups of a page answer the pointer under each tool; whether the
+// overlay's own layer takes presses is the viewer's pointer route.
+
+import type { ToolId } from '../markup';
+import { POINTER_ROUTES } from '../viewer/pointerRoutes';
+
+/** The overlay's layer takes presses: drawing, erasing, cropping, Edit text. */
+export const layerTakesPointer = (tool: ToolId) => POINTER_ROUTES[tool] === 'overlay';
+
+/** A markup reacts to the pointer: every one under select and eraser, else the selected one alone. */
+export function markupLive(tool: ToolId, selected: boolean): boolean {
+  if (tool === 'select' || tool === 'eraser') return true;
+  return selected && POINTER_ROUTES[tool] !== 'text' && tool !== 'textedit';
+}

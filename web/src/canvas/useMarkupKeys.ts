@@ -1,0 +1,46 @@
+// Delete and Backspace on the selected markup of this page, and, under the
+// select tool, a press elsewhere on this page dropping the selection.
+
+import { useEffect, type RefObject } from 'react';
+import type { ToolId } from '../markup';
+import { useAnnotStore } from '../stores/annotStore';
+import { useAppStore } from '../stores/appStore';
+import { ANNOT_ID_ATTR } from './MarkupGroups';
+
+const TEXT_ENTRY = 'input, textarea, [contenteditable]';
+
+export function useMarkupKeys(
+  tabId: string,
+  pageNumber: number,
+  svgRef: RefObject<SVGSVGElement | null>,
+  tool: ToolId,
+) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Delete' && event.key !== 'Backspace') return;
+      if (event.target instanceof Element && event.target.closest(TEXT_ENTRY)) return;
+      if (useAppStore.getState().activeTabId !== tabId) return;
+      const store = useAnnotStore.getState();
+      const id = store.selected[tabId];
+      const annot = id ? store.annots[tabId]?.find((a) => a.id === id) : undefined;
+      if (!annot || annot.page !== pageNumber) return;
+      event.preventDefault();
+      store.deleteAnnot(tabId, annot.id);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [tabId, pageNumber]);
+
+  useEffect(() => {
+    if (tool !== 'select') return;
+    const onPress = (event: PointerEvent) => {
+      const page = svgRef.current?.closest('.pdf-page');
+      const target = event.target;
+      if (!page || !(target instanceof Node) || !page.contains(target)) return;
+      if (target instanceof Element && target.closest(`[${ANNOT_ID_ATTR}]`)) return;
+      useAnnotStore.getState().setSelected(tabId, null);
+    };
+    document.addEventListener('pointerdown', onPress);
+    return () => document.removeEventListener('pointerdown', onPress);
+  }, [tabId, tool, svgRef]);
+}
