@@ -67,7 +67,7 @@ describe('saving and page edits', () => {
 
   it('draws the markups the file carries over their pages', async () => {
     await user.waitFor(`return ${markupsOn(3)} === '1'`);
-    const box = await user.state(`const r = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups rect');
+    const box = await user.state(`const r = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups [data-annot-id] > rect');
                                   return [r.getAttribute('fill'), r.getAttribute('width')]`);
     assert.deepEqual(box, [RED, '250']);
   });
@@ -168,7 +168,7 @@ describe('saving and page edits', () => {
     app = await RunningApp.start({ profile, args: [plan] });
     user = await userOf(app);
     await user.waitFor(`return ${PAGE_COUNT} === 'of 2' && ${markupsOn(1)} === '1' && ${markupsOn(2)} === '1'`, 20000);
-    const ring = await user.state(`const e = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups ellipse');
+    const ring = await user.state(`const e = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups [data-annot-id] > ellipse');
                                    return [e.getAttribute('stroke'), e.getAttribute('stroke-width')]`);
     assert.deepEqual(ring, [BLUE, '4']);
     assert.ok(existsSync(flat));

@@ -51,6 +51,11 @@ export class Session {
   text(element) {
     return this.call('GET', `/element/${element}/text`);
   }
+  // W3C input actions: a list of input sources, each with its ticks.
+  async actions(sources) {
+    await this.call('POST', '/actions', { actions: sources });
+    await this.call('DELETE', '/actions');
+  }
   async screenshot() {
     return Buffer.from(await this.call('GET', '/screenshot'), 'base64');
   }

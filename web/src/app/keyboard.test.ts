@@ -29,6 +29,9 @@ describe('keyCommand', () => {
     [press('B', { ctrlKey: true }), true, 'toggleSidebar'],
     [press('o', { ctrlKey: true, altKey: true }), false, null],
     [press('o'), false, null],
+    [press('g'), false, 'toggleGrid'],
+    [press('G', { shiftKey: true }), false, 'toggleGrid'],
+    [press('g'), true, null],
     // Undo and redo in a text field are the field's own.
     [press('z', { ctrlKey: true }), true, null],
     [press('y', { ctrlKey: true }), true, null],

@@ -25,6 +25,7 @@ export type KeyCommand =
   | 'previousTab'
   | 'toggleTheme'
   | 'toggleSidebar'
+  | 'toggleGrid'
   | 'fitPage'
   | 'zoomIn'
   | 'zoomOut'
@@ -60,6 +61,8 @@ export function keyCommand(press: KeyPress, inTextField: boolean): KeyCommand | 
   const key = press.key.toLowerCase();
   if (key === 'f1') return 'help';
   if (key === 'escape') return 'escape';
+  // A plain G shows or hides the page grid; typed into a field it is a letter.
+  if (key === 'g' && !press.ctrlKey && !press.altKey) return inTextField ? null : 'toggleGrid';
   if (!press.ctrlKey || press.altKey) return null;
   let command: KeyCommand | undefined;
   if (key === 'z') command = press.shiftKey ? 'redo' : 'undo';
@@ -71,10 +74,13 @@ export function keyCommand(press: KeyPress, inTextField: boolean): KeyCommand | 
   return command;
 }
 
+// Inputs without typing of their own: the window's keys still work over them.
+const NOT_TYPED = new Set(['range', 'checkbox', 'radio', 'button', 'color']);
+
 export function isTextField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return (
-    target instanceof HTMLInputElement ||
+    (target instanceof HTMLInputElement && !NOT_TYPED.has(target.type)) ||
     target instanceof HTMLTextAreaElement ||
     target.isContentEditable
   );
@@ -126,6 +132,9 @@ export function runKeyCommand(command: KeyCommand): void {
       return;
     case 'toggleSidebar':
       app.setSidebarOpen(!app.sidebarOpen);
+      return;
+    case 'toggleGrid':
+      app.setGridVisible(!app.gridVisible);
       return;
   }
   if (tabId === null) return;

@@ -76,6 +76,7 @@ export function MarkupContextMenu({ tabId, at, annot, onClose }: Props) {
         </label>
         <button
           type="button"
+          aria-label="Delete"
           className="flex items-center gap-1.5 rounded px-1.5 py-1 text-left hover:bg-surface-3"
           onClick={() => {
             store().deleteAnnot(tabId, annot.id);

@@ -52,7 +52,7 @@ const MarkupGroup = memo(
           cursor: live ? (eraser ? ERASER_CURSOR : 'move') : undefined,
         }}
       >
-        {hit ? svgElement(hit) : null}
+        {hit ? <g className="markup-hit">{svgElement(hit)}</g> : null}
         {svgElement(drawing)}
       </g>
     );

@@ -6,7 +6,10 @@ import { el, firstLine } from './svg';
 import { boxEditing } from './editing';
 
 export const textKind: MarkupKind<TextAnnot> = {
-  editing: boxEditing(),
+  // The whole box takes the press, not only the letters.
+  editing: boxEditing(({ x, y, w, h }) =>
+    el('rect', { x, y, width: w, height: h, fill: 'transparent' }),
+  ),
   ...boxKind<TextAnnot>(),
   drawPdf: (annot, painter) => {
     painter.text(annot.text, annot.x, annot.y + annot.fontSize, {
