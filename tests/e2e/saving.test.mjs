@@ -217,7 +217,7 @@ describe('the markup renderer', () => {
   it('draws every markup read-only over the page, letting the text layer take the pointer', async () => {
     await user.waitFor(`return ${markupsOn(1)} === '${KINDS.length}'`, 20000);
     const layer = await user.state(`const svg = document.querySelector('.pdf-page svg.page-markups');
-      return [svg.childElementCount, getComputedStyle(svg).pointerEvents, svg.textContent.includes('second line')]`);
+      return [svg.querySelectorAll('[data-annot-id]').length, getComputedStyle(svg).pointerEvents, svg.textContent.includes('second line')]`);
     assert.deepEqual(layer, [KINDS.length, 'none', false]);
     assert.match(await user.state(`return document.querySelector('.pdf-page svg.page-markups').textContent`), /Measurement 1~ 26 ft/);
     await user.shot('markup-kinds-dark');
