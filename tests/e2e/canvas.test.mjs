@@ -181,7 +181,55 @@ describe('the markup canvas', () => {
     await user.waitFor(`return !!${el('a-B')}`);
   });
 
+  it('crops a page from the crop bar, and one Ctrl+Z gives back the page with its markups', async () => {
+    const width = () => user.state(`return parseFloat(document.querySelector('.pdf-page[data-page-number="1"]').style.width)`);
+    const [ax, ay] = await boxOf(user, 'a-A');
+    const fullWidth = await width();
+    await user.click('button[title^="Crop"]');
+    // 24 pt on a side is too small: no bar.
+    await drag(app, await at(1, 60, 100), await at(1, 84, 300));
+    assert.ok(await user.state(`return !document.querySelector('[role=toolbar][aria-label=Crop]')`));
+    await drag(app, await at(1, 40, 120), await at(1, 580, 700));
+    await user.waitFor(`return !!document.querySelector('[role=toolbar][aria-label=Crop]')`);
+    await user.state(`[...document.querySelectorAll('[aria-label=Crop] button')].find((b) => b.textContent === 'Crop page').click()`);
+    await user.waitFor(`return ${toast} === 'Page cropped — Ctrl+Z restores the full page'`, 20000);
+    await user.waitFor(`return ${el('a-A', ' > rect')}?.getAttribute('x') === '${ax - 40}'`);
+    assert.ok((await width()) < fullWidth);
+    assert.deepEqual((await boxOf(user, 'a-A')).slice(0, 2), [ax - 40, ay - 120]);
+
+    await undo();
+    await user.waitFor(`return ${el('a-A', ' > rect')}?.getAttribute('x') === '${ax}'`, 20000);
+    await user.waitFor(`return Math.abs(parseFloat(document.querySelector('.pdf-page[data-page-number="1"]').style.width) - ${fullWidth}) < 1`, 20000);
+    await press(app, 'y', [CONTROL]);
+    await user.waitFor(`return ${el('a-A', ' > rect')}?.getAttribute('x') === '${ax - 40}'`, 20000);
+    await user.waitFor(`return parseFloat(document.querySelector('.pdf-page[data-page-number="1"]').style.width) < ${fullWidth}`, 20000);
+    await undo();
+    await user.waitFor(`return ${el('a-A', ' > rect')}?.getAttribute('x') === '${ax}'`, 20000);
+  });
+
+  it('shows and hides the grid with G', async () => {
+    await press(app, 'g');
+    await user.waitFor(`return !!document.querySelector('.pdf-page[data-page-number="1"] .markup-grid')`);
+    await user.shot('canvas-cropped-grid');
+    await press(app, 'g');
+    await user.waitFor(`return !document.querySelector('.markup-grid')`);
+  });
+
+  it('moves a markup on a 24 × 36 in sheet with the same gestures', async () => {
+    await user.state(`document.activeElement?.blur()`);
+    await user.state(`document.querySelector('.pdf-page[data-page-number="3"]')?.scrollIntoView({ block: 'center' })`);
+    await user.waitFor(`return !!${el('a-D')}`);
+    await user.state(`${el('a-D')}.scrollIntoView({ block: 'center' })`);
+    await drag(app, await at(3, 500, 450), await at(3, 540, 470), { keys: [ALT] });
+    const [x, y] = await boxOf(user, 'a-D');
+    assert.ok(Math.abs(x - 440) < 2 && Math.abs(y - 420) < 2, `${x}, ${y}`);
+    await user.shot('canvas-archd');
+  });
+
+  // Last: after a right-click this web view's driver delivers no further pointer input.
   it('changes colour and opacity and deletes from the context menu, each one undo step', async () => {
+    await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
+    await user.waitFor(`return !!${el('a-B')}`);
     await click(app, await at(1, 340, 180), { button: 2 });
     await user.waitFor(`return !!document.querySelector('[role=menu][aria-label=Markup]')`);
     await user.click(`[role=menu] button[aria-label="Colour #46a758"]`);
@@ -198,13 +246,5 @@ describe('the markup canvas', () => {
     await user.waitFor(`return !${el('a-B')} && !document.querySelector('[role=menu]')`);
     await undo();
     await user.waitFor(`return !!${el('a-B')}`);
-  });
-
-  it('shows and hides the grid with G', async () => {
-    await press(app, 'g');
-    await user.waitFor(`return !!document.querySelector('.pdf-page[data-page-number="1"] .markup-grid')`);
-    await user.shot('canvas-grid');
-    await press(app, 'g');
-    await user.waitFor(`return !document.querySelector('.markup-grid')`);
   });
 });

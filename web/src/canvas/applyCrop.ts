@@ -1,6 +1,7 @@
 // Cropping pages from the overlay: the page edit, then the markups of the
 // pages it really cropped moved so that they stay over their own content.
 
+import { transaction } from '../document/history';
 import { cropPages } from '../document/pages/pageOps';
 import { getDocEntry } from '../document/registry';
 import type { Box } from '../markup';
@@ -16,17 +17,23 @@ export async function applyCrop(
 ): Promise<void> {
   const count = useDocStore.getState().docs[tabId]?.pageCount || 1;
   const pages = allPages ? Array.from({ length: count }, (_, i) => i + 1) : [pageNumber];
-  const before = getDocEntry(tabId)?.working?.graph;
-  await cropPages(tabId, pages, rect);
-  const after = getDocEntry(tabId)?.working?.graph;
-  // A page the edit left alone (too small a crop, a busy document) keeps the same record.
-  const cropped = new Set(
-    pages.filter((page) => after && after[page - 1] && after[page - 1] !== before?.[page - 1]),
-  );
-  const annots = useAnnotStore.getState();
-  annots.setTool('select');
-  if (cropped.size === 0) return;
-  annots.offsetAnnots(tabId, [...cropped], -rect.x, -rect.y);
+  // One undo step: Ctrl+Z gives back the full pages with every markup over its own content.
+  const cropped = await transaction(tabId, async () => {
+    const before = getDocEntry(tabId)?.working?.graph;
+    await cropPages(tabId, pages, rect);
+    const after = getDocEntry(tabId)?.working?.graph;
+    // A page the edit left alone (too small a crop, a failed edit) keeps the same record.
+    const changed = pages.filter(
+      (page) => after?.[page - 1] && after[page - 1] !== before?.[page - 1],
+    );
+    if (changed.length > 0) {
+      useAnnotStore.getState().checkpoint(tabId);
+      useAnnotStore.getState().offsetAnnots(tabId, changed, -rect.x, -rect.y);
+    }
+    return changed;
+  });
+  useAnnotStore.getState().setTool('select');
+  if (cropped.length === 0) return;
   useAppStore
     .getState()
     .showToast(
