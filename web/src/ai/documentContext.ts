@@ -3,9 +3,8 @@
 // texts with their page numbers. Rebuilt from the current state at each send.
 
 import { toBase64 } from '../document/base64';
-import { currentBytes } from '../document/pages/pageOps';
 import type { PDFDocumentProxy } from '../document/pdf';
-import { getPageText, getPdf } from '../document/registry';
+import { currentBytes, getPageText, getPdf } from '../document/registry';
 import { useAiStore } from '../stores/aiStore';
 import { useDocStore } from '../stores/docStore';
 

@@ -2,7 +2,7 @@
 // page count: one worker parses and writes the copy, the others redraw its
 // images.
 
-import { currentBytes } from '../document/pages/pageOps';
+import { currentBytes } from '../document/registry';
 import type { CompressJob, CompressReport } from './compress.worker';
 import { COMPRESS_PRESETS, type CompressPreset, type CompressResult } from './recompress';
 

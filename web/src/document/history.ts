@@ -11,7 +11,7 @@ import {
   type HistoryEntry,
   type Step,
 } from '../stores/history';
-import { copyGraph } from './pages/pageGraph';
+import { copyGraph } from './pages/graphRecords';
 import { restoreGraph, runInOrder } from './pages/pageOps';
 import { getDocEntry } from './registry';
 

@@ -2,7 +2,6 @@
 // of the tab's edit history, and saving.
 
 export {
-  currentBytes,
   cropPages,
   deletePages,
   extractPagesBytes,
@@ -13,5 +12,6 @@ export {
   uncropPages,
 } from './pages/pageOps';
 export { redo, transaction, undo } from './history';
+export { currentBytes } from './registry';
 export { buildSaveBytes, flattenAndSaveAs, saveDoc, saveDocAs, writeBytes } from './save/saving';
 export { embedAnnots } from './save/embedAnnots';

@@ -2,7 +2,8 @@
 // bytes it was opened from. Large, mutable library objects live here rather
 // than in a store; components redraw when the tab's `version` changes.
 
-import type { PageGraph } from './pages/pageGraph';
+import { copyGraph } from './pages/graphRecords';
+import type { GraphPage, PageGraph } from './pages/pageGraph';
 import type { PDFDocumentProxy } from './pdf';
 
 export interface DocEntry {
@@ -102,4 +103,23 @@ export async function getPageText(tabId: string, page: number): Promise<string> 
   const current = docRegistry.get(tabId);
   if (current?.pdf === entry.pdf) current.pageTexts[page - 1] = text;
   return text;
+}
+
+/** The tab's latest bytes: the last rebuild's, else the bytes as opened. */
+export function currentBytes(tabId: string): Uint8Array | null {
+  const entry = docRegistry.get(tabId);
+  if (!entry) return null;
+  return entry.working?.latestBytes ?? entry.originalBytes;
+}
+
+/** After a save wrote `graph`: the graph as saved, for telling later edits apart. */
+export function recordSavedGraph(tabId: string, graph: readonly GraphPage[] | null): void {
+  const state = docRegistry.get(tabId)?.working;
+  if (state && graph) state.savedGraph = copyGraph(graph);
+}
+
+/** The graph the tab's current bytes were built from, or null before the first edit. */
+export function currentGraph(tabId: string): GraphPage[] | null {
+  const state = docRegistry.get(tabId)?.working;
+  return state ? copyGraph(state.graph) : null;
 }

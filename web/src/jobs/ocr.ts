@@ -2,9 +2,9 @@
 // for the batch dialog, and the test that decides whether a document looks scanned.
 
 import { derivedName, errorText } from '../document/names';
-import { currentBytes } from '../document/pages/pageOps';
 import { loadPdf } from '../document/pdf';
 import {
+  currentBytes,
   getDocEntry,
   getPageText,
   getPdf,

@@ -3,7 +3,7 @@
 // sheet turned to its page.
 
 import { errorText } from '../document/names';
-import { currentBytes } from '../document/pages/pageOps';
+import { currentBytes } from '../document/registry';
 import { drawnBytes, writeBytes } from '../document/save/saving';
 import { cleanupJob, jobPath, newJobId } from '../jobs/jobs';
 import { printPdfFile } from '../native';

@@ -11,18 +11,10 @@ export function UndoButtons({ tabId }: { tabId: string }) {
   const { canUndo, canRedo } = useUndoSteps(tabId);
   return (
     <>
-      <ToolbarButton
-        title="Undo (Ctrl+Z)"
-        disabled={!canUndo}
-        onClick={() => void undo(tabId)}
-      >
+      <ToolbarButton title="Undo (Ctrl+Z)" disabled={!canUndo} onClick={() => void undo(tabId)}>
         <Undo2 size={ICON} />
       </ToolbarButton>
-      <ToolbarButton
-        title="Redo (Ctrl+Y)"
-        disabled={!canRedo}
-        onClick={() => void redo(tabId)}
-      >
+      <ToolbarButton title="Redo (Ctrl+Y)" disabled={!canRedo} onClick={() => void redo(tabId)}>
         <Redo2 size={ICON} />
       </ToolbarButton>
     </>

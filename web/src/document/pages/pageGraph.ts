@@ -15,7 +15,10 @@ import {
 import type { CropBox, GraphPage } from '../../stores/types';
 import { SAVE_OPTIONS } from '../save/saveOptions';
 
+import { copyGraph } from './graphRecords';
+
 export type { CropBox, GraphPage };
+export { copyGraph, sameGraph } from './graphRecords';
 
 export interface PageGraph {
   lib: PDFDocument;
@@ -32,24 +35,6 @@ const BLANK_SIZE: [number, number] = [612, 792];
 export function normalizeRotation(angle: number): number {
   return (((Math.round(angle / 90) * 90) % 360) + 360) % 360;
 }
-
-function sameCrop(a: CropBox | undefined, b: CropBox | undefined): boolean {
-  if (!a || !b) return a === b;
-  return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
-}
-
-export function sameGraph(a: readonly GraphPage[], b: readonly GraphPage[]): boolean {
-  return (
-    a.length === b.length &&
-    a.every(
-      (page, i) =>
-        page.id === b[i]!.id && page.rotation === b[i]!.rotation && sameCrop(page.crop, b[i]!.crop),
-    )
-  );
-}
-
-export const copyGraph = (graph: readonly GraphPage[]): GraphPage[] =>
-  graph.map((page) => ({ ...page }));
 
 /**
  * Entries a page may take from the page-tree nodes above it. Each page gets

@@ -193,25 +193,6 @@ export async function restoreGraph(tabId: string, graph: readonly GraphPage[]): 
   await rebuild(tabId, state);
 }
 
-/** The tab's latest bytes: the last rebuild's, else the bytes as opened. */
-export function currentBytes(tabId: string): Uint8Array | null {
-  const entry = getDocEntry(tabId);
-  if (!entry) return null;
-  return entry.working?.latestBytes ?? entry.originalBytes;
-}
-
-/** After a save wrote `graph`: the graph as saved, for telling later edits apart. */
-export function recordSavedGraph(tabId: string, graph: readonly GraphPage[] | null): void {
-  const state = getDocEntry(tabId)?.working;
-  if (state && graph) state.savedGraph = copyGraph(graph);
-}
-
-/** The graph the tab's current bytes were built from, or null before the first edit. */
-export function currentGraph(tabId: string): GraphPage[] | null {
-  const state = getDocEntry(tabId)?.working;
-  return state ? copyGraph(state.graph) : null;
-}
-
 /** A new document of the listed pages, in order, with their markups kept editable. */
 export async function extractPagesBytes(
   tabId: string,

@@ -7,9 +7,14 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore, type FormValue } from '../../stores/docStore';
 import { baseName, dottedFileName, errorText } from '../names';
-import { currentBytes, currentGraph, recordSavedGraph } from '../pages/pageOps';
 import { sameGraph, type GraphPage } from '../pages/pageGraph';
-import { getDocEntry, patchDocEntry } from '../registry';
+import {
+  currentBytes,
+  currentGraph,
+  getDocEntry,
+  patchDocEntry,
+  recordSavedGraph,
+} from '../registry';
 import { embedAnnots } from './embedAnnots';
 import { valuesForBuiltFields } from '../forms/formWriter';
 
