@@ -18,8 +18,8 @@ const tab = { bytes: new Uint8Array(10), texts: [] as string[] };
 vi.mock('../document/base64', () => ({
   toBase64: (bytes: Uint8Array) => `b64 of ${bytes.length}`,
 }));
-vi.mock('../document/pages/pageOps', () => ({ currentBytes: () => tab.bytes }));
 vi.mock('../document/registry', () => ({
+  currentBytes: () => tab.bytes,
   getPdf: () => ({}) as PDFDocumentProxy,
   getPageText: (_tabId: string, page: number) => Promise.resolve(tab.texts[page - 1] ?? ''),
 }));
