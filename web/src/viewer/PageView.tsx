@@ -181,7 +181,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       data-page-number={pageNumber}
       style={style}
     >
-      <canvas ref={canvasRef} className="block" />
+      {/* No backing store until the page is drawn, so a drawn page is one whose canvas has a size. */}
+      <canvas ref={canvasRef} width={0} height={0} className="block" />
       {pageLayers(LAYERS_UNDER_TEXT).map(({ id, Layer }) => (
         <Layer key={id} {...layerProps} />
       ))}
