@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace korvenast::testing {
 namespace {
@@ -33,6 +34,14 @@ std::string path_of(const std::string& target) {
 }
 
 StatusAnswer json_answer(int status, const nlohmann::json& body) { return StatusAnswer{status, body.dump(), {}}; }
+
+// stop() does nothing until the server is listening, so a stand-in destroyed
+// at once would wait on accept for ever: return only once it listens.
+std::thread listen_on_bound_port(httplib::Server& server) {
+  std::thread thread([&server] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return thread;
+}
 
 }  // namespace
 
@@ -119,7 +128,7 @@ MessagesApiStandIn::MessagesApiStandIn() : server_(std::make_unique<httplib::Ser
   server_->Get(".*", handle);
   server_->Post(".*", handle);
   port_ = server_->bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = listen_on_bound_port(*server_);
 }
 
 MessagesApiStandIn::~MessagesApiStandIn() {
@@ -240,7 +249,7 @@ UntrustedTlsServer::UntrustedTlsServer() {
     res.set_content("{}", "application/json");
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = listen_on_bound_port(*server_);
 }
 
 UntrustedTlsServer::~UntrustedTlsServer() {
