@@ -1,10 +1,11 @@
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { binary, makeProfile, RunningApp } from './lib/app.mjs';
+import { startKeyring } from './lib/keyring.mjs';
 
 const PDF = '%PDF-1.4\n%%EOF\n';
 
@@ -119,32 +120,19 @@ describe('file-manager entries', () => {
 describe('predecessor migration', () => {
   let keyring;
   let profile;
-  const secret = (...args) => execFileSync('secret-tool', args, { env: profileEnv(profile), encoding: 'utf8' });
+  // A bus of its own: every start of the app asks the Secret Service, which would
+  // otherwise leave a keyring of an earlier test owning the shared session bus.
+  const bus = () => ({ DBUS_SESSION_BUS_ADDRESS: keyring.address });
+  const store = (service, secret) =>
+    spawnSync('secret-tool', ['store', '--label=Vexlit', 'service', service, 'account', 'gateway_token'], {
+      env: { ...profileEnv(profile), ...bus() },
+      input: secret,
+    });
 
-  before(async () => {
+  before(() => {
     profile = makeProfile({ firstRun: true });
-    const env = profileEnv(profile);
-    delete env.DISPLAY;
-    keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-      env,
-      stdio: ['pipe', 'ignore', 'ignore'],
-    });
-    keyring.stdin.end('pass');
-    // Asking before our daemon owns the name would let the bus start another one.
-    const bus = (method, ...args) =>
-      spawnSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-        '--method', `org.freedesktop.DBus.${method}`, ...args], { encoding: 'utf8' }).stdout;
-    const end = Date.now() + 10000;
-    while (!bus('NameHasOwner', 'org.freedesktop.secrets').includes('true')) {
-      if (Date.now() > end) throw new Error('the keyring did not start');
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    const owner = bus('GetConnectionUnixProcessID', 'org.freedesktop.secrets');
-    assert.equal(owner.trim(), `(uint32 ${keyring.pid},)`, 'the Secret Service on this bus is the test keyring');
-    const stored = spawnSync('secret-tool', ['store', '--label=Vexlit', 'service', 'Vexlit', 'account', 'gateway_token'], {
-      env,
-      input: 'token-1',
-    });
+    keyring = startKeyring(profile);
+    const stored = store('Vexlit', 'token-1');
     assert.equal(stored.status, 0, String(stored.stderr));
     const legacy = join(profile.dataHome, 'com.vx.vexlit');
     mkdirSync(join(legacy, 'user-templates'), { recursive: true });
@@ -152,30 +140,25 @@ describe('predecessor migration', () => {
     writeFileSync(join(legacy, 'user-templates/form.pdf'), PDF);
   });
   after(() => {
-    keyring?.kill('SIGTERM');
+    keyring?.stop();
     rmSync(profile.root, { recursive: true, force: true });
   });
 
   it('copies the folder and the secrets on the first start only', async () => {
     const target = join(profile.dataHome, 'com.korvenast.desktop');
-    let app = await RunningApp.start({ profile });
+    let app = await RunningApp.start({ profile, env: bus() });
     await app.stop({ keepProfile: true });
     assert.equal(readFileSync(join(target, 'settings.json'), 'utf8'), '{"theme":"light"}');
     assert.equal(readFileSync(join(target, 'user-templates/form.pdf'), 'utf8'), PDF);
-    assert.equal(secret('lookup', 'service', 'Korvenast', 'account', 'gateway_token'), 'token-1');
-    assert.equal(spawnSync('secret-tool', ['lookup', 'service', 'Korvenast', 'account', 'anthropic_api_key'], {
-      env: profileEnv(profile),
-    }).status, 1);
+    assert.equal(keyring.lookup('Korvenast', 'gateway_token'), 'token-1');
+    assert.equal(keyring.lookup('Korvenast', 'anthropic_api_key'), null);
 
-    spawnSync('secret-tool', ['store', '--label=Vexlit', 'service', 'Vexlit', 'account', 'gateway_token'], {
-      env: profileEnv(profile),
-      input: 'token-2',
-    });
+    store('Vexlit', 'token-2');
     writeFileSync(join(profile.dataHome, 'com.vx.vexlit/later.json'), '{}');
-    app = await RunningApp.start({ profile });
+    app = await RunningApp.start({ profile, env: bus() });
     await app.stop({ keepProfile: true }); // the keyring keeps its files there
     assert.equal(existsSync(join(target, 'later.json')), false);
-    assert.equal(secret('lookup', 'service', 'Korvenast', 'account', 'gateway_token'), 'token-1');
+    assert.equal(keyring.lookup('Korvenast', 'gateway_token'), 'token-1');
   });
 });
 
