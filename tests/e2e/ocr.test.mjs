@@ -54,7 +54,8 @@ describe('scanned documents', () => {
     await user.click('[data-scan-banner] button');
     await user.waitFor(`return ${TOAST}.includes('Made searchable')`, 60000);
     const seen = await user.state('return window.bannerTexts');
-    assert.equal(seen[0], 'Making searchable… starting');
+    // The banner may redraw its offer once more before the click takes effect.
+    assert.equal(seen.find((text) => text.startsWith('Making searchable…')), 'Making searchable… starting');
     assert.ok(seen.some((text) => /^Making searchable… page [1-3] of 3$/.test(text)), seen.join(' | '));
     assert.equal(await user.state(`return ${TOAST}`), 'Made searchable — Save keeps the text layer in the file');
     assert.equal(await user.state(`return ${BANNER}`), '');
