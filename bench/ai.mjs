@@ -15,6 +15,7 @@ import { join } from 'node:path';
 
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { startKeyring } from '../tests/e2e/lib/keyring.mjs';
+import { SCROLL_FRAMES } from './scrollFrames.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { PDFDocument, rgb, StandardFonts } = require('@cantoo/pdf-lib');
@@ -151,27 +152,6 @@ const STREAM_RUN = `
   requestAnimationFrame(watch);
   [...document.querySelectorAll(panel + ' button')].find((b) => b.textContent === 'Summarize').click();`;
 
-// In the page: scrolls the chat from top to bottom in 3 s and counts the frames the engine missed.
-const SCROLL_RUN = `
-  const [selector, frameMs, done] = arguments;
-  const view = document.querySelector(selector);
-  view.scrollTop = 0;
-  const max = view.scrollHeight - view.clientHeight;
-  let start = null, last = null, dropped = 0, frames = 0, longest = 0;
-  const step = (now) => {
-    if (start === null) start = now;
-    else {
-      const gap = now - last;
-      frames++; longest = Math.max(longest, gap);
-      dropped += Math.max(0, Math.round(gap / frameMs) - 1);
-    }
-    last = now;
-    const t = Math.min(1, (now - start) / 3000);
-    view.scrollTop = max * t;
-    if (t < 1) requestAnimationFrame(step);
-    else done({ dropped, frames, longest, height: view.scrollHeight });
-  };
-  requestAnimationFrame(step);`;
 
 function latencies({ arrivals, frames }) {
   const result = [];
@@ -226,7 +206,7 @@ try {
   await app.session.waitFor(`return document.querySelectorAll('${PANEL} [data-chat-role]').length === ${CHAT_MESSAGES}`, 20000);
   for (let run = 1; run <= RUNS; run++) {
     const area = `${PANEL} [data-chat-messages]`;
-    const { dropped, frames, longest, height } = await app.session.executeAsync(SCROLL_RUN, area, FRAME_MS);
+    const { dropped, frames, longest, height } = await app.session.executeAsync(SCROLL_FRAMES, area, 3000, FRAME_MS, 0);
     console.log(`  run ${run}: ${dropped} frames dropped of ${frames + dropped}, longest frame ${longest.toFixed(1)} ms, ${height} px of chat`);
   }
   console.log(`Streaming an answer of ${EVENTS} events (event arrived at the page → its text painted):`);

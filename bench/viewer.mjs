@@ -11,6 +11,7 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 
 import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
+import { SCROLL_FRAMES } from './scrollFrames.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { PDFDocument, rgb, StandardFonts } = require('@cantoo/pdf-lib');
@@ -98,26 +99,6 @@ const RENDER_COUNTER = `
     done(true);
   });`;
 
-// In the page: scrolls the view from top to bottom in SCROLL_MS and counts the frames the engine missed.
-const SCROLL = `
-  const [selector, duration, frameMs, done] = arguments;
-  const view = document.querySelector(selector);
-  const max = view.scrollHeight - view.clientHeight;
-  let start = null, last = null, dropped = 0, frames = 0, longest = 0;
-  const step = (now) => {
-    if (start === null) start = now;
-    else {
-      const gap = now - last;
-      frames++; longest = Math.max(longest, gap);
-      dropped += Math.max(0, Math.round(gap / frameMs) - 1);
-    }
-    last = now;
-    const t = Math.min(1, (now - start) / duration);
-    view.scrollTop = max * t;
-    if (t < 1) requestAnimationFrame(step);
-    else setTimeout(() => done({ dropped, frames, longest }), 1000);
-  };
-  requestAnimationFrame(step);`;
 
 const tinyPdf = async () => {
   const doc = await PDFDocument.create();
@@ -233,7 +214,7 @@ async function measure(viewer, file, { countRenders = false } = {}) {
     }
     const firstPaint = await viewer.open(app, file);
     await new Promise((r) => setTimeout(r, 1500)); // let the first screen and the page sizes settle
-    const scroll = await app.session.executeAsync(SCROLL, viewer.viewSelector, SCROLL_MS, FRAME_MS);
+    const scroll = await app.session.executeAsync(SCROLL_FRAMES, viewer.viewSelector, SCROLL_MS, FRAME_MS, 1000);
     const rss = webProcessRss(app.driver.pid);
     const renders = countRenders ? await app.session.execute('return window.__renders') : null;
     return { firstPaint, ...scroll, rss, idle, renders };
