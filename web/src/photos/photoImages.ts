@@ -1,0 +1,54 @@
+// Photos made small enough to send to the AI: decoded upright by the web view,
+// drawn smaller on a canvas and re-encoded as JPEG.
+
+import { readFileBytes } from '../document/files';
+
+export const CAPTION_LONG_SIDE = 800;
+export const PAIRING_LONG_SIDE = 384;
+const JPEG_QUALITY = 0.8;
+
+export interface ImageBlock {
+  type: 'image';
+  source: { type: 'base64'; media_type: 'image/jpeg'; data: string };
+}
+
+export function mimeTypeForName(name: string): 'image/png' | 'image/jpeg' {
+  return name.toLowerCase().endsWith('.png') ? 'image/png' : 'image/jpeg';
+}
+
+/** The scaled size: never enlarged, each side at least one pixel. */
+export function scaledSize(width: number, height: number, longSide: number): [number, number] {
+  const scale = Math.min(1, longSide / Math.max(width, height));
+  return [Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))];
+}
+
+export async function downscaleToJpegBase64(
+  bytes: Uint8Array,
+  mime: string,
+  longSide: number,
+): Promise<string> {
+  const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: mime }));
+  const canvas = document.createElement('canvas');
+  try {
+    [canvas.width, canvas.height] = scaledSize(bitmap.width, bitmap.height, longSide);
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error('no canvas context');
+    context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
+    const url = canvas.toDataURL('image/jpeg', JPEG_QUALITY);
+    return url.slice(url.indexOf(',') + 1);
+  } finally {
+    bitmap.close();
+    // A zero-sized canvas gives its pixels back at once.
+    canvas.width = 0;
+    canvas.height = 0;
+  }
+}
+
+export function imageBlock(jpegBase64: string): ImageBlock {
+  return { type: 'image', source: { type: 'base64', media_type: 'image/jpeg', data: jpegBase64 } };
+}
+
+export async function photoImageBlock(path: string, longSide: number): Promise<ImageBlock> {
+  const bytes = await readFileBytes(path);
+  return imageBlock(await downscaleToJpegBase64(bytes, mimeTypeForName(path), longSide));
+}
