@@ -3,6 +3,7 @@
 // tab works from, so nothing shows twice.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
+import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -18,7 +19,32 @@ export const UNREADABLE_SIDECAR_TOAST =
 
 const stillShowing = (tabId: string, pdf: PDFDocumentProxy) => getDocEntry(tabId)?.pdf === pdf;
 
-export async function restoreSidecarMarkups(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
+// The restore of each tab that is still under way: saves and page edits wait
+// for it, so they never work from the bytes or the markup list it replaces.
+const restoring = new Map<string, Promise<void>>();
+
+/** The tab's restore while it runs, else undefined (so a caller with nothing to wait for reads at once). */
+export function restoreUnderWay(tabId: string): Promise<void> | undefined {
+  return restoring.get(tabId);
+}
+
+export function restoreSidecarMarkups(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
+  const restore = readBack(tabId, pdf).finally(() => {
+    if (restoring.get(tabId) === restore) restoring.delete(tabId);
+  });
+  restoring.set(tabId, restore);
+  return restore;
+}
+
+/** Markups drawn while the restore ran stay, after the restored ones, as an edit to save. */
+function showRestored(tabId: string, annots: readonly Annot[]): void {
+  const store = useAnnotStore.getState();
+  const drawnMeanwhile = store.annots[tabId] ?? [];
+  store.setAll(tabId, annots);
+  if (drawnMeanwhile.length > 0) store.bulkReplace(tabId, [...annots, ...drawnMeanwhile]);
+}
+
+async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
   try {
     const content = await readSidecarContent(pdf);
     if (!content || !stillShowing(tabId, pdf)) return;
@@ -32,27 +58,21 @@ export async function restoreSidecarMarkups(tabId: string, pdf: PDFDocumentProxy
     }
     if (annots.length === 0) return;
 
-    if (getDocEntry(tabId)?.working) {
-      // A page edit came first: its bytes keep the native copies until the next save strips them.
-      useAnnotStore.getState().setAll(tabId, annots);
-      return;
-    }
     const lib = await PDFDocument.load(getDocEntry(tabId)!.originalBytes, {
       updateMetadata: false,
     });
     stripNativeAnnots(lib);
     const stripped = await lib.save(SAVE_OPTIONS);
     const reparsed = await loadPdf(stripped.slice());
-    if (!stillShowing(tabId, pdf) || getDocEntry(tabId)?.working) {
+    if (!stillShowing(tabId, pdf)) {
       reparsed.loadingTask.destroy().catch(() => undefined);
-      if (stillShowing(tabId, pdf)) useAnnotStore.getState().setAll(tabId, annots);
       return;
     }
     replaceOriginalBytes(tabId, stripped);
     replaceDocPdf(tabId, reparsed);
     const view = useDocStore.getState().docs[tabId];
     if (view) useDocStore.getState().patchDoc(tabId, { version: view.version + 1 });
-    useAnnotStore.getState().setAll(tabId, annots);
+    showRestored(tabId, annots);
   } catch (error) {
     console.error('Could not restore annotations sidecar', error);
     useAppStore.getState().showToast(RESTORE_FAILED_TOAST);

@@ -11,6 +11,7 @@ import { pushEntry } from '../../stores/history';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
+import { restoreUnderWay } from '../restoreMarkups';
 import { pruneUnreferenced } from '../save/prune';
 import { SAVE_OPTIONS } from '../save/saveOptions';
 import { buildSaveBytes } from '../save/saving';
@@ -44,6 +45,9 @@ const app = () => useAppStore.getState();
 const pendingGraphs = new Map<string, Promise<PageGraph>>();
 
 export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
+  // The graph is built from the bytes the restore leaves, with the markups it brings back.
+  const restoring = restoreUnderWay(tabId);
+  if (restoring) await restoring;
   const entry = getDocEntry(tabId);
   if (!entry) throw new Error(NOT_OPEN);
   if (entry.working) return entry.working;

@@ -15,6 +15,7 @@ import {
   TOOLS_MISSING_MESSAGE,
   TOOLS_PRESENT,
 } from '../../testing/pdfTools';
+import { openPdfPath } from '../open';
 import { rotatePages } from '../pages/pageOps';
 import { getDocEntry, getPdf } from '../registry';
 import { RESTORE_FAILED_TOAST, UNREADABLE_SIDECAR_TOAST } from '../restoreMarkups';
@@ -184,6 +185,34 @@ describe('Save As and Flatten & Save As', () => {
 });
 
 describe('saved markups on open', () => {
+  async function fileWithMarkups(annots: readonly Annot[]): Promise<Uint8Array> {
+    const tabId = await openWith(await makePdf({ pages: [[612, 792], [612, 792]] }));
+    addMarkups(tabId, annots);
+    await saveDoc(tabId);
+    resetStores();
+    return disk.files[PATH]!;
+  }
+
+  withTools('a save and a page edit right after opening wait for the saved markups', async () => {
+    const saved = everyMarkup();
+    const drawnMeanwhile = { ...saved[0]!, id: 'drawn-while-restoring' };
+    const copiesOfBoth = stampCount(await fileWithMarkups([...saved, drawnMeanwhile]));
+    disk = fakeDisk({ [PATH]: await fileWithMarkups(saved) });
+    await openPdfPath(PATH);
+    const tabId = app().tabs[0]!.id;
+    addMarkups(tabId, [drawnMeanwhile]);
+    await Promise.all([rotatePages(tabId, [1], 90), saveDoc(tabId)]);
+
+    const reopened = await openWith(disk.files[PATH]!);
+    await vi.waitFor(() => expect(annotsOf(reopened)).toHaveLength(saved.length + 1));
+    expect(annotsOf(reopened).map((a) => a.id)).toEqual([
+      ...saved.map((a) => a.id),
+      drawnMeanwhile.id,
+    ]);
+    // Each markup has one native copy: none kept twice from the bytes as opened.
+    expect(stampCount(disk.files[PATH]!)).toBe(copiesOfBoth);
+  });
+
   it('an unreadable sidecar is kept by the next save, with a message on open', async () => {
     const doc = await PDFDocument.load(await makePdf());
     await doc.attach(new TextEncoder().encode('{"version":2,"annots":[]}'), SIDECAR_NAME, {});

@@ -15,6 +15,7 @@ import {
   patchDocEntry,
   recordSavedGraph,
 } from '../registry';
+import { restoreUnderWay } from '../restoreMarkups';
 import { embedAnnots } from './embedAnnots';
 import { valuesForBuiltFields } from '../forms/formWriter';
 
@@ -35,6 +36,9 @@ interface SaveSnapshot {
 }
 
 async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
+  // A save right after opening would otherwise write the file without its saved markups.
+  const restoring = restoreUnderWay(tabId);
+  if (restoring) await restoring;
   const bytes = currentBytes(tabId);
   if (!bytes) return null;
   const annots = annotsOf(tabId);
@@ -166,6 +170,8 @@ export async function flattenAndSaveAs(tabId: string): Promise<void> {
   });
   if (path === null) return;
   try {
+    const restoring = restoreUnderWay(tabId);
+    if (restoring) await restoring;
     const bytes = currentBytes(tabId);
     if (!bytes) return;
     await writeBytes(path, await drawnBytes(tabId, bytes));
