@@ -127,7 +127,13 @@ describe('find, batch stamps, split and merge', () => {
   it('splits the document into files in a chosen folder', async () => {
     await user.click('button[title="Split document…"]');
     await user.waitFor(`return ${DIALOG}?.textContent.includes('Split Plans.pdf')`);
+    // Nothing typed yet is no error; a range past the end is one, until it is put right.
+    const alert = `(${DIALOG}.querySelector('[role=alert]')?.textContent ?? '')`;
+    assert.equal(await user.state(`return ${alert}`), '');
+    await typeInto('input[aria-label="Page ranges"]', '1-13');
+    await user.waitFor(`return ${alert} === '"1-13" is out of bounds (document has 12 pages)'`);
     await typeInto('input[aria-label="Page ranges"]', '1-4, 5-9, 10-end');
+    await user.waitFor(`return ${alert} === ''`);
     await user.waitFor(`return ${DIALOG}.textContent.includes('Files: Plans_part1.pdf … Plans_part3.pdf')`);
     await press('Output folder…');
     await choosePath('Output folder', out);

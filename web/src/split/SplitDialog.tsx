@@ -47,6 +47,8 @@ export function SplitDialog({ tabId }: { tabId: string }) {
   const selectedPages = useDocStore((state) => state.docs[tabId]?.selectedPages ?? NO_SELECTION);
   const [mode, setMode] = useState<SplitMode>('ranges');
   const [rangesText, setRangesText] = useState('');
+  // The empty ranges field is where every user starts, not an error yet.
+  const [rangesTyped, setRangesTyped] = useState(false);
   const [chunkText, setChunkText] = useState('1');
   const [folder, setFolder] = useState('');
   const [status, setStatus] = useState<string | null>(null);
@@ -57,6 +59,7 @@ export function SplitDialog({ tabId }: { tabId: string }) {
   const plan = splitPlan({ mode, rangesText, chunkText, pageCount, selectedPages });
   const partCount = plan.parts?.length ?? 0;
   const base = splitBaseName(tab.name);
+  const shownError = mode === 'ranges' && !rangesTyped ? null : plan.error;
   const canSplit = plan.parts !== null && folder !== '' && status === null;
   const close = () => app().setSplitOpen(false);
 
@@ -130,6 +133,7 @@ export function SplitDialog({ tabId }: { tabId: string }) {
             placeholder="1-4, 5-9, 10-end"
             onChange={(event) => {
               setRangesText(event.target.value);
+              setRangesTyped(true);
               setMode('ranges');
             }}
             className={`${FIELD} min-w-0 flex-1`}
@@ -152,9 +156,9 @@ export function SplitDialog({ tabId }: { tabId: string }) {
           {`Extract thumbnail selection (${selectedPages.length} pages)`}
         </ModeChoice>
       </div>
-      {plan.error !== null && (
+      {shownError !== null && (
         <p className="mt-2 text-[12px] text-red-500" role="alert">
-          {plan.error}
+          {shownError}
         </p>
       )}
       <div className="mt-4 flex items-center gap-3">
