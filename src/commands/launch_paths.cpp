@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "lib/launch_args.hpp"
 #include "lib/text.hpp"
 
@@ -13,6 +15,15 @@ constexpr std::string_view kFlagPrefix = "--korvenast-";
 bool is_existing_file(const std::string& path) {
   struct stat info {};
   return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A relative name is made whole against the folder the program was started in: the tab, the recent list and
+// later saves must still find the file once the program runs from elsewhere.
+std::string whole_path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? path : folder.string() + "/" + path;
 }
 
 }  // namespace
@@ -44,7 +55,7 @@ std::vector<std::string> cli_open_paths(const std::vector<std::string>& args) {
     if (arg.compare(0, kFlagPrefix.size(), kFlagPrefix) == 0) {
       result.push_back(utf8_lossy(arg));
     } else if (is_valid_utf8(arg) && is_existing_file(arg)) {
-      result.push_back(rebuild_path_lexically(arg));
+      result.push_back(rebuild_path_lexically(whole_path(arg)));
     }
   }
   return result;

@@ -7,6 +7,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument } from './lib/pdflib.mjs';
+import { withMarkups } from './lib/pdfs.mjs';
 import { scannedPdf } from './lib/scans.mjs';
 import { answer, userOf, windowGone } from './lib/ui.mjs';
 
@@ -16,14 +17,15 @@ const DIALOG = `(document.querySelector('[role=dialog]')?.textContent ?? '')`;
 const ROWS = `[...document.querySelectorAll('[data-batch-item]')].map((row) => row.dataset.batchItem + ' ' + row.textContent)`;
 const dialogButton = (text) => `[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.startsWith(${JSON.stringify(text)}))`;
 
-// Two pages that show one large photo.
+// Two pages that show one large photo, with a saved markup: the bytes the page works from are then not the file's.
 async function photoPdf(path) {
   const photo = path.replace(/\.pdf$/, '.jpg');
-  await run('convert', ['-size', '2400x1800', 'plasma:fractal', '-quality', '95', photo]);
+  await run('convert', ['-size', '1400x1050', 'plasma:fractal', '-quality', '95', photo]);
   const doc = await PDFDocument.create();
   const image = await doc.embedJpg(readFileSync(photo));
   for (let i = 0; i < 2; i++) doc.addPage([792, 612]).drawImage(image, { x: 36, y: 36, width: 720, height: 540 });
-  writeFileSync(path, await doc.save());
+  const note = { id: 'a-note', page: 1, color: '#e5484d', opacity: 1, type: 'note', x: 100, y: 100, text: 'Crack in slab' };
+  writeFileSync(path, await withMarkups(await doc.save(), [note]));
 }
 
 describe('batch OCR and compression', () => {
@@ -101,10 +103,12 @@ describe('batch OCR and compression', () => {
     await user.waitFor(`return ${DIALOG}.includes('Compress “Site photos.pdf”')`);
     await user.click('input[name=compress-preset]'); // Email, the first
     await user.shot('compress-dark');
+    const shown = (await user.state(`return ${dialogButton('Compress (')}.textContent`)).match(/\((.+)\)/)[1];
     await user.state(`${dialogButton('Compress (')}.click()`);
     await user.waitFor(`return !!document.querySelector('[data-compress-result]')`, 60000);
     const result = await user.state(`return document.querySelector('[data-compress-result]').textContent`);
     assert.match(result, /^\d+\.\d (KB|MB) → \d+\.\d KB, \d+% smaller/);
+    assert.ok(result.startsWith(`${shown} → `), `${result} starts from the button's ${shown}`);
     assert.match(result, /Recompressed 1 image\./);
     await user.click('button[title="Light mode"]');
     await user.shot('compress-result-light');

@@ -55,8 +55,11 @@ TEST(LaunchPaths, KeepsFlagsAndExistingFiles) {
       "--korvenast-x\xFF",
       "docs/\xFFplan.pdf",
   };
+  // Relative names come back whole, from the folder the program runs in.
+  const std::string here = fs::current_path().string();
   const std::vector<std::string> expected = {
-      "--korvenast-merge", plan, "docs/plan.pdf", "link.pdf", "photo.jpg", "--korvenast-x\xEF\xBF\xBD",
+      "--korvenast-merge",         plan, here + "/docs/plan.pdf", here + "/link.pdf", here + "/photo.jpg",
+      "--korvenast-x\xEF\xBF\xBD",
   };
   EXPECT_EQ(cli_open_paths(args), expected);
   EXPECT_TRUE(cli_open_paths({"/usr/bin/korvenast"}).empty());

@@ -3,12 +3,21 @@
 // images.
 
 import { currentBytes } from '../document/registry';
+import { useDocStore } from '../stores/docStore';
 import type { CompressJob, CompressReport } from './compress.worker';
 import { COMPRESS_PRESETS, type CompressPreset, type CompressResult } from './recompress';
 
 /** Image codec workers: the processors left beside the page and the parsing worker, at most four. */
 function codecCount(): number {
   return Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 2));
+}
+
+// The copy is measured against the size the dialog's button shows: the bytes
+// in hand can differ from the file (saved markups' copies set aside, a
+// password removed).
+function shownSize(tabId: string, bytes: Uint8Array): number {
+  const fileSize = useDocStore.getState().docs[tabId]?.fileSize ?? 0;
+  return fileSize > 0 ? fileSize : bytes.length;
 }
 
 export async function compressDocument(
@@ -42,7 +51,7 @@ export async function compressDocument(
         if (data.kind === 'progress') {
           onStage(`Recompressing images… ${data.done} of ${data.total}`);
         } else if (data.kind === 'verifying') onStage('Verifying result…');
-        else if (data.kind === 'done') resolve(data.result);
+        else if (data.kind === 'done') resolve({ ...data.result, before: shownSize(tabId, bytes) });
         else reject(new Error(data.message));
       };
       main.onerror = (event) => reject(new Error(event.message || 'The compression stopped'));
