@@ -79,6 +79,8 @@ describe('batch OCR and compression', () => {
     assert.match(rows[1], /^error Broken\.pdf.+/);
     assert.match(rows[2], /^done Lift plan\.pdfdone$/);
     const seen = await user.state('return [...window.rowTexts]');
+    // Each row said what it was doing before its first page was read, with the page count from the file.
+    assert.ok(seen.includes('working Lift plan.pdfpreparing 1 page…'), seen.join(' | '));
     assert.ok(seen.some((row) => /^working Lift plan\.pdfpage 1 of 1$/.test(row)), seen.join(' | '));
     await user.shot('batch-ocr-done-dark');
 

@@ -55,7 +55,7 @@ describe('scanned documents', () => {
     await user.waitFor(`return ${TOAST}.includes('Made searchable')`, 60000);
     const seen = await user.state('return window.bannerTexts');
     // The banner may redraw its offer once more before the click takes effect.
-    assert.equal(seen.find((text) => text.startsWith('Making searchable…')), 'Making searchable… starting');
+    assert.equal(seen.find((text) => text.startsWith('Making searchable…')), 'Making searchable… preparing 3 pages…');
     assert.ok(seen.some((text) => /^Making searchable… page [1-3] of 3$/.test(text)), seen.join(' | '));
     assert.equal(await user.state(`return ${TOAST}`), 'Made searchable — Save keeps the text layer in the file');
     assert.equal(await user.state(`return ${BANNER}`), '');

@@ -187,6 +187,8 @@ Result<std::string> recognise_document(const RegisteredJob& job, const std::stri
   if (pages->empty()) return fail("document has no pages");
 
   const auto total = static_cast<std::uint32_t>(pages->size());
+  // The page count is known long before the first page is recognised: say so at once.
+  emit_job_progress(app, job.id(), "prepare", 0, total);
   const auto processors = available_processors();
   const std::uint32_t workers = ocr_worker_count(processors, total);
   OcrRun run{job,   input, *folder,           *tesseract, tesseract->parent_path() / "tessdata", std::move(*pages),

@@ -4,6 +4,7 @@
 
 import { errorText } from '../document/names';
 import { isCancelled, type JobHandle, type JobProgress } from '../jobs/jobs';
+import { ocrProgressText } from '../jobs/ocr';
 import { batchOutputPaths } from './outputPaths';
 
 export type BatchStatus = 'queued' | 'working' | 'done' | 'error' | 'cancelled';
@@ -38,9 +39,9 @@ export async function runBatch(
   );
   for (const [i, item] of pending.entries()) {
     if (run.stopRequested()) break;
-    run.update(item.path, { status: 'working', progress: 'starting…' });
+    run.update(item.path, { status: 'working', progress: ocrProgressText(0, 0) });
     const job = run.ocr(item.path, outputs[i]!, ({ page, total }) =>
-      run.update(item.path, { progress: `page ${page} of ${total}` }),
+      run.update(item.path, { progress: ocrProgressText(page, total) }),
     );
     run.setRunningJob(job.jobId);
     try {

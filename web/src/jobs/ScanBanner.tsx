@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
 import { cancelJob } from './jobs';
-import { runOcr } from './ocr';
+import { ocrProgressText, runOcr } from './ocr';
 
 function Bar({ children }: { children: ReactNode }) {
   return (
@@ -41,7 +41,7 @@ export function ScanBanner({ tabId }: { tabId: string }) {
     return (
       <Bar>
         <LoaderCircle size={14} className="animate-spin text-accent" />
-        <span>Making searchable… {page === 0 ? 'starting' : `page ${page} of ${total}`}</span>
+        <span>Making searchable… {ocrProgressText(page, total)}</span>
         <CloseButton title="Cancel OCR" onClick={() => jobId && void cancelJob(jobId)} />
       </Bar>
     );

@@ -42,6 +42,16 @@ const SCAN_TEXT_PER_PAGE = 20;
 
 type ProgressHandler = (progress: JobProgress) => void;
 
+/**
+ * What an OCR run is doing, for its banner or batch row: the pages are
+ * rendered before the first one is recognised, which takes a while.
+ */
+export function ocrProgressText(page: number, total: number): string {
+  if (page > 0) return `page ${page} of ${total}`;
+  if (total <= 0) return 'preparing pages…';
+  return `preparing ${total} ${total === 1 ? 'page' : 'pages'}…`;
+}
+
 const docs = () => useDocStore.getState();
 
 /** Runs `ocr_document` on a file; the job's folder is removed whatever happens. */
