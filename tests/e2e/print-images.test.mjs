@@ -85,8 +85,11 @@ describe('printing', () => {
     assert.doesNotMatch(await user.state(`return ${TOAST}`), /Could not print/);
   });
 
-  it('prints each sheet in its own page orientation, text kept', async () => {
+  it('prints each sheet in its own page orientation on the paper of the first page, text kept', async () => {
+    const printButton = `document.querySelector('button[title="Print (Ctrl+P)"]')`;
     await user.click('button[title="Print (Ctrl+P)"]');
+    // Busy from the click on: a second press cannot start another print.
+    assert.equal(await user.state(`return ${printButton}.disabled && !!${printButton}.querySelector('.animate-spin')`), true);
     // The only printer here writes a PDF file into the home folder.
     await answer('Print', 'Down');
     await screenshotOfScreen('print-dialog-printer');
@@ -94,9 +97,9 @@ describe('printing', () => {
     const output = join(app.profile.home, 'output.pdf');
     await waitForFile(output);
     await pause(500);
-    const sizes = await pageSizes(output);
-    assert.equal(sizes.length, 3);
-    assert.deepEqual(sizes.map(([w, h]) => (w < h ? 'portrait' : 'landscape')), ['portrait', 'landscape', 'landscape']);
+    // US Letter like the first page, not the A4 this machine's locale would give.
+    assert.deepEqual(await pageSizes(output), [[612, 792], [792, 612], [792, 612]]);
+    await user.waitFor(`return !${printButton}.disabled`);
     const { stdout } = await run('pdftotext', [output, '-']);
     assert.match(stdout, /Portrait 1[\s\S]*Landscape 1[\s\S]*Square 1/);
   });

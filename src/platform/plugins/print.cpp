@@ -1,5 +1,8 @@
 #include "platform/plugins/print.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/host.hpp"
 #include "platform/page_services.hpp"
 
@@ -13,6 +16,38 @@ std::string string_arg(const Json& args, const char* key) {
 
 // A square page prints on a landscape sheet too.
 bool prints_landscape(PageSize size) { return size.width >= size.height; }
+
+// The standard paper the page was made for, either way round and within two points; null when there is none.
+GtkPaperSize* paper_for(PageSize page) {
+  constexpr double kSlack = 2.0;
+  const double short_side = std::min(page.width, page.height);
+  const double long_side = std::max(page.width, page.height);
+  GtkPaperSize* found = nullptr;
+  GList* papers = gtk_paper_size_get_paper_sizes(FALSE);
+  for (GList* item = papers; item && !found; item = item->next) {
+    auto* paper = static_cast<GtkPaperSize*>(item->data);
+    const double width = gtk_paper_size_get_width(paper, GTK_UNIT_POINTS);
+    const double height = gtk_paper_size_get_height(paper, GTK_UNIT_POINTS);
+    if (std::abs(std::min(width, height) - short_side) <= kSlack &&
+        std::abs(std::max(width, height) - long_side) <= kSlack) {
+      found = gtk_paper_size_copy(paper);
+    }
+  }
+  g_list_free_full(papers, reinterpret_cast<GDestroyNotify>(gtk_paper_size_free));
+  return found;
+}
+
+// The print setup starts on the paper of the first page, so a drawing set is not shrunk onto the locale's paper;
+// a printer without that paper falls back to its own.
+void start_on_first_page_paper(GtkPrintOperation* operation, PageSize first) {
+  GtkPaperSize* paper = paper_for(first);
+  if (!paper) return;
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_print_operation_set_default_page_setup(operation, setup);
+  g_object_unref(setup);
+  gtk_paper_size_free(paper);
+}
 
 struct PrintRun {
   PdfPages pdf;
@@ -92,9 +127,11 @@ class PrintPlugin final : public Plugin {
     gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
     gtk_print_operation_set_allow_async(operation, TRUE);
     if (settings_) gtk_print_operation_set_print_settings(operation, settings_);
+    start_on_first_page_paper(operation, run->sizes.front());
     g_signal_connect(operation, "request-page-setup", G_CALLBACK(on_request_page_setup), run);
     g_signal_connect(operation, "draw-page", G_CALLBACK(on_draw_page), run);
-    g_signal_connect(operation, "done", G_CALLBACK(+[](GtkPrintOperation* op, GtkPrintOperationResult result, gpointer data) {
+    g_signal_connect(operation, "done",
+                     G_CALLBACK(+[](GtkPrintOperation* op, GtkPrintOperationResult result, gpointer data) {
                        finish(op, result, *static_cast<PrintRun*>(data));
                        g_object_unref(op);
                      }),

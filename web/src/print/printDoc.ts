@@ -2,6 +2,7 @@
 // sheet in one orientation, so the host prints the drawn PDF instead, each
 // sheet turned to its page.
 
+import { create } from 'zustand';
 import { errorText } from '../document/names';
 import { currentBytes } from '../document/registry';
 import { drawnBytes, writeBytes } from '../document/save/saving';
@@ -24,8 +25,26 @@ function hasDrawnChanges(tabId: string): boolean {
   return annots.length > 0 || Object.keys(values).length > 0;
 }
 
+// The tabs whose print runs from the click until the print dialog has closed:
+// drawing the pages and opening the dialog take seconds on large sets.
+const usePrinting = create<{ tabs: readonly string[] }>(() => ({ tabs: [] }));
+
+export function useIsPrinting(tabId: string): boolean {
+  return usePrinting((state) => state.tabs.includes(tabId));
+}
+
 /** Prints the tab's current pages with its markups and typed form values; the tab itself is not changed. */
 export async function printDoc(tabId: string): Promise<void> {
+  if (usePrinting.getState().tabs.includes(tabId)) return;
+  usePrinting.setState((state) => ({ tabs: [...state.tabs, tabId] }));
+  try {
+    await printTab(tabId);
+  } finally {
+    usePrinting.setState((state) => ({ tabs: state.tabs.filter((id) => id !== tabId) }));
+  }
+}
+
+async function printTab(tabId: string): Promise<void> {
   const bytes = currentBytes(tabId);
   if (!bytes) return;
   const app = useAppStore.getState();
