@@ -16,7 +16,8 @@ if [ "$node_major" -lt 20 ] && ! command -v npm >/dev/null; then missing+=(nodej
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   as_root apt-get update -q
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # sudo drops the environment: the setting goes through env.
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # Debian's own Node.js is 18; the page's tools need 20, which the npm registry also ships.

@@ -3,6 +3,7 @@
 #include "commands/ai/ai_commands.hpp"
 #include "commands/app_data.hpp"
 #include "commands/compression.hpp"
+#include "commands/desktop_entry.hpp"
 #include "commands/file_manager_menu.hpp"
 #include "commands/files.hpp"
 #include "commands/kit/kit_commands.hpp"
@@ -24,6 +25,7 @@ const CommandTable& program_commands() {
     register_app_data_commands(t);
     register_launch_path_commands(t);
     register_file_manager_menu_commands(t);
+    register_desktop_entry_commands(t);
     register_job_commands(t);
     register_photo_commands(t);
     register_template_commands(t);

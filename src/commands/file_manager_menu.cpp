@@ -105,7 +105,8 @@ void remove_retired_entries(const fs::path& data_home) {
   }
 }
 
-// The "Open With" lists read the MIME cache of the folder; a missing tool only delays them.
+}  // namespace
+
 void refresh_mime_cache(const fs::path& data_home) {
   const std::string folder = (data_home / "applications").string();
   const char* argv[] = {"update-desktop-database", "-q", folder.c_str(), nullptr};
@@ -129,6 +130,8 @@ Result<std::string> executable_path() {
   if (ec) return fail(system_error_text(ec.value()));
   return utf8_lossy(stable_launcher_path(exe).string());
 }
+
+namespace {
 
 Result<fs::path> data_home() {
   auto home = user_data_home();

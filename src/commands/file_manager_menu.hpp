@@ -17,6 +17,12 @@ std::string desktop_exec_argument(std::string_view argument);
 // The argument in single quotes for a POSIX shell.
 std::string shell_quote(std::string_view argument);
 
+// The path entries start the program with: the stable launcher of an installed copy, else the executable.
+Result<std::string> executable_path();
+// Rebuilds the MIME cache of the data home's applications folder, which the "Open With" lists read; a missing tool
+// only delays them.
+void refresh_mime_cache(const std::filesystem::path& data_home);
+
 // Writes (true) or removes (false) every entry; errors are the system error text of the failing step.
 Result<void> set_context_menu(bool enable);
 // True when the Open entry exists.

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -42,12 +42,6 @@ describe('the first run of a fresh profile', () => {
 
   before(async () => {
     keyring = startKeyring(profile);
-    // The desktop entry that an installation puts in place; making Korvenast the default names it.
-    mkdirSync(join(profile.dataHome, 'applications'), { recursive: true });
-    writeFileSync(
-      join(profile.dataHome, 'applications/com.korvenast.desktop.desktop'),
-      `[Desktop Entry]\nType=Application\nName=Korvenast\nExec=${binary} %F\nMimeType=application/pdf;\n`,
-    );
     await start();
   });
   after(async () => {
@@ -64,8 +58,12 @@ describe('the first run of a fresh profile', () => {
     assert.equal(await switchOn(), 'false');
     await user.shot('wizard-preferences-dark');
 
+    // A build that was never installed registers its own desktop entry for the user, then becomes the default.
     await press('Make default');
-    await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'Korvenast is now the default PDF app'`);
+    await user.waitFor(`return document.querySelector('[role=status]')?.textContent
+                        === 'Korvenast is registered for your user and is now the default PDF app'`, 15000);
+    const entry = readFileSync(join(profile.dataHome, 'applications/com.korvenast.desktop.desktop'), 'utf8');
+    assert.ok(entry.includes(`\nExec=${binary} %F\n`), entry);
     assert.match(readFileSync(join(profile.home, '.config/mimeapps.list'), 'utf8'), /application\/pdf=com\.korvenast\.desktop\.desktop/);
 
     // On and off again leaves no entries; then on for good.

@@ -40,19 +40,40 @@ void reply_gerror(const std::shared_ptr<ReplyHandle>& reply, GError* error, cons
   reply->send(reply_error(error && error->message ? error->message : fallback));
 }
 
-void make_default_pdf_app(PluginCall& call) {
+// GIO notices an entry written a moment ago only once it has rescanned the folder, which for a folder that did not
+// exist before takes up to four seconds: a missing entry is looked for again until then.
+constexpr int kEntryLookups = 25;
+constexpr guint kEntryLookupMs = 250;
+
+struct DefaultAppRequest {
+  std::shared_ptr<ReplyHandle> reply;
+  int lookups_left;
+};
+
+gboolean try_make_default_pdf_app(gpointer data) {
+  auto* request = static_cast<DefaultAppRequest*>(data);
   auto info = adopt(g_desktop_app_info_new(kDesktopEntry));
+  if (!info && --request->lookups_left > 0) return G_SOURCE_CONTINUE;
+  std::unique_ptr<DefaultAppRequest> done(request);
   if (!info) {
-    call.reply->send(reply_error(std::string("The desktop entry ") + kDesktopEntry + " is not installed"));
-    return;
+    done->reply->send(reply_error(std::string("The desktop entry ") + kDesktopEntry + " is not installed"));
+    return G_SOURCE_REMOVE;
   }
   GError* error = nullptr;
   if (!g_app_info_set_as_default_for_type(G_APP_INFO(info.get()), "application/pdf", &error)) {
-    reply_gerror(call.reply, error, "could not set the default PDF application");
+    reply_gerror(done->reply, error, "could not set the default PDF application");
     g_clear_error(&error);
-    return;
+    return G_SOURCE_REMOVE;
   }
-  call.reply->send(reply_value(nullptr));
+  done->reply->send(reply_value(nullptr));
+  return G_SOURCE_REMOVE;
+}
+
+void make_default_pdf_app(PluginCall& call) {
+  auto* request = new DefaultAppRequest{call.reply, kEntryLookups};
+  if (try_make_default_pdf_app(request) == G_SOURCE_CONTINUE) {
+    g_timeout_add(kEntryLookupMs, try_make_default_pdf_app, request);
+  }
 }
 
 void open_url(PluginCall& call) {

@@ -6,6 +6,7 @@ import { keyCommand, runKeyCommand, type KeyPress } from './keyboard';
 
 const press = (key: string, mods: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress => ({
   key,
+  code: '',
   ctrlKey: false,
   shiftKey: false,
   altKey: false,
@@ -24,6 +25,12 @@ describe('keyCommand', () => {
     [press('s', { ctrlKey: true }), true, 'save'],
     [press('S', { ctrlKey: true, shiftKey: true }), false, 'saveAs'],
     [press('Tab', { ctrlKey: true, shiftKey: true }), false, 'previousTab'],
+    // WebKitGTK's names for Shift+Tab (ISO_Left_Tab) and keys of layouts it cannot name.
+    [press('Unidentified', { code: 'Tab', ctrlKey: true, shiftKey: true }), false, 'previousTab'],
+    [press('Unidentified', { code: 'Tab', ctrlKey: true }), false, 'nextTab'],
+    [press('Unidentified', { code: 'KeyS', ctrlKey: true }), false, 'save'],
+    [press('Unidentified', { code: 'Equal', ctrlKey: true }), false, 'zoomIn'],
+    [press('Unidentified', { code: 'Digit0', ctrlKey: true }), false, 'fitPage'],
     [press('+', { ctrlKey: true, shiftKey: true }), false, 'zoomIn'],
     [press('-', { ctrlKey: true }), true, 'zoomOut'],
     [press('B', { ctrlKey: true }), true, 'toggleSidebar'],

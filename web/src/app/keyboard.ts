@@ -9,6 +9,7 @@ import { useDocStore } from '../stores/docStore';
 import { requestCloseTab } from '../tabs/requestCloseTab';
 import { zoomStep } from '../toolbar/zoom';
 import { redo, saveDoc, saveDocAs, undo } from '../document/operations';
+import { keyName, type NamedKey } from '../ui/keys';
 
 export type KeyCommand =
   | 'help'
@@ -31,8 +32,7 @@ export type KeyCommand =
   | 'zoomOut'
   | 'find';
 
-export interface KeyPress {
-  key: string;
+export interface KeyPress extends NamedKey {
   ctrlKey: boolean;
   shiftKey: boolean;
   altKey: boolean;
@@ -58,7 +58,7 @@ const TEXT_FIELD_KEEPS: ReadonlySet<KeyCommand> = new Set(['undo', 'redo']);
 
 /** The command of a key press, or null when the press is not the window's. */
 export function keyCommand(press: KeyPress, inTextField: boolean): KeyCommand | null {
-  const key = press.key.toLowerCase();
+  const key = keyName(press).toLowerCase();
   if (key === 'f1') return 'help';
   if (key === 'escape') return 'escape';
   // A plain G shows or hides the page grid; typed into a field it is a letter.

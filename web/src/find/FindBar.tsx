@@ -2,6 +2,7 @@ import { ChevronDown, ChevronUp, X } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { countMatchesPerPage, normalizeQuery, pageOfMatch } from './search';
+import { keyName } from '../ui/keys';
 
 const SEARCH_DELAY_MS = 250;
 const docs = () => useDocStore.getState();
@@ -99,10 +100,11 @@ export function FindBar({ tabId }: { tabId: string }) {
   useEffect(() => {
     if (!open) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'F3') {
+      const key = keyName(event);
+      if (key === 'F3') {
         event.preventDefault();
         step(event.shiftKey ? -1 : 1);
-      } else if (event.key === 'Escape') {
+      } else if (key === 'Escape') {
         close();
       }
     };
@@ -126,7 +128,7 @@ export function FindBar({ tabId }: { tabId: string }) {
         aria-label="Find in document"
         onChange={(event) => setInput(event.target.value)}
         onKeyDown={(event) => {
-          if (event.key === 'Enter') {
+          if (keyName(event) === 'Enter') {
             event.preventDefault();
             step(event.shiftKey ? -1 : 1);
           }

@@ -8,6 +8,7 @@ import type { Tab } from '../stores/types';
 import { dropTornOffTab } from '../windows/move';
 import { TearOffGhost, type Ghost } from '../windows/TearOffGhost';
 import { requestCloseTab } from './requestCloseTab';
+import { keyName } from '../ui/keys';
 
 export const DRAG_START_DISTANCE = 5;
 export const TEAR_OFF_DISTANCE = 44;
@@ -120,7 +121,7 @@ export function TabStrip() {
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const state = drag.current;
-    if (event.key !== 'Escape' || !state) return;
+    if (keyName(event) !== 'Escape' || !state) return;
     const app = useAppStore.getState();
     state.originalOrder.forEach((id, index) => app.reorderTabs(id, index));
     endDrag();

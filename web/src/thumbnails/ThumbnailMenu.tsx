@@ -2,6 +2,7 @@ import { Copy, FilePlusCorner, RotateCcw, RotateCw, Trash2, type LucideIcon } fr
 import { useEffect, useRef } from 'react';
 import { deletePages, insertBlankAfter, rotatePages } from '../document/pages/pageOps';
 import { extractToNewTab } from './extract';
+import { keyName } from '../ui/keys';
 
 export interface MenuRequest {
   x: number;
@@ -57,7 +58,7 @@ export function ThumbnailMenu({
       if (!menuRef.current?.contains(event.target as Node)) onClose();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
+      if (keyName(event) === 'Escape') onClose();
     };
     document.addEventListener('pointerdown', onPress, true);
     document.addEventListener('keydown', onKey);

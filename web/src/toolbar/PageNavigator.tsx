@@ -4,6 +4,7 @@ import { useDocStore } from '../stores/docStore';
 import { CropToolButton, EraserToolButton, HandToolButton, MagnifierButton } from './ToolButtons';
 import { formatFileSize, pageFromField } from './zoom';
 import { ZoomControl } from './ZoomControl';
+import { keyName } from '../ui/keys';
 
 /** The status bar: page controls, zoom, the hand and magnifier tools, the file size. */
 export function PageNavigator({ tabId }: { tabId: string }) {
@@ -55,8 +56,9 @@ export function PageNavigator({ tabId }: { tabId: string }) {
           onChange={(event) => setEditing(event.target.value)}
           onBlur={commit}
           onKeyDown={(event) => {
-            if (event.key === 'Enter') event.currentTarget.blur();
-            if (event.key === 'Escape') {
+            const key = keyName(event);
+            if (key === 'Enter') event.currentTarget.blur();
+            if (key === 'Escape') {
               // Leaving this way keeps the current page.
               cancelled.current = true;
               event.currentTarget.blur();

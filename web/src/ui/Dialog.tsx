@@ -1,5 +1,6 @@
 import type { LucideIcon } from 'lucide-react';
 import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { keyName } from './keys';
 
 interface DialogProps {
   title: ReactNode;
@@ -50,18 +51,19 @@ export function Dialog({
 
   const onKeyDown = (event: React.KeyboardEvent) => {
     event.stopPropagation();
-    if (event.key === 'Escape') {
+    const key = keyName(event);
+    if (key === 'Escape') {
       event.preventDefault();
       onClose();
     } else if (
-      event.key === 'Enter' &&
+      key === 'Enter' &&
       onSubmit &&
       !(event.target instanceof HTMLTextAreaElement) &&
       !(event.target instanceof HTMLButtonElement)
     ) {
       event.preventDefault();
       onSubmit();
-    } else if (event.key === 'Tab') {
+    } else if (key === 'Tab') {
       trapFocus(event, panel.current);
     }
   };

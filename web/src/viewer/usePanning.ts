@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from 'react';
 import type { PointerEvent as ReactPointerEvent } from 'react';
+import { keyName } from '../ui/keys';
 
 interface DragStart {
   x: number;
@@ -16,7 +17,7 @@ export function usePanning(viewRef: RefObject<HTMLDivElement | null>, handTool: 
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.code !== 'Space' && event.key !== ' ') return;
+      if (keyName(event) !== ' ') return;
       const focused = document.activeElement;
       const free = focused === null || focused === document.body || focused === viewRef.current;
       if (!free) return;
@@ -24,7 +25,7 @@ export function usePanning(viewRef: RefObject<HTMLDivElement | null>, handTool: 
       if (!event.repeat) setSpaceHeld(true);
     };
     const onKeyUp = (event: KeyboardEvent) => {
-      if (event.code === 'Space' || event.key === ' ') setSpaceHeld(false);
+      if (keyName(event) === ' ') setSpaceHeld(false);
     };
     const onBlur = () => setSpaceHeld(false);
     window.addEventListener('keydown', onKeyDown);

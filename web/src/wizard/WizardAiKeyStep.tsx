@@ -7,6 +7,7 @@ import { useAiStore } from '../stores/aiStore';
 import { Button } from '../ui/Button';
 import { openExternalUrl } from '../updates/externalLinks';
 import { StepFrame } from './StepFrame';
+import { keyName } from '../ui/keys';
 
 /** Stores the key (trimmed) and asks the provider whether it works; rejects with the failing command's text. */
 async function saveAndVerifyKey(key: string): Promise<void> {
@@ -68,7 +69,7 @@ export function WizardAiKeyStep({ onDone }: { onDone: () => void }) {
             setVerified(false);
           }}
           onKeyDown={(event) => {
-            if (event.key === 'Enter') void verify();
+            if (keyName(event) === 'Enter') void verify();
           }}
           className="h-8 min-w-0 flex-1 rounded-md border border-edge bg-surface-2 px-2.5 font-mono text-[13px] text-ink placeholder:text-ink-faint focus:border-accent focus:outline-none"
         />

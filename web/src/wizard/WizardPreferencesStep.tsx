@@ -48,8 +48,14 @@ function Switch({ on, label, onToggle }: { on: boolean; label: string; onToggle:
 async function makeDefaultPdfApp(): Promise<void> {
   const { showToast } = useAppStore.getState();
   try {
+    // A copy built and never installed has no desktop entry for the desktop to point at yet.
+    const registered = await invoke<boolean>('register_desktop_entry');
     await openUrl(DEFAULT_APPS_URL);
-    showToast('Korvenast is now the default PDF app');
+    showToast(
+      registered
+        ? 'Korvenast is registered for your user and is now the default PDF app'
+        : 'Korvenast is now the default PDF app',
+    );
   } catch (error) {
     showToast(`Could not make Korvenast the default PDF app: ${errorText(error)}`);
   }
