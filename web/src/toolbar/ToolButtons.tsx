@@ -2,6 +2,7 @@ import { Crop, Eraser, Hand, ZoomIn } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { ToolId } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
+import { focusActiveDocument } from '../ui/focus';
 
 function ToolToggle({
   tool,
@@ -23,7 +24,10 @@ function ToolToggle({
           ? 'bg-accent/15 text-accent ring-1 ring-accent/60'
           : 'text-ink-muted hover:bg-surface-3 hover:text-ink'
       }`}
-      onClick={() => useAnnotStore.getState().setTool(active ? 'select' : tool)}
+      onClick={() => {
+        useAnnotStore.getState().setTool(active ? 'select' : tool);
+        focusActiveDocument();
+      }}
     >
       {children}
     </button>

@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { focusActiveDocument } from '../ui/focus';
 
 interface ToolbarButtonProps {
   title: string;
@@ -34,7 +35,10 @@ export function ToolbarButton({
       aria-pressed={active}
       disabled={disabled}
       data-tour={dataTour}
-      onClick={onClick}
+      onClick={() => {
+        onClick();
+        focusActiveDocument();
+      }}
       className={`flex shrink-0 items-center justify-center rounded-md transition-colors ${shape} ${tone}`}
     >
       {children}

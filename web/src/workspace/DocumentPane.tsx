@@ -16,6 +16,7 @@ export function DocumentPane({ tabId, split, focused, onFocus }: DocumentPanePro
       className="relative flex min-w-0 flex-1 flex-col"
       onPointerDownCapture={onFocus}
       data-pane-tab={tabId}
+      data-active-pane={focused ? '' : undefined}
     >
       {split && <div className={`h-0.5 shrink-0 ${focused ? 'bg-accent' : 'bg-transparent'}`} />}
       <div className="relative min-h-0 flex-1">
