@@ -35,8 +35,8 @@ export interface MessageOptions {
 // A chooser is often accepted with a second Return, which would reach the
 // button that opened it and open it again: that button lets go of the focus.
 function releaseFocus(): void {
-  const focused = globalThis.document?.activeElement;
-  if (focused instanceof HTMLElement) focused.blur();
+  const focused = globalThis.document?.activeElement as HTMLElement | null | undefined;
+  focused?.blur();
 }
 
 /** The chosen path, the chosen paths (`multiple`), or null when cancelled. */
