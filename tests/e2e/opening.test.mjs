@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
@@ -109,8 +110,9 @@ describe('a file whose name holds "?", "#", "%", spaces and non-ASCII letters', 
     await opened();
     await closeTab();
 
+    // Typed as its address: the chooser's location field reads "?" in a typed name as a wildcard.
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: file }, 'Return', 'Return');
+    await answer('Open PDF', 'ctrl+l', { type: pathToFileURL(file).href }, 'Return', 'Return');
     await opened();
     await closeTab();
 

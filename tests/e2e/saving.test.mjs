@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf, withMarkups } from './lib/pdfs.mjs';
-import { answer, userOf, xdotool } from './lib/ui.mjs';
+import { answer, pause, userOf, xdotool } from './lib/ui.mjs';
 
 const RED = '#e5484d';
 const BLUE = '#3b82f6';
@@ -110,8 +110,14 @@ describe('saving and page edits', () => {
 
   // Known fault: after the redo the pages keep the text of the document before it, so this waits in vain.
   it('deletes a page, undoes and redoes it, and the markups follow their pages', { todo: 'pages not redrawn after a redo' }, async () => {
-    await user.click('button[title="Delete page(s)"]');
+    const button = await user.centre('button[title="Delete page(s)"]');
+    await user.mouse(['mousemove', button.x, button.y], ['click', '1']);
     await user.waitFor(`return ${PAGE_COUNT} === 'of 2' && ${markupsOn(1)} === '1' && ${markupsOn(2)} === '1'`);
+    // The keyboard went back to the document: Return and Space do not delete another page.
+    assert.equal(await user.state(`return document.activeElement?.hasAttribute('data-document-view')`), true);
+    await user.mouse(['key', 'Return'], ['key', 'space']);
+    await pause(800);
+    assert.equal(await user.state(`return ${PAGE_COUNT}`), 'of 2');
     await key('ctrl+z');
     await user.waitFor(`return ${PAGE_COUNT} === 'of 3' && ${markupsOn(1)} === '0' && ${markupsOn(2)} === '1'`);
     await key('ctrl+y');

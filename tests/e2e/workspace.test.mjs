@@ -37,6 +37,12 @@ describe('the workspace with blank documents', () => {
     const firstTab = await user.centre(`[data-tab-id="${first}"]`);
     await user.mouse(['mousemove', firstTab.x - 20, firstTab.y], ['click', '1']);
     assert.deepEqual((await tabs()).map((t) => t.active), [true, false]);
+    // X sends Shift+Tab as ISO_Left_Tab, which the web view cannot name: the tab keys go by the key's place.
+    const view = await user.centre('[data-document-view]');
+    await user.mouse(['mousemove', view.x, view.y], ['click', '1'], ['key', 'ctrl+Tab']);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.dataset.tabId === '${second}'`);
+    await user.mouse(['key', 'ctrl+shift+Tab']);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.dataset.tabId === '${first}'`);
 
     const from = await user.centre(`[data-tab-id="${second}"]`);
     await user.mouse(['mousemove', from.x, from.y], ['mousedown', '1'], ['mousemove', from.x - 20, from.y],
