@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { focusActiveDocument } from '../ui/focus';
+import { focusActiveDocument } from './focus';
 
 interface ToolbarButtonProps {
   title: string;
