@@ -16,6 +16,26 @@ const activeShows = (text) =>
   `return document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0
           && document.querySelector('[data-pane-tab] .pdf-page .textLayer')?.textContent.includes(${JSON.stringify(text)})`;
 
+// Drags the files from a drag source window onto the middle of the window by hand. The source hands the paths over
+// after the release, so it stays until `seen` has found what the page made of them.
+async function dropFiles(files, seen) {
+  const source = spawn(join(dirname(binary), '../tests/drag_files'), files, { stdio: 'ignore' });
+  try {
+    await xdotool(['search', '--sync', '--onlyvisible', '--name', '^drag-files$']);
+    await pause(300);
+    await xdotool(['mousemove', '1330', '830']);
+    await xdotool(['mousedown', '1']);
+    for (let i = 1; i <= 12; i++) {
+      await xdotool(['mousemove', String(Math.round(1330 - (630 * i) / 12)), String(Math.round(830 - (380 * i) / 12))]);
+      await pause(30);
+    }
+    await xdotool(['mouseup', '1']);
+    await seen();
+  } finally {
+    source.kill();
+  }
+}
+
 describe('opening documents', () => {
   let app;
   let user;
@@ -49,22 +69,8 @@ describe('opening documents', () => {
     const broken = join(folder, 'Broken.pdf');
     writeFileSync(good, await makePdf({ pages: 3, label: 'Framing' }));
     writeFileSync(broken, '%PDF-1.7\nthis is not a PDF\n');
-    const source = spawn(join(dirname(binary), '../tests/drag_files'), [good, broken], { stdio: 'ignore' });
-    try {
-      await xdotool(['search', '--sync', '--onlyvisible', '--name', '^drag-files$']);
-      await pause(300);
-      await xdotool(['mousemove', '1330', '830']);
-      await xdotool(['mousedown', '1']);
-      for (let i = 1; i <= 12; i++) {
-        await xdotool(['mousemove', String(Math.round(1330 - (630 * i) / 12)), String(Math.round(830 - (380 * i) / 12))]);
-        await pause(30);
-      }
-      await xdotool(['mouseup', '1']);
-      // The source hands the paths over after the release, so it stays until the page has them.
-      await user.waitFor(`return document.querySelector('[role=status]')?.textContent.startsWith('Could not open Broken.pdf: ')`, 20000);
-    } finally {
-      source.kill();
-    }
+    await dropFiles([good, broken], () =>
+      user.waitFor(`return document.querySelector('[role=status]')?.textContent.startsWith('Could not open Broken.pdf: ')`, 20000));
     const toast = await user.state(`return document.querySelector('[role=status]').textContent`);
     assert.ok(toast.length > 'Could not open Broken.pdf: '.length, toast);
     await user.waitFor(activeShows('Framing 1'), 20000);
@@ -116,21 +122,7 @@ describe('a file whose name holds "?", "#", "%", spaces and non-ASCII letters', 
     await opened();
     await closeTab();
 
-    const source = spawn(join(dirname(binary), '../tests/drag_files'), [file], { stdio: 'ignore' });
-    try {
-      await xdotool(['search', '--sync', '--onlyvisible', '--name', '^drag-files$']);
-      await pause(300);
-      await xdotool(['mousemove', '1330', '830']);
-      await xdotool(['mousedown', '1']);
-      for (let i = 1; i <= 12; i++) {
-        await xdotool(['mousemove', String(Math.round(1330 - (630 * i) / 12)), String(Math.round(830 - (380 * i) / 12))]);
-        await pause(30);
-      }
-      await xdotool(['mouseup', '1']);
-      await opened();
-    } finally {
-      source.kill();
-    }
+    await dropFiles([file], opened);
     assert.equal(await user.state(`return document.querySelector('[role=tab][aria-selected=true]').title`), file);
   });
 });
