@@ -2,7 +2,6 @@ import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
@@ -116,9 +115,11 @@ describe('a file whose name holds "?", "#", "%", spaces and non-ASCII letters', 
     await opened();
     await closeTab();
 
-    // Typed as its address: the chooser's location field reads "?" in a typed name as a wildcard.
+    // The chooser's location field reads a typed "?" as a wildcard: the folder is typed, the file picked from its list.
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: pathToFileURL(file).href }, 'Return', 'Return');
+    await answer('Open PDF', 'ctrl+l', { type: `${dirname(file)}/` }, 'Return');
+    await pause(500);
+    await answer('Open PDF', 'Tab', 'Home', 'Return');
     await opened();
     await closeTab();
 

@@ -32,22 +32,13 @@ export interface MessageOptions {
   buttons?: MessageButtons;
 }
 
-// A chooser is often accepted with a second Return, which would reach the
-// button that opened it and open it again: that button lets go of the focus.
-function releaseFocus(): void {
-  const focused = globalThis.document?.activeElement as HTMLElement | null | undefined;
-  focused?.blur();
-}
-
 /** The chosen path, the chosen paths (`multiple`), or null when cancelled. */
 export function openDialog(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  releaseFocus();
   return invoke('plugin:dialog|open', { ...options });
 }
 
 /** The chosen path, or null when cancelled. */
 export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
-  releaseFocus();
   return invoke('plugin:dialog|save', { ...options });
 }
 
