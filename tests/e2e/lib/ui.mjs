@@ -2,9 +2,12 @@
 // and reads of what the page shows.
 
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
+
+import { binary } from './app.mjs';
 
 export const xdotool = promisify(execFile).bind(null, 'xdotool');
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -102,4 +105,24 @@ export async function windowGone(title, timeoutMs = 10000) {
     await pause(100);
   }
   throw new Error(`${title} is still shown`);
+}
+
+// Drags the files from a drag source window onto the middle of the window by hand. The source hands the paths over
+// after the release, so it stays until `seen` has found what the page made of them.
+export async function dropFiles(files, seen) {
+  const source = spawn(join(dirname(binary), '../tests/drag_files'), files, { stdio: 'ignore' });
+  try {
+    await xdotool(['search', '--sync', '--onlyvisible', '--name', '^drag-files$']);
+    await pause(300);
+    await xdotool(['mousemove', '1330', '830']);
+    await xdotool(['mousedown', '1']);
+    for (let i = 1; i <= 12; i++) {
+      await xdotool(['mousemove', String(Math.round(1330 - (630 * i) / 12)), String(Math.round(830 - (380 * i) / 12))]);
+      await pause(30);
+    }
+    await xdotool(['mouseup', '1']);
+    await seen();
+  } finally {
+    source.kill();
+  }
 }
