@@ -115,14 +115,16 @@ TEST_F(OcrDocument, MakesTheScanSearchableAndKeepsTheDocument) {
 
   std::set<std::uint32_t> pages_done;
   std::vector<Json> progress = app.payloads("job-progress:job-ocr");
-  ASSERT_EQ(progress.size(), 4u);
-  for (std::size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(progress.size(), 5u);
+  // The page count comes first, before any page is read.
+  EXPECT_EQ(progress[0], (Json{{"stage", "prepare"}, {"page", 0}, {"total", 3}}));
+  for (std::size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(progress[i]["stage"], "ocr");
     EXPECT_EQ(progress[i]["total"], 3);
     pages_done.insert(progress[i]["page"].get<std::uint32_t>());
   }
   EXPECT_EQ(pages_done, (std::set<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(progress[3], (Json{{"stage", "merge"}, {"page", 3}, {"total", 3}}));
+  EXPECT_EQ(progress[4], (Json{{"stage", "merge"}, {"page", 3}, {"total", 3}}));
   EXPECT_TRUE(app.state().get<SidecarJobs>().jobs.empty());
   // Page images are gone once recognised; the job folder stays for the page to read.
   EXPECT_FALSE(fs::exists(job_folder("job-ocr") / "p00001.png"));
@@ -149,7 +151,8 @@ TEST_F(OcrDocument, CancelStopsTheRunAndRemovesTheFolder) {
   fixtures::write_scanned_pdf(folder / "long.pdf", pages);
   std::chrono::steady_clock::time_point cancelled_at;
   std::thread canceller([&] {
-    while (app.payloads("job-progress:job-long").empty()) std::this_thread::sleep_for(10ms);
+    // Cancelled once a page has been read (the first event only gives the page count).
+    while (app.payloads("job-progress:job-long").size() < 2) std::this_thread::sleep_for(10ms);
     cancelled_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(sidecar_cancel(app, "job-long").ok());
   });
