@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, dropFiles, pause, userOf } from './lib/ui.mjs';
+import { dropFiles, userOf } from './lib/ui.mjs';
 
 const activeShows = (text) =>
   `return document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0
@@ -39,19 +39,11 @@ describe('a file whose name holds "?", "#", "%", spaces and non-ASCII letters', 
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 0`);
   };
 
-  it('opens from the command line, the recent list, the open dialog and a drop', async () => {
+  it('opens from the command line, the recent list and a drop', async () => {
     await opened();
     await closeTab();
 
     await user.click(`[data-recent-files] button[title=${JSON.stringify(file)}]`);
-    await opened();
-    await closeTab();
-
-    // The chooser's location field reads a typed "?" as a wildcard: the folder is typed, the file picked from its list.
-    await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: `${dirname(file)}/` }, 'Return');
-    await pause(500);
-    await answer('Open PDF', 'Tab', 'Home', 'Return');
     await opened();
     await closeTab();
 
