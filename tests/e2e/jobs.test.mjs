@@ -54,8 +54,8 @@ describe('outside-tool jobs', () => {
     const { stdout: text } = await run('pdftotext', [reply.value, '-']);
     assert.match(text, /Crane lift plan/);
     assert.match(text, /Carrier letter/);
-    assert.deepEqual(progress.map((p) => [p.stage, p.total]), [['ocr', 2], ['ocr', 2], ['merge', 2]]);
-    assert.deepEqual(progress.map((p) => p.page).sort(), [1, 2, 2]);
+    assert.deepEqual(progress.map((p) => [p.stage, p.total]), [['prepare', 2], ['ocr', 2], ['ocr', 2], ['merge', 2]]);
+    assert.deepEqual(progress.slice(1).map((p) => p.page).sort(), [1, 2, 2]);
     assert.deepEqual(await app.invoke('job_cleanup', { jobId: 'job-e2e-ocr' }), { ok: true, value: null });
   });
 
