@@ -19,15 +19,28 @@ export interface ZoomAt {
 /** The view's inner size, followed as the window or the pane is resized. */
 export function useViewSize(viewRef: RefObject<HTMLDivElement | null>): ViewSize {
   const [size, setSize] = useState<ViewSize>({ w: 0, h: 0 });
+  const measure = useCallback(() => {
+    const view = viewRef.current;
+    if (!view) return;
+    const w = view.clientWidth;
+    const h = view.clientHeight;
+    setSize((old) => (old.w === w && old.h === h ? old : { w, h }));
+  }, [viewRef]);
   useLayoutEffect(() => {
     const view = viewRef.current;
     if (!view) return;
-    const measure = () => setSize({ w: view.clientWidth, h: view.clientHeight });
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(view);
-    return () => observer.disconnect();
-  }, [viewRef]);
+    window.addEventListener('resize', measure);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener('resize', measure);
+    };
+  }, [viewRef, measure]);
+  // The web view does not always report a pane halved by a split to the
+  // observer; the pane renders the view again then, so each render measures.
+  useLayoutEffect(measure);
   return size;
 }
 
