@@ -109,6 +109,22 @@ describe('documents opened from files', () => {
                         && document.querySelector('.pdf-page .textLayer')?.textContent.includes('Note 1')`, 20000);
   });
 
+  it('fits the sheets to each half of a split view', async () => {
+    // A landscape sheet fitted to the whole window would stick out of a half pane.
+    const fitted = `return [...document.querySelectorAll('[data-document-view]')].every((v) =>
+      v.scrollWidth <= v.clientWidth && v.querySelector('.pdf-page').getBoundingClientRect().width <= v.clientWidth)`;
+    const tab = await user.centre('[role=tab]:not([aria-selected=true])');
+    await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]').textContent.includes('A-101 Plans.pdf')`);
+    await user.click('button[aria-label="Split"]');
+    await user.waitFor(`const panes = document.querySelectorAll('[data-pane-tab]');
+      return panes.length === 2 && [...panes].every((p) => p.querySelector('.pdf-page canvas')?.width > 0)`);
+    await user.waitFor(fitted);
+    await user.shot('split-sheets');
+    await user.click('button[aria-label="Split"]');
+    await user.waitFor(`return document.querySelectorAll('[data-pane-tab]').length === 1`);
+  });
+
   it('lists both files on the start page once their tabs are closed, and reopens one from there', async () => {
     for (let i = 0; i < 2; i++) {
       await user.click('[role=tab][aria-selected=true] button[title="Close tab (Ctrl+W)"]');

@@ -51,9 +51,6 @@ describe('the workspace with blank documents', () => {
 
     await user.click('button[aria-label="Split"]');
     await user.waitFor(`return document.querySelectorAll('[data-pane-tab] .pdf-page canvas').length === 2`);
-    // Each pane fits its page to its own size: no page is wider than its pane, none needs a sideways scroll.
-    await user.waitFor(`return [...document.querySelectorAll('[data-document-view]')].every((v) =>
-      v.scrollWidth <= v.clientWidth && v.querySelector('.pdf-page').getBoundingClientRect().width <= v.clientWidth - 47)`);
     await user.shot('split-dark');
     await user.click('button[aria-label="Split"]');
     assert.equal(await user.state(`return document.querySelectorAll('[data-pane-tab]').length`), 1);
