@@ -4,7 +4,8 @@
 // owns no markup data: every change goes through the markup store.
 
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { labelScale, type Annot, type Box } from '../markup';
+import { labelScale, pageScale, type Annot, type Box } from '../markup';
+import { measureTextWidth } from '../fonts/measure';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { svgContext } from '../viewer/MarkupRenderer';
@@ -18,6 +19,12 @@ import { layerTakesPointer, markupLive } from './routing';
 import { useLegendRefresh } from './useLegendRefresh';
 import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
 import { useMarkupKeys } from './useMarkupKeys';
+import { commitLabel, commitTextBox, labelAnchor } from './editors/commits';
+import { LabelEditor } from './editors/LabelEditor';
+import { TextBoxEditor } from './editors/TextBoxEditor';
+import { CornerDoneButton, DraftLayer } from './tools/DraftLayer';
+import { useDrawing } from './tools/useDrawing';
+import { useTextMarkupTool } from './tools/useTextMarkupTool';
 
 const NO_ANNOTS: Annot[] = [];
 const HIT_PX = 12;
@@ -61,7 +68,9 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   );
 
   const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
+  const drawing = useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint });
   useMarkupKeys(tabId, pageNumber, svgRef, tool);
+  useTextMarkupTool({ tabId, pageNumber, scale, pageW, pageH, tool, svgRef });
   useLegendRefresh(tabId, pageNumber, annots);
 
   // A tool other than crop drops the crop in progress.
@@ -107,7 +116,70 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
             setPendingCrop(cropRect(cropDrag, pageW, pageH));
           },
         }
-      : {};
+      : active
+        ? drawing.handlers
+        : {};
+
+  const { editing, setEditing, labelEditing, setLabelEditing } = drawing;
+  const editingAnnot = editing ? annots.find((annot) => annot.id === editing.id) : undefined;
+  const labelAnnot = labelEditing ? annots.find((annot) => annot.id === labelEditing) : undefined;
+  const label = labelAnnot ? labelAnchor(labelAnnot) : null;
+
+  const commitText = (text: string) => {
+    const annot = editingAnnot;
+    setEditing(null);
+    if (!annot) return;
+    const store = useAnnotStore.getState();
+    const measure = (line: string) =>
+      'fontSize' in annot
+        ? measureTextWidth(line, annot.fontSize, annot.fontFamily, annot.bold, annot.italic)
+        : 0;
+    const result = commitTextBox(annot, text, measure);
+    if (result.kind === 'delete') store.deleteAnnot(tabId, annot.id);
+    if (result.kind === 'update') {
+      store.checkpoint(tabId);
+      store.updateAnnot(tabId, annot.id, result.patch);
+    }
+  };
+
+  const commitLabelText = (text: string) => {
+    const annot = labelAnnot;
+    setLabelEditing(null);
+    if (!annot) return;
+    const patch = commitLabel(annot, text);
+    if (!patch) return;
+    const store = useAnnotStore.getState();
+    store.checkpoint(tabId);
+    store.updateAnnot(tabId, annot.id, patch);
+  };
+
+  // A double-click on a markup opens its editor, or asks for the page's scale.
+  const onDoubleClick = (event: React.MouseEvent) => {
+    const owner = (event.target as Element).closest(`[${ANNOT_ID_ATTR}]`);
+    const annot = annots.find((a) => a.id === owner?.getAttribute(ANNOT_ID_ATTR));
+    if (!annot) return;
+    const store = useAnnotStore.getState();
+    if (!markupLive(store.tool, store.selected[tabId] === annot.id)) return;
+    event.stopPropagation();
+    if (annot.type === 'text' || annot.type === 'leader' || annot.type === 'note') {
+      setEditing({ id: annot.id, showBox: true });
+    } else if (annot.type === 'scale') {
+      const { x1, y1, x2, y2, realLength, unit: lengthUnit } = annot;
+      useAppStore.getState().openCalibrate({
+        tabId,
+        page: pageNumber,
+        line: [x1, y1, x2, y2],
+        annotId: annot.id,
+        realLength,
+        unit: lengthUnit,
+      });
+    } else if (annot.type === 'measure' && !pageScale(all, pageNumber)) {
+      const [x1, y1, x2, y2] = annot.points as [number, number, number, number];
+      useAppStore.getState().openCalibrate({ tabId, page: pageNumber, line: [x1, y1, x2, y2] });
+    } else if (labelAnchor(annot)) {
+      setLabelEditing(annot.id);
+    }
+  };
 
   const menuAnnot = menu ? annots.find((annot) => annot.id === menu.id) : undefined;
 
@@ -132,10 +204,16 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         onPointerUp={drag.release}
         onPointerCancel={drag.release}
         onContextMenu={onContextMenu}
+        onDoubleClick={onDoubleClick}
       >
         {showGrid ? <GridLayer id={`grid-${tabId}-${pageNumber}`} w={pageW} h={pageH} /> : null}
-        {drag.guides.length > 0 ? (
-          <GuidesLayer guides={drag.guides} w={pageW} h={pageH} scale={scale} />
+        {drag.guides.length > 0 || drawing.guides.length > 0 ? (
+          <GuidesLayer
+            guides={drag.guides.length > 0 ? drag.guides : drawing.guides}
+            w={pageW}
+            h={pageH}
+            scale={scale}
+          />
         ) : null}
         <MarkupGroups
           annots={annots}
@@ -145,6 +223,15 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           hitWidth={hitWidth}
         />
         {tool === 'select' && selected ? <SelectionHandles annot={selected} scale={scale} /> : null}
+        {drawing.draft ? (
+          <DraftLayer
+            draft={drawing.draft}
+            context={context}
+            scale={scale}
+            cornerMode={drawing.cornerMode}
+            measureSnap={drawing.measureSnap}
+          />
+        ) : null}
         {tool === 'crop' && shownCrop && shownCrop.w >= 1 && shownCrop.h >= 1 ? (
           <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
         ) : null}
@@ -161,6 +248,31 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
             setPendingCrop(null);
             void applyCrop(tabId, pageNumber, rect, allPages);
           }}
+        />
+      ) : null}
+      {drawing.cornerMode && drawing.draft ? (
+        <CornerDoneButton draft={drawing.draft} scale={scale} onDone={drawing.finishCornerMode} />
+      ) : null}
+      {editingAnnot &&
+      (editingAnnot.type === 'text' ||
+        editingAnnot.type === 'leader' ||
+        editingAnnot.type === 'note') ? (
+        <TextBoxEditor
+          key={editingAnnot.id}
+          annot={editingAnnot}
+          scale={scale}
+          showBox={editing?.showBox}
+          onCommit={commitText}
+        />
+      ) : null}
+      {labelAnnot && label ? (
+        <LabelEditor
+          key={labelAnnot.id}
+          value={'label' in labelAnnot ? (labelAnnot.label ?? '') : ''}
+          x={label[0] * scale}
+          y={label[1] * scale}
+          color={labelAnnot.color}
+          onCommit={commitLabelText}
         />
       ) : null}
       {menu && menuAnnot ? (

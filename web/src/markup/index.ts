@@ -63,3 +63,4 @@ export { NOTE_ICON_SIZE } from './kinds/note';
 export { pageScale } from './kinds/scale';
 export { mergeLineRects, subtractMarked } from './kinds/textMarkup';
 export type { ToolId } from './tools';
+export { textBoxHeight, wrapLines, type TextMeasure } from './wrap';

@@ -1,7 +1,7 @@
 import { ChevronDown, ChevronUp } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { useDocStore } from '../stores/docStore';
-import { CropToolButton, EraserToolButton, HandToolButton, MagnifierButton } from './ToolButtons';
+import { HandToolButton, MagnifierButton } from './ToolButtons';
 import { formatFileSize, pageFromField } from './zoom';
 import { ZoomControl } from './ZoomControl';
 import { keyName } from '../ui/keys';
@@ -82,8 +82,6 @@ export function PageNavigator({ tabId }: { tabId: string }) {
         <ZoomControl tabId={tabId} compact />
         <HandToolButton />
         <MagnifierButton />
-        <EraserToolButton />
-        <CropToolButton />
       </div>
       <span className="absolute right-3 tabular-nums">{formatFileSize(doc.fileSize)}</span>
     </div>

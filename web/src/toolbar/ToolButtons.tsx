@@ -1,4 +1,4 @@
-import { Crop, Eraser, Hand, ZoomIn } from 'lucide-react';
+import { Hand, ZoomIn } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { ToolId } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
@@ -52,25 +52,6 @@ export function HandToolButton() {
       title="Hand — grab and drag to move around the page (or hold Space with any tool)"
     >
       <Hand size={14} />
-    </ToolToggle>
-  );
-}
-
-export function EraserToolButton() {
-  return (
-    <ToolToggle tool="eraser" title="Eraser — click a markup to delete it (Esc exits)">
-      <Eraser size={14} />
-    </ToolToggle>
-  );
-}
-
-export function CropToolButton() {
-  return (
-    <ToolToggle
-      tool="crop"
-      title="Crop — drag a rectangle over the page, then crop this page or all (Esc exits)"
-    >
-      <Crop size={14} />
     </ToolToggle>
   );
 }

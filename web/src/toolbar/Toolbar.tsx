@@ -8,6 +8,7 @@ import {
   Scissors,
   Search,
   Settings,
+  PenLine,
   Sparkles,
   Sun,
 } from 'lucide-react';
@@ -44,6 +45,7 @@ export function Toolbar() {
   );
   const busy = useBusy(activeTabId ?? '');
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
+  const markupOpen = useAppStore((state) => state.markupOpen && !aiPanelOpen);
   const app = useAppStore.getState;
 
   const toggleAiPanel = () => {
@@ -53,6 +55,15 @@ export function Toolbar() {
       useAnnotStore.getState().setTool('select');
     }
     useAiStore.getState().setPanelOpen(open);
+  };
+
+  const toggleMarkupPanel = () => {
+    const open = !(app().markupOpen && app().panelMode === 'markup');
+    if (open) {
+      useAiStore.getState().setPanelOpen(false);
+      app().setPanelMode('markup');
+    }
+    app().setMarkupOpen(open);
   };
 
   const openMerge = () => {
@@ -118,6 +129,15 @@ export function Toolbar() {
             onClick={() => useDocStore.getState().patchSearch(activeTabId, { open: true })}
           >
             <Search size={ICON} />
+          </ToolbarButton>
+          <ToolbarButton
+            title="Markup tools"
+            label="Markup"
+            dataTour="markup"
+            active={markupOpen}
+            onClick={toggleMarkupPanel}
+          >
+            <PenLine size={ICON} />
           </ToolbarButton>
           <ToolbarButton
             title="AI assistant"

@@ -57,22 +57,22 @@ describe('MarkupRenderer', () => {
 
   it.each([
     [
-      'a text shows only its first line',
+      'a text shows every line it wraps to in its width, line breaks kept',
       {
         ...base,
         id: 'a-t',
         type: 'text',
         x: 0,
         y: 0,
-        w: 99,
+        w: 60,
         h: 40,
         fontSize: 12,
-        text: 'one\ntwo\nthree',
+        text: 'one two three four five six\nseven',
       },
-      ['one'],
+      ['one two', 'three', 'four five', 'six', 'seven'],
     ],
     [
-      'a leader shows only its first line',
+      'a leader shows each of its lines',
       {
         ...base,
         id: 'a-l',
@@ -87,7 +87,7 @@ describe('MarkupRenderer', () => {
         strokeWidth: 2,
         text: 'first\nsecond',
       },
-      ['first'],
+      ['first', 'second'],
     ],
     [
       'a replaced text shows every line',

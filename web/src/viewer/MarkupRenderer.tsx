@@ -4,13 +4,14 @@
 
 import { createElement, memo, type ReactElement, type ReactNode } from 'react';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
+import { measureTextWidth } from '../fonts/measure';
 import { drawAnnotSvg, type Annot, type SvgContext, type SvgNode } from '../markup';
 
 const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
 
 /** What the kinds draw one page's markups with. */
 export function svgContext(pageAnnots: readonly Annot[], unit: number): SvgContext {
-  return { pageAnnots, unit, fontCss };
+  return { pageAnnots, unit, fontCss, textWidth: measureTextWidth };
 }
 
 /** A drawn node as React elements. */

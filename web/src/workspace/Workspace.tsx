@@ -8,6 +8,8 @@ import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
+import { MarkupPanel } from '../panels/MarkupPanel';
+import { CalibrateDialog } from '../canvas/CalibrateDialog';
 import { SplitDialog } from '../split/SplitDialog';
 import { BatchStampDialog } from '../stamping/BatchStampDialog';
 import { StartPage } from '../start/StartPage';
@@ -121,12 +123,14 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
+  const markupOpen = useAppStore((state) => state.markupOpen);
   return (
     <div className="flex h-full flex-col bg-surface-1 text-ink">
       <TabStrip />
       <Toolbar />
       <main className="flex min-h-0 flex-1">
         <MainArea />
+        {markupOpen && !aiPanelOpen && activeTabId && activeShown && <MarkupPanel />}
         {aiPanelOpen && activeTabId && activeShown && (
           <Suspense fallback={null}>
             <AiChatPanel key={activeTabId} tabId={activeTabId} />
@@ -140,6 +144,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
       <UnsavedChangesDialog />
       <HelpDialog />
+      <CalibrateDialog />
       <AiSettingsDialog />
       <GuidedTour />
       <JobDialogs />

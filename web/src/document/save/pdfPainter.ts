@@ -21,6 +21,7 @@ import {
   type Rgb,
   type StrokeStyle,
   type TextStyle,
+  wrapLines,
 } from '../../markup';
 import { pageFrame, toPdfPoint, toPdfRect, type PageFrame } from './pdfSpace';
 
@@ -123,11 +124,18 @@ export function pagePainter(
       });
     },
     text(text: string, x: number, y: number, style: TextStyle) {
-      const safe = pdfSafeText(text);
+      const font = fontOf(style);
+      const measuring = font ?? source.fonts.get('helvetica');
+      // Wrapped here rather than by pdf-lib, with the rule the screen wraps by.
+      const safe =
+        style.maxWidth && measuring
+          ? wrapLines(pdfSafeText(text), style.maxWidth, (line) =>
+              measuring.widthOfTextAtSize(line, style.size),
+            ).join('\n')
+          : pdfSafeText(text);
       if (safe === '') return;
       painter.drawn++;
       const [px, py] = toPdfPoint(frame, x, y);
-      const font = fontOf(style);
       page.drawText(safe, {
         x: px,
         y: py,
@@ -137,7 +145,6 @@ export function pagePainter(
         rotate: degrees(frame.rotation),
         ...(font ? { font } : {}),
         ...(style.lineHeight ? { lineHeight: style.lineHeight } : {}),
-        ...(style.maxWidth ? { maxWidth: style.maxWidth, wordBreaks: [' '] } : {}),
       });
     },
     textWidth(text: string, style: TextStyle) {

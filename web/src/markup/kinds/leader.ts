@@ -4,7 +4,7 @@ import type { LeaderAnnot } from '../types';
 import { union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
-import { arrowHead, el, firstLine } from './svg';
+import { arrowHead, el, wrappedLines } from './svg';
 import { cornerHandles, resizeBox } from './editing';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
@@ -62,7 +62,7 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
   },
   drawingBounds: ({ x, y, w, h, tipX, tipY }) =>
     union({ x, y, w, h }, { x: tipX - 10, y: tipY - 10, w: 20, h: 20 }),
-  drawSvg: (annot, { fontCss }) => {
+  drawSvg: (annot, context) => {
     const { x, y, w, h, color, opacity, strokeWidth, tipX, tipY, fontSize } = annot;
     const [ax, ay] = leaderAnchor(annot);
     return el(
@@ -96,11 +96,11 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
           y: y + 3 + fontSize,
           fill: color,
           fontSize,
-          fontFamily: fontCss(annot.fontFamily),
+          fontFamily: context.fontCss(annot.fontFamily),
           fontWeight: annot.bold ? 700 : 400,
           fontStyle: annot.italic ? 'italic' : 'normal',
         },
-        firstLine(annot.text),
+        ...wrappedLines(annot.text, x + 4, Math.max(20, w - 8), annot, context),
       ),
     );
   },

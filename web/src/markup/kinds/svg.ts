@@ -4,10 +4,21 @@
 
 import { pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from '../labels';
 import type { Annot } from '../types';
+import { wrapLines } from '../wrap';
 import { unit } from './painter';
 
 export type SvgTag =
-  'g' | 'rect' | 'ellipse' | 'circle' | 'line' | 'polyline' | 'polygon' | 'path' | 'text' | 'image';
+  | 'g'
+  | 'rect'
+  | 'ellipse'
+  | 'circle'
+  | 'line'
+  | 'polyline'
+  | 'polygon'
+  | 'path'
+  | 'text'
+  | 'tspan'
+  | 'image';
 
 /** Attribute names as React spells them (strokeWidth, fillOpacity...). */
 export type SvgAttrs = Record<string, string | number | undefined>;
@@ -27,6 +38,14 @@ export interface SvgContext {
   unit: number;
   /** The CSS font list of a markup's font key, from the page's font table. */
   fontCss: (family: string | undefined) => string;
+  /** The width of a text in a markup's face, measured as the PDF writer's faces measure it. */
+  textWidth: (
+    text: string,
+    size: number,
+    family?: string,
+    bold?: boolean,
+    italic?: boolean,
+  ) => number;
 }
 
 export function el(
@@ -117,4 +136,17 @@ export function pointsAttr(points: readonly number[]): string {
   return pairs.join(' ');
 }
 
-export const firstLine = (text: string): string => text.split('\n')[0] ?? '';
+/** A text's wrapped lines as tspans one line height apart, the first on the text's baseline. */
+export function wrappedLines(
+  text: string,
+  x: number,
+  maxWidth: number,
+  style: { fontSize: number; fontFamily?: string; bold?: boolean; italic?: boolean },
+  context: SvgContext,
+): SvgNode[] {
+  const { fontSize, fontFamily, bold, italic } = style;
+  const measure = (line: string) => context.textWidth(line, fontSize, fontFamily, bold, italic);
+  return wrapLines(text, maxWidth, measure).map((line, i) =>
+    el('tspan', { x, dy: i === 0 ? 0 : 1.25 * fontSize }, line),
+  );
+}

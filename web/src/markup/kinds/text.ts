@@ -2,7 +2,7 @@
 
 import type { TextAnnot } from '../types';
 import { boxKind, type MarkupKind } from './kind';
-import { el, firstLine } from './svg';
+import { el, wrappedLines } from './svg';
 import { boxEditing } from './editing';
 
 export const textKind: MarkupKind<TextAnnot> = {
@@ -23,7 +23,7 @@ export const textKind: MarkupKind<TextAnnot> = {
       maxWidth: Math.max(20, annot.w),
     });
   },
-  drawSvg: (annot, { fontCss }) =>
+  drawSvg: (annot, context) =>
     el(
       'text',
       {
@@ -32,10 +32,10 @@ export const textKind: MarkupKind<TextAnnot> = {
         fill: annot.color,
         opacity: annot.opacity,
         fontSize: annot.fontSize,
-        fontFamily: fontCss(annot.fontFamily),
+        fontFamily: context.fontCss(annot.fontFamily),
         fontWeight: annot.bold ? 700 : 400,
         fontStyle: annot.italic ? 'italic' : 'normal',
       },
-      firstLine(annot.text),
+      ...wrappedLines(annot.text, annot.x, Math.max(20, annot.w), annot, context),
     ),
 };

@@ -1,0 +1,118 @@
+// Highlight, underline and strike-out from the page's own text: the user
+// selects text natively on the text layer, and the mouse-up turns the
+// selection's rectangles on this page into one markup; a highlight also
+// takes an area dragged over drawings or images.
+
+import { useEffect, type RefObject } from 'react';
+import {
+  mergeLineRects,
+  newAnnotId,
+  subtractMarked,
+  type Box,
+  type TextMarkupAnnot,
+  type ToolId,
+} from '../../markup';
+import { useAnnotStore } from '../../stores/annotStore';
+
+const TEXT_MARKUP_TOOLS: ReadonlySet<ToolId> = new Set(['highlight', 'underline', 'strikeout']);
+
+interface Options {
+  tabId: string;
+  pageNumber: number;
+  scale: number;
+  pageW: number;
+  pageH: number;
+  tool: ToolId;
+  svgRef: RefObject<SVGSVGElement | null>;
+}
+
+/** Client rectangles as page rectangles, less slivers and those off the overlay. */
+export function selectionRects(
+  rects: readonly { left: number; top: number; width: number; height: number }[],
+  overlay: { left: number; top: number; height: number },
+  scale: number,
+): Box[] {
+  return rects
+    .filter((r) => r.width >= 1 && r.height >= 1)
+    .filter((r) => r.top + r.height > overlay.top && r.top < overlay.top + overlay.height)
+    .map((r) => ({
+      x: (r.left - overlay.left) / scale,
+      y: (r.top - overlay.top) / scale,
+      w: r.width / scale,
+      h: r.height / scale,
+    }));
+}
+
+export function useTextMarkupTool({
+  tabId,
+  pageNumber,
+  scale,
+  pageW,
+  pageH,
+  tool,
+  svgRef,
+}: Options) {
+  useEffect(() => {
+    if (!TEXT_MARKUP_TOOLS.has(tool)) return;
+    let press: { x: number; y: number } | null = null;
+    const pageOf = () => svgRef.current?.closest('.pdf-page') ?? null;
+
+    const onDown = (event: PointerEvent) => {
+      const page = pageOf();
+      press =
+        event.button === 0 && page && event.target instanceof Node && page.contains(event.target)
+          ? { x: event.clientX, y: event.clientY }
+          : null;
+    };
+
+    const add = (rects: Box[]) => {
+      const store = useAnnotStore.getState();
+      const color = tool === 'highlight' ? store.highlightColor : store.color;
+      const type = tool as TextMarkupAnnot['type'];
+      const left = subtractMarked(rects, store.annots[tabId] ?? [], type, color, pageNumber);
+      if (left.length === 0) return;
+      store.addAnnot(tabId, {
+        id: newAnnotId(),
+        page: pageNumber,
+        type,
+        rects: left,
+        color,
+        opacity: store.opacity,
+      });
+    };
+
+    const onUp = (event: MouseEvent) => {
+      const svg = svgRef.current;
+      const page = pageOf();
+      if (!svg || !page) return;
+      const overlay = svg.getBoundingClientRect();
+      const selection = window.getSelection();
+      if (selection && !selection.isCollapsed && selection.rangeCount > 0) {
+        const range = selection.getRangeAt(0);
+        const layer = page.querySelector('.textLayer');
+        if (!layer || !layer.contains(range.commonAncestorContainer)) return;
+        const rects = selectionRects([...range.getClientRects()], overlay, scale);
+        add(mergeLineRects(rects));
+        selection.removeAllRanges();
+        return;
+      }
+      if (tool !== 'highlight' || !press) return;
+      const clampX = (v: number) => Math.min(pageW, Math.max(0, (v - overlay.left) / scale));
+      const clampY = (v: number) => Math.min(pageH, Math.max(0, (v - overlay.top) / scale));
+      const x1 = clampX(Math.min(press.x, event.clientX));
+      const x2 = clampX(Math.max(press.x, event.clientX));
+      const y1 = clampY(Math.min(press.y, event.clientY));
+      const y2 = clampY(Math.max(press.y, event.clientY));
+      press = null;
+      if (x2 - x1 >= 6 / scale && y2 - y1 >= 6 / scale)
+        add([{ x: x1, y: y1, w: x2 - x1, h: y2 - y1 }]);
+    };
+
+    document.addEventListener('pointerdown', onDown);
+    document.addEventListener('mouseup', onUp);
+    return () => {
+      document.removeEventListener('pointerdown', onDown);
+      document.removeEventListener('mouseup', onUp);
+    };
+  }, [tabId, pageNumber, scale, pageW, pageH, tool, svgRef]);
+}

@@ -1,0 +1,96 @@
+// What the side panel's controls do: tool visibility, and restyling the
+// selected markup where the panel restyles one (a text box or leader for its
+// text style, a box or circle for its fill), as one undo step each.
+
+import type { Annot, ToolId } from '../markup';
+import { useAnnotStore, type ShapeStyle } from '../stores/annotStore';
+import { useAppStore } from '../stores/appStore';
+import { TEXT_EDITOR_ATTR } from '../canvas/editors/TextBoxEditor';
+
+function selectedMarkup(): { tabId: string; annot: Annot } | null {
+  const tabId = useAppStore.getState().activeTabId;
+  if (!tabId) return null;
+  const store = useAnnotStore.getState();
+  const id = store.selected[tabId];
+  const annot = id ? store.annots[tabId]?.find((a) => a.id === id) : undefined;
+  return annot ? { tabId, annot } : null;
+}
+
+export function textStylingActive(tool: ToolId, selected: Annot | null): boolean {
+  return (
+    tool === 'text' || tool === 'leader' || selected?.type === 'text' || selected?.type === 'leader'
+  );
+}
+
+export function shapeStylingActive(tool: ToolId, selected: Annot | null): boolean {
+  return (
+    tool === 'rect' ||
+    tool === 'ellipse' ||
+    selected?.type === 'rect' ||
+    selected?.type === 'ellipse'
+  );
+}
+
+export function chooseTool(tool: ToolId): void {
+  const store = useAnnotStore.getState();
+  store.setPresetDraft(null);
+  store.setTool(tool);
+}
+
+function hide(list: readonly string[]): void {
+  useAppStore.getState().setHiddenTools(list);
+  if (list.includes(useAnnotStore.getState().tool)) useAnnotStore.getState().setTool('select');
+}
+
+export function toggleToolHidden(id: ToolId): void {
+  const hidden = useAppStore.getState().hiddenTools;
+  hide(hidden.includes(id) ? hidden.filter((t) => t !== id) : [...hidden, id]);
+}
+
+export function applyToolSet(hidden: readonly ToolId[]): void {
+  hide(hidden);
+}
+
+/** Restyles a selected text box or leader, then lets typing go on in its open editor. */
+export function applyTextStyle(patch: Partial<Annot>): void {
+  const target = selectedMarkup();
+  if (target && (target.annot.type === 'text' || target.annot.type === 'leader')) {
+    const store = useAnnotStore.getState();
+    store.checkpoint(target.tabId);
+    store.updateAnnot(target.tabId, target.annot.id, patch);
+  }
+  requestAnimationFrame(() => {
+    document.querySelector<HTMLElement>(`[${TEXT_EDITOR_ATTR}]`)?.focus();
+  });
+}
+
+export function pickMarkupColor(color: string): void {
+  const store = useAnnotStore.getState();
+  const target = selectedMarkup();
+  if (textStylingActive(store.tool, target?.annot ?? null)) {
+    store.setTextColor(color);
+    applyTextStyle({ color });
+  } else if (store.tool === 'highlight') {
+    store.setHighlightColor(color);
+  } else {
+    store.setColor(color);
+  }
+}
+
+export function applyShapeStyle(style: ShapeStyle): void {
+  const store = useAnnotStore.getState();
+  store.setShapeStyle(style);
+  const target = selectedMarkup();
+  const annot = target?.annot;
+  if (!target || !annot || (annot.type !== 'rect' && annot.type !== 'ellipse')) return;
+  const rest = { ...annot };
+  delete rest.fill;
+  store.checkpoint(target.tabId);
+  store.replaceAnnot(target.tabId, {
+    ...rest,
+    ...(style === 'outline' ? {} : { fill: annot.color }),
+    fillOpacity: style === 'both' ? 0.25 : 1,
+    strokeWidth:
+      style === 'fill' ? 0 : annot.strokeWidth > 0 ? annot.strokeWidth : store.strokeWidth,
+  });
+}
