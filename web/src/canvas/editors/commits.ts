@@ -35,12 +35,15 @@ export function commitTextBox(annot: Annot, text: string, measure: TextMeasure):
   return { kind: 'update', patch: { text, h } };
 }
 
+const LABELLED: ReadonlySet<string> = new Set(['callout', 'larrow', 'crane', 'measure']);
+
 /** Labels are stored trimmed; those of callouts, arrows and cranes in capitals. */
 export function commitLabel(annot: Annot, typed: string): Partial<Annot> | null {
-  if (!('label' in annot) || annot.type === 'stamp' || annot.type === 'formfield') return null;
+  if (!LABELLED.has(annot.type) || !labelAnchor(annot)) return null;
   const trimmed = typed.trim();
   const label = annot.type === 'measure' ? trimmed : trimmed.toUpperCase();
-  return label === (annot.label ?? '') ? null : { label };
+  const stored = 'label' in annot ? (annot.label ?? '') : '';
+  return label === stored ? null : { label };
 }
 
 /** The label's anchor in page points. */
