@@ -14,7 +14,7 @@ import {
   type ToolId,
 } from '../markup';
 import { svgElement } from '../viewer/MarkupRenderer';
-import { ACCENT } from './layers';
+import { ACCENT, DashedFrame } from './layers';
 import { markupLive } from './routing';
 
 export const ANNOT_ID_ATTR = 'data-annot-id';
@@ -100,20 +100,7 @@ export function SelectionHandles({ annot, scale }: { annot: Annot; scale: number
   const size = HANDLE_PX / scale;
   return (
     <g className="selection-handles">
-      {editing.frame ? (
-        <rect
-          className="selection-frame"
-          x={b.x}
-          y={b.y}
-          width={b.w}
-          height={b.h}
-          fill="none"
-          stroke={ACCENT}
-          strokeWidth={1 / scale}
-          strokeDasharray={`${4 / scale} ${3 / scale}`}
-          pointerEvents="none"
-        />
-      ) : null}
+      {editing.frame ? <DashedFrame className="selection-frame" box={b} scale={scale} /> : null}
       {editing.handles(annot).map((handle, i) => (
         <rect
           key={i}

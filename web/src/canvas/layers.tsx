@@ -93,3 +93,29 @@ export function CropShade({
     </g>
   );
 }
+
+/** The dashed accent outline of a selected markup or a box being drawn. */
+export function DashedFrame({
+  box,
+  scale,
+  className,
+}: {
+  box: Box;
+  scale: number;
+  className?: string;
+}) {
+  return (
+    <rect
+      className={className}
+      x={box.x}
+      y={box.y}
+      width={box.w}
+      height={box.h}
+      fill="none"
+      stroke={ACCENT}
+      strokeWidth={1 / scale}
+      strokeDasharray={`${4 / scale} ${3 / scale}`}
+      pointerEvents="none"
+    />
+  );
+}

@@ -54,6 +54,27 @@ function Heading({ children }: { children: ReactNode }) {
   );
 }
 
+function SwitchButton(props: {
+  title: string;
+  on: boolean;
+  onToggle: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      title={props.title}
+      aria-pressed={props.on}
+      className={`flex items-center gap-1 rounded-md border px-2 py-1 text-[11px] ${
+        props.on ? SWITCH_ON : 'border-edge text-ink-muted'
+      }`}
+      onClick={props.onToggle}
+    >
+      {props.children}
+    </button>
+  );
+}
+
 function ToolCell({
   row,
   customizing,
@@ -385,30 +406,22 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
       </div>
 
       <div className="flex gap-1.5">
-        <button
-          type="button"
+        <SwitchButton
           title="Show 8pt grid (G)"
-          aria-pressed={gridVisible}
-          className={`flex items-center gap-1 rounded-md border px-2 py-1 text-[11px] ${
-            gridVisible ? SWITCH_ON : 'border-edge text-ink-muted'
-          }`}
-          onClick={() => useAppStore.getState().setGridVisible(!gridVisible)}
+          on={gridVisible}
+          onToggle={() => useAppStore.getState().setGridVisible(!gridVisible)}
         >
           <Grid3x3 size={12} />
           Grid
-        </button>
-        <button
-          type="button"
+        </SwitchButton>
+        <SwitchButton
           title="Snap drawing to the grid (hold Alt to suspend)"
-          aria-pressed={gridSnap}
-          className={`flex items-center gap-1 rounded-md border px-2 py-1 text-[11px] ${
-            gridSnap ? SWITCH_ON : 'border-edge text-ink-muted'
-          }`}
-          onClick={() => useAppStore.getState().setGridSnap(!gridSnap)}
+          on={gridSnap}
+          onToggle={() => useAppStore.getState().setGridSnap(!gridSnap)}
         >
           <Magnet size={12} />
           Snap
-        </button>
+        </SwitchButton>
       </div>
 
       {textStyling ? (

@@ -5,7 +5,7 @@
 
 import { annotBounds, drawAnnotSvg, type Annot, type SvgContext } from '../../markup';
 import { svgElement } from '../../viewer/MarkupRenderer';
-import { ACCENT } from '../layers';
+import { ACCENT, DashedFrame } from '../layers';
 import type { PagePoint } from '../useMarkupDrag';
 
 export const CORNER_HINT = 'click: corner · double-click or ✓: done · Esc: cancel';
@@ -36,18 +36,7 @@ export function DraftLayer(props: {
   return (
     <g className="markup-draft" pointerEvents="none" data-draft-type={draft.type}>
       {drawing ? svgElement(drawing) : null}
-      {framed ? (
-        <rect
-          x={b.x}
-          y={b.y}
-          width={b.w}
-          height={b.h}
-          fill="none"
-          stroke={ACCENT}
-          strokeWidth={1 / scale}
-          strokeDasharray={`${4 / scale} ${3 / scale}`}
-        />
-      ) : null}
+      {framed ? <DashedFrame box={b} scale={scale} /> : null}
       {measureSnap ? (
         <circle
           className="measure-snap"

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Annot } from '../../markup';
+import { useAnnotStore } from '../../stores/annotStore';
 import {
   addCorner,
   finishCorners,
@@ -12,20 +13,7 @@ import {
   type DrawStyle,
 } from './drafts';
 
-const STYLE: DrawStyle = {
-  color: '#e5484d',
-  highlightColor: '#ffc53d',
-  strokeWidth: 2,
-  opacity: 1,
-  fontSize: 14,
-  fontFamily: 'helvetica',
-  bold: false,
-  italic: false,
-  textColor: '#111827',
-  calloutShape: 'circle',
-  shapeStyle: 'outline',
-  presetDraft: null,
-};
+const STYLE: DrawStyle = useAnnotStore.getState();
 
 const P = { x: 100, y: 100 };
 

@@ -10,11 +10,10 @@ import {
   smoothPoints,
   type Annot,
   type Box,
-  type CalloutShape,
   type LArrowAnnot,
-  type PresetDraft,
   type ToolId,
 } from '../../markup';
+import type { AnnotStore } from '../../stores/annotStore';
 import { snapAngle45 } from '../snapping';
 
 export interface Point {
@@ -23,20 +22,20 @@ export interface Point {
 }
 
 /** The style defaults of the markup store that new markups take. */
-export interface DrawStyle {
-  color: string;
-  highlightColor: string;
-  strokeWidth: number;
-  opacity: number;
-  fontSize: number;
-  fontFamily: string;
-  bold: boolean;
-  italic: boolean;
-  textColor: string;
-  calloutShape: Exclude<CalloutShape, 'pin'>;
-  shapeStyle: 'outline' | 'fill' | 'both';
-  presetDraft: PresetDraft | null;
-}
+export type DrawStyle = Pick<
+  AnnotStore,
+  | 'color'
+  | 'strokeWidth'
+  | 'opacity'
+  | 'fontSize'
+  | 'fontFamily'
+  | 'bold'
+  | 'italic'
+  | 'textColor'
+  | 'calloutShape'
+  | 'shapeStyle'
+  | 'presetDraft'
+>;
 
 export interface Draft {
   annot: Annot;
