@@ -225,7 +225,8 @@ describe('the markup renderer', () => {
     await user.waitFor(`return ${markupsOn(1)} === '${KINDS.length}'`, 20000);
     const layer = await user.state(`const svg = document.querySelector('.pdf-page svg.page-markups');
       return [svg.querySelectorAll('[data-annot-id]').length, getComputedStyle(svg).pointerEvents, svg.textContent.includes('second line')]`);
-    assert.deepEqual(layer, [KINDS.length, 'none', false]);
+    // A text box shows every line of its text, the second as well.
+    assert.deepEqual(layer, [KINDS.length, 'none', true]);
     assert.match(await user.state(`return document.querySelector('.pdf-page svg.page-markups').textContent`), /Measurement 1~ 26 ft/);
     await user.shot('markup-kinds-dark');
   });
