@@ -26,7 +26,7 @@ function savedMarkups(file) {
 
 // The colour of one point of a page as poppler draws the file, at 72 dpi.
 function pixelAt(file, page, xPt, yPt) {
-  const ppm = execFileSync('pdftoppm', ['-r', '72', '-f', String(page), '-l', String(page), file]);
+  const ppm = execFileSync('pdftoppm', ['-r', '72', '-f', String(page), '-l', String(page), file], { maxBuffer: 1 << 24 });
   const header = ppm.subarray(0, 20).toString('latin1').split(/\s+/);
   const width = Number(header[1]);
   const start = ppm.indexOf('\n', ppm.indexOf('\n', ppm.indexOf('\n') + 1) + 1) + 1;
@@ -96,5 +96,162 @@ describe('drawing tools and the markup side panel', () => {
     const lines = await user.state(`return ${lastGroup(2)}.querySelectorAll('tspan').length`);
     assert.ok(lines >= 3, `the text wraps to ${lines} lines in its 180 pt`);
     await user.shot('drawing-text-box');
+  });
+
+  it('types callout and pin labels in capitals, and routes a labelled arrow by its corners', async () => {
+    await choose('callout');
+    const n = await user.state(`return ${count(2)}`);
+    await drag(app, await at(2, 100, 320), await at(2, 160, 370));
+    await user.waitFor(`return !!${labelEditor}`);
+    await user.mouse(['type', '  gate b ']);
+    await user.mouse(['key', 'Return']);
+    await user.waitFor(`return !${labelEditor} && ${lastGroup(2)}.textContent === 'GATE B'`);
+    await choose('pinlabel');
+    await click(app, await at(2, 250, 400));
+    await user.waitFor(`return !!${labelEditor}`);
+    await user.mouse(['type', 'mixer'], ['key', 'Escape']);
+    await user.waitFor(`return ${lastGroup(2)}.textContent === 'MIXER'`);
+    await waitCount(2, n + 2);
+
+    await choose('larrow');
+    await click(app, await at(2, 320, 300));
+    await user.waitFor(`return document.querySelector('.draw-hint')?.textContent.startsWith('click: corner')`);
+    await press(app, '\uE007');
+    await user.waitFor(`return !document.querySelector('.draw-hint')`);
+    assert.equal(await user.state(`return ${count(2)}`), n + 2, 'Enter at once adds nothing');
+    // Away from the first click, so the two do not make a double-click.
+    await click(app, await at(2, 330, 310));
+    await user.waitFor(`return !!document.querySelector('.draw-hint')`);
+    await click(app, await at(2, 420, 300));
+    await click(app, await at(2, 420, 380));
+    const end = await at(2, 520, 380);
+    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, x: end.x, y: end.y, origin: 'viewport' },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await user.waitFor(`return !!${labelEditor}`);
+    await user.mouse(['type', 'haul route'], ['key', 'Return']);
+    await user.waitFor(`return ${lastGroup(2)}.textContent === 'HAUL ROUTE'`);
+    await waitCount(2, n + 3);
+  });
+
+  it('places a note and a leader typed in place, and draws ink and a 45° line', async () => {
+    const n = await user.state(`return ${count(2)}`);
+    await choose('note');
+    await click(app, await at(2, 540, 300));
+    await user.waitFor(`return ${editor}?.placeholder === 'Note…'`);
+    await user.mouse(['type', 'Ask about the sleeves'], ['key', 'Escape']);
+    await user.waitFor(`return !${editor}`);
+    await choose('leader');
+    await drag(app, await at(2, 100, 460), await at(2, 160, 420));
+    await user.waitFor(`return !!${editor} && getComputedStyle(${editor}).borderTopStyle === 'dashed'`);
+    await user.mouse(['type', 'Seal this joint']);
+    await click(app, await at(2, 500, 740));
+    await user.waitFor(`return !${editor} && ${lastGroup(2)}.textContent === 'Seal this joint'`);
+    await choose('ink');
+    await drag(app, await at(2, 300, 460), await at(2, 420, 520), { steps: 20 });
+    await choose('line');
+    await drag(app, await at(2, 300, 560), await at(2, 400, 572), { keys: [SHIFT] });
+    await waitCount(2, n + 4);
+    const [y1, y2] = await user.state(`const l = ${lastGroup(2)}.querySelector('line:last-of-type');
+      return [Number(l.getAttribute('y1')), Number(l.getAttribute('y2'))]`);
+    assert.ok(Math.abs(y1 - y2) < 0.01, `the Shift line is level: ${y1} ${y2}`);
+  });
+
+  it('asks for the scale on an uncalibrated page, refusing what is not a length', async () => {
+    await choose('measure');
+    const n = await user.state(`return ${count(2)}`);
+    await click(app, await at(2, 100, 640));
+    await click(app, await at(2, 300, 640));
+    await user.waitFor(`return !!document.querySelector('.calibrate-dialog')`);
+    assert.equal(await user.state(`return ${count(2)}`), n, 'no measurement without a scale');
+    const setScale = `[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Set scale')`;
+    for (const typed of ['0', '-3', 'abc']) {
+      await user.state(`const f = document.querySelector('input[aria-label="Real length"]'); f.focus(); f.select()`);
+      await user.mouse(['type', '--', typed]);
+      await user.waitFor(`return ${setScale}.disabled && !!document.querySelector('.calibrate-problem')`);
+      await user.mouse(['key', 'Return']);
+    }
+    assert.equal(await user.state(`return ${toast}`), '', 'nothing was calibrated');
+    await user.state(`const f = document.querySelector('input[aria-label="Real length"]'); f.focus(); f.select()`);
+    await user.mouse(['type', '50']);
+    await user.mouse(['key', 'Return']);
+    await user.waitFor(`return ${toast}.startsWith('Page calibrated') && !document.querySelector('.calibrate-dialog')`);
+    // 200 pt stands for 50 ft: a 100 pt measurement reads 25 ft.
+    await click(app, await at(2, 100, 680));
+    await click(app, await at(2, 200, 680));
+    await waitCount(2, n + 2);
+    await user.waitFor(`return ${lastGroup(2)}.textContent.includes('25 ft')`);
+    await user.click('.markup-panel button[title^="Add a measurement ledger"]');
+    await waitCount(2, n + 3);
+    await user.waitFor(`return ${lastGroup(2)}.textContent.includes('25 ft')`);
+    await user.shot('drawing-measure');
+  });
+
+  it('highlights a real text selection across two lines, once', async () => {
+    await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
+    await choose('highlight');
+    const spans = await user.state(`return [...document.querySelectorAll('.pdf-page[data-page-number="1"] .textLayer span')]
+      .filter((s) => s.textContent.trim()).length`);
+    assert.ok(spans >= 2, 'the text layer holds both lines');
+    const select = async () => drag(app, await at(1, 60, 92), await at(1, 200, 112), { steps: 12 });
+    await select();
+    await waitCount(1, 1);
+    const rects = await user.state(`return ${lastGroup(1)}.querySelectorAll('rect').length`);
+    assert.ok(rects >= 2, `one rectangle per line: ${rects}`);
+    await select();
+    await pause(300);
+    assert.equal(await user.state(`return ${count(1)}`), 1, 'a second pass over the same text adds nothing');
+    await user.shot('drawing-highlight');
+  });
+
+  it('restyles a selected box as one undo step and saves every new markup for other viewers', async () => {
+    await user.state(`document.querySelector('.pdf-page[data-page-number="2"]').scrollIntoView({ block: 'start' })`);
+    await press(app, '\uE00C');
+    await user.waitFor(`return document.querySelector(${JSON.stringify(tool('select'))}).getAttribute('aria-pressed') === 'true'`);
+    await press(app, 's', [CONTROL]);
+    await user.waitFor(`return ${toast}.startsWith('Saved Site walk.pdf')`, 20000);
+    const saved = savedMarkups(file);
+    const json = execFileSync('qpdf', ['--json', '--json-key=qpdf', file], { encoding: 'utf8' });
+    // The scale line is the one kind that never prints, so it has none.
+    const drawn = saved.filter((a) => a.type !== 'scale');
+    assert.ok(drawn.length >= 12, `${drawn.length} markups saved`);
+    for (const annot of drawn) assert.ok(json.includes(annot.id), `${annot.type} ${annot.id} has its native copy`);
+    const rect = saved.find((a) => a.type === 'rect');
+    assert.ok(rect, 'the box is in the saved list');
+    const [r, g, b] = pixelAt(file, 2, rect.x, rect.y + rect.h / 2);
+    assert.ok(r > 180 && g < 140 && b < 140, `the box's edge is drawn red: ${r},${g},${b}`);
+
+    await click(app, await at(2, rect.x, rect.y + rect.h / 2));
+    await user.waitFor(`return !!document.querySelector('.markup-panel button[title="Solid fill"]')`);
+    await user.click('.markup-panel button[title="Solid fill"]');
+    await user.waitFor(`return document.querySelector('[data-annot-id="${rect.id}"] rect:not([fill="transparent"]):not([fill="none"])') !== null`);
+    const dirty = `!!document.querySelector('[title="Unsaved changes"]')`;
+    await user.waitFor(`return ${dirty}`);
+    // One undo takes the fill back and leaves the tab as saved.
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return !${dirty} && !document.querySelector('[data-annot-id="${rect.id}"] rect[fill="${rect.color}"]')`);
+  });
+
+  it('keeps hidden tools, tool sets and collapsed sections across a restart, and the saved markups', async () => {
+    const before = savedMarkups(file).map((a) => a.id).sort();
+    await user.click('.markup-panel footer button');
+    await user.click(tool('ink'));
+    await user.state(`[...document.querySelectorAll('.markup-panel button')].find((b) => b.textContent === 'Field markup').click()`);
+    await user.click('.markup-panel footer button');
+    await user.click('.markup-panel [data-section="Shapes & notes"] .tool-section-header');
+    await user.waitFor(`return !document.querySelector(${JSON.stringify(tool('rect'))}) && !document.querySelector(${JSON.stringify(tool('underline'))})`);
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('.markup-panel') && ${count(2)} > 0`, 20000);
+    const shown = await user.state(`return [...document.querySelectorAll('.markup-panel [data-tool]')].map((b) => b.dataset.tool)`);
+    // The set replaced the ink hidden before it; the collapsed section shows no cell at all.
+    for (const id of ['underline', 'strikeout', 'note', 'ink', 'rect']) assert.ok(!shown.includes(id), `${id} stays out of view`);
+    assert.ok(shown.includes('highlight') && shown.includes('measure'));
+    assert.match(await user.state(`return document.querySelector('.markup-panel [data-section="Text markup"]').textContent`), /4 hidden/);
+    assert.match(await user.state(`return document.querySelector('.markup-panel [data-section="Shapes & notes"]').textContent`), /2 hidden/);
+    const reopened = await user.state(`return [...document.querySelectorAll('[data-annot-id]')].map((g) => g.dataset.annotId)`);
+    for (const id of before) assert.ok(reopened.includes(id), `${id} is back after reopening`);
   });
 });
