@@ -1,11 +1,16 @@
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { userOf, xdotool } from './lib/ui.mjs';
+import { answer, typeInto, userOf, xdotool } from './lib/ui.mjs';
+
+const run = promisify(execFile);
+const PASSWORD = 'Site-Lock-7';
 
 const TABS = `[...document.querySelectorAll('[role=tab]')].map((t) => t.textContent)`;
 const SLOW = 40000;
@@ -15,6 +20,7 @@ describe('moving tabs between windows', () => {
   const profile = makeProfile();
   const plans = join(profile.home, 'Plans.pdf');
   const notes = join(profile.home, 'Notes.pdf');
+  const locked = join(profile.home, 'Locked.pdf');
   const jobs = join(profile.runtimeDir, 'korvenast-jobs');
   let app;
   let user;
@@ -49,6 +55,10 @@ describe('moving tabs between windows', () => {
   before(async () => {
     writeFileSync(plans, await makePdf({ pages: 8, label: 'Plan' }));
     writeFileSync(notes, await makePdf({ pages: 2, label: 'Note' }));
+    const open = join(profile.home, 'open.pdf');
+    writeFileSync(open, await makePdf({ pages: 2, label: 'Locked' }));
+    await run('qpdf', ['--encrypt', PASSWORD, `${PASSWORD}-owner`, '256', '--', open, locked]);
+    rmSync(open);
     app = await RunningApp.start({ profile, args: [plans, notes] });
     user = await userOf(app);
     await user.waitFor(`return ${TABS}.length === 2 && !document.querySelector('[role=tab] .animate-spin')`, 20000);
@@ -116,5 +126,28 @@ describe('moving tabs between windows', () => {
     await user.waitFor(`return document.body.textContent.includes('Could not move Notes.pdf — it stays in this window.')`, SLOW);
     assert.deepEqual(await user.state(`return ${TABS}`), ['Notes.pdf']);
     await user.shot('handoff-kept-light');
+  });
+
+  it('tears a password-protected document off into a new window that shows it without asking again', async () => {
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await answer('Open PDF', 'ctrl+l', { type: locked }, 'Return', 'Return');
+    await user.waitFor(`return document.querySelector('[role=dialog]')?.textContent.includes('is password-protected.')`, SLOW);
+    await typeInto(user, '[role=dialog] input', PASSWORD);
+    await user.mouse(['key', 'Return']);
+    await user.waitFor(`return ${TABS}.includes('Locked.pdf') && document.querySelector('.pdf-page canvas')?.width > 0`, SLOW);
+
+    const before = new Set(await labels());
+    // Left of the other document window, so the tab gets a window of its own.
+    await tearOff('Locked.pdf', 200, 300);
+    await waitForWindows(before.size + 1);
+    await user.waitFor(`return !${TABS}.includes('Locked.pdf')`, SLOW);
+    await inWindow((await labels()).find((label) => !before.has(label)));
+    try {
+      await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent === 'Locked.pdf'
+                          && document.querySelector('.pdf-page .textLayer')?.textContent.includes('Locked 1')`, SLOW);
+      assert.equal(await user.state(`return document.querySelector('[role=dialog]')?.textContent ?? ''`), '');
+    } finally {
+      await inWindow(main);
+    }
   });
 });

@@ -140,12 +140,13 @@ async function loadPageLabels(tabId: string, pdf: PDFDocumentProxy): Promise<voi
 interface Parsed {
   pdf: PDFDocumentProxy;
   bytes: Uint8Array;
+  decrypted: boolean;
 }
 
 /** Parses a file's bytes, asking for its password when it has one; null when the user cancels. */
 async function parseWithPassword(path: string, bytes: Uint8Array): Promise<Parsed | null> {
   try {
-    return { pdf: await loadPdf(bytes.slice()), bytes };
+    return { pdf: await loadPdf(bytes.slice()), bytes, decrypted: false };
   } catch (error) {
     if (!isPasswordError(error)) throw error;
   }
@@ -160,7 +161,7 @@ async function parseWithPassword(path: string, bytes: Uint8Array): Promise<Parse
       const decrypted = await readJobFile(outputPath);
       const pdf = await loadPdf(decrypted.slice());
       app().showToast(UNPROTECTED_TOAST);
-      return { pdf, bytes: decrypted };
+      return { pdf, bytes: decrypted, decrypted: true };
     } catch (error) {
       if (!errorText(error).includes('Wrong password') || attempt >= PASSWORD_ATTEMPTS) throw error;
       app().showToast(WRONG_PASSWORD_TOAST);
@@ -196,6 +197,7 @@ export async function openPdfPath(path: string, options: OpenOptions = {}): Prom
     const first = await pageSize(parsed.pdf, 1);
     if (abandoned(tabId, parsed.pdf)) return;
     showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes, options);
+    if (parsed.decrypted) app().updateTab(tabId, { decrypted: true });
     app().addRecent({ path, name, openedAt: Date.now() });
   } catch (error) {
     console.error(`Failed to open ${path}`, error);

@@ -2,7 +2,7 @@
 // (one keyword of the document's Keywords), so the package can be rebuilt.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { toBase64 } from '../document/base64';
+import { fromBase64, toBase64 } from '../document/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
 export const PACKAGE_MANIFEST_VERSION = 1;
@@ -90,15 +90,6 @@ function splitKeywords(keywords: string | undefined): string[] {
     .split(/[\s,;]+/)
     .map((keyword) => keyword.trim())
     .filter((keyword) => keyword !== '');
-}
-
-function fromBase64(text: string): Uint8Array | null {
-  if (!/^[A-Za-z0-9+/]*={0,2}$/.test(text) || text.length % 4 !== 0) return null;
-  try {
-    return Uint8Array.from(atob(text), (char) => char.charCodeAt(0));
-  } catch {
-    return null;
-  }
 }
 
 /** Sets the manifest as the last keyword (replacing an older one) and the Subject. */

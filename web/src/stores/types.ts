@@ -20,6 +20,8 @@ export interface Tab {
   unsaved?: UnsavedMarks;
   /** True when the document carries a job-package manifest. */
   jobPackageManifest?: boolean;
+  /** True when the file was opened with its password: the tab holds its decrypted content. */
+  decrypted?: boolean;
 }
 
 export interface RecentFile {

@@ -7,6 +7,7 @@ import { currentWindow, emitTo } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { asHandoff, decodeHandoff, type TabHandoff } from './handoff';
+import { requestHandoffBytes } from './handoffBytes';
 
 /** Sent to a window by its label; the payload is a `TabHandoff`. */
 export const ADOPT_TAB_EVENT = 'korvenast:adopt-tab';
@@ -48,13 +49,30 @@ async function adoptStaged(
   return tabId;
 }
 
+async function adoptSent(handoff: TabHandoff, from: string, handoffId: string): Promise<string | null> {
+  const bytes = await requestHandoffBytes(from, handoffId);
+  if (!bytes) return null;
+  const tabId = await openOrReplacePdfBytes(bytes, handoff.name, undefined, { autoOcr: false });
+  if (tabId === null) return null;
+  useAppStore.getState().updateTab(tabId, { path: handoff.path, decrypted: true });
+  useAppStore.getState().markUnsaved(tabId, 'content', handoff.dirty);
+  return tabId;
+}
+
+function adoptFrom(handoff: TabHandoff): Promise<string | null> {
+  const { jobId, file, from, handoffId } = handoff;
+  if (handoff.bytesBySender) {
+    return from !== undefined && handoffId !== undefined
+      ? adoptSent(handoff, from, handoffId)
+      : Promise.resolve(null);
+  }
+  if (jobId !== undefined && file !== undefined) return adoptStaged(handoff, jobId, file);
+  return adoptFile(handoff);
+}
+
 /** Opens the handed-off document in this window; true once it shows in a tab. */
 export async function adoptTab(handoff: TabHandoff): Promise<boolean> {
-  const { jobId, file } = handoff;
-  const tabId =
-    jobId !== undefined && file !== undefined
-      ? await adoptStaged(handoff, jobId, file)
-      : await adoptFile(handoff);
+  const tabId = await adoptFrom(handoff);
   if (tabId === null) return false;
   if (handoff.page !== undefined && handoff.page > 1) {
     useDocStore.getState().requestScroll(tabId, handoff.page);

@@ -17,9 +17,14 @@ export interface TabHandoff {
   from?: string;
   /** Names this hand-off in the receiver's confirmation. */
   handoffId?: string;
+  /**
+   * True for a document opened with its password: its decrypted bytes never
+   * touch the disk, the receiver asks the sender for them instead.
+   */
+  bytesBySender?: boolean;
 }
 
-const optional = (value: unknown, type: 'string' | 'number') =>
+const optional = (value: unknown, type: 'string' | 'number' | 'boolean') =>
   value === undefined || typeof value === type;
 
 /** The payload as a hand-off, or null when it is not one. */
@@ -34,7 +39,8 @@ export function asHandoff(value: unknown): TabHandoff | null {
     optional(h.jobId, 'string') &&
     optional(h.file, 'string') &&
     optional(h.from, 'string') &&
-    optional(h.handoffId, 'string');
+    optional(h.handoffId, 'string') &&
+    optional(h.bytesBySender, 'boolean');
   return valid ? (h as unknown as TabHandoff) : null;
 }
 

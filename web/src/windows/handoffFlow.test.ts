@@ -5,7 +5,9 @@ import { makePdf } from '../testing/pdfFixtures';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { adoptTab, openFromWindowUrl, TAB_ADOPTED_EVENT } from './adopt';
+import { fromBase64, toBase64 } from '../document/base64';
 import { decodeHandoff, encodeHandoff, type TabHandoff } from './handoff';
+import { HANDOFF_BYTES_EVENT, HANDOFF_BYTES_REQUEST_EVENT } from './handoffBytes';
 import { moveTabToNewWindow, moveTabToWindow, newWindowPosition, windowAtPoint } from './move';
 
 type Receiver = 'adopts' | 'refuses' | 'closes';
@@ -15,6 +17,8 @@ interface Host {
   windows: string[];
   receiver: Receiver;
   createError: string | null;
+  /** What the sending window holds for a hand-off of bytes; null when it never answers. */
+  senderBytes: Uint8Array | null;
   ipc: ReturnType<typeof fakeIpc>;
 }
 
@@ -25,18 +29,32 @@ function fakeHost(files: Record<string, Uint8Array>): Host {
     windows: ['main', 'doc-b'],
     receiver: 'adopts',
     createError: null,
+    senderBytes: null,
     ipc: null!,
   };
+  const bridge = () => globalThis.__KORVENAST_BRIDGE__!;
+  // A receiver of bytes asks for them first and confirms once they came.
   const answer = (target: string, handoff: TabHandoff) =>
     setTimeout(() => {
       if (host.receiver === 'closes') {
         host.windows = host.windows.filter((w) => w !== target);
         return;
       }
-      globalThis.__KORVENAST_BRIDGE__!.event(TAB_ADOPTED_EVENT, {
-        handoffId: handoff.handoffId,
-        adopted: host.receiver === 'adopts',
-      });
+      if (handoff.bytesBySender) {
+        bridge().event(HANDOFF_BYTES_REQUEST_EVENT, { handoffId: handoff.handoffId, from: target });
+      }
+      setTimeout(() => {
+        bridge().event(TAB_ADOPTED_EVENT, {
+          handoffId: handoff.handoffId,
+          adopted: host.receiver === 'adopts',
+        });
+      }, 5);
+    }, 5);
+  const serveBytes = (handoffId: string) =>
+    setTimeout(() => {
+      if (host.senderBytes) {
+        bridge().event(HANDOFF_BYTES_EVENT, { handoffId, data: toBase64(host.senderBytes) });
+      }
     }, 5);
   host.ipc = fakeIpc((command, args): IpcReply | undefined => {
     const a = args as Record<string, unknown>;
@@ -66,7 +84,10 @@ function fakeHost(files: Record<string, Uint8Array>): Host {
       case 'plugin:window|scale_factor':
         return { json: 2 };
       case 'plugin:event|emit_to':
-        answer(a.target as string, a.payload as TabHandoff);
+        if (a.event === 'korvenast:adopt-tab') answer(a.target as string, a.payload as TabHandoff);
+        if (a.event === HANDOFF_BYTES_REQUEST_EVENT) {
+          serveBytes((a.payload as { handoffId: string }).handoffId);
+        }
         return undefined;
       case 'plugin:webview|create_webview_window': {
         if (host.createError) return { error: host.createError };
@@ -129,6 +150,19 @@ describe('sending a tab to another window', () => {
     const payload = sent(host, 'plugin:event|emit_to')[0]!.payload as TabHandoff;
     expect(payload).toMatchObject({ path: PLAN, dirty: true, page: 3 });
     expect(payload.file).toBe(`/jobs/${payload.jobId}/handoff.pdf`);
+    expect(app().tabs).toEqual([]);
+  });
+
+  it('sends a document opened with its password as bytes in memory, staging nothing', async () => {
+    app().updateTab(tabId, { decrypted: true });
+    await moveTabToWindow('doc-b', tabId);
+    const [adopt, reply] = sent(host, 'plugin:event|emit_to');
+    expect(adopt!.payload).toMatchObject({ path: PLAN, dirty: false, bytesBySender: true });
+    expect(adopt!.payload).not.toHaveProperty('file');
+    expect(host.ipc.commands()).not.toContain('write_file_bytes');
+    expect(reply).toMatchObject({ target: 'doc-b', event: HANDOFF_BYTES_EVENT });
+    const bytes = fromBase64((reply!.payload as { data: string }).data)!;
+    expect(new TextDecoder().decode(bytes.subarray(0, 5))).toBe('%PDF-');
     expect(app().tabs).toEqual([]);
   });
 
@@ -226,6 +260,21 @@ describe('adopting a hand-off', () => {
     expect(await adoptTab(staged())).toBe(false);
     expect(host.ipc.commands()).not.toContain('job_cleanup');
     expect(app().tabs).toEqual([]);
+  });
+
+  it('opens bytes its sender holds in memory, without reading the file or asking its password', async () => {
+    host.senderBytes = host.files[PLAN]!;
+    const handoff = { name: 'Plan.pdf', path: PLAN, dirty: false, bytesBySender: true, from: 'main', handoffId: 'h2' };
+    expect(await adoptTab(handoff)).toBe(true);
+    expect(app().tabs).toEqual([
+      expect.objectContaining({ name: 'Plan.pdf', path: PLAN, decrypted: true, dirty: false }),
+    ]);
+    expect(sent(host, 'read_file_bytes')).toEqual([]);
+    expect(sent(host, 'plugin:event|emit_to')[0]).toMatchObject({
+      target: 'main',
+      event: HANDOFF_BYTES_REQUEST_EVENT,
+      payload: { handoffId: 'h2', from: 'main' },
+    });
   });
 
   it('reopens a clean file once, activating a tab that already has it, without scrolling on page 1', async () => {

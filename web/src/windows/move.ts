@@ -19,6 +19,7 @@ import { useDocStore } from '../stores/docStore';
 import { releaseTab } from '../tabs/requestCloseTab';
 import { ADOPT_TAB_EVENT, TAB_ADOPTED_EVENT, type AdoptionReply } from './adopt';
 import { encodeHandoff, type TabHandoff } from './handoff';
+import { serveHandoffBytes } from './handoffBytes';
 import { isMainWindow } from './windowRole';
 
 export const STAGED_FILE_NAME = 'handoff.pdf';
@@ -28,19 +29,30 @@ const TARGET_POLL_MS = 500;
 
 export const DOC_WINDOW_SIZE = { width: 1200, height: 850, minWidth: 900, minHeight: 600 };
 
-/** The record for the tab, staging its save bytes unless it is a clean file; null when it cannot move. */
-export async function makeHandoff(tabId: string): Promise<TabHandoff | null> {
+/** A hand-off with the bytes its sender serves, for a document that is not staged. */
+interface PreparedHandoff {
+  handoff: TabHandoff;
+  bytes?: Uint8Array;
+}
+
+/**
+ * The record for the tab: a clean file goes by its path, a document opened
+ * with its password by bytes kept in memory, any other with its save bytes
+ * staged in a job folder. Null when it cannot move.
+ */
+export async function makeHandoff(tabId: string): Promise<PreparedHandoff | null> {
   const tab = useAppStore.getState().tabs.find((t) => t.id === tabId);
   if (!tab || tab.loading) return null;
   const view = useDocStore.getState().docs[tabId];
   const base: TabHandoff = { name: tab.name, path: tab.path, dirty: tab.dirty ?? false };
   if (view) base.page = view.currentPage;
-  if (tab.path !== '' && !tab.dirty) return base;
+  if (tab.path !== '' && !tab.dirty && !tab.decrypted) return { handoff: base };
   const bytes = await buildSaveBytes(tabId);
   if (!bytes) return null;
+  if (tab.decrypted) return { handoff: { ...base, bytesBySender: true }, bytes };
   const jobId = newJobId();
   const file = await stageBytes(jobId, STAGED_FILE_NAME, bytes);
-  return { ...base, jobId, file };
+  return { handoff: { ...base, jobId, file } };
 }
 
 /** Removes the tab from this window; a document window closes with its last tab. */
@@ -81,16 +93,21 @@ type Outcome = 'adopted' | 'refused' | 'closed' | 'timeout';
  * refusal, the target window's end or the timeout. A failing `send` rejects.
  */
 async function handOver(
-  handoff: TabHandoff,
+  { handoff, bytes }: PreparedHandoff,
   target: string,
   send: (handoff: TabHandoff) => Promise<void>,
 ): Promise<Outcome> {
   const handoffId = crypto.randomUUID();
   let settle: (outcome: Outcome) => void = () => undefined;
   const outcome = new Promise<Outcome>((resolve) => (settle = resolve));
-  const unlisten = await listen<AdoptionReply>(TAB_ADOPTED_EVENT, (reply) => {
+  const unlistenReply = await listen<AdoptionReply>(TAB_ADOPTED_EVENT, (reply) => {
     if (reply?.handoffId === handoffId) settle(reply.adopted ? 'adopted' : 'refused');
   });
+  const unserve = bytes ? await serveHandoffBytes(handoffId, bytes) : () => undefined;
+  const unlisten = () => {
+    unlistenReply();
+    unserve();
+  };
   let poll: ReturnType<typeof setInterval> | undefined;
   let timer: ReturnType<typeof setTimeout> | undefined;
   try {
@@ -120,11 +137,12 @@ async function keepTab(handoff: TabHandoff, reason: string): Promise<void> {
 
 /** Moves the tab to the open window `label`. */
 export async function moveTabToWindow(label: string, tabId: string): Promise<void> {
-  const handoff = await makeHandoff(tabId);
-  if (!handoff) return;
+  const prepared = await makeHandoff(tabId);
+  if (!prepared) return;
+  const { handoff } = prepared;
   let outcome: Outcome;
   try {
-    outcome = await handOver(handoff, label, (sent) => emitTo(label, ADOPT_TAB_EVENT, sent));
+    outcome = await handOver(prepared, label, (sent) => emitTo(label, ADOPT_TAB_EVENT, sent));
   } catch (error) {
     await keepTab(handoff, errorText(error));
     return;
@@ -149,13 +167,14 @@ export function newWindowPosition(drop: PhysicalPosition, scale: number): { x: n
 
 /** Moves the tab to a new document window, placed at the drop point when one is given. */
 export async function moveTabToNewWindow(tabId: string, drop?: PhysicalPosition): Promise<void> {
-  const handoff = await makeHandoff(tabId);
-  if (!handoff) return;
+  const prepared = await makeHandoff(tabId);
+  if (!prepared) return;
+  const { handoff } = prepared;
   const scale = await currentWindow.scaleFactor().catch(() => 1);
   const label = `doc-${crypto.randomUUID()}`;
   let outcome: Outcome;
   try {
-    outcome = await handOver(handoff, label, async (sent) => {
+    outcome = await handOver(prepared, label, async (sent) => {
       await createWebviewWindow({
         label,
         url: `/?handoff=${encodeHandoff(sent)}`,
