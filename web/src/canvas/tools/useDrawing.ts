@@ -239,7 +239,8 @@ export function useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPag
           snapBox,
         }),
       );
-      setGuides(shown);
+      // Most moves show no guide: keep the same empty list so nothing redraws for it.
+      setGuides((previous) => (shown.length === 0 && previous.length === 0 ? previous : shown));
     },
     [tabId, pageNumber, pageW, pageH, scale, toPagePoint, setDraft, measureTarget],
   );

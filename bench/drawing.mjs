@@ -1,0 +1,152 @@
+// Prints drawing figures for the real window under Xvfb: a 5-second free-hand ink stroke at 120 pointer events per
+// second (frames dropped, longest frame, points stored) and the time from mouse-up to the highlight drawn for a
+// selection over a 2,000-word page. Run after an automation build:
+//   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
+//     dbus-run-session -- node bench/drawing.mjs
+
+import { writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+
+import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
+import { CONTROL, press, windowPoint } from '../tests/e2e/lib/gestures.mjs';
+import { userOf } from '../tests/e2e/lib/ui.mjs';
+
+const require = createRequire(new URL('../web/package.json', import.meta.url));
+const { PDFDocument, StandardFonts } = require('@cantoo/pdf-lib');
+
+const RUNS = Number(process.env.RUNS ?? 3);
+const STROKE_MS = 5000;
+const EVENTS_PER_S = 120;
+const FRAME_MS = 1000 / 60;
+const WORDS = 2000;
+
+// Page 1 blank for ink; page 2 holds 2,000 words in 9-pt lines.
+async function fixture() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  doc.addPage([612, 792]);
+  const page = doc.addPage([612, 792]);
+  const vocabulary = ['rebar', 'slab', 'pour', 'inspect', 'grid', 'line', 'north', 'beam', 'column', 'anchor'];
+  let line = [];
+  let y = 770;
+  for (let i = 0; i < WORDS; i++) {
+    line.push(vocabulary[(i * 7) % vocabulary.length]);
+    if (line.length === 23 || i === WORDS - 1) {
+      page.drawText(line.join(' '), { x: 20, y, size: 9, font });
+      line = [];
+      y -= 8.6;
+    }
+  }
+  return doc.save();
+}
+
+// In the page: counts animation frames and the longest gap until asked to stop.
+const FRAME_COUNTER = `
+  window.__frames = { last: null, gaps: [], on: true };
+  const tick = (now) => {
+    const f = window.__frames;
+    if (f.last !== null) f.gaps.push(now - f.last);
+    f.last = now;
+    if (f.on) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
+// In the page: a press, pointer moves at a steady rate and the release on the overlay, with the frames counted.
+const MOVES = `
+  const [page, from, span, count, interval, done] = arguments;
+  const target = document.querySelector('.pdf-page[data-page-number="' + page + '"] .page-markup-overlay');
+  ${FRAME_COUNTER}
+  const event = (type, x, y, buttons) => target.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerId: 1,
+    pointerType: 'mouse', isPrimary: true, button: 0, buttons, clientX: x, clientY: y }));
+  event('pointerdown', from.x, from.y, 1);
+  let i = 0;
+  let script = 0;
+  const started = performance.now();
+  const timer = setInterval(() => {
+    i++;
+    const t = i / count;
+    const x = from.x + span * t;
+    const y = from.y + 120 * Math.sin(t * 6 * Math.PI) + span * t;
+    const t0 = performance.now();
+    event('pointermove', x, y, 1);
+    script += performance.now() - t0;
+    if (i >= count) {
+      clearInterval(timer);
+      event('pointerup', x, y, 0);
+      window.__frames.on = false;
+      done({ elapsed: performance.now() - started, gaps: window.__frames.gaps, script });
+    }
+  }, interval);`;
+
+async function inkStroke(app, user, run) {
+  await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
+  const before = await user.state(`return document.querySelectorAll('.pdf-page[data-page-number="1"] [data-annot-id]').length`);
+  // Each run starts left of the last, off the strokes already there.
+  const from = await windowPoint(user, 1, 120 - 30 * run, 150);
+  const span = (await windowPoint(user, 1, 500, 650)).x - from.x;
+  const count = (STROKE_MS / 1000) * EVENTS_PER_S;
+  const { elapsed, gaps, script } = await app.session.executeAsync(MOVES, 1, from, span, count, 1000 / EVENTS_PER_S);
+  await user.waitFor(`return document.querySelectorAll('.pdf-page[data-page-number="1"] [data-annot-id]').length > ${before}`);
+  const points = await user.state(`const g = [...document.querySelectorAll('.pdf-page[data-page-number="1"] .markup-layer > [data-annot-id]')].at(-1);
+    const p = g.querySelector('polyline, path'); return (p.getAttribute('points') ?? p.getAttribute('d')).trim().split(/[ ,LMQC]+/).filter(Boolean).length / 2`);
+  const dropped = gaps.reduce((n, gap) => n + Math.max(0, Math.round(gap / FRAME_MS) - 1), 0);
+  const over = gaps.filter((gap) => gap > 16.7).length;
+  return { count, elapsed, script, frames: gaps.length, dropped, over, longest: Math.max(...gaps), points };
+}
+
+async function highlightPage(user) {
+  await user.state(`document.querySelector('.pdf-page[data-page-number="2"]').scrollIntoView({ block: 'start' })`);
+  await user.waitFor(`return document.querySelectorAll('.pdf-page[data-page-number="2"] .textLayer span').length > 50`, 20000);
+  // The whole page's text selected as a drag would, then the mouse-up the tool acts on.
+  return user.state(`
+    const layer = document.querySelector('.pdf-page[data-page-number="2"] .textLayer');
+    const spans = [...layer.querySelectorAll('span')].filter((s) => s.textContent.trim());
+    const range = document.createRange();
+    range.setStart(spans[0].firstChild, 0);
+    range.setEnd(spans.at(-1).firstChild, spans.at(-1).textContent.length);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    const svg = document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups');
+    const before = Number(svg.dataset.markupCount);
+    const start = performance.now();
+    spans.at(-1).dispatchEvent(new MouseEvent('mouseup', { bubbles: true, button: 0 }));
+    return new Promise((done) => {
+      const check = () => {
+        if (Number(svg.dataset.markupCount) > before) {
+          requestAnimationFrame(() => done({ ms: performance.now() - start, words: layer.textContent.split(/\\s+/).filter(Boolean).length,
+            rects: [...svg.querySelectorAll('.markup-layer > [data-annot-id]')].at(-1).querySelectorAll('rect').length }));
+        } else requestAnimationFrame(check);
+      };
+      check();
+    });`);
+}
+
+const profile = makeProfile();
+const file = join(profile.home, 'Drawing bench.pdf');
+writeFileSync(file, await fixture());
+const app = await RunningApp.start({ profile, args: [file] });
+try {
+  const user = await userOf(app);
+  await user.waitFor(`return !!document.querySelector('.markup-panel') && !!document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')`, 20000);
+  const choose = (id) => user.click(`.markup-panel button[data-tool="${id}"]`);
+  for (let run = 1; run <= RUNS; run++) {
+    await choose('ink');
+    const ink = await inkStroke(app, user, run);
+    console.log(
+      `ink run ${run}: ${ink.count} moves over ${ink.elapsed.toFixed(0)} ms (${ink.script.toFixed(0)} ms in the handlers), ${ink.frames} frames, ${ink.dropped} dropped, ` +
+        `${ink.over} over 16.7 ms, longest ${ink.longest.toFixed(1)} ms, ${ink.points} points stored`,
+    );
+  }
+  await choose('highlight');
+  for (let run = 1; run <= RUNS; run++) {
+    const hl = await highlightPage(user);
+    console.log(`highlight run ${run}: ${hl.words} words, mouse-up to drawn ${hl.ms.toFixed(1)} ms, ${hl.rects} rectangles`);
+    // Undone, so the next run highlights the same text afresh.
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return document.querySelector('.pdf-page[data-page-number="2"] svg.page-markups').dataset.markupCount === '0'`);
+  }
+} finally {
+  await app.stop();
+}
