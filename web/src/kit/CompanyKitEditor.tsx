@@ -8,14 +8,17 @@ import { Button } from '../ui/Button';
 import {
   applyKitContents,
   exportKitFile,
-  kitFromRecord,
   loadKit,
   logoDataUrl,
   previewKitFile,
   saveKit,
-  type CompanyKit,
-  type CompanyKitPreview,
 } from './companyKit';
+import {
+  checkKitContents,
+  kitPreviewLines,
+  type CompanyKit,
+  type KitContents,
+} from './kitContents';
 
 const KIT_FILTER = [{ name: 'Company Kit', extensions: ['kvkit'] }];
 
@@ -61,23 +64,17 @@ async function exportKit(kit: CompanyKit): Promise<void> {
   }
 }
 
-function listLine(list: unknown, noun: string): string {
-  return Array.isArray(list) ? ` ${list.length} ${noun} (replaces yours)` : ' not included';
-}
-
 function ImportConfirmation({
-  preview,
+  contents,
   onApply,
   onCancel,
 }: {
-  preview: CompanyKitPreview;
+  contents: KitContents;
   onApply: () => void;
   onCancel: () => void;
 }) {
-  const details =
-    preview.kit === null
-      ? 'not included'
-      : kitFromRecord(preview.kit).companyName || '(no company details)';
+  const { kit, presets, stamps } = contents;
+  const nothing = [kit.state, presets.state, stamps.state].every((state) => state !== 'taken');
   return (
     <div
       className="flex flex-col gap-2 rounded-lg border border-edge bg-surface-2 p-4"
@@ -85,12 +82,12 @@ function ImportConfirmation({
     >
       <div className="font-semibold">Import this kit?</div>
       <ul className="text-[12px] leading-relaxed text-ink-muted">
-        <li>Company details: {details}</li>
-        <li>Markup presets:{listLine(preview.presets, 'presets')}</li>
-        <li>Custom stamps:{listLine(preview.stamps, 'stamps')}</li>
+        {kitPreviewLines(contents).map((line) => (
+          <li key={line}>{line}</li>
+        ))}
       </ul>
       <div className="flex gap-2 pt-1">
-        <Button tone="primary" onClick={onApply}>
+        <Button tone="primary" disabled={nothing} onClick={onApply}>
           Apply kit
         </Button>
         <Button onClick={onCancel}>Cancel</Button>
@@ -122,7 +119,7 @@ function Labelled({
 /** The company details, each change stored at once. `compact` is the narrow form of the first-run wizard. */
 export function CompanyKitEditor({ compact = false }: { compact?: boolean }) {
   const [kit, setKit] = useState<CompanyKit | null>(null);
-  const [preview, setPreview] = useState<CompanyKitPreview | null>(null);
+  const [preview, setPreview] = useState<KitContents | null>(null);
 
   useEffect(() => {
     let live = true;
@@ -145,7 +142,7 @@ export function CompanyKitEditor({ compact = false }: { compact?: boolean }) {
     };
     return (
       <ImportConfirmation
-        preview={preview}
+        contents={preview}
         onApply={() => void apply()}
         onCancel={() => setPreview(null)}
       />
@@ -173,7 +170,7 @@ export function CompanyKitEditor({ compact = false }: { compact?: boolean }) {
   const importKit = async () => {
     try {
       const path = await chooseOnePath('Import Company Kit', KIT_FILTER);
-      if (path !== null) setPreview(await previewKitFile(path));
+      if (path !== null) setPreview(checkKitContents(await previewKitFile(path)));
     } catch (error) {
       toast(errorText(error));
     }

@@ -4,7 +4,7 @@ import { fakeIpc } from '../native/fakeIpc';
 // The kit's cache lives for the page; each test gets a fresh module.
 async function freshKitModule() {
   vi.resetModules();
-  return import('./companyKit');
+  return { ...(await import('./companyKit')), ...(await import('./kitContents')) };
 }
 
 describe('the company kit', () => {
@@ -106,14 +106,12 @@ describe('applyKitContents', () => {
 
   it('replaces the details whole, so a kit without a logo removes the logo', async () => {
     const ipc = fakeIpc();
-    const { applyKitContents, saveKit, kitSync, EMPTY_KIT } = await freshKitModule();
+    const { applyKitContents, checkKitContents, saveKit, kitSync, EMPTY_KIT } =
+      await freshKitModule();
     await saveKit({ ...EMPTY_KIT, companyPhone: '555', logoDataUrl: 'data:image/png;base64,AA==' });
-    await applyKitContents({
-      schemaVersion: 1,
-      kit: { companyName: 'Crew' },
-      presets: [],
-      stamps: null,
-    });
+    await applyKitContents(
+      checkKitContents({ kit: { companyName: 'Crew' }, presets: [], stamps: null }),
+    );
     expect(kitSync()).toEqual({ ...EMPTY_KIT, companyName: 'Crew' });
     expect(saved(ipc)).toEqual({
       'company-kit': { ...EMPTY_KIT, companyName: 'Crew' },
@@ -121,18 +119,31 @@ describe('applyKitContents', () => {
     });
   });
 
-  it('keeps the details when the file has none, and writes only lists', async () => {
+  it('stores nothing of a member left out, then has the libraries reread', async () => {
     const ipc = fakeIpc();
-    const { applyKitContents, saveKit, kitSync, EMPTY_KIT } = await freshKitModule();
+    const {
+      applyKitContents,
+      checkKitContents,
+      saveKit,
+      kitSync,
+      setKitLibrariesReload,
+      EMPTY_KIT,
+    } = await freshKitModule();
+    const reload = vi.fn(() => {
+      // The libraries reread only once everything is stored.
+      expect(Object.keys(saved(ipc))).toEqual(['stamps']);
+      return Promise.resolve();
+    });
+    setKitLibrariesReload(reload);
     await saveKit({ ...EMPTY_KIT, companyName: 'Mine' });
     ipc.calls.length = 0;
-    await applyKitContents({
-      schemaVersion: 1,
-      kit: null,
-      presets: { broken: true },
-      stamps: [{ id: 's1' }],
-    });
+    const png = 'data:image/png;base64,iVBORw0KGgo=';
+    const stamp = { id: 's1', name: 'Approved', dataUrl: png, width: 40, height: 20 };
+    await applyKitContents(
+      checkKitContents({ kit: { companyName: 7 }, presets: { broken: true }, stamps: [stamp] }),
+    );
     expect(kitSync().companyName).toBe('Mine');
-    expect(saved(ipc)).toEqual({ stamps: [{ id: 's1' }] });
+    expect(saved(ipc)).toEqual({ stamps: [stamp] });
+    expect(reload).toHaveBeenCalledOnce();
   });
 });

@@ -3,37 +3,18 @@
 
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../document/base64';
-
-export interface CompanyKit {
-  companyName: string;
-  companyAddress: string;
-  companyPhone: string;
-  licenseNumbers: string[];
-  authorName: string;
-  /** A PNG or JPEG as a data URL; absent without a logo. */
-  logoDataUrl?: string;
-}
+import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
 export const COMPANY_KIT_KEY = 'company-kit';
 const SITE_PRESETS_KEY = 'site-presets';
 const STAMPS_KEY = 'stamps';
-
-export const EMPTY_KIT: CompanyKit = {
-  companyName: '',
-  companyAddress: '',
-  companyPhone: '',
-  licenseNumbers: [],
-  authorName: '',
-};
-
-const TEXT_FIELDS = ['companyName', 'companyAddress', 'companyPhone', 'authorName'] as const;
 
 /** The stored fields laid over the empty kit; a field of the wrong kind keeps its default. */
 export function kitFromRecord(value: unknown): CompanyKit {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return EMPTY_KIT;
   const record = value as Record<string, unknown>;
   const kit: CompanyKit = { ...EMPTY_KIT };
-  for (const key of TEXT_FIELDS) {
+  for (const key of KIT_TEXT_FIELDS) {
     const field = record[key];
     if (typeof field === 'string') kit[key] = field;
   }
@@ -79,12 +60,21 @@ export function previewKitFile(path: string): Promise<CompanyKitPreview> {
   return invoke<CompanyKitPreview>('import_company_kit', { srcPath: path });
 }
 
-/** Puts what the file holds in place of the user's own: details whole, presets and stamps when present. */
-export async function applyKitContents(preview: CompanyKitPreview): Promise<void> {
-  if (preview.kit !== null) await saveKit(kitFromRecord(preview.kit));
-  // Only lists replace: anything else in a damaged file is left out.
-  if (Array.isArray(preview.presets)) await saveAppData(SITE_PRESETS_KEY, preview.presets);
-  if (Array.isArray(preview.stamps)) await saveAppData(STAMPS_KEY, preview.stamps);
+let reloadLibraries: (() => Promise<void>) | null = null;
+
+/** The stamp and preset libraries hand in their reload here, to reread what an applied kit stored. */
+export function setKitLibrariesReload(reload: () => Promise<void>): void {
+  reloadLibraries = reload;
+}
+
+/** Puts the file's checked members in place of the user's own; a member left out changes nothing. */
+export async function applyKitContents(contents: KitContents): Promise<void> {
+  // The details replace the current ones whole: a kit without a logo removes the logo.
+  if (contents.kit.state === 'taken') await saveKit(contents.kit.value);
+  if (contents.presets.state === 'taken')
+    await saveAppData(SITE_PRESETS_KEY, contents.presets.value);
+  if (contents.stamps.state === 'taken') await saveAppData(STAMPS_KEY, contents.stamps.value);
+  await reloadLibraries?.();
 }
 
 /** Packs the stored company details, site presets and stamps into a company-kit file. */

@@ -1,0 +1,178 @@
+// What a company-kit file from someone else may put into this program. Each of its three members is taken
+// whole or left out whole, and only once every field in it has the shape the program relies on: a stored
+// value of the wrong shape would otherwise reach the next start.
+
+export interface CompanyKit {
+  companyName: string;
+  companyAddress: string;
+  companyPhone: string;
+  licenseNumbers: string[];
+  authorName: string;
+  /** A PNG or JPEG as a data URL; absent without a logo. */
+  logoDataUrl?: string;
+}
+
+export const EMPTY_KIT: CompanyKit = {
+  companyName: '',
+  companyAddress: '',
+  companyPhone: '',
+  licenseNumbers: [],
+  authorName: '',
+};
+
+/** The image stamps library's record ("stamps"). */
+export interface SavedStamp {
+  id: string;
+  name: string;
+  dataUrl: string;
+  width: number;
+  height: number;
+}
+
+/** The site-markup presets library's record ("site-presets"). */
+export interface SitePreset {
+  id: string;
+  label: string;
+  color: string;
+  kind: string;
+  shape?: string;
+  icon?: string;
+}
+
+/** Why a member counts as not included: absent from the file, or present and refused. */
+export type Member<T> = { state: 'absent' } | { state: 'refused' } | { state: 'taken'; value: T };
+
+export interface KitContents {
+  kit: Member<CompanyKit>;
+  presets: Member<SitePreset[]>;
+  stamps: Member<SavedStamp[]>;
+}
+
+/** Far beyond any real kit, small enough that a hostile one cannot swell the stored documents. */
+export const KIT_LIMITS = {
+  textLength: 2000,
+  listLength: 500,
+  imageBytes: 2 * 1024 * 1024,
+};
+
+type Fields = Record<string, unknown>;
+
+function isRecord(value: unknown): value is Fields {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isText(value: unknown): value is string {
+  return typeof value === 'string' && value.length <= KIT_LIMITS.textLength;
+}
+
+function isOptionalText(value: unknown): boolean {
+  return value === undefined || isText(value);
+}
+
+function isTextList(value: unknown): value is string[] {
+  return Array.isArray(value) && value.length <= KIT_LIMITS.listLength && value.every(isText);
+}
+
+const IMAGE_URL = /^data:image\/(png|jpeg);base64,([A-Za-z0-9+/]*={0,2})$/;
+const MAGIC: Record<string, string> = { png: '\x89PNG', jpeg: '\xff\xd8\xff' };
+const MAX_IMAGE_URL = 'data:image/jpeg;base64,'.length + Math.ceil(KIT_LIMITS.imageBytes / 3) * 4;
+
+/** A PNG or JPEG data URL whose first bytes are of the type it names, of at most the image limit. */
+export function isImageDataUrl(value: unknown): value is string {
+  if (typeof value !== 'string' || value.length > MAX_IMAGE_URL) return false;
+  const match = IMAGE_URL.exec(value);
+  if (!match) return false;
+  const [, type = '', data = ''] = match;
+  try {
+    return atob(data.slice(0, 8)).startsWith(MAGIC[type] ?? '');
+  } catch {
+    return false;
+  }
+}
+
+export const KIT_TEXT_FIELDS = [
+  'companyName',
+  'companyAddress',
+  'companyPhone',
+  'authorName',
+] as const;
+
+function companyKitOf(value: unknown): CompanyKit | null {
+  if (!isRecord(value)) return null;
+  if (!KIT_TEXT_FIELDS.every((key) => isOptionalText(value[key]))) return null;
+  if (value.licenseNumbers !== undefined && !isTextList(value.licenseNumbers)) return null;
+  if (value.logoDataUrl !== undefined && !isImageDataUrl(value.logoDataUrl)) return null;
+  const kit: CompanyKit = { ...EMPTY_KIT };
+  for (const key of KIT_TEXT_FIELDS) if (typeof value[key] === 'string') kit[key] = value[key];
+  if (isTextList(value.licenseNumbers)) kit.licenseNumbers = value.licenseNumbers;
+  if (isImageDataUrl(value.logoDataUrl)) kit.logoDataUrl = value.logoDataUrl;
+  return kit;
+}
+
+function isPreset(value: unknown): value is SitePreset {
+  return (
+    isRecord(value) &&
+    ['id', 'label', 'color', 'kind'].every((key) => isText(value[key])) &&
+    isOptionalText(value.shape) &&
+    isOptionalText(value.icon)
+  );
+}
+
+function isPixelCount(value: unknown): boolean {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0;
+}
+
+function isStamp(value: unknown): value is SavedStamp {
+  return (
+    isRecord(value) &&
+    isText(value.id) &&
+    isText(value.name) &&
+    isImageDataUrl(value.dataUrl) &&
+    isPixelCount(value.width) &&
+    isPixelCount(value.height)
+  );
+}
+
+function listOf<T>(value: unknown, isEntry: (entry: unknown) => entry is T): T[] | null {
+  if (!Array.isArray(value) || value.length > KIT_LIMITS.listLength) return null;
+  return value.every(isEntry) ? value : null;
+}
+
+function member<T>(value: unknown, take: (value: unknown) => T | null): Member<T> {
+  if (value === null || value === undefined) return { state: 'absent' };
+  const taken = take(value);
+  return taken === null ? { state: 'refused' } : { state: 'taken', value: taken };
+}
+
+/** The file's members as the program may store them. */
+export function checkKitContents(preview: {
+  kit: unknown;
+  presets: unknown;
+  stamps: unknown;
+}): KitContents {
+  return {
+    kit: member(preview.kit, companyKitOf),
+    presets: member(preview.presets, (value) => listOf(value, isPreset)),
+    stamps: member(preview.stamps, (value) => listOf(value, isStamp)),
+  };
+}
+
+function memberLine<T>(member: Member<T>, taken: (value: T) => string, refused: string): string {
+  if (member.state === 'taken') return taken(member.value);
+  return member.state === 'absent' ? 'not included' : `left out (${refused})`;
+}
+
+const countLine = (noun: string) => (list: unknown[]) => `${list.length} ${noun} (replaces yours)`;
+
+/** What applying the file would store, each member that cannot be taken named as left out. */
+export function kitPreviewLines(contents: KitContents): string[] {
+  return [
+    `Company details: ${memberLine(
+      contents.kit,
+      (kit) => kit.companyName || '(no company details)',
+      'not valid company details',
+    )}`,
+    `Markup presets: ${memberLine(contents.presets, countLine('presets'), 'not a valid preset list')}`,
+    `Custom stamps: ${memberLine(contents.stamps, countLine('stamps'), 'not a valid stamp list')}`,
+  ];
+}
