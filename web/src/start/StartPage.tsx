@@ -1,6 +1,10 @@
-import { Clock, FilePlus, FileText, FolderOpen } from 'lucide-react';
+import { Clock, FilePlus, FileText, FolderOpen, LayoutTemplate } from 'lucide-react';
+import { useEffect, useState } from 'react';
 import { newBlankPdf, openFileDialog, openPdfPath } from '../document/open';
 import { useAppStore } from '../stores/appStore';
+import { openTemplate } from '../templates/filling';
+import { listBuiltInTemplates, type TemplateEntry } from '../templates/library';
+import { TemplateCard } from '../templates/TemplateCard';
 import { wordmarkFor } from '../app/theme';
 
 const openedDay = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
@@ -9,6 +13,17 @@ const openedDay = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
 export function StartPage() {
   const theme = useAppStore((state) => state.theme);
   const recents = useAppStore((state) => state.recents);
+  const [templates, setTemplates] = useState<TemplateEntry[]>([]);
+
+  useEffect(() => {
+    let live = true;
+    void listBuiltInTemplates().then((list) => {
+      if (live) setTemplates(list);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
 
   return (
     <div className="h-full min-w-0 flex-1 overflow-auto" data-start-page>
@@ -53,6 +68,27 @@ export function StartPage() {
             <span className="text-base font-semibold text-ink">Drop a PDF anywhere</span>
             <span>Or press Ctrl+O to open a file from your computer.</span>
           </button>
+        </section>
+
+        <section className="rounded-xl border border-edge bg-surface-2 p-5 shadow-sm">
+          <div className="mb-3 flex items-center justify-between">
+            <h2 className="flex items-center gap-2 text-[11px] font-semibold tracking-wider text-ink-muted uppercase">
+              <LayoutTemplate size={13} />
+              Start from a template
+            </h2>
+            <button
+              type="button"
+              className="text-[12px] text-accent hover:underline"
+              onClick={() => useAppStore.getState().setTemplatesOpen(true)}
+            >
+              Template Library…
+            </button>
+          </div>
+          <div className="flex gap-3 overflow-x-auto pb-1" data-start-templates>
+            {templates.map((entry) => (
+              <TemplateCard key={entry.path} t={entry} onOpen={() => void openTemplate(entry)} />
+            ))}
+          </div>
         </section>
 
         {recents.length > 0 && (

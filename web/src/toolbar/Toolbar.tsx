@@ -4,6 +4,7 @@ import {
   FilePlusCorner,
   FolderOpen,
   Hash,
+  LayoutTemplate,
   Moon,
   Scissors,
   Search,
@@ -87,6 +88,9 @@ export function Toolbar() {
       </ToolbarButton>
       <ToolbarButton title="Merge PDFs…" label="Merge" onClick={openMerge}>
         <FilePlusCorner size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton title="Template Library…" onClick={() => app().setTemplatesOpen(true)}>
+        <LayoutTemplate size={ICON} />
       </ToolbarButton>
       <BatchOcrButton />
       {shown && activeTabId && (

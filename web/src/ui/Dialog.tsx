@@ -12,7 +12,7 @@ interface DialogProps {
   onSubmit?: () => void;
   /** Buttons along the bottom edge. */
   footer?: ReactNode;
-  width?: 'sm' | 'md' | 'lg' | 'xl';
+  width?: 'sm' | 'md' | 'lg' | 'xl' | 'library';
   /** False for dialogs whose work a stray click must not throw away. */
   closeOnBackdrop?: boolean;
   /** The body without its padding, for contents that lay out their own columns. */
@@ -20,7 +20,13 @@ interface DialogProps {
   children: ReactNode;
 }
 
-const WIDTHS = { sm: 'w-[24rem]', md: 'w-[32rem]', lg: 'w-[44rem]', xl: 'w-[760px]' };
+const WIDTHS = {
+  sm: 'w-[24rem]',
+  md: 'w-[32rem]',
+  lg: 'w-[44rem]',
+  xl: 'w-[760px]',
+  library: 'h-[560px] w-[780px]',
+};
 
 /**
  * A modal dialog over the window. Keys pressed inside stay inside: the window's key handler

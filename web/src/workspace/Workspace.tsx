@@ -14,6 +14,7 @@ import { SplitDialog } from '../split/SplitDialog';
 import { BatchStampDialog } from '../stamping/BatchStampDialog';
 import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
+import { TemplateLibraryDialog } from '../templates/TemplateLibraryDialog';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
@@ -146,6 +147,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <HelpDialog />
       <CalibrateDialog />
       <AiSettingsDialog />
+      <TemplateLibraryDialog />
       <GuidedTour />
       <JobDialogs />
       <Toast />

@@ -1,0 +1,58 @@
+// First-page pictures of templates, kept for the page's life by path and width; a failure is not kept, so a
+// later card tries again.
+
+import { readFileBytes } from '../document/files';
+import { loadPdf } from '../document/pdf';
+
+export const CARD_THUMBNAIL_WIDTH = 160;
+export const LIBRARY_THUMBNAIL_WIDTH = 120;
+
+export type Thumbnail =
+  { state: 'image'; url: string } | { state: 'missing' } | { state: 'failed' };
+
+const cache = new Map<string, string>();
+
+async function renderFirstPage(bytes: Uint8Array, width: number): Promise<string> {
+  const pdf = await loadPdf(bytes);
+  try {
+    const page = await pdf.getPage(1);
+    const base = page.getViewport({ scale: 1 });
+    const viewport = page.getViewport({ scale: width / base.width });
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.round(viewport.width);
+    canvas.height = Math.round(viewport.height);
+    try {
+      await page.render({ canvas, viewport, background: '#ffffff' }).promise;
+      return canvas.toDataURL('image/png');
+    } finally {
+      canvas.width = 0;
+      canvas.height = 0;
+    }
+  } finally {
+    void pdf.destroy();
+  }
+}
+
+/** Page 1 of the template at the width, or why there is none: its file is gone, or it would not render. */
+export async function templateThumbnail(
+  path: string,
+  width = CARD_THUMBNAIL_WIDTH,
+): Promise<Thumbnail> {
+  const key = `${width}:${path}`;
+  const cached = cache.get(key);
+  if (cached) return { state: 'image', url: cached };
+  let bytes: Uint8Array;
+  try {
+    bytes = await readFileBytes(path);
+  } catch {
+    return { state: 'missing' };
+  }
+  try {
+    const url = await renderFirstPage(bytes, width);
+    cache.set(key, url);
+    return { state: 'image', url };
+  } catch (error) {
+    console.error('Could not draw the template thumbnail', error);
+    return { state: 'failed' };
+  }
+}
