@@ -1,0 +1,103 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { RunningApp, makeProfile } from './lib/app.mjs';
+import { buttonNamed, kitField, kitSteps, storeKit, storedDoc, toast } from './lib/kit.mjs';
+import { answer, choose, userOf } from './lib/ui.mjs';
+
+describe('a company kit shared from one seat to another', () => {
+  const office = makeProfile();
+  const seat = makeProfile();
+  const kitFile = join(office.root, 'Harbour Roofing.kvkit');
+  let app;
+  let user;
+  let steps;
+
+  const start = async (profile) => {
+    app = await RunningApp.start({ profile });
+    user = await userOf(app);
+    steps = kitSteps(user);
+  };
+
+  before(async () => {
+    storeKit(office);
+    await start(office);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('edits the kit, storing each change, and exports it', async () => {
+    await steps.openCompanyKit();
+    await steps.typeInto(kitField('Phone'), '555-0199');
+    assert.equal(storedDoc(office, 'company-kit').companyPhone, '555-0199');
+    await steps.press('Export');
+    await answer('Export Company Kit', 'ctrl+a', { type: kitFile }, 'Return');
+    await user.waitFor(`return ${toast} === 'Company Kit exported — share it with every seat'`, 20000);
+    assert.deepEqual(execFileSync('unzip', ['-Z1', kitFile], { encoding: 'utf8' }).trim().split('\n'), [
+      'company-kit.json',
+      'site-presets.json',
+      'stamps.json',
+      'manifest.json',
+    ]);
+    await app.stop({ keepProfile: true });
+  });
+
+  it('imports it on a fresh profile after its preview, presets and stamps included', async () => {
+    await start(seat);
+    await steps.openCompanyKit();
+    await steps.press('Import .kvkit');
+    await choose('Import Company Kit', kitFile);
+    await user.waitFor(`return !!document.querySelector('[data-kit-import]')`, 20000);
+    assert.deepEqual(await steps.previewLines(), [
+      'Company details: Harbour Roofing',
+      'Markup presets: 1 presets (replaces yours)',
+      'Custom stamps: 1 stamps (replaces yours)',
+    ]);
+    await user.shot('kit-import-preview');
+    await steps.press('Apply kit');
+    await user.waitFor(`return ${toast} === 'Company Kit applied' && ${kitField('Phone')}?.value === '555-0199'`);
+    for (const key of ['company-kit', 'site-presets', 'stamps']) {
+      assert.deepEqual(storedDoc(seat, key), storedDoc(office, key), key);
+    }
+  });
+
+  it('refuses a hostile kit member by member, and the next start is normal', async () => {
+    const parts = join(seat.root, 'hostile');
+    mkdirSync(parts, { recursive: true });
+    const members = {
+      'manifest.json': '{"schema_version":1}',
+      'company-kit.json': JSON.stringify({ companyName: { $ne: 1 }, licenseNumbers: 'RC-9' }),
+      'site-presets.json': '['.repeat(100000) + ']'.repeat(100000),
+      'stamps.json': JSON.stringify([
+        { id: 'x', name: 'Big', dataUrl: `data:image/png;base64,iVBORw0KGgo${'A'.repeat(3 << 20)}`, width: 1, height: 1 },
+      ]),
+    };
+    for (const [name, text] of Object.entries(members)) writeFileSync(join(parts, name), text);
+    const hostile = join(seat.root, 'hostile.kvkit');
+    execFileSync('zip', ['-q', '-j', hostile, ...Object.keys(members).map((name) => join(parts, name))]);
+
+    await steps.press('Import .kvkit');
+    await choose('Import Company Kit', hostile);
+    await user.waitFor(`return !!document.querySelector('[data-kit-import]')`, 20000);
+    assert.deepEqual(await steps.previewLines(), [
+      'Company details: left out (not valid company details)',
+      'Markup presets: not included',
+      'Custom stamps: left out (not a valid stamp list)',
+    ]);
+    assert.equal(await user.state(`return ${buttonNamed('Apply kit')}.disabled`), true);
+    await user.shot('kit-import-hostile');
+    await steps.press('Cancel');
+    await user.waitFor(`return ${kitField('Company name')}?.value === 'Harbour Roofing'`);
+    await app.stop({ keepProfile: true });
+
+    await start(seat);
+    await user.waitFor(`return !!document.querySelector('[data-start-page]')`);
+    await steps.openCompanyKit();
+    assert.equal(await user.state(`return ${kitField('Company name')}.value`), 'Harbour Roofing');
+    assert.deepEqual(storedDoc(seat, 'stamps'), storedDoc(office, 'stamps'));
+  });
+});
