@@ -5,7 +5,7 @@
 import { createElement, memo, type ReactElement, type ReactNode } from 'react';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
 import { measureTextWidth } from '../fonts/measure';
-import { drawAnnotSvg, type Annot, type SvgContext, type SvgNode } from '../markup';
+import { drawAnnotSvg, readsPage, type Annot, type SvgContext, type SvgNode } from '../markup';
 
 const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
 
@@ -22,15 +22,25 @@ export function svgElement(node: SvgNode, key?: string | number): ReactElement {
   return createElement(node.tag, { ...node.attrs, style: node.style, key }, ...children);
 }
 
-/** The SVG element of one markup, or null when it draws nothing. */
-export function renderMarkup(
-  annot: Annot,
-  pageAnnots: readonly Annot[],
-  unit: number,
-): ReactElement | null {
-  const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit));
-  return node ? svgElement(node, annot.id) : null;
+interface MarkupElementProps {
+  annot: Annot;
+  pageAnnots: readonly Annot[];
+  unit: number;
 }
+
+// Drawn again only when its markup changed, or, for a kind that reads the
+// page's other markups, when they did: a drag on a page of a thousand
+// markups draws one of them per move, not all.
+const MarkupElement = memo(
+  function MarkupElement({ annot, pageAnnots, unit }: MarkupElementProps) {
+    const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit));
+    return node ? svgElement(node) : null;
+  },
+  (a, b) =>
+    a.annot === b.annot &&
+    a.unit === b.unit &&
+    (a.pageAnnots === b.pageAnnots || !readsPage(b.annot)),
+);
 
 export interface MarkupRendererProps {
   /** The page's markups; later ones are drawn over earlier ones. */
@@ -44,5 +54,11 @@ export const MarkupRenderer = memo(function MarkupRenderer({
   annots,
   unit = 1,
 }: MarkupRendererProps) {
-  return <>{annots.map((annot) => renderMarkup(annot, annots, unit))}</>;
+  return (
+    <>
+      {annots.map((annot) => (
+        <MarkupElement key={annot.id} annot={annot} pageAnnots={annots} unit={unit} />
+      ))}
+    </>
+  );
 });
