@@ -1,4 +1,4 @@
-import { Clock, FilePlus, FileText, FolderOpen, LayoutTemplate } from 'lucide-react';
+import { Camera, Clock, FilePlus, FileText, FolderOpen, LayoutTemplate } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { newBlankPdf, openFileDialog, openPdfPath } from '../document/open';
 import { useAppStore } from '../stores/appStore';
@@ -56,6 +56,15 @@ export function StartPage() {
               >
                 <FilePlus size={16} />
                 New blank PDF
+              </button>
+              <button
+                type="button"
+                title="Turn job photos into a captioned, stamped PDF report"
+                className="flex h-9 items-center gap-2 rounded-md border border-edge bg-surface-1 px-4 text-ink hover:bg-surface-3"
+                onClick={() => useAppStore.getState().setPhotoReportOpen(true)}
+              >
+                <Camera size={16} />
+                Photo report...
               </button>
             </div>
           </div>

@@ -1,4 +1,5 @@
 import {
+  Camera,
   Columns2,
   FilePlus,
   FilePlusCorner,
@@ -91,6 +92,13 @@ export function Toolbar() {
       </ToolbarButton>
       <ToolbarButton title="Template Library…" onClick={() => app().setTemplatesOpen(true)}>
         <LayoutTemplate size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="New photo report…"
+        label="Photos"
+        onClick={() => app().setPhotoReportOpen(true)}
+      >
+        <Camera size={ICON} />
       </ToolbarButton>
       <BatchOcrButton />
       {shown && activeTabId && (

@@ -10,6 +10,7 @@ import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
 import { MarkupPanel } from '../panels/MarkupPanel';
 import { CalibrateDialog } from '../canvas/CalibrateDialog';
+import { PhotoReportDialog } from '../photos/PhotoReportDialog';
 import { SplitDialog } from '../split/SplitDialog';
 import { BatchStampDialog } from '../stamping/BatchStampDialog';
 import { StartPage } from '../start/StartPage';
@@ -142,6 +143,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       {dragOver && <DropOverlay />}
       <MergeDialog />
       <BatchStampDialog />
+      <PhotoReportDialog />
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
       <UnsavedChangesDialog />
       <HelpDialog />

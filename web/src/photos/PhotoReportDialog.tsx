@@ -1,0 +1,568 @@
+import {
+  ArrowDown,
+  ArrowUp,
+  Camera,
+  Link2,
+  LoaderCircle,
+  Sparkles,
+  Trash2,
+  Unlink2,
+} from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { isAiConfigured } from '../ai/client';
+import { errorText } from '../document/names';
+import { openPdfBytes } from '../document/open';
+import { openDialog } from '../native';
+import { useAppStore } from '../stores/appStore';
+import { Button } from '../ui/Button';
+import { Dialog } from '../ui/Dialog';
+import { aiPairPhotos } from './aiPairing';
+import { captionPhotoBytes } from './captions';
+import { autoPairPhotos, type PhotoMatchItem, type PhotoPair, type PhotoPairing } from './pairing';
+import {
+  importPhotos,
+  photoMeta,
+  ReportSession,
+  revokeThumbnails,
+  type DialogPhoto,
+} from './photoImport';
+import { buildPhotoReport, type PhotoReportSettings, type PhotosPerPage } from './report';
+import {
+  captionPrompt,
+  DEFAULT_SETTINGS,
+  loadReportState,
+  reportFileName,
+  saveReportState,
+  withPreset,
+  type PhotoReportPreset,
+} from './reportSettings';
+import { inPairingOrder, moved, pairRoles, withoutPhoto } from './reportList';
+
+const PHOTO_FILTER = { name: 'Photos', extensions: ['jpg', 'jpeg', 'png', 'heic', 'heif'] };
+const PER_PAGE: PhotosPerPage[] = [1, 2, 4, 6];
+const AI_FIRST = (task: string) => `Set up the AI first (AI button in the toolbar) to ${task}.`;
+const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+const toast = (text: string) => useAppStore.getState().showToast(text);
+
+function matchItems(photos: readonly DialogPhoto[]): PhotoMatchItem[] {
+  return photos.map((photo) => ({
+    id: photo.id,
+    label: photo.fileName,
+    path: photo.jpegPath,
+    meta: photoMeta(photo),
+  }));
+}
+
+interface RowProps {
+  photo: DialogPhoto;
+  index: number;
+  count: number;
+  role: { role: 'before' | 'after'; number: number } | undefined;
+  canPairNext: boolean;
+  onCaption: (text: string) => void;
+  onMove: (delta: -1 | 1) => void;
+  onRemove: () => void;
+  onPairNext: () => void;
+  onUnpair: () => void;
+}
+
+const ICON_BUTTON =
+  'grid size-7 place-items-center rounded-md text-ink-muted hover:bg-surface-3 hover:text-ink disabled:opacity-30 disabled:pointer-events-none';
+
+function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
+  return (
+    <li
+      data-photo-row
+      className="flex items-center gap-2 border-b border-edge py-1.5 last:border-b-0"
+    >
+      <img
+        src={photo.thumbUrl}
+        alt=""
+        loading="lazy"
+        decoding="async"
+        className="size-14 shrink-0 rounded border border-edge bg-surface-3 object-cover"
+      />
+      <div className="min-w-0 flex-1">
+        <input
+          value={photo.caption}
+          placeholder="Caption…"
+          onChange={(event) => on.onCaption(event.target.value)}
+          className="h-7 w-full rounded border border-edge bg-surface-1 px-2 text-[13px]"
+        />
+        <div className="mt-0.5 flex gap-2 truncate text-[11px] text-ink-muted">
+          <span data-photo-line className="truncate">
+            {photo.fileName} · {photo.takenAt ?? 'date unknown'}
+          </span>
+          {role && (
+            <span data-pair-tag className="shrink-0 font-semibold text-accent">
+              Pair {role.number} · {role.role}
+            </span>
+          )}
+        </div>
+      </div>
+      {role ? (
+        <button type="button" title="Unpair" className={ICON_BUTTON} onClick={on.onUnpair}>
+          <Unlink2 size={14} />
+        </button>
+      ) : (
+        <button
+          type="button"
+          title="Pair with the next photo (this one before, that one after)"
+          disabled={!canPairNext}
+          className={ICON_BUTTON}
+          onClick={on.onPairNext}
+        >
+          <Link2 size={14} />
+        </button>
+      )}
+      <button
+        type="button"
+        title="Move up"
+        disabled={index === 0}
+        className={ICON_BUTTON}
+        onClick={() => on.onMove(-1)}
+      >
+        <ArrowUp size={14} />
+      </button>
+      <button
+        type="button"
+        title="Move down"
+        disabled={index === count - 1}
+        className={ICON_BUTTON}
+        onClick={() => on.onMove(1)}
+      >
+        <ArrowDown size={14} />
+      </button>
+      <button type="button" title="Remove" className={ICON_BUTTON} onClick={on.onRemove}>
+        <Trash2 size={14} />
+      </button>
+    </li>
+  );
+}
+
+function TextSetting({
+  value,
+  placeholder,
+  onChange,
+}: {
+  value: string;
+  placeholder: string;
+  onChange: (value: string) => void;
+}) {
+  return (
+    <input
+      value={value}
+      placeholder={placeholder}
+      aria-label={placeholder}
+      onChange={(event) => onChange(event.target.value)}
+      className="h-8 w-full rounded-md border border-edge bg-surface-1 px-2 text-[13px]"
+    />
+  );
+}
+
+function CheckSetting({
+  checked,
+  label,
+  onChange,
+}: {
+  checked: boolean;
+  label: string;
+  onChange: (checked: boolean) => void;
+}) {
+  return (
+    <label className="flex items-center gap-2 text-[13px]">
+      <input
+        type="checkbox"
+        checked={checked}
+        onChange={(event) => onChange(event.target.checked)}
+        className="accent-[var(--color-accent)]"
+      />
+      {label}
+    </label>
+  );
+}
+
+function SettingsColumn({
+  settings,
+  presets,
+  onChange,
+  onSavePreset,
+}: {
+  settings: PhotoReportSettings;
+  presets: PhotoReportPreset[];
+  onChange: (change: Partial<PhotoReportSettings>) => void;
+  onSavePreset: (name: string) => void;
+}) {
+  const [presetName, setPresetName] = useState('');
+  return (
+    <div className="flex w-[250px] shrink-0 flex-col gap-2 overflow-auto border-l border-edge p-4">
+      <TextSetting
+        value={settings.title}
+        placeholder="Report title"
+        onChange={(title) => onChange({ title })}
+      />
+      <TextSetting
+        value={settings.address}
+        placeholder="Property address"
+        onChange={(address) => onChange({ address })}
+      />
+      <TextSetting
+        value={settings.jobNumber}
+        placeholder="Claim / job number"
+        onChange={(jobNumber) => onChange({ jobNumber })}
+      />
+      <TextSetting
+        value={settings.company}
+        placeholder="Company name (footer)"
+        onChange={(company) => onChange({ company })}
+      />
+      <div className="mt-1 text-[12px] text-ink-muted">Photos per page</div>
+      <div className="flex gap-1" role="group" aria-label="Photos per page">
+        {PER_PAGE.map((count) => (
+          <button
+            key={count}
+            type="button"
+            aria-pressed={settings.photosPerPage === count}
+            onClick={() => onChange({ photosPerPage: count })}
+            className={`h-8 flex-1 rounded-md border text-[13px] ${
+              settings.photosPerPage === count
+                ? 'border-accent bg-accent text-accent-ink'
+                : 'border-edge hover:bg-surface-3'
+            }`}
+          >
+            {count}
+          </button>
+        ))}
+      </div>
+      <CheckSetting
+        checked={settings.stampDate}
+        label="Date/time stamp (from photo EXIF)"
+        onChange={(stampDate) => onChange({ stampDate })}
+      />
+      <CheckSetting
+        checked={settings.stampGps}
+        label="GPS coordinates (when present)"
+        onChange={(stampGps) => onChange({ stampGps })}
+      />
+      <CheckSetting
+        checked={settings.numbering}
+        label="Photo numbering (12 of 38)"
+        onChange={(numbering) => onChange({ numbering })}
+      />
+      {presets.length > 0 && (
+        <select
+          value=""
+          aria-label="Apply preset"
+          onChange={(event) => {
+            const preset = presets.find((entry) => entry.name === event.target.value);
+            if (preset) onChange(preset.settings);
+          }}
+          className="mt-1 h-8 rounded-md border border-edge bg-surface-1 px-1 text-[13px]"
+        >
+          <option value="">Apply preset…</option>
+          {presets.map((preset) => (
+            <option key={preset.name} value={preset.name}>
+              {preset.name}
+            </option>
+          ))}
+        </select>
+      )}
+      <div className="flex gap-1">
+        <input
+          value={presetName}
+          placeholder="Preset name…"
+          onChange={(event) => setPresetName(event.target.value)}
+          className="h-8 min-w-0 flex-1 rounded-md border border-edge bg-surface-1 px-2 text-[13px]"
+        />
+        <Button
+          title="Save current settings as a preset"
+          disabled={presetName.trim() === ''}
+          onClick={() => {
+            onSavePreset(presetName.trim());
+            setPresetName('');
+          }}
+        >
+          Save
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+function ReportDialog() {
+  const session = useRef(new ReportSession());
+  const [photos, setPhotosState] = useState<DialogPhoto[]>([]);
+  const photosRef = useRef(photos);
+  const [pairs, setPairs] = useState<PhotoPair[]>([]);
+  const [note, setNote] = useState<string | null>(null);
+  const [settings, setSettings] = useState<PhotoReportSettings>(DEFAULT_SETTINGS);
+  const [presets, setPresets] = useState<PhotoReportPreset[]>([]);
+  const stateRef = useRef({ settings, presets });
+  const [status, setStatus] = useState<string | null>(null);
+  const [errors, setErrors] = useState<string[]>([]);
+  const busy = status !== null;
+
+  const setPhotos = (update: (current: DialogPhoto[]) => DialogPhoto[]) => {
+    photosRef.current = update(photosRef.current);
+    setPhotosState(photosRef.current);
+  };
+  const store = (next: { settings: PhotoReportSettings; presets: PhotoReportPreset[] }) => {
+    stateRef.current = next;
+    setSettings(next.settings);
+    setPresets(next.presets);
+    void saveReportState({ last: next.settings, presets: next.presets });
+  };
+
+  useEffect(() => {
+    let live = true;
+    void loadReportState().then((state) => {
+      if (!live) return;
+      stateRef.current = { settings: state.last, presets: state.presets };
+      setSettings(state.last);
+      setPresets(state.presets);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const close = () => {
+    revokeThumbnails(photosRef.current);
+    photosRef.current = [];
+    session.current.close();
+    useAppStore.getState().setPhotoReportOpen(false);
+  };
+
+  const addPhotos = async () => {
+    const chosen = await openDialog({
+      multiple: true,
+      filters: [PHOTO_FILTER],
+      title: 'Add photos',
+    });
+    if (chosen === null || session.current.closed) return;
+    const paths = Array.isArray(chosen) ? chosen : [chosen];
+    if (paths.length === 0) return;
+    setStatus(`Importing 1 of ${paths.length}…`);
+    const batch = await importPhotos(
+      session.current,
+      paths,
+      photosRef.current.length,
+      (done, total) => setStatus(`Importing ${Math.min(done + 1, total)} of ${total}…`),
+    );
+    if (session.current.closed) return;
+    setPhotos((current) => [...current, ...batch.photos]);
+    setErrors(batch.errors);
+    setStatus(null);
+  };
+
+  const autoCaption = async () => {
+    if (!isAiConfigured()) {
+      toast(AI_FIRST('auto-caption photos'));
+      return;
+    }
+    const targets = photosRef.current.filter((photo) => photo.caption.trim() === '');
+    const prompt = captionPrompt(stateRef.current.settings);
+    for (const [j, target] of targets.entries()) {
+      if (session.current.closed) return;
+      setStatus(`Captioning photo ${j + 1} of ${targets.length}…`);
+      try {
+        const caption = await captionPhotoBytes(target.bytes, target.fileName, prompt);
+        setPhotos((current) =>
+          current.map((photo) =>
+            photo.id === target.id && photo.caption.trim() === '' && caption !== ''
+              ? { ...photo, caption }
+              : photo,
+          ),
+        );
+      } catch (error) {
+        setErrors((current) => [
+          ...current,
+          `Caption failed for ${target.fileName}: ${errorText(error)}`,
+        ]);
+        break;
+      }
+    }
+    setStatus(null);
+  };
+
+  const applyPairing = (pairing: PhotoPairing) => {
+    setPhotos((current) => inPairingOrder(current, pairing));
+    setPairs(pairing.pairs);
+    setNote(
+      pairing.note ??
+        `${plural(pairing.pairs.length, 'pair')} matched, ${pairing.soloIds.length} solo.`,
+    );
+  };
+
+  const pair = async (byAi: boolean) => {
+    if (byAi && !isAiConfigured()) {
+      toast(AI_FIRST('pair photos'));
+      return;
+    }
+    setStatus(byAi ? 'The AI is matching photos…' : 'Pairing photos…');
+    try {
+      const items = matchItems(photosRef.current);
+      const pairing = await (byAi ? aiPairPhotos(items) : autoPairPhotos(items));
+      if (!session.current.closed) applyPairing(pairing);
+    } catch (error) {
+      setErrors([errorText(error)]);
+    }
+    setStatus(null);
+  };
+
+  const build = async () => {
+    setStatus('Building report…');
+    try {
+      const list = photosRef.current;
+      const bytes = await buildPhotoReport(list, stateRef.current.settings, (k, n) =>
+        setStatus(`Placing photo ${k} of ${n}…`),
+      );
+      await openPdfBytes(bytes, reportFileName(stateRef.current.settings));
+      toast(`Report built — ${plural(list.length, 'photo')}, save or share it from the new tab`);
+      close();
+    } catch (error) {
+      setErrors([errorText(error)]);
+    }
+    setStatus(null);
+  };
+
+  const roles = pairRoles(photos, pairs);
+  const update = (id: string, change: Partial<DialogPhoto>) =>
+    setPhotos((current) =>
+      current.map((photo) => (photo.id === id ? { ...photo, ...change } : photo)),
+    );
+
+  return (
+    <Dialog
+      icon={Camera}
+      title="New photo report"
+      width="xl"
+      flush
+      closeOnBackdrop={false}
+      onClose={close}
+    >
+      <div className="flex h-[540px] max-h-[calc(85vh-7rem)] min-w-0 flex-1 flex-col">
+        <div className="flex min-h-0 flex-1">
+          <div className="flex min-w-0 flex-1 flex-col gap-2 p-4">
+            <div className="flex flex-wrap gap-1.5">
+              <Button tone="primary" disabled={busy} onClick={() => void addPhotos()}>
+                Add photos…
+              </Button>
+              <Button
+                disabled={busy || photos.length === 0}
+                title="AI writes a caption for every photo without one — edit anything after; clear a caption and rerun to redo it"
+                onClick={() => void autoCaption()}
+              >
+                <Sparkles size={14} />
+                Auto-caption
+              </Button>
+              <Button
+                disabled={busy || photos.length < 2}
+                title="Pair before/after photos by their file names, places and times, and order them by time"
+                onClick={() => void pair(false)}
+              >
+                Auto-pair
+              </Button>
+              <Button
+                disabled={busy || photos.length < 2}
+                title="The AI pairs before/after photos by sight"
+                onClick={() => void pair(true)}
+              >
+                <Sparkles size={14} />
+                AI pair
+              </Button>
+            </div>
+            {errors.length > 0 && (
+              <ul
+                role="alert"
+                className="rounded-md border border-red-500/50 bg-red-500/10 px-3 py-2 text-[12px] text-red-500"
+              >
+                {errors.map((error, i) => (
+                  <li key={i}>{error}</li>
+                ))}
+              </ul>
+            )}
+            {note && (
+              <p data-pairing-note className="text-[12px] text-ink-muted">
+                {note}
+              </p>
+            )}
+            {photos.length === 0 ? (
+              <div className="grid flex-1 place-items-center text-center text-ink-muted">
+                Your photos become a captioned, stamped PDF report.
+              </div>
+            ) : (
+              <ul className="min-h-0 flex-1 overflow-auto pr-1" data-photo-list>
+                {photos.map((photo, index) => (
+                  <PhotoRow
+                    key={photo.id}
+                    photo={photo}
+                    index={index}
+                    count={photos.length}
+                    role={roles.get(photo.id)}
+                    canPairNext={index + 1 < photos.length && !roles.has(photos[index + 1]!.id)}
+                    onCaption={(caption) => update(photo.id, { caption })}
+                    onMove={(delta) => setPhotos((current) => moved(current, index, delta))}
+                    onRemove={() => {
+                      URL.revokeObjectURL(photo.thumbUrl);
+                      setPhotos((current) => current.filter((entry) => entry.id !== photo.id));
+                      setPairs((current) => withoutPhoto(current, photo.id));
+                    }}
+                    onPairNext={() =>
+                      setPairs((current) => [
+                        ...current,
+                        { beforeId: photo.id, afterId: photos[index + 1]!.id },
+                      ])
+                    }
+                    onUnpair={() => setPairs((current) => withoutPhoto(current, photo.id))}
+                  />
+                ))}
+              </ul>
+            )}
+          </div>
+          <SettingsColumn
+            settings={settings}
+            presets={presets}
+            onChange={(change) =>
+              store({ ...stateRef.current, settings: { ...stateRef.current.settings, ...change } })
+            }
+            onSavePreset={(name) =>
+              store({
+                ...stateRef.current,
+                presets: withPreset(stateRef.current.presets, {
+                  name,
+                  settings: stateRef.current.settings,
+                }),
+              })
+            }
+          />
+        </div>
+        <div className="flex items-center justify-end gap-3 border-t border-edge px-5 py-3">
+          {busy && (
+            <span
+              data-report-status
+              className="flex items-center gap-1.5 text-[12px] text-ink-muted"
+            >
+              <LoaderCircle size={14} className="animate-spin" />
+              {status}
+            </span>
+          )}
+          <Button
+            tone="primary"
+            disabled={busy || photos.length === 0}
+            onClick={() => void build()}
+          >
+            Build report ({plural(photos.length, 'photo')})
+          </Button>
+        </div>
+      </div>
+    </Dialog>
+  );
+}
+
+/** The "New photo report" dialog, while the workspace asks for it. */
+export function PhotoReportDialog() {
+  const open = useAppStore((state) => state.photoReportOpen);
+  return open ? <ReportDialog /> : null;
+}
