@@ -5,39 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { RunningApp, makeProfile } from './lib/app.mjs';
-
-// A little-endian EXIF block: IFD0 with Orientation and a pointer to an Exif IFD holding DateTimeOriginal.
-function exifApp1(orientation, dateTimeOriginal) {
-  const date = Buffer.from(dateTimeOriginal + '\0', 'latin1');
-  const tiff = Buffer.alloc(8 + 2 + 2 * 12 + 4 + 2 + 12 + 4 + date.length);
-  tiff.write('II', 0, 'latin1');
-  tiff.writeUInt16LE(42, 2);
-  tiff.writeUInt32LE(8, 4);
-  let at = 8;
-  tiff.writeUInt16LE(2, at);
-  tiff.writeUInt16LE(0x0112, at + 2); // Orientation, SHORT, 1
-  tiff.writeUInt16LE(3, at + 4);
-  tiff.writeUInt32LE(1, at + 6);
-  tiff.writeUInt16LE(orientation, at + 10);
-  const exifAt = 8 + 2 + 24 + 4;
-  tiff.writeUInt16LE(0x8769, at + 14); // Exif IFD pointer, LONG, 1
-  tiff.writeUInt16LE(4, at + 16);
-  tiff.writeUInt32LE(1, at + 18);
-  tiff.writeUInt32LE(exifAt, at + 22);
-  tiff.writeUInt32LE(0, at + 26);
-  at = exifAt;
-  const dateAt = exifAt + 2 + 12 + 4;
-  tiff.writeUInt16LE(1, at);
-  tiff.writeUInt16LE(0x9003, at + 2); // DateTimeOriginal, ASCII
-  tiff.writeUInt16LE(2, at + 4);
-  tiff.writeUInt32LE(date.length, at + 6);
-  tiff.writeUInt32LE(dateAt, at + 10);
-  tiff.writeUInt32LE(0, at + 14);
-  date.copy(tiff, dateAt);
-  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
-  const header = Buffer.from([0xff, 0xe1, (body.length + 2) >> 8, (body.length + 2) & 0xff]);
-  return Buffer.concat([header, body]);
-}
+import { exifApp1 } from './lib/photos.mjs';
 
 // The reply's keys in the order the page sees them (WebDriver's own transfer does not keep object key order).
 function keysInPage(app, name, args) {
@@ -83,7 +51,7 @@ describe('photos, company kits and templates through the real channel', () => {
     ]);
     const jpeg = readFileSync(plain);
     const camera = join(profile.root, 'IMG_0412.JPG');
-    writeFileSync(camera, Buffer.concat([jpeg.subarray(0, 2), exifApp1(6, '2024:05:17 08:30:00'), jpeg.subarray(2)]));
+    writeFileSync(camera, Buffer.concat([jpeg.subarray(0, 2), exifApp1({ orientation: 6, dateTimeOriginal: '2024:05:17 08:30:00' }), jpeg.subarray(2)]));
 
     const reply = await app.invoke('import_photo', { jobId: 'job-e2e-photos', path: camera, index: 3 });
     assert.equal(reply.ok, true, JSON.stringify(reply));
