@@ -144,10 +144,8 @@ describe('photo reports in the real window', () => {
 
   it('imports the chosen photos with their dates and refuses the HEIC with its message', async () => {
     await openDialog();
-    const fields = await user.state(
-      `return [...document.querySelectorAll('${DIALOG} input[aria-label]')].map((i) => i.value)`,
-    );
-    assert.deepEqual(fields, ['Photo Report', '', '', 'Harbour Roofing']);
+    const fields = `[...document.querySelectorAll('${DIALOG} input[aria-label]')].map((i) => i.value).join('|')`;
+    await user.waitFor(`return ${fields} === 'Photo Report|||Harbour Roofing'`);
     await chooseFolder();
     await user.waitFor(`return ${rowLines}.length === 9 && ${idle}`, 60000);
     const lines = await user.state(`return ${rowLines}`);
@@ -266,7 +264,7 @@ describe('photo reports in the real window', () => {
   it('lays out 1, 2 and 6 to a page from the stored settings, and a closed import lands nothing', async () => {
     for (const [perPage, pages] of [['1', 9], ['2', 5], ['6', 2]]) {
       await openDialog();
-      await user.waitFor(`return document.querySelector('${DIALOG} input[placeholder="Report title"]').value === 'Harbour Rd: Roof'`);
+      await user.waitFor(`return document.querySelector('${DIALOG} input[placeholder="Report title"]')?.value === 'Harbour Rd: Roof'`);
       await user.state(`[...document.querySelectorAll('${DIALOG} [aria-label="Photos per page"] button')].find((b) => b.textContent === '${perPage}').click()`);
       await chooseFolder();
       await user.waitFor(`return ${rowLines}.length === 9 && ${idle}`, 60000);

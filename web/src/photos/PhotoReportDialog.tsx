@@ -298,6 +298,8 @@ function ReportDialog() {
   const [note, setNote] = useState<string | null>(null);
   const [settings, setSettings] = useState<PhotoReportSettings>(DEFAULT_SETTINGS);
   const [presets, setPresets] = useState<PhotoReportPreset[]>([]);
+  // The settings show once the stored ones are read, so that no edit is overwritten by them.
+  const [loaded, setLoaded] = useState(false);
   const stateRef = useRef({ settings, presets });
   const [status, setStatus] = useState<string | null>(null);
   const [errors, setErrors] = useState<string[]>([]);
@@ -321,6 +323,7 @@ function ReportDialog() {
       stateRef.current = { settings: state.last, presets: state.presets };
       setSettings(state.last);
       setPresets(state.presets);
+      setLoaded(true);
     });
     return () => {
       live = false;
@@ -521,22 +524,27 @@ function ReportDialog() {
               </ul>
             )}
           </div>
-          <SettingsColumn
-            settings={settings}
-            presets={presets}
-            onChange={(change) =>
-              store({ ...stateRef.current, settings: { ...stateRef.current.settings, ...change } })
-            }
-            onSavePreset={(name) =>
-              store({
-                ...stateRef.current,
-                presets: withPreset(stateRef.current.presets, {
-                  name,
-                  settings: stateRef.current.settings,
-                }),
-              })
-            }
-          />
+          {loaded && (
+            <SettingsColumn
+              settings={settings}
+              presets={presets}
+              onChange={(change) =>
+                store({
+                  ...stateRef.current,
+                  settings: { ...stateRef.current.settings, ...change },
+                })
+              }
+              onSavePreset={(name) =>
+                store({
+                  ...stateRef.current,
+                  presets: withPreset(stateRef.current.presets, {
+                    name,
+                    settings: stateRef.current.settings,
+                  }),
+                })
+              }
+            />
+          )}
         </div>
         <div className="flex items-center justify-end gap-3 border-t border-edge px-5 py-3">
           {busy && (
