@@ -1,0 +1,162 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { makeProfile, RunningApp } from './lib/app.mjs';
+import { makePdf, withMarkups } from './lib/pdfs.mjs';
+import { CONTROL, drag, press, windowPoint } from './lib/gestures.mjs';
+import { userOf } from './lib/ui.mjs';
+
+const RED = '#e5484d';
+const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABgAAAAMCAIAAAD3UuoiAAAAF0lEQVR4nGNQUGigCmIYNWjUoFGD8CEAPQvYAW+zIBUAAAAASUVORK5CYII=';
+// Three columns of six cells on each Letter page, one markup in each, clear of the page's own text at the top.
+const CELL = { w: 180, h: 110 };
+const cell = (i) => ({ page: 1 + Math.floor(i / 18), x: 30 + (i % 3) * 190, y: 100 + Math.floor((i % 18) / 3) * 115 });
+const KINDS = [
+  (c) => ({ type: 'rect', x: c.x + 20, y: c.y + 20, w: 120, h: 60, strokeWidth: 3 }),
+  (c) => ({ type: 'ellipse', x: c.x + 20, y: c.y + 20, w: 120, h: 60, strokeWidth: 3 }),
+  (c) => ({ type: 'line', x1: c.x + 20, y1: c.y + 30, x2: c.x + 150, y2: c.y + 80, strokeWidth: 3 }),
+  (c) => ({ type: 'arrow', x1: c.x + 20, y1: c.y + 80, x2: c.x + 150, y2: c.y + 30, strokeWidth: 3 }),
+  (c) => ({ type: 'ink', points: [c.x + 20, c.y + 50, c.x + 60, c.y + 20, c.x + 100, c.y + 80, c.x + 150, c.y + 40], strokeWidth: 3 }),
+  (c) => ({ type: 'highlight', rects: [{ x: c.x + 20, y: c.y + 30, w: 130, h: 14 }, { x: c.x + 20, y: c.y + 50, w: 90, h: 14 }] }),
+  (c) => ({ type: 'underline', rects: [{ x: c.x + 20, y: c.y + 40, w: 130, h: 14 }] }),
+  (c) => ({ type: 'strikeout', rects: [{ x: c.x + 20, y: c.y + 40, w: 130, h: 14 }] }),
+  (c) => ({ type: 'text', x: c.x + 20, y: c.y + 30, w: 140, h: 40, text: 'VERIFY ON SITE', fontSize: 14 }),
+  (c) => ({ type: 'textedit', x: c.x + 20, y: c.y + 30, w: 140, h: 20, text: 'REV 3', fontSize: 14, lineHeight: 16,
+    bg: '#ffffff', baseline: 14, indent: 0 }),
+  (c) => ({ type: 'note', x: c.x + 60, y: c.y + 40, text: 'Check the anchor bolts', author: 'J. Ortiz' }),
+  (c) => ({ type: 'stamp', x: c.x + 20, y: c.y + 25, w: 140, h: 50, label: 'APPROVED' }),
+  (c) => ({ type: 'signature', x: c.x + 20, y: c.y + 25, w: 120, h: 60, imageData: PNG, dateText: '2026-12-16' }),
+  (c) => ({ type: 'callout', x: c.x + 30, y: c.y + 50, w: 60, h: 40, shape: 'cloud', label: 'A1', labelDx: 60, labelDy: -20,
+    strokeWidth: 2 }),
+  (c) => ({ type: 'cloudshape', x: c.x + 20, y: c.y + 20, w: 130, h: 70, strokeWidth: 2 }),
+  (c) => ({ type: 'larrow', x1: c.x + 20, y1: c.y + 90, x2: c.x + 150, y2: c.y + 30, label: 'STAGING', head: true, strokeWidth: 2 }),
+  (c) => ({ type: 'leader', x: c.x + 80, y: c.y + 20, w: 90, h: 24, tipX: c.x + 20, tipY: c.y + 90, text: 'PIPE',
+    fontSize: 12, strokeWidth: 2 }),
+  (c) => ({ type: 'legend', x: c.x + 20, y: c.y + 20, w: 140, h: 70, entries: [{ label: 'Crane', color: RED },
+    { label: 'Staging', color: '#3b82f6' }] }),
+  (c) => ({ type: 'scale', x1: c.x + 20, y1: c.y + 60, x2: c.x + 164, y2: c.y + 60, realLength: 10, unit: 'ft' }),
+  (c) => ({ type: 'measure', points: [c.x + 20, c.y + 40, c.x + 150, c.y + 40], strokeWidth: 2 }),
+  (c) => ({ type: 'crane', cx: c.x + 90, cy: c.y + 55, r1: 20, r2: 45, label: 'CRANE', strokeWidth: 2 }),
+  (c) => ({ type: 'mledger', x: c.x + 10, y: c.y + 10, w: 160, h: 90 }),
+  (c) => ({ type: 'formfield', x: c.x + 20, y: c.y + 40, w: 140, h: 24, kind: 'text', name: 'Inspector', label: 'Inspector',
+    showLabel: true }),
+];
+const MARKUPS = KINDS.map((make, i) => {
+  const c = cell(i);
+  const drawn = make(c);
+  return { id: `a-${drawn.type}`, page: c.page, color: RED, opacity: 1, ...drawn };
+});
+const toast = `(document.querySelector('[role=status]')?.textContent ?? '')`;
+const drawnIds = `[...document.querySelectorAll('svg.page-markups [data-annot-id]')].map((g) => g.dataset.annotId)`;
+
+// Dark pixels of each markup's cell on a page rendered at 36 dpi, read from a gray PGM.
+function darkPixelsPerCell(file) {
+  const counts = new Map();
+  for (const page of [1, 2]) {
+    const pgm = execFileSync('pdftoppm', ['-r', '36', '-gray', '-f', String(page), '-l', String(page), file]);
+    const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.toString('latin1', 0, 40));
+    const [width] = [Number(header[1])];
+    const pixels = pgm.subarray(header[0].length);
+    const k = 36 / 72;
+    MARKUPS.forEach((m, i) => {
+      const c = cell(i);
+      if (c.page !== page) return;
+      let dark = 0;
+      for (let y = Math.round(c.y * k); y < Math.round((c.y + CELL.h) * k); y++) {
+        for (let x = Math.round(c.x * k); x < Math.round((c.x + CELL.w) * k); x++) if (pixels[y * width + x] < 200) dark++;
+      }
+      counts.set(m.id, dark);
+    });
+  }
+  return counts;
+}
+
+describe('every markup kind drawn, saved and reopened', () => {
+  const profile = makeProfile();
+  const file = join(profile.home, 'All kinds.pdf');
+  const plain = join(profile.home, 'plain.pdf');
+  let app;
+  let user;
+
+  before(async () => {
+    writeFileSync(plain, await makePdf({ pages: 2, label: 'Kinds' }));
+    writeFileSync(file, await withMarkups(readFileSync(plain), MARKUPS));
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('draws every kind on screen at two zooms', async () => {
+    await user.waitFor(`return ${drawnIds}.length === ${MARKUPS.length}`, 20000);
+    await user.shot('markup-kinds-fit');
+    await user.state(`const s = document.querySelector('select[aria-label="Zoom level"]');
+                      s.value = '1.5'; s.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await user.waitFor(`return Math.abs(document.querySelector('.pdf-page').getBoundingClientRect().width - 612 * 1.5) < 1`);
+    await user.state(`document.querySelector('.pdf-page[data-page-number="2"]').scrollIntoView({ block: 'start' })`);
+    await user.waitFor(`return ${drawnIds}.includes('a-formfield')`);
+    await user.shot('markup-kinds-150');
+  });
+
+  it('saves every kind so that other viewers show it, and reopens the same list', async () => {
+    await user.mouse(['mousemove', 700, 400], ['key', 'ctrl+s']);
+    await user.waitFor(`return ${toast}.startsWith('Saved All kinds.pdf')`, 20000);
+    const savedList = () =>
+      JSON.parse(execFileSync('qpdf', ['--show-attachment=vexlit-annotations.json', file], { encoding: 'utf8' })).annots;
+    // The legend lists the page's markups as they stand, so it is the one record the opening may have renewed.
+    const saved = savedList();
+    assert.deepEqual(saved.map((m) => m.id), MARKUPS.map((m) => m.id));
+
+    const before = darkPixelsPerCell(plain);
+    const after = darkPixelsPerCell(file);
+    const unseen = MARKUPS.filter((m) => after.get(m.id) - before.get(m.id) < 3).map((m) => m.id);
+    // The calibration line is a working aid that saved copies leave out.
+    assert.deepEqual(unseen, ['a-scale']);
+
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+    // The view reopens where it was left: each page is brought into view to read its markups.
+    const shown = new Set();
+    for (const page of [1, 2]) {
+      const expected = MARKUPS.filter((m) => m.page === page).length;
+      await user.waitFor(`document.querySelector('.pdf-page[data-page-number="${page}"]')?.scrollIntoView({ block: 'start' });
+        return document.querySelectorAll('.pdf-page[data-page-number="${page}"] svg.page-markups [data-annot-id]').length === ${expected}`, 20000);
+      for (const id of await user.state(`return [...document.querySelectorAll('.pdf-page[data-page-number="${page}"] svg.page-markups [data-annot-id]')].map((g) => g.dataset.annotId)`)) shown.add(id);
+    }
+    assert.deepEqual([...shown].sort(), MARKUPS.map((m) => m.id).sort());
+    await user.mouse(['mousemove', 700, 400], ['key', 'ctrl+s']);
+    await user.waitFor(`return ${toast}.startsWith('Saved All kinds.pdf')`, 20000);
+    assert.deepEqual(savedList(), saved);
+  });
+
+  it('crops all pages from the crop bar with their markups, and one Ctrl+Z gives them back', async () => {
+    // Width over height of each page as shown: Letter is 0.77, the 570 × 610 pt crop 0.93.
+    const ratios = `[1, 2].map((n) => { const s = document.querySelector('.pdf-page[data-page-number="' + n + '"]').style;
+      return parseFloat(s.width) / parseFloat(s.height); })`;
+    const craneX = () => user.state(`return Number(document.querySelector('[data-annot-id="a-crane"] circle')?.getAttribute('cx'))`);
+    await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
+    await user.state(`document.querySelector('.pdf-page[data-page-number="2"]').scrollIntoView({ block: 'start' })`);
+    await user.waitFor(`return !!document.querySelector('[data-annot-id="a-crane"]')`);
+    const crane = await craneX();
+    await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
+    await user.click('button[title^="Crop"]');
+    await drag(app, await windowPoint(user, 1, 20, 90), await windowPoint(user, 1, 590, 700));
+    await user.waitFor(`return !!document.querySelector('[role=toolbar][aria-label=Crop]')`);
+    await user.state(`[...document.querySelectorAll('[aria-label=Crop] button')].find((b) => b.textContent === 'All pages').click()`);
+    await user.waitFor(`return ${toast} === 'Cropped all pages — Ctrl+Z restores the full pages'`, 20000);
+    await user.waitFor(`return ${ratios}.every((r) => Math.abs(r - 570 / 610) < 0.01)`, 20000);
+    await user.state(`document.querySelector('.pdf-page[data-page-number="2"]').scrollIntoView({ block: 'start' })`);
+    // The crop's corner lands within a point of where it was pressed.
+    await user.waitFor(`return Math.abs(Number(document.querySelector('[data-annot-id="a-crane"] circle')?.getAttribute('cx')) - ${crane - 20}) < 1.5`, 20000);
+    await user.shot('markup-kinds-cropped');
+
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return Number(document.querySelector('[data-annot-id="a-crane"] circle')?.getAttribute('cx')) === ${crane}`, 20000);
+    await user.waitFor(`return ${ratios}.every((r) => Math.abs(r - 612 / 792) < 0.01)`, 20000);
+  });
+});
