@@ -15,7 +15,7 @@ import {
 const tab = { bytes: new Uint8Array(10), texts: [] as string[] };
 
 // The encoding itself is the base64 module's; here it only has to show which bytes went.
-vi.mock('../document/base64', () => ({
+vi.mock('../encoding/base64', () => ({
   toBase64: (bytes: Uint8Array) => `b64 of ${bytes.length}`,
 }));
 vi.mock('../document/registry', () => ({

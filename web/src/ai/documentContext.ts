@@ -2,7 +2,7 @@
 // itself, a JPEG of every page for a large file, or in text mode the page
 // texts with their page numbers. Rebuilt from the current state at each send.
 
-import { toBase64 } from '../document/base64';
+import { toBase64 } from '../encoding/base64';
 import type { PDFDocumentProxy } from '../document/pdf';
 import { currentBytes, getPageText, getPdf } from '../document/registry';
 import { useAiStore } from '../stores/aiStore';

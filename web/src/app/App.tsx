@@ -13,14 +13,16 @@ import { SetupWizard } from '../wizard/SetupWizard';
 import { Workspace } from '../workspace/Workspace';
 import { handleDroppedPaths } from './drops';
 import { handleWindowKey, isTextField } from './keyboard';
+import { registerOpenFeatures } from './openSteps';
 import { registerPageLayers } from './pageLayers';
 import { handleLaunchArgs, secondLaunchArgs, type SingleInstancePayload } from './launchArgs';
 import { isMainWindow, startUp } from './startup';
-import { useThemeClass } from './theme';
+import { useThemeClass } from '../ui/theme';
 
 // Every window reads the faces that saved PDFs embed through the host.
 setWindowsFontLoader(readPlatformFont);
 registerPageLayers();
+registerOpenFeatures();
 
 /** Subscribes while the root lives; a subscription that ends late is still removed. */
 function useSubscription(subscribe: () => Promise<() => void>, label: string): void {

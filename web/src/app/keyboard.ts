@@ -6,7 +6,7 @@ import { printDoc } from '../print/printDoc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { requestCloseTab } from '../tabs/requestCloseTab';
+import { requestCloseTab } from '../close/requestCloseTab';
 import { zoomStep } from '../toolbar/zoom';
 import { redo, saveDoc, saveDocAs, undo } from '../document/operations';
 import { keyName, type NamedKey } from '../ui/keys';

@@ -1,7 +1,8 @@
 // The layering table of web/README.md, held to: every import from one folder
-// of src/ into another must be one its row allows.
+// of src/ into another must be one its row allows, and no folder may reach
+// itself again through the folders it imports.
 
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, posix, relative } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -10,7 +11,7 @@ const SRC = join(WEB, 'src');
 
 interface Row {
   folder: string;
-  /** Folders (`stores/`) and files (`document/files.ts`) the row names; null for everything. */
+  /** Folders (`stores/`) and files (`document/names.ts`) the row names; null for everything. */
   allowed: string[] | null;
 }
 
@@ -36,17 +37,56 @@ function sources(dir: string): string[] {
   });
 }
 
-/** `folder/rest` of each import of `file` that leaves its own folder of src/. */
+const isFolder = (name: string) =>
+  statSync(join(SRC, name), { throwIfNoEntry: false })?.isDirectory();
+
+/** `folder/rest` of each import of `file` that leaves its own folder of src/; a folder's index is `folder/index`. */
 function crossImports(file: string): string[] {
   const own = relative(SRC, file).split('/')[0]!;
   const text = readFileSync(file, 'utf8');
   const targets: string[] = [];
   for (const match of text.matchAll(/(?:from|import)\s*\(?\s*'(\.[^']+)'/g)) {
     const target = posix.normalize(posix.join(posix.dirname(relative(SRC, file)), match[1]!));
-    if (target.startsWith('..')) continue;
-    if (target.split('/')[0] !== own && target.includes('/')) targets.push(target);
+    const folder = target.split('/')[0]!;
+    if (target.startsWith('..') || folder === own || !isFolder(folder)) continue;
+    targets.push(target.includes('/') ? target : `${target}/index`);
   }
   return targets;
+}
+
+/** The folders of src/ and, for each, the folders its files import. */
+function folderImports(): Map<string, Set<string>> {
+  const graph = new Map<string, Set<string>>();
+  for (const entry of readdirSync(SRC, { withFileTypes: true })) {
+    if (!entry.isDirectory()) continue;
+    const targets = sources(join(SRC, entry.name)).flatMap(crossImports);
+    graph.set(entry.name, new Set(targets.map((target) => target.split('/')[0]!)));
+  }
+  return graph;
+}
+
+/** One circle of the graph as its folders in order, the first repeated at the end; null when there is none. */
+function findCircle(graph: Map<string, Set<string>>): string[] | null {
+  const done = new Set<string>();
+  const path: string[] = [];
+  const visit = (folder: string): string[] | null => {
+    const at = path.indexOf(folder);
+    if (at >= 0) return [...path.slice(at), folder];
+    if (done.has(folder)) return null;
+    path.push(folder);
+    for (const next of graph.get(folder) ?? []) {
+      const circle = visit(next);
+      if (circle) return circle;
+    }
+    path.pop();
+    done.add(folder);
+    return null;
+  };
+  for (const folder of graph.keys()) {
+    const circle = visit(folder);
+    if (circle) return circle;
+  }
+  return null;
 }
 
 function allows(allowed: readonly string[], target: string): boolean {
@@ -78,5 +118,9 @@ describe('the layering of src/', () => {
       }
     }
     expect(breaches).toEqual([]);
+  });
+
+  it('has no circle between folders', () => {
+    expect(findCircle(folderImports())).toBeNull();
   });
 });

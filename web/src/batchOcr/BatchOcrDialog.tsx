@@ -1,9 +1,8 @@
 import { Circle, CircleCheck, CircleX, Folder, LoaderCircle, ScanSearch } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { baseName } from '../document/names';
-import { cancelJob } from '../jobs/jobs';
 import { ocrFileToPath } from '../jobs/ocr';
-import { openDialog } from '../native';
+import { cancelJob, openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';

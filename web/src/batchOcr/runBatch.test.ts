@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { JobProgress } from '../jobs/jobs';
 import { runBatch, type BatchOcrItem } from './runBatch';
+import { type JobProgress } from '../native';
 
 const item = (path: string): BatchOcrItem => ({
   path,

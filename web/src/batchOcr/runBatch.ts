@@ -3,9 +3,9 @@
 // ends the run.
 
 import { errorText } from '../document/names';
-import { isCancelled, type JobHandle, type JobProgress } from '../jobs/jobs';
 import { ocrProgressText } from '../jobs/ocr';
 import { batchOutputPaths } from './outputPaths';
+import { isCancelled, type JobHandle, type JobProgress } from '../native';
 
 export type BatchStatus = 'queued' | 'working' | 'done' | 'error' | 'cancelled';
 

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../stores/appStore';
 import { fakeDisk, openTab, resetStores, type FakeDisk } from '../testing/openedTab';
 import { makePdf } from '../testing/pdfFixtures';
-import { requestCloseTab } from '../tabs/requestCloseTab';
+import { requestCloseTab } from './requestCloseTab';
 import { useCloseStore } from './closeStore';
 import {
   askOnCloseRequested,

@@ -5,7 +5,7 @@ import { saveDoc } from '../document/operations';
 import { currentWindow, type CloseRequestedEvent } from '../native';
 import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
-import { releaseTab } from '../tabs/requestCloseTab';
+import { releaseTab } from './requestCloseTab';
 import { useCloseStore } from './closeStore';
 
 /** The whole window, or one tab of it. */

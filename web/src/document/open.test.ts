@@ -1,4 +1,5 @@
-import { beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
+import { registerOpenFeatures } from '../app/openSteps';
 import { JPEG_3X5 } from '../images/fixtures';
 import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { useAppStore } from '../stores/appStore';
@@ -387,6 +388,8 @@ describe('while a document opens', () => {
 });
 
 describe('openFileDialog', () => {
+  beforeAll(registerOpenFeatures);
+
   it('opens the chosen PDFs one after another in the order given, then the pictures as one PDF', async () => {
     const files = {
       '/jobs/one.pdf': await makePdf(),

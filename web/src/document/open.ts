@@ -3,19 +3,23 @@
 // All end in the one set-up that registers the document and shows it.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { isImagePath, openImagePathsAsPdf } from '../images/imageImport';
-import { cleanupJob, jobPath, newJobId, readJobFile } from '../jobs/jobs';
-import { checkScanned } from '../jobs/scanned';
-import { invoke, openDialog } from '../native';
+import {
+  cleanupJob,
+  getFileSize,
+  invoke,
+  jobPath,
+  newJobId,
+  openDialog,
+  readFileBytes,
+  readJobFile,
+} from '../native';
 import { manifestFromKeywords } from '../packages/manifest';
 import { newTabId, useAppStore } from '../stores/appStore';
 import { useDocStore, type PageSize } from '../stores/docStore';
-import { getFileSize, readFileBytes } from './files';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { getPdf, registerDoc, unregisterDoc } from './registry';
 import { forgetHistory } from '../stores/history';
-import { pageRenders } from '../viewer/renderQueue';
 import { restoreSidecarMarkups } from './restoreMarkups';
 
 export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
@@ -27,6 +31,32 @@ const PASSWORD_ATTEMPTS = 3;
 export const UNPROTECTED_TOAST =
   'Opened without its password — saving keeps it unprotected. Use Protect… to re-apply one.';
 export const WRONG_PASSWORD_TOAST = 'Wrong password — try again.';
+
+/**
+ * What features above the document core add to opening. The app registers
+ * them at start-up, so that opening imports none of those features.
+ */
+export interface OpenSteps {
+  /** Settles once the view has drawn what it asked for: background reading waits for it. */
+  renderIdle(): Promise<void>;
+  /** Looks at a newly opened document once its markups are restored (the scan check). */
+  afterOpen(tabId: string): Promise<void>;
+  /** Whether the Open command hands the path to `openPictures`. */
+  isPicturePath(path: string): boolean;
+  /** Opens the chosen pictures, e.g. as one new PDF. */
+  openPictures(paths: string[]): Promise<void>;
+}
+
+let steps: OpenSteps = {
+  renderIdle: () => Promise.resolve(),
+  afterOpen: () => Promise.resolve(),
+  isPicturePath: () => false,
+  openPictures: () => Promise.resolve(),
+};
+
+export function registerOpenSteps(registered: Partial<OpenSteps>): void {
+  steps = { ...steps, ...registered };
+}
 
 const app = () => useAppStore.getState();
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -84,11 +114,11 @@ function showOpenedDoc(
   // takes to mount them. The view keeps the reader's place when the sizes
   // arrive.
   setTimeout(() => {
-    void Promise.race([pageRenders.idle(), delay(BACKGROUND_MAX_WAIT_MS)]).then(() => {
+    void Promise.race([steps.renderIdle(), delay(BACKGROUND_MAX_WAIT_MS)]).then(() => {
       void markJobPackage(tabId, pdf);
       void loadPageLabels(tabId, pdf);
       void loadPageSizes(tabId, pdf, pageCount);
-      if (autoOcr) void restored.then(() => checkScanned(tabId));
+      if (autoOcr) void restored.then(() => steps.afterOpen(tabId));
     });
   }, BACKGROUND_DELAY_MS);
 }
@@ -294,6 +324,6 @@ export async function openFileDialog(): Promise<void> {
   for (const path of paths) {
     if (path.toLowerCase().endsWith('.pdf')) await openPdfPath(path);
   }
-  const images = paths.filter(isImagePath);
-  if (images.length > 0) await openImagePathsAsPdf(images);
+  const pictures = paths.filter((path) => steps.isPicturePath(path));
+  if (pictures.length > 0) await steps.openPictures(pictures);
 }

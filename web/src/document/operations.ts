@@ -13,5 +13,5 @@ export {
 } from './pages/pageOps';
 export { redo, transaction, undo } from './history';
 export { currentBytes } from './registry';
-export { buildSaveBytes, flattenAndSaveAs, saveDoc, saveDocAs, writeBytes } from './save/saving';
+export { buildSaveBytes, flattenAndSaveAs, saveDoc, saveDocAs } from './save/saving';
 export { embedAnnots } from './save/embedAnnots';

@@ -1,8 +1,7 @@
+import { readFileBytes } from '../native';
 // This platform has no Windows fonts: each Windows file a PDF may embed is
 // read from the metric-compatible Debian font installed in its place, through
 // the host (the page itself can load files only from its own origin).
-
-import { readFileBytes } from '../document/files';
 
 const LIBERATION = '/usr/share/fonts/truetype/liberation2';
 const CARLITO = '/usr/share/fonts/truetype/crosextra';

@@ -1,6 +1,6 @@
 import { ChevronRight, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
-import { wordmarkFor } from '../app/theme';
+import { wordmarkFor } from '../ui/theme';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { checkForUpdates } from '../updates/checkForUpdates';

@@ -2,8 +2,7 @@
 // each, and a picture placed on the current page as an image stamp.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { toBase64 } from '../document/base64';
-import { readFileBytes } from '../document/files';
+import { toBase64 } from '../encoding/base64';
 import { baseName, errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { newAnnotId } from '../markup/ids';
@@ -11,6 +10,7 @@ import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { imageDataUrl, imagePixelSize, prepareImage, type PreparedImage } from './prepare';
+import { readFileBytes } from '../native';
 
 /** An image pixel counts as 0.75 point (96 pixels per inch). */
 export const IMAGE_PT_PER_PX = 0.75;

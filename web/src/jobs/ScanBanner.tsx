@@ -2,8 +2,8 @@ import { LoaderCircle, ScanText, X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
-import { cancelJob } from './jobs';
 import { ocrProgressText, runOcr } from './ocr';
+import { cancelJob } from '../native';
 
 function Bar({ children }: { children: ReactNode }) {
   return (

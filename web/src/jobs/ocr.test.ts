@@ -5,7 +5,8 @@ import {
   pushGraphicsState,
   scale,
 } from '@cantoo/pdf-lib';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { registerOpenFeatures } from '../app/openSteps';
 import { openPdfPath } from '../document/open';
 import { rotatePages } from '../document/pages/pageOps';
 import { getDocEntry } from '../document/registry';
@@ -13,8 +14,8 @@ import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { openTab, resetStores } from '../testing/openedTab';
-import { cancelJob } from './jobs';
 import { looksScanned, MADE_SEARCHABLE_TOAST, OCR_UNAVAILABLE_TOAST, runOcr } from './ocr';
+import { cancelJob } from '../native';
 
 interface PageSpec {
   chars: number;
@@ -265,6 +266,7 @@ describe('looksScanned', () => {
 });
 
 describe('the scanned check on opening', () => {
+  beforeAll(registerOpenFeatures);
   beforeEach(resetStores);
 
   const scanPages = (n: number) => Array.from({ length: n }, () => ({ chars: 0, image: true }));

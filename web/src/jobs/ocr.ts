@@ -12,23 +12,23 @@ import {
   replaceDocPdf,
   replaceOriginalBytes,
 } from '../document/registry';
-import { writeBytes } from '../document/save/saving';
-import { invoke } from '../native';
-import { useAppStore } from '../stores/appStore';
-import { useDocStore } from '../stores/docStore';
 import {
   cancelJob,
   cancelRequested,
   cleanupJob,
+  invoke,
   isCancelled,
   isToolUnavailable,
+  type JobHandle,
+  type JobProgress,
   newJobId,
   onJobProgress,
   readJobFile,
   stageBytes,
-  type JobHandle,
-  type JobProgress,
-} from './jobs';
+  writeBytes,
+} from '../native';
+import { useAppStore } from '../stores/appStore';
+import { useDocStore } from '../stores/docStore';
 
 export const AUTO_OCR_MAX_PAGES = 50;
 export const MADE_SEARCHABLE_TOAST = 'Made searchable — Save keeps the text layer in the file';

@@ -1,8 +1,7 @@
 import { Download, ImagePlus, Plus, Upload, X } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { errorText, sanitizeFileName } from '../document/names';
-import { readFileBytes } from '../document/files';
-import { openDialog, saveDialog } from '../native';
+import { openDialog, readFileBytes, saveDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import {

@@ -2,7 +2,7 @@
 // so that code drawing notes and reports can read it without waiting.
 
 import { invoke, loadAppData, saveAppData } from '../native';
-import { toBase64 } from '../document/base64';
+import { toBase64 } from '../encoding/base64';
 import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
 export const COMPANY_KIT_KEY = 'company-kit';

@@ -3,13 +3,13 @@
 
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../document/forms/copiedFields';
-import { readFileBytes } from '../document/files';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import { buildSaveBytes } from '../document/save/saving';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../document/save/sidecar';
 import { newAnnotId, type Annot } from '../markup';
 import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
+import { readFileBytes } from '../native';
 
 export interface MergeSource {
   doc: PDFDocument;

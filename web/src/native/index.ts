@@ -22,7 +22,22 @@ export {
   type SaveDialogOptions,
 } from './dialog';
 export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
+export { getFileSize, readFileBytes, writeBytes } from './files';
 export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
+export {
+  cancelJob,
+  cancelRequested,
+  cleanupJob,
+  isCancelled,
+  isToolUnavailable,
+  jobPath,
+  newJobId,
+  onJobProgress,
+  readJobFile,
+  stageBytes,
+  type JobHandle,
+  type JobProgress,
+} from './jobs';
 export { openUrl, revealItemInDir } from './opener';
 export { printPdfFile } from './print';
 export {

@@ -2,7 +2,7 @@
 // (one keyword of the document's Keywords), so the package can be rebuilt.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { fromBase64, toBase64 } from '../document/base64';
+import { fromBase64, toBase64 } from '../encoding/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
 export const PACKAGE_MANIFEST_VERSION = 1;

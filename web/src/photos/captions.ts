@@ -1,7 +1,6 @@
 // Short evidence captions written by the AI from a downscaled photo.
 
 import { askAiAboutImage, askAiOnce } from '../ai/client';
-import { readFileBytes } from '../document/files';
 import { photoRoleFromName } from './pairing';
 import {
   CAPTION_LONG_SIDE,
@@ -9,6 +8,7 @@ import {
   mimeTypeForName,
   photoImageBlock,
 } from './photoImages';
+import { readFileBytes } from '../native';
 
 export interface CaptionContext {
   /** The package type's label, such as "Closeout Packet". */

@@ -1,8 +1,8 @@
 // Before/after pairing without AI: roles and item numbers from the file names,
 // then positions, and a suggested report order by time and place.
 
-import { readFileBytes } from '../document/files';
 import { readJpegExif, type PhotoExif } from './exif';
+import { readFileBytes } from '../native';
 
 export interface PhotoMatchItem {
   /** Unique in the set. */

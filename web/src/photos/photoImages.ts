@@ -1,7 +1,6 @@
+import { readFileBytes } from '../native';
 // Photos made small enough to send to the AI: decoded upright by the web view,
 // drawn smaller on a canvas and re-encoded as JPEG.
-
-import { readFileBytes } from '../document/files';
 
 export const CAPTION_LONG_SIDE = 800;
 export const PAIRING_LONG_SIDE = 384;

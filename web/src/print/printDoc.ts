@@ -5,9 +5,8 @@
 import { create } from 'zustand';
 import { errorText } from '../document/names';
 import { currentBytes } from '../document/registry';
-import { drawnBytes, writeBytes } from '../document/save/saving';
-import { cleanupJob, jobPath, newJobId } from '../jobs/jobs';
-import { printPdfFile } from '../native';
+import { drawnBytes } from '../document/save/saving';
+import { cleanupJob, jobPath, newJobId, printPdfFile, writeBytes } from '../native';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';

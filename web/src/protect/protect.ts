@@ -1,8 +1,7 @@
 // A password-protected copy of a document: the page stages the bytes, the host's
 // tool writes the AES-256 copy to the chosen path.
 
-import { cleanupJob, newJobId, stageBytes } from '../jobs/jobs';
-import { invoke } from '../native';
+import { cleanupJob, invoke, newJobId, stageBytes } from '../native';
 
 export async function writeProtectedCopy(
   bytes: Uint8Array,

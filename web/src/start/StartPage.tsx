@@ -5,7 +5,7 @@ import { useAppStore } from '../stores/appStore';
 import { openTemplate } from '../templates/filling';
 import { listBuiltInTemplates, type TemplateEntry } from '../templates/library';
 import { TemplateCard } from '../templates/TemplateCard';
-import { wordmarkFor } from '../app/theme';
+import { wordmarkFor } from '../ui/theme';
 
 const openedDay = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
 

@@ -7,7 +7,7 @@ import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
 import { dropTornOffTab } from '../windows/move';
 import { TearOffGhost, type Ghost } from '../windows/TearOffGhost';
-import { requestCloseTab } from './requestCloseTab';
+import { requestCloseTab } from '../close/requestCloseTab';
 import { keyName } from '../ui/keys';
 
 export const DRAG_START_DISTANCE = 5;

@@ -2,14 +2,14 @@
 // (where the template leaves room for it) and the company details written into form fields of agreed names.
 
 import { PDFDocument, rgb } from '@cantoo/pdf-lib';
-import { fromBase64 } from '../document/base64';
-import { readFileBytes } from '../document/files';
+import { fromBase64 } from '../encoding/base64';
 import { errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { loadKit } from '../kit/companyKit';
 import type { CompanyKit } from '../kit/kitContents';
 import { useAppStore } from '../stores/appStore';
 import { MY_TEMPLATES, type TemplateEntry } from './library';
+import { readFileBytes } from '../native';
 
 const LICENSE_SEPARATOR = '  ·  ';
 const CONTACT_SEPARATOR = '  |  ';

@@ -2,12 +2,12 @@
 // whose files live in the host's user templates folder and whose names and order the page keeps itself.
 
 import { embedAnnots } from '../document/save/embedAnnots';
-import { writeBytes } from '../document/save/saving';
 import { currentBytes } from '../document/registry';
 import { sanitizeFileName } from '../document/names';
 import { invoke, loadAppData, saveAppData } from '../native';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
+import { writeBytes } from '../native';
 
 export interface TemplateEntry {
   file: string;

@@ -1,8 +1,8 @@
 // First-page pictures of templates, kept for the page's life by path and width; a failure is not kept, so a
 // later card tries again.
 
-import { readFileBytes } from '../document/files';
 import { loadPdf } from '../document/pdf';
+import { readFileBytes } from '../native';
 
 export const CARD_THUMBNAIL_WIDTH = 160;
 export const LIBRARY_THUMBNAIL_WIDTH = 120;

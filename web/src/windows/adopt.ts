@@ -2,8 +2,7 @@
 // the one its own page address carries, and confirms to the sender.
 
 import { openOrReplacePdfBytes, openPdfPath } from '../document/open';
-import { cleanupJob, readJobFile } from '../jobs/jobs';
-import { currentWindow, emitTo } from '../native';
+import { cleanupJob, currentWindow, emitTo, readJobFile } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { asHandoff, decodeHandoff, type TabHandoff } from './handoff';
@@ -49,7 +48,11 @@ async function adoptStaged(
   return tabId;
 }
 
-async function adoptSent(handoff: TabHandoff, from: string, handoffId: string): Promise<string | null> {
+async function adoptSent(
+  handoff: TabHandoff,
+  from: string,
+  handoffId: string,
+): Promise<string | null> {
   const bytes = await requestHandoffBytes(from, handoffId);
   if (!bytes) return null;
   const tabId = await openOrReplacePdfBytes(bytes, handoff.name, undefined, { autoOcr: false });

@@ -1,7 +1,7 @@
 // The bytes of a handed-off tab sent from window to window through the host,
 // for documents whose content must not be staged in a file.
 
-import { fromBase64, toBase64 } from '../document/base64';
+import { fromBase64, toBase64 } from '../encoding/base64';
 import { currentWindow, emitTo, listen } from '../native';
 
 /** Sent by the receiver to the sender; the payload is a `BytesRequest`. */
@@ -33,11 +33,15 @@ export function serveHandoffBytes(handoffId: string, bytes: Uint8Array): Promise
 }
 
 /** The bytes the sending window `from` holds for the hand-off; null when none arrive in time. */
-export async function requestHandoffBytes(from: string, handoffId: string): Promise<Uint8Array | null> {
+export async function requestHandoffBytes(
+  from: string,
+  handoffId: string,
+): Promise<Uint8Array | null> {
   let settle: (bytes: Uint8Array | null) => void = () => undefined;
   const arrived = new Promise<Uint8Array | null>((resolve) => (settle = resolve));
   const unlisten = await listen<BytesReply>(HANDOFF_BYTES_EVENT, (reply) => {
-    if (reply?.handoffId === handoffId && typeof reply.data === 'string') settle(fromBase64(reply.data));
+    if (reply?.handoffId === handoffId && typeof reply.data === 'string')
+      settle(fromBase64(reply.data));
   });
   const timer = setTimeout(() => settle(null), BYTES_TIMEOUT_MS);
   try {

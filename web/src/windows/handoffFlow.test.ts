@@ -5,7 +5,7 @@ import { makePdf } from '../testing/pdfFixtures';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { adoptTab, openFromWindowUrl, TAB_ADOPTED_EVENT } from './adopt';
-import { fromBase64, toBase64 } from '../document/base64';
+import { fromBase64, toBase64 } from '../encoding/base64';
 import { decodeHandoff, encodeHandoff, type TabHandoff } from './handoff';
 import { HANDOFF_BYTES_EVENT, HANDOFF_BYTES_REQUEST_EVENT } from './handoffBytes';
 import { moveTabToNewWindow, moveTabToWindow, newWindowPosition, windowAtPoint } from './move';
@@ -264,7 +264,14 @@ describe('adopting a hand-off', () => {
 
   it('opens bytes its sender holds in memory, without reading the file or asking its password', async () => {
     host.senderBytes = host.files[PLAN]!;
-    const handoff = { name: 'Plan.pdf', path: PLAN, dirty: false, bytesBySender: true, from: 'main', handoffId: 'h2' };
+    const handoff = {
+      name: 'Plan.pdf',
+      path: PLAN,
+      dirty: false,
+      bytesBySender: true,
+      from: 'main',
+      handoffId: 'h2',
+    };
     expect(await adoptTab(handoff)).toBe(true);
     expect(app().tabs).toEqual([
       expect.objectContaining({ name: 'Plan.pdf', path: PLAN, decrypted: true, dirty: false }),

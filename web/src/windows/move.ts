@@ -4,19 +4,21 @@
 
 import { buildSaveBytes } from '../document/save/saving';
 import { errorText } from '../document/names';
-import { cleanupJob, newJobId, stageBytes } from '../jobs/jobs';
 import {
+  cleanupJob,
   createWebviewWindow,
   currentWindow,
   emitTo,
   getAllWindows,
   listen,
   NativeWindow,
+  newJobId,
   type PhysicalPosition,
+  stageBytes,
 } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { releaseTab } from '../tabs/requestCloseTab';
+import { releaseTab } from '../close/requestCloseTab';
 import { ADOPT_TAB_EVENT, TAB_ADOPTED_EVENT, type AdoptionReply } from './adopt';
 import { encodeHandoff, type TabHandoff } from './handoff';
 import { serveHandoffBytes } from './handoffBytes';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { wordmarkFor } from '../app/theme';
+import { wordmarkFor } from '../ui/theme';
 import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
 import { Toast } from '../workspace/Workspace';

@@ -3,7 +3,7 @@ import { lazy, Suspense } from 'react';
 import { AiSettingsDialog } from '../ai/AiSettingsDialog';
 import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
 import { HelpDialog } from '../help/HelpDialog';
-import { JobDialogs } from '../jobs/JobDialogs';
+import { JobDialogs } from './JobDialogs';
 import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';

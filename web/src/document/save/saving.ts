@@ -2,7 +2,7 @@
 // written whole through the host.
 
 import { fieldNameOf, type Annot, type FormFieldAnnot } from '../../markup';
-import { invoke, saveDialog } from '../../native';
+import { saveDialog, writeBytes } from '../../native';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore, type FormValue } from '../../stores/docStore';
@@ -56,11 +56,6 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
 /** The bytes Save writes, or null for a tab that is no longer open. */
 export async function buildSaveBytes(tabId: string): Promise<Uint8Array | null> {
   return (await buildSnapshot(tabId))?.bytes ?? null;
-}
-
-/** Writes the file whole; the host replaces it atomically. */
-export async function writeBytes(path: string, bytes: Uint8Array): Promise<void> {
-  await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
 }
 
 /** Records what was written as saved; anything changed meanwhile stays unsaved. */

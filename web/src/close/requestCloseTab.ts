@@ -1,7 +1,7 @@
 // The one way a user closes a tab.
 
 import { forgetTabChat } from '../ai/agentLoop';
-import { useCloseStore } from '../close/closeStore';
+import { useCloseStore } from './closeStore';
 import { unregisterDoc } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';

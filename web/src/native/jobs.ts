@@ -1,10 +1,9 @@
 // Job folders: the private folder per job id in which the host's tools read
 // and write their files, with the job's progress events and its cancellation.
 
-import { readFileBytes } from '../document/files';
-import { errorText } from '../document/names';
-import { writeBytes } from '../document/save/saving';
-import { invoke, listen, type UnlistenFn } from '../native';
+import { listen, type UnlistenFn } from './events';
+import { readFileBytes, writeBytes } from './files';
+import { invoke } from './invoke';
 
 /** The payload of "job-progress:<job id>"; the page uses page and total. */
 export interface JobProgress {
@@ -82,10 +81,11 @@ export async function cleanupJob(jobId: string): Promise<void> {
   }
 }
 
+// A failed command rejects with the host's text; String() of an Error holds its message.
 export function isCancelled(error: unknown): boolean {
-  return errorText(error).includes('cancelled');
+  return String(error).includes('cancelled');
 }
 
 export function isToolUnavailable(error: unknown): boolean {
-  return errorText(error).includes('tool_unavailable');
+  return String(error).includes('tool_unavailable');
 }

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useCloseStore } from '../close/closeStore';
+import { useCloseStore } from './closeStore';
 import { fakeIpc } from '../native/fakeIpc';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';

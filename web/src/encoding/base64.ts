@@ -1,3 +1,5 @@
+// Base64 text of bytes, as PDF keywords, data URLs and request bodies carry them.
+
 /** The standard base64 text of the bytes. */
 export function toBase64(bytes: Uint8Array): string {
   let binary = '';
@@ -8,7 +10,7 @@ export function toBase64(bytes: Uint8Array): string {
   return btoa(binary);
 }
 
-/** The bytes of a standard base64 text, or null when it is not one. */
+/** The bytes of standard base64 text; null for text that is not base64. */
 export function fromBase64(text: string): Uint8Array | null {
   if (!/^[A-Za-z0-9+/]*={0,2}$/.test(text) || text.length % 4 !== 0) return null;
   try {

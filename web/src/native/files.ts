@@ -1,0 +1,18 @@
+// The host's file commands: whole files read and written by path.
+
+import { invoke } from './invoke';
+
+export async function readFileBytes(path: string): Promise<Uint8Array> {
+  const reply = await invoke<ArrayBuffer>('read_file_bytes', { path });
+  return new Uint8Array(reply);
+}
+
+/** The file's size in bytes. */
+export function getFileSize(path: string): Promise<number> {
+  return invoke<number>('get_file_size', { path });
+}
+
+/** Writes the file whole; the host replaces it atomically. */
+export async function writeBytes(path: string, bytes: Uint8Array): Promise<void> {
+  await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
+}
