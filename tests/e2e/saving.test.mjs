@@ -108,8 +108,7 @@ describe('saving and page edits', () => {
     await user.waitFor(`return ${PAGE_COUNT} === 'of 3' && ${markupsOn(2)} === '1'`);
   });
 
-  // Known fault: after the redo the pages keep the text of the document before it, so this waits in vain.
-  it('deletes a page, undoes and redoes it, and the markups follow their pages', { todo: 'pages not redrawn after a redo' }, async () => {
+  it('deletes a page, undoes and redoes it, and the markups follow their pages', async () => {
     const button = await user.centre('button[title="Delete page(s)"]');
     await user.mouse(['mousemove', button.x, button.y], ['click', '1']);
     await user.waitFor(`return ${PAGE_COUNT} === 'of 2' && ${markupsOn(1)} === '1' && ${markupsOn(2)} === '1'`);

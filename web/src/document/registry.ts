@@ -29,7 +29,29 @@ function emptyTexts(pdf: PDFDocumentProxy): null[] {
   return new Array<null>(pdf.numPages).fill(null);
 }
 
+// pdf.js leaves what a destroyed document was still asked (a page, its
+// drawing, its text) unanswered for good, so work that waits on one also
+// waits for its retirement and ends there.
+const retirements = new WeakMap<PDFDocumentProxy, { retired: Promise<void>; retire: () => void }>();
+
+function retirementOf(pdf: PDFDocumentProxy) {
+  let retirement = retirements.get(pdf);
+  if (!retirement) {
+    let retire!: () => void;
+    const retired = new Promise<void>((resolve) => (retire = resolve));
+    retirement = { retired, retire };
+    retirements.set(pdf, retirement);
+  }
+  return retirement;
+}
+
+/** Settles once the tab's document is replaced or closed and destroyed. */
+export function whenRetired(pdf: PDFDocumentProxy): Promise<void> {
+  return retirementOf(pdf).retired;
+}
+
 function destroyQuietly(pdf: PDFDocumentProxy): void {
+  retirementOf(pdf).retire();
   pdf.loadingTask.destroy().catch(() => undefined);
 }
 

@@ -1,5 +1,5 @@
-import type { PDFPageProxy } from '../document/pdf';
-import { getPdf } from '../document/registry';
+import type { PDFDocumentProxy, PDFPageProxy } from '../document/pdf';
+import { getPdf, whenRetired } from '../document/registry';
 import { pageRenders, thumbnailPriority } from '../viewer/renderQueue';
 
 const MIN_RATIO = 1.5;
@@ -25,9 +25,8 @@ export interface ThumbnailDrawing {
 export function drawThumbnail(tabId: string, pageNumber: number, width: number): ThumbnailDrawing {
   let cancelled = false;
   let task: ReturnType<PDFPageProxy['render']> | null = null;
-  const draw = async () => {
-    const pdf = getPdf(tabId);
-    if (!pdf || pageNumber > pdf.numPages) return null;
+  const draw = async (pdf: PDFDocumentProxy) => {
+    if (pageNumber > pdf.numPages) return null;
     const page = await pdf.getPage(pageNumber);
     if (cancelled) return null;
     const viewport = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
@@ -44,7 +43,10 @@ export function drawThumbnail(tabId: string, pageNumber: number, width: number):
     withdraw = pageRenders.enqueue({
       priority: () => thumbnailPriority(tabId, pageNumber),
       run: (done) => {
-        draw().then(resolve, reject).finally(done);
+        const pdf = getPdf(tabId);
+        // A draw on a document replaced meanwhile may never end: its slot is freed on retirement.
+        const drawn = pdf ? Promise.race([draw(pdf), whenRetired(pdf).then(() => null)]) : null;
+        (drawn ?? Promise.resolve(null)).then(resolve, reject).finally(done);
       },
       // Thumbnails are wanted while mounted: nothing stops them but their own cancel.
       abort: () => undefined,

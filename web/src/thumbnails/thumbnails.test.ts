@@ -1,6 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
+import type { PDFDocumentProxy } from '../document/pdf';
+import { registerDoc, replaceDocPdf, unregisterDoc } from '../document/registry';
 import { useAppStore } from '../stores/appStore';
+import { pageRenders } from '../viewer/renderQueue';
 import { columnLayout, nearWindow, scrollToShow } from './columnLayout';
+import { drawThumbnail } from './drawThumbnail';
 import { extractedName, extractToNewTab } from './extract';
 import { movedPageOrder } from './pageOrder';
 import { clickSelection, menuPages } from './selection';
@@ -92,5 +96,25 @@ describe('the thumbnail column', () => {
     ['already in view, nowhere', 1, 100, 100],
   ])('brings an item %s', (_, item, scrollTop, next) => {
     expect(scrollToShow(layout, item, scrollTop, 300)).toBe(next);
+  });
+});
+
+describe('drawThumbnail', () => {
+  // A destroyed document leaves its pending requests unanswered: the draw must
+  // not hold the window's one render slot for good.
+  it('gives up its render slot when the document is replaced under a draw that never ends', async () => {
+    const unanswered = () =>
+      ({
+        numPages: 1,
+        getPage: () => new Promise<never>(() => undefined),
+        loadingTask: { destroy: () => Promise.resolve() },
+      }) as unknown as PDFDocumentProxy;
+    registerDoc('stuck', unanswered(), new Uint8Array());
+    const drawing = drawThumbnail('stuck', 1, 120);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    replaceDocPdf('stuck', unanswered());
+    await expect(drawing.canvas).resolves.toBeNull();
+    await expect(pageRenders.idle()).resolves.toBeUndefined();
+    unregisterDoc('stuck');
   });
 });

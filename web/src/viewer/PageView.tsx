@@ -1,6 +1,6 @@
 import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { pdfjs, type PDFPageProxy } from '../document/pdf';
-import { getPdf } from '../document/registry';
+import { getPdf, whenRetired } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
 import { backingRatio } from './layout';
@@ -116,7 +116,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
           run.stopped = true;
           run.cancel?.();
         };
-        draw(run)
+        // A draw on a document replaced meanwhile may never end: its slot is freed on retirement.
+        Promise.race([draw(run), whenRetired(pdf)])
           .catch(() => undefined)
           .finally(done);
       },
