@@ -9,8 +9,8 @@ import { userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 const pageIs = (n) => `return ${PAGE_FIELD}?.value === '${n}'`;
-// No page edit is running (the toolbar's page edits are disabled while one is).
-const IDLE = `!document.querySelector('button[title="Delete page(s)"]')?.disabled`;
+// No page edit is running: the toolbar shows "Working…" while one is (its page-edit buttons stay enabled).
+const IDLE = `![...document.querySelectorAll('span')].some((s) => s.textContent.trim() === 'Working…')`;
 const pageCountIs = (n) => `return ${PAGE_FIELD}?.nextElementSibling.textContent === 'of ${n}' && ${IDLE}`;
 const thumb = (n) => `[data-thumbnail="${n}"]`;
 const thumbMarkups = (n) => `(document.querySelector('${thumb(n)} svg')?.childElementCount ?? 0)`;
@@ -102,9 +102,9 @@ describe('thumbnails, sidebar and sheet links', () => {
     await clickThumb(3);
     await user.waitFor(pageIs(3));
     await clickThumb(6, 'shift');
-    assert.equal(await user.state(`return ${selection}`), '3,4,5,6');
+    await user.waitFor(`return ${selection} === '3,4,5,6'`);
     await clickThumb(4, 'ctrl');
-    assert.equal(await user.state(`return ${selection}`), '3,5,6');
+    await user.waitFor(`return ${selection} === '3,5,6'`);
     assert.equal(await user.state(`return ${PAGE_FIELD}.value`), '3');
     await user.shot('thumbnails-dark');
   });
@@ -127,7 +127,9 @@ describe('thumbnails, sidebar and sheet links', () => {
       [['Grid', true], ['Notes', false]]);
     await user.shot('layers-dark');
     await user.click('[data-sidebar-tab][title="Pages"]');
-    await user.click(thumb(1));
+    // The column opens at the top and then scrolls to the current page's thumbnail; thumbnail 1 is sought after that.
+    await user.waitFor(`return !!document.querySelector(\`[data-thumbnail="\${${PAGE_FIELD}.value}"]\`)`);
+    await clickThumb(1);
     await user.waitFor(showsRedBox('.pdf-page[data-page-number="1"] canvas'));
     await user.click('[data-sidebar-tab][title="Layers (2)"]');
     await user.waitFor(`return !!document.querySelector('[data-layers] input')`);
@@ -150,21 +152,27 @@ describe('thumbnails, sidebar and sheet links', () => {
     await user.waitFor(`return ${thumbMarkups(1)} === 1 && ${thumbMarkups(2)} === 0`);
   });
 
-  // Known fault: the selection after a page edit is not always the one asked for.
-  it('rotates, deletes and extracts pages from the context menu', { todo: 'selection lost after a page edit' }, async () => {
+  it('rotates, deletes and extracts pages from the context menu', async () => {
     await menuOn(2);
     assert.deepEqual(await user.state(`return [...document.querySelectorAll('[role=menu] button')].map((b) => b.textContent)`),
       ['Rotate 90° clockwise', 'Rotate 90° counter-clockwise', 'Delete page', 'Extract to new tab', 'Insert blank page after']);
     await user.shot('thumbnail-menu-dark');
+    // The sidebar keeps its tabs through the edit, so the thumbnails do not jump under the pointer.
+    await user.state(`window.stripLost = false;
+      window.stripWatch = new MutationObserver(() => { window.stripLost ||= !document.querySelector('[data-sidebar-tab]'); });
+      window.stripWatch.observe(document.querySelector('[data-sidebar]'), { childList: true, subtree: true });`);
     await user.click('[role=menu] button[role=menuitem]:nth-child(1)');
     await user.waitFor(`const b = document.querySelector('${thumb(2)} canvas')?.parentElement.getBoundingClientRect();
                         return b && b.width > b.height && ${PAGE_FIELD}.nextElementSibling.textContent === 'of 30' && ${IDLE}`, 20000);
+    assert.equal(await user.state('window.stripWatch.disconnect(); return window.stripLost'), false);
 
     await menuOn(5, 3);
     await user.waitFor(pageCountIs(29), 20000);
 
-    // The deletion emptied the selection; Ctrl-clicks build one without moving the view.
+    // The deletion emptied the selection; Ctrl-clicks build one without moving the view. Each click
+    // is seen before the column scrolls for the next, or a late click would land on another thumbnail.
     await clickThumb(4, 'ctrl');
+    await user.waitFor(`return ${selection} === '4'`);
     await clickThumb(6, 'ctrl');
     await user.waitFor(`return ${selection} === '4,6'`);
     await menuOn(6);
