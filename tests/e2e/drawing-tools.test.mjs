@@ -188,6 +188,32 @@ describe('drawing tools and the markup side panel', () => {
     await user.shot('drawing-measure');
   });
 
+  it('recalibrates in metres from the scale line, and the measurements follow', async () => {
+    await press(app, '\uE00C');
+    await user.waitFor(`return document.querySelector(${JSON.stringify(tool('select'))}).getAttribute('aria-pressed') === 'true'`);
+    const line = await at(2, 140, 640);
+    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, x: line.x, y: line.y, origin: 'viewport' },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await user.waitFor(`return document.querySelector('input[aria-label="Real length"]')?.value === '50'`);
+    await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'm').click()`);
+    await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Set scale').click()`);
+    await user.waitFor(`return !document.querySelector('.calibrate-dialog')`);
+    const texts = await user.state(`return [...document.querySelectorAll('.pdf-page[data-page-number="2"] .markup-layer > [data-annot-id]')].map((g) => g.textContent)`);
+    assert.ok(texts.some((t) => t.includes('scale: 50 m')), 'the scale line reads metres');
+    assert.ok(texts.filter((t) => t.includes('~ 25 m')).length >= 2, 'the measurement and the ledger read 25 m');
+    // Its label is typed on its pill and kept trimmed, in the case typed.
+    const pill = await at(2, 150, 680);
+    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, x: pill.x, y: pill.y, origin: 'viewport' },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await user.waitFor(`return !!${labelEditor}`);
+    await user.mouse(['type', '  North fence '], ['key', 'Return']);
+    await user.waitFor(`return [...document.querySelectorAll('.pdf-page[data-page-number="2"] [data-annot-id]')].some((g) => g.textContent.includes('North fence'))`);
+  });
+
   it('highlights a real text selection across two lines, once', async () => {
     await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
     await choose('highlight');
@@ -221,6 +247,31 @@ describe('drawing tools and the markup side panel', () => {
     assert.ok(rect, 'the box is in the saved list');
     const [r, g, b] = pixelAt(file, 2, rect.x, rect.y + rect.h / 2);
     assert.ok(r > 180 && g < 140 && b < 140, `the box's edge is drawn red: ${r},${g},${b}`);
+
+    // A text box: a swatch and a font each take one undo step; the custom picker's drag recolours it live.
+    const text = saved.find((a) => a.type === 'text');
+    await click(app, await at(2, text.x + 20, text.y + 8));
+    await user.waitFor(`return document.querySelector('.markup-panel')?.textContent.includes('Text color')`);
+    const textFill = () => user.state(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('fill')`);
+    await user.click('.markup-panel button[title="#3b82f6"]');
+    await user.waitFor(`return !!document.querySelector('[title="Unsaved changes"]')`);
+    assert.equal(await textFill(), '#3b82f6');
+    await user.state(`const s = document.querySelector('.markup-panel select[title="Font"]');
+      s.value = 'courier'; s.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await user.waitFor(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('font-family').includes('Courier')`);
+    await user.click('.markup-panel button[title^="Custom color"]');
+    const field = await user.centre('.custom-color-picker [data-field="sv"]');
+    await drag(app, { x: Math.round(field.left + 4), y: Math.round(field.top + 4) },
+      { x: Math.round(field.left + field.w - 3), y: Math.round(field.top + 10) }, { steps: 6 });
+    await user.waitFor(`return document.querySelector('.custom-color-picker input[aria-label="Hex color"]').value !== '#3b82f6'`);
+    const picked = await user.state(`return document.querySelector('.custom-color-picker input[aria-label="Hex color"]').value`);
+    assert.equal(await textFill(), picked, 'the drag recoloured the text box');
+    // Undo walks back the drag's colours, the font and the swatch to the saved text.
+    for (let i = 0; i < 20 && (await user.state(`return !!document.querySelector('[title="Unsaved changes"]')`)); i++) {
+      await press(app, 'z', [CONTROL]);
+    }
+    assert.equal(await textFill(), text.color);
+    await user.click('.markup-panel button[title^="Custom color"]');
 
     await click(app, await at(2, rect.x, rect.y + rect.h / 2));
     await user.waitFor(`return !!document.querySelector('.markup-panel button[title="Solid fill"]')`);
