@@ -72,9 +72,9 @@ describe('documents opened from files', () => {
 
   it('follows a page link with the select tool only', async () => {
     await user.waitFor(`return !!document.querySelector('.link-layer button[title="Go to page 5"]')`);
-    await user.click('button[title^="Hand"]');
+    await user.click('.markup-panel button[data-tool="hand"]');
     await user.waitFor(`return !document.querySelector('.link-layer')`);
-    await user.click('button[title^="Hand"]');
+    await user.click('.markup-panel button[data-tool="select"]');
     await user.waitFor(`return !!document.querySelector('.link-layer button')`);
     const link = await user.centre('.link-layer button');
     await user.mouse(['mousemove', link.x, link.y], ['click', '1']);
