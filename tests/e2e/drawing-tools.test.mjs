@@ -86,7 +86,7 @@ describe('drawing tools and the markup side panel', () => {
   it('types a clicked text box in place and fits its height to the wrapped lines', async () => {
     await choose('text');
     await click(app, await at(2, 100, 220));
-    await user.waitFor(`return !!${editor}`);
+    await user.waitFor(`return !!${editor} && document.activeElement === ${editor}`);
     assert.equal(await user.state(`return getComputedStyle(${editor}).borderTopWidth`), '0px', 'a click box has no frame');
     const words = 'Rebar inspection passed for the east stair core and north wall';
     await user.mouse(['type', words]);
@@ -102,13 +102,13 @@ describe('drawing tools and the markup side panel', () => {
     await choose('callout');
     const n = await user.state(`return ${count(2)}`);
     await drag(app, await at(2, 100, 320), await at(2, 160, 370));
-    await user.waitFor(`return !!${labelEditor}`);
+    await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
     await user.mouse(['type', '  gate b ']);
     await user.mouse(['key', 'Return']);
     await user.waitFor(`return !${labelEditor} && ${lastGroup(2)}.textContent === 'GATE B'`);
     await choose('pinlabel');
     await click(app, await at(2, 250, 400));
-    await user.waitFor(`return !!${labelEditor}`);
+    await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
     await user.mouse(['type', 'mixer'], ['key', 'Escape']);
     await user.waitFor(`return ${lastGroup(2)}.textContent === 'MIXER'`);
     await waitCount(2, n + 2);
@@ -129,7 +129,7 @@ describe('drawing tools and the markup side panel', () => {
       { type: 'pointerMove', duration: 0, x: end.x, y: end.y, origin: 'viewport' },
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
-    await user.waitFor(`return !!${labelEditor}`);
+    await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
     await user.mouse(['type', 'haul route'], ['key', 'Return']);
     await user.waitFor(`return ${lastGroup(2)}.textContent === 'HAUL ROUTE'`);
     await waitCount(2, n + 3);
@@ -209,7 +209,7 @@ describe('drawing tools and the markup side panel', () => {
       { type: 'pointerMove', duration: 0, x: pill.x, y: pill.y, origin: 'viewport' },
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
       { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
-    await user.waitFor(`return !!${labelEditor}`);
+    await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
     await user.mouse(['type', '  North fence '], ['key', 'Return']);
     await user.waitFor(`return [...document.querySelectorAll('.pdf-page[data-page-number="2"] [data-annot-id]')].some((g) => g.textContent.includes('North fence'))`);
   });
