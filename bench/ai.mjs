@@ -15,6 +15,7 @@ import { join } from 'node:path';
 
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { startKeyring } from '../tests/e2e/lib/keyring.mjs';
+import { userOf } from '../tests/e2e/lib/ui.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
@@ -103,11 +104,13 @@ const PANEL = '[aria-label="AI assistant"]';
 const answering = `!!document.querySelector('${PANEL} button[title=Stop]')`;
 const NEW_CHAT = `document.querySelector('${PANEL} button[title="New chat"]').click()`;
 
+// Tabs take a real press: a scripted click does not reach their pointer handlers.
 async function showTab(app, name) {
-  await app.session.execute(
-    `[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes(${JSON.stringify(name)})).click()`,
-  );
-  await app.session.waitFor(`return !!document.querySelector('${PANEL}') && !${answering}`, 20000);
+  const user = await userOf(app);
+  const tab = await user.centre(`[role=tab][title$=${JSON.stringify(name)}]`);
+  await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
+  await app.session.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title.endsWith(${JSON.stringify(name)})
+    && !!document.querySelector('${PANEL}') && !${answering}`, 20000);
 }
 
 // In the page: "Summarize" pressed, until the request leaves for the host; the body's length in characters.
@@ -192,7 +195,7 @@ try {
   await app.session.execute(`document.querySelector('button[aria-label="AI"]').click()`);
 
   console.log(`Document context of a 100-page drawing set (${mib(readFileSync(drawings).length)}), sent as page snapshots:`);
-  await showTab(app, 'Drawing set');
+  await showTab(app, 'Drawing set.pdf');
   for (let run = 1; run <= RUNS; run++) {
     await app.session.waitFor(`return !document.querySelector('${PANEL} textarea').disabled && !${answering}`, 60000);
     const { ms, chars } = await app.session.executeAsync(CONTEXT_RUN, PANEL);
@@ -202,7 +205,7 @@ try {
   }
 
   console.log(`Scrolling a chat of ${CHAT_MESSAGES} messages top to bottom in 3 s:`);
-  await showTab(app, 'Long chat');
+  await showTab(app, 'Long chat.pdf');
   await app.session.waitFor(`return document.querySelectorAll('${PANEL} [data-chat-role]').length === ${CHAT_MESSAGES}`, 20000);
   for (let run = 1; run <= RUNS; run++) {
     const area = `${PANEL} [data-chat-messages]`;
