@@ -43,6 +43,9 @@ beforeEach(() => {
   useAppStore.getState().addTab({ id: TAB, path: PATH, name: 'a.pdf', loading: false });
   doc.version = 1;
   doc.refusal = null;
+  // Frames as the web view has them, one task apart.
+  vi.stubGlobal('requestAnimationFrame', (paint: () => void) => setTimeout(paint, 0));
+  vi.stubGlobal('cancelAnimationFrame', (frame: ReturnType<typeof setTimeout>) => clearTimeout(frame));
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -50,6 +53,23 @@ afterEach(() => {
 });
 
 describe('sendChatMessage', () => {
+  it('writes the pieces that arrive between two frames to the bubble at once', async () => {
+    const pieces = Array.from({ length: 200 }, (_, i) => `w${i} `);
+    const fake = host([[...textAnswer(pieces).slice(0, -2), { stall: true }]]);
+    const written: string[] = [];
+    const unsubscribe = useAiStore.subscribe((state) => {
+      const text = state.streaming[TAB]?.text;
+      if (text && text !== written.at(-1)) written.push(text);
+    });
+    const sent = sendChatMessage(TAB, 'q');
+    await vi.waitFor(() => expect(written.at(-1)).toBe(pieces.join('')));
+    unsubscribe();
+    expect(written.length).toBeLessThan(pieces.length / 10);
+    await vi.waitFor(() => expect(fake.messages).toHaveLength(1));
+    stopChat(TAB);
+    await sent;
+  });
+
   it('sends the model, tools, cached system prompt and the document on the first message', async () => {
     const fake = host([textAnswer(['Total is ', '$4,200 (p. 2).'])]);
     await sendChatMessage(TAB, 'What is the total?');

@@ -158,6 +158,12 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
 
   // Whether text or thinking came during the latest request: only a request that showed nothing is retried.
   let arrived = false;
+  // Pieces arrive far faster than frames: the bubble is written once per frame, with all that came meanwhile.
+  let frame: number | null = null;
+  const paintStreaming = () => {
+    frame = null;
+    if (live(tabId, controller)) ai().patchStreaming(tabId, answer, thinking);
+  };
   const request = (requestId: string) => {
     ai().setStreaming(tabId, { requestId, text: answer, thinking });
     arrived = false;
@@ -169,7 +175,7 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
         arrived = true;
         answer += textPiece;
         thinking += thinkingPiece;
-        ai().patchStreaming(tabId, answer, thinking);
+        frame ??= requestAnimationFrame(paintStreaming);
       },
       controller.signal,
     );
@@ -216,6 +222,7 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
     if (failure instanceof AiRequestAborted || !live(tabId, controller)) return;
     error = errorText(failure);
   }
+  if (frame !== null) cancelAnimationFrame(frame);
   if (!live(tabId, controller)) return;
   running.delete(tabId);
   recordAnswer(tabId, { answer, thinking, actions, usage, error });

@@ -13,6 +13,7 @@ export const VISUAL_PDF_MAX_BYTES = 23 * 1024 * 1024;
 export const SNAPSHOT_MAX_SIDE = 1360;
 export const SNAPSHOT_QUALITY = 0.8;
 export const SNAPSHOT_MAX_BASE64 = 24 * 1024 * 1024;
+const SNAPSHOTS_AT_ONCE = 3;
 export const TEXT_CONTEXT_TOKEN_LIMIT = 150_000;
 const SCANNED_MIN_CHARS = 20;
 
@@ -94,9 +95,19 @@ export async function pageSnapshots(
   const pdf = getPdf(tabId);
   if (!pdf) throw new Error(NOT_READY);
   const blocks: ContentBlock[] = [];
+  // A few pages ahead are in hand at once, so one page's encoding overlaps the next one's drawing.
+  const started = new Map<number, Promise<string>>();
+  let next = 1;
   let total = 0;
   for (let page = 1; page <= pageCount; page++) {
-    const data = await snapshot(pdf, page);
+    for (; next <= Math.min(page + SNAPSHOTS_AT_ONCE - 1, pageCount); next++) {
+      const data = snapshot(pdf, next);
+      // Pages after one that ends the run are not waited for.
+      data.catch(() => undefined);
+      started.set(next, data);
+    }
+    const data = await started.get(page)!;
+    started.delete(page);
     total += data.length;
     // Checked after every page, so an oversized document stops where it crossed the limit.
     if (total > SNAPSHOT_MAX_BASE64) throw new Error(TOO_LARGE_AS_SNAPSHOTS);
