@@ -1,10 +1,8 @@
 // Chosen photos copied into the dialog's job folder by the host, upright and
 // downscaled, several at a time, and read back for the report.
 
-import { readFileBytes } from '../document/files';
 import { errorText } from '../document/names';
-import { cleanupJob, newJobId } from '../jobs/jobs';
-import { invoke } from '../native';
+import { cleanupJob, invoke, newJobId, readFileBytes } from '../native';
 import { localExifTime, type PhotoExif } from './exif';
 import type { ReportPhoto } from './report';
 
