@@ -32,7 +32,8 @@ async function document(): Promise<Uint8Array> {
 
 it(`builds the text context of ${PAGES} pages`, { timeout: 600_000 }, async () => {
   const bytes = await document();
-  registerDoc(TAB, await loadPdf(bytes), bytes.slice());
+  // The renderer takes over the bytes it parses: it gets a copy.
+  registerDoc(TAB, await loadPdf(bytes.slice()), bytes);
   useDocStore.getState().initDoc(TAB, { pageCount: PAGES, pageSizes: [], fileSize: bytes.length });
   useAiStore.setState((s) => ({ settings: { ...s.settings, visualMode: false } }));
   try {
