@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
@@ -8,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
-import { pause, typeInto, userOf } from './lib/ui.mjs';
+import { answer, pause, typeInto, userOf } from './lib/ui.mjs';
 
 const KEY = 'sk-ant-e2e-chat-key';
 const sse = (event) => `event: ${event.type}\ndata: ${JSON.stringify(event)}\n\n`;
@@ -102,6 +103,15 @@ async function makeLongTextPdf() {
       x: 40, y: 760 - line * 16, size: 10, font,
     });
   }
+  return doc.save();
+}
+
+// Two sheets carrying a 24 MiB survey file that does not compress: too large to send as a PDF.
+async function makeHeavyPdf() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (const sheet of [1, 2]) doc.addPage([792, 612]).drawText(`Survey sheet ${sheet}`, { x: 40, y: 560, size: 18, font });
+  await doc.attach(randomBytes(24 * 1024 * 1024), 'survey.bin', { mimeType: 'application/octet-stream' });
   return doc.save();
 }
 
@@ -267,5 +277,24 @@ describe('the AI chat panel against a stand-in of the provider', () => {
     await user.waitFor(`return ${bubbles('user')}.length === ${before.length}`, 10000);
     assert.deepEqual(await user.state(`return ${bubbles('user')}.map((b) => b.textContent)`), before);
     await user.shot('ai-chat-restored');
+  });
+
+  it('sends a file too large for a PDF block as one snapshot per page', async () => {
+    const heavy = join(profile.home, 'Survey.pdf');
+    writeFileSync(heavy, await makeHeavyPdf());
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await answer('Open PDF', 'ctrl+l', { type: heavy }, 'Return', 'Return');
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes('Survey.pdf')
+                        && !!document.querySelector('.pdf-page .textLayer span')`, 30000);
+    await ask('Summarize the survey');
+    await user.waitFor(`return !${answering} && ${bubbles('assistant')}.length === 1`, 60000);
+    const content = provider.requests.at(-1).body.messages[0].content;
+    assert.deepEqual(content.map((block) => block.type === 'text' ? block.text : block.source.media_type),
+      ['Page 1:', 'image/jpeg', 'Page 2:', 'image/jpeg', 'Summarize the survey']);
+    for (const image of [content[1], content[3]]) {
+      assert.ok(Buffer.from(image.source.data, 'base64').subarray(0, 2).equals(Buffer.from([0xff, 0xd8])), 'a JPEG');
+    }
+    assert.deepEqual(content[3].cache_control, { type: 'ephemeral' });
+    assert.equal(content[1].cache_control, undefined);
   });
 });
