@@ -1,6 +1,6 @@
 import type { Thumbnail } from './thumbnails';
 
-/** The top of page 1 on white, cropped to the card; a grey block while there is none. */
+/** The top of page 1 on white, cropped to the card; a pulsing grey block while there is none, a still one naming a file that is gone. */
 export function ThumbnailImage({
   thumbnail,
   height,
@@ -19,7 +19,7 @@ export function ThumbnailImage({
   return (
     <div
       className={`grid w-full place-items-center rounded-sm bg-surface-3 text-[11px] text-ink-muted ${
-        thumbnail === null ? 'animate-pulse' : ''
+        thumbnail?.state === 'missing' ? '' : 'animate-pulse'
       }`}
       style={style}
       data-thumbnail-missing={thumbnail?.state === 'missing' ? '' : undefined}

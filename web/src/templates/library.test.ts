@@ -1,6 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeIpc, type IpcReply } from '../native/fakeIpc';
-import { deleteUserTemplate, listAllTemplates, userTemplateFileName } from './library';
+import {
+  deleteUserTemplate,
+  listBuiltInTemplates,
+  listUserTemplates,
+  userTemplateFileName,
+} from './library';
 import { librarySections } from './TemplateLibraryDialog';
 
 const builtIn = [
@@ -39,19 +44,18 @@ describe('the template lists', () => {
         { file: 7, name: 'number' },
       ],
     });
-    const all = await listAllTemplates();
-    expect(all[0]).toEqual({
-      file: 'Plan-k1.pdf',
-      name: 'Plan?',
-      category: 'My Templates',
-      path: '/data/templates/Plan-k1.pdf',
-    });
-    expect(all.slice(1)).toEqual(builtIn);
-    expect(librarySections(all.slice(0, 1), builtIn).map((section) => section.title)).toEqual([
-      'My Templates',
-      'Field Reports',
-      'Scheduling',
+    const user = await listUserTemplates();
+    expect(user).toEqual([
+      {
+        file: 'Plan-k1.pdf',
+        name: 'Plan?',
+        category: 'My Templates',
+        path: '/data/templates/Plan-k1.pdf',
+      },
     ]);
+    expect(
+      librarySections(user, await listBuiltInTemplates()).map((section) => section.title),
+    ).toEqual(['My Templates', 'Field Reports', 'Scheduling']);
     expect(librarySections([], builtIn)[0]?.templates.map((t) => t.file)).toEqual([
       'a.pdf',
       'c.pdf',
@@ -60,7 +64,7 @@ describe('the template lists', () => {
 
   it('shows no user templates without a folder, and keeps the stored list', async () => {
     const ipc = host({ templates: [{ file: 'x.pdf', name: 'X' }] }, { folder: false });
-    expect(await listAllTemplates()).toEqual(builtIn);
+    expect(await listUserTemplates()).toEqual([]);
     expect(savedList(ipc)).toEqual([]);
   });
 

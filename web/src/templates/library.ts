@@ -77,18 +77,12 @@ export async function listUserTemplates(): Promise<TemplateEntry[]> {
   }));
 }
 
-/** My Templates first, then the built-in ones. */
-export async function listAllTemplates(): Promise<TemplateEntry[]> {
-  const [user, builtIn] = await Promise.all([listUserTemplates(), listBuiltInTemplates()]);
-  return [...user, ...builtIn];
-}
-
 /** The document's name without the characters a file name cannot hold, made unique by the time. */
 export function userTemplateFileName(documentName: string, now = Date.now()): string {
   return `${sanitizeFileName(documentName)}-${now.toString(36)}.pdf`;
 }
 
-export const displayName = (tabName: string) => tabName.replace(/\.pdf$/i, '');
+const displayName = (tabName: string) => tabName.replace(/\.pdf$/i, '');
 
 /**
  * Saves the active tab's document into My Templates, its markups embedded as Save embeds them (typed form
