@@ -2,6 +2,7 @@
 // for the batch dialog, and the test that decides whether a document looks scanned.
 
 import { derivedName, errorText } from '../document/names';
+import { openPdfBytes } from '../document/open';
 import { loadPdf } from '../document/pdf';
 import {
   currentBytes,
@@ -111,7 +112,6 @@ async function takeResult(tabId: string, bytes: Uint8Array): Promise<void> {
   if (entry.working) {
     // Page edits stay in their tab; the searchable copy is a document of its own.
     const name = app.tabs.find((tab) => tab.id === tabId)?.name ?? '';
-    const { openPdfBytes } = await import('../document/open');
     await openPdfBytes(bytes, derivedName(name, 'searchable'));
     return;
   }

@@ -3,6 +3,7 @@
 
 import { PDFDocument, rgb } from '@cantoo/pdf-lib';
 import { fromBase64 } from '../encoding/base64';
+import { applyFormValues } from '../document/forms/formValues';
 import { errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { loadKit } from '../kit/companyKit';
@@ -113,7 +114,6 @@ export async function fillTemplateCopy(entry: TemplateEntry): Promise<Uint8Array
   }
   const values = kitFormValues(kit);
   if (Object.keys(values).length > 0) {
-    const { applyFormValues } = await import('../document/forms/formValues');
     bytes = await tryStep(bytes, 'form values', (input) => applyFormValues(input, values));
   }
   return bytes;

@@ -8,6 +8,7 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { pushEntry } from '../../stores/history';
+import { reattachCopiedFields } from '../forms/copiedFields';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
@@ -213,7 +214,6 @@ export async function extractPagesBytes(
     taken.map((n) => n - 1),
   );
   copies.forEach((page) => out.addPage(page));
-  const { reattachCopiedFields } = await import('../forms/copiedFields');
   reattachCopiedFields(out);
 
   const firstPosition = new Map<number, number>();

@@ -17,6 +17,8 @@ import {
 } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
 import { embedAnnots } from './embedAnnots';
+import { flattenAnnots } from './draw';
+import { applyFormValues } from '../forms/formValues';
 import { valuesForBuiltFields } from '../forms/formWriter';
 
 const PDF_FILTERS = [{ name: 'PDF document', extensions: ['pdf'] }];
@@ -47,7 +49,6 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
   let saved = await embedAnnots(bytes, annots, { keepOldSidecar });
   if (Object.keys(formValues).length > 0) {
-    const { applyFormValues } = await import('../forms/formValues');
     saved = await applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
   }
   return { bytes: saved, annots, formValues, graph };
@@ -144,8 +145,6 @@ export function flattenedName(name: string): string {
 
 /** The bytes with the tab's markups drawn into the pages and its typed form values filled in. */
 export async function drawnBytes(tabId: string, bytes: Uint8Array): Promise<Uint8Array> {
-  const { flattenAnnots } = await import('./draw');
-  const { applyFormValues } = await import('../forms/formValues');
   const annots = annotsOf(tabId);
   const drawn = await flattenAnnots(bytes, annots);
   const values = formValuesOf(tabId);
