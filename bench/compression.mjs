@@ -15,6 +15,7 @@ import { promisify } from 'node:util';
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { PDFDocument } from '../tests/e2e/lib/pdflib.mjs';
 import { answer, userOf } from '../tests/e2e/lib/ui.mjs';
+import { patientWait } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PAGES = 30;
@@ -40,21 +41,6 @@ async function photoSet(dir) {
   }
   for (const photo of photos) rmSync(photo);
   return doc.save();
-}
-
-// A busy machine can hold the page's thread or the driver's reply for longer than one WebDriver call waits, so
-// every wait here polls with short calls and takes a failed call as "not yet".
-async function patientWait(app, predicateScript, timeoutMs = 600000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      if (await app.session.execute(predicateScript)) return;
-    } catch (error) {
-      if (Date.now() > end) throw error;
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for: ${predicateScript}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
 }
 
 // Every page drawn at 100 dpi as raw RGB, in page order.

@@ -6,12 +6,13 @@
 //     dbus-run-session -- node bench/viewer.mjs
 // The reference viewer is put into the running page through WebDriver, so nothing of it ships.
 
-import { readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 
 import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
+import { webProcessRss } from './windowMeasures.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { PDFDocument, rgb, StandardFonts } = require('@cantoo/pdf-lib');
@@ -36,27 +37,6 @@ async function drawingSet(pages) {
     page.drawText(`SHEET A-${String(i).padStart(3, '0')}  FLOOR PLAN LEVEL ${i}`, { x: 2210, y: 120, size: 14, font });
   }
   return doc.save();
-}
-
-// Resident memory of the web processes below the driver (the page, its renderer and its worker live there).
-function webProcessRss(root) {
-  let total = 0;
-  const queue = [root];
-  while (queue.length > 0) {
-    const pid = queue.shift();
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess')) {
-        total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
-      }
-      for (const task of readdirSync(`/proc/${pid}/task`)) {
-        const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
-        if (children) queue.push(...children.split(/\s+/).map(Number));
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
 }
 
 // In the page: resolves with the time from the first sign of the open (a tab, or the reference viewer's start) to

@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { cameraJpeg } from './lib/photos.mjs';
-import { answer, pause, typeInto, userOf, windowGone } from './lib/ui.mjs';
+import { answer, chooseEveryFile, pause, typeInto, userOf } from './lib/ui.mjs';
 
 const DIALOG = '[role=dialog]';
 const button = (label) =>
@@ -92,27 +92,9 @@ describe('photo reports in the real window', () => {
   let app;
   let user;
 
-  // Picks every file of the folder in the chooser: into the folder through the location field, then all of it.
-  // A busy machine may drop a key while the chooser is still settling: the steps are tried again then.
   const chooseFolder = async () => {
     await user.state(`${button('Add photos')}.click(); document.activeElement.blur()`);
-    await answer('Add photos');
-    await pause(700);
-    for (let attempt = 1; ; attempt++) {
-      await answer('Add photos', 'ctrl+l', { type: `${folder}/` });
-      await pause(1000);
-      await answer('Add photos', 'Return');
-      await pause(1500);
-      await answer('Add photos', 'ctrl+a');
-      await pause(500);
-      await answer('Add photos', 'Return');
-      try {
-        await windowGone('Add photos', 4000);
-        return;
-      } catch (error) {
-        if (attempt === 3) throw error;
-      }
-    }
+    await chooseEveryFile('Add photos', folder);
   };
   const openDialog = async () => {
     await user.click('button[aria-label="Photos"]');

@@ -38,6 +38,29 @@ export async function choose(title, path) {
   await answer(title, 'Return');
 }
 
+// Picks every file of the folder in the multiple-file chooser with this title: into the folder through the
+// location field, then all of its list. A busy machine may drop a key while the chooser settles: the steps are
+// tried again then. The folder's names must share no start, or the field completes it to a file.
+export async function chooseEveryFile(title, folder) {
+  await answer(title);
+  await pause(700);
+  for (let attempt = 1; ; attempt++) {
+    await answer(title, 'ctrl+l', { type: `${folder}/` });
+    await pause(1000);
+    await answer(title, 'Return');
+    await pause(1500);
+    await answer(title, 'ctrl+a');
+    await pause(500);
+    await answer(title, 'Return');
+    try {
+      await windowGone(title, 4000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 export async function userOf(app) {
   const main = await windowId('Korvenast');
   const state = (script) => app.session.execute(script);

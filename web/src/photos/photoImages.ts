@@ -4,6 +4,8 @@ import { readFileBytes } from '../native';
 
 export const CAPTION_LONG_SIDE = 800;
 export const PAIRING_LONG_SIDE = 384;
+// Twice the list's 56 px, for screens of two device pixels to one.
+const THUMBNAIL_LONG_SIDE = 112;
 const JPEG_QUALITY = 0.8;
 
 export interface ImageBlock {
@@ -21,11 +23,13 @@ export function scaledSize(width: number, height: number, longSide: number): [nu
   return [Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))];
 }
 
-export async function downscaleToJpegBase64(
+/** Draws the decoded picture smaller on a canvas for `encode`; the picture and the canvas are released after. */
+async function onScaledCanvas<T>(
   bytes: Uint8Array,
   mime: string,
   longSide: number,
-): Promise<string> {
+  encode: (canvas: HTMLCanvasElement) => T | Promise<T>,
+): Promise<T> {
   const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: mime }));
   const canvas = document.createElement('canvas');
   try {
@@ -33,14 +37,47 @@ export async function downscaleToJpegBase64(
     const context = canvas.getContext('2d');
     if (!context) throw new Error('no canvas context');
     context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
-    const url = canvas.toDataURL('image/jpeg', JPEG_QUALITY);
-    return url.slice(url.indexOf(',') + 1);
+    return await encode(canvas);
   } finally {
     bitmap.close();
     // A zero-sized canvas gives its pixels back at once.
     canvas.width = 0;
     canvas.height = 0;
   }
+}
+
+export function downscaleToJpegBase64(
+  bytes: Uint8Array,
+  mime: string,
+  longSide: number,
+): Promise<string> {
+  return onScaledCanvas(bytes, mime, longSide, (canvas) => {
+    const url = canvas.toDataURL('image/jpeg', JPEG_QUALITY);
+    return url.slice(url.indexOf(',') + 1);
+  });
+}
+
+/**
+ * An object URL of a small JPEG of the photo, for lists: a list of full-size pictures would keep
+ * every one decoded once it has been shown.
+ */
+export function thumbnailUrl(jpeg: Uint8Array): Promise<string> {
+  return onScaledCanvas(
+    jpeg,
+    'image/jpeg',
+    THUMBNAIL_LONG_SIDE,
+    (canvas) =>
+      new Promise<string>((resolve, reject) =>
+        canvas.toBlob(
+          (blob) =>
+            blob
+              ? resolve(URL.createObjectURL(blob))
+              : reject(new Error('thumbnail: encode failed')),
+          'image/jpeg',
+          JPEG_QUALITY,
+        ),
+      ),
+  );
 }
 
 export function imageBlock(jpegBase64: string): ImageBlock {

@@ -2,6 +2,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeIpc, settle } from '../native/fakeIpc';
 import { importPhotos, photoMeta, ReportSession } from './photoImport';
 
+// The web view draws the thumbnails; Node has no canvas.
+vi.mock('./photoImages', () => ({ thumbnailUrl: () => Promise.resolve('blob:thumbnail') }));
+
 afterEach(() => vi.unstubAllGlobals());
 
 const HEIC_ERROR =

@@ -4,6 +4,7 @@
 import { errorText } from '../document/names';
 import { cleanupJob, invoke, newJobId, readFileBytes } from '../native';
 import { localExifTime, type PhotoExif } from './exif';
+import { thumbnailUrl } from './photoImages';
 import type { ReportPhoto } from './report';
 
 /** What the host's import answers. */
@@ -19,7 +20,7 @@ export interface DialogPhoto extends ReportPhoto {
   id: string;
   fileName: string;
   jpegPath: string;
-  /** An object URL of the bytes, revoked when the photo leaves the list. */
+  /** An object URL of a small copy, revoked when the photo leaves the list. */
   thumbUrl: string;
 }
 
@@ -66,7 +67,7 @@ async function importOne(jobId: string, path: string, index: number): Promise<Di
     gps: imported.gps,
     fileName: fileNameOf(path),
     jpegPath: imported.jpegPath,
-    thumbUrl: URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'image/jpeg' })),
+    thumbUrl: await thumbnailUrl(bytes),
   };
 }
 

@@ -1,0 +1,118 @@
+// Prints photo-report figures for the real window under Xvfb with 200 phone photos (12 MP JPEGs with EXIF dates,
+// places and orientations): the import through the dialog (several at a time) beside the same command called one
+// after another, the web process's memory while the dialog lists the photos, and the report's build time and size
+// against the photos'.
+// Run after an automation build:
+//   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
+//     dbus-run-session -- node bench/photo-report.mjs
+
+import { execFile } from 'node:child_process';
+import { availableParallelism } from 'node:os';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
+import { exifApp1 } from '../tests/e2e/lib/photos.mjs';
+import { answer, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
+import { patientWait, webProcessRss } from './windowMeasures.mjs';
+
+const run = promisify(execFile);
+const PHOTOS = 200;
+const SCENES = 8;
+const SERIAL_SAMPLE = 24;
+
+// Eight distinct 4000 × 3000 scenes, each copied with its own EXIF block: the decoding work is the same per file.
+async function phonePhotos(folder) {
+  mkdirSync(folder, { recursive: true });
+  const scenes = Array.from({ length: SCENES }, (_, i) => join(folder, `scene-${i}.jpg`));
+  for (let i = 0; i < SCENES; i += availableParallelism()) {
+    await Promise.all(scenes.slice(i, i + availableParallelism()).map((scene, k) =>
+      run('convert', ['-size', '4000x3000', '-seed', String(i + k + 1), 'plasma:fractal', '-quality', '88', scene])));
+  }
+  const bytes = scenes.map((scene) => readFileSync(scene));
+  for (const scene of scenes) rmSync(scene);
+  let total = 0;
+  for (let i = 0; i < PHOTOS; i++) {
+    const jpeg = bytes[i % SCENES];
+    const minute = String(i % 60).padStart(2, '0');
+    const exif = exifApp1({
+      orientation: i % 5 === 0 ? 6 : 1,
+      dateTimeOriginal: `2024:05:17 ${String(8 + Math.floor(i / 60)).padStart(2, '0')}:${minute}:00`,
+      gps: { lat: 45.52 + i * 0.0001, lon: -122.68 },
+    });
+    const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
+    // Names with no common start, so the chooser's location field completes none of them.
+    writeFileSync(join(folder, `${String(i).padStart(3, '0')}.jpg`), photo);
+    total += photo.length;
+  }
+  return total;
+}
+
+const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+const DIALOG = '[role=dialog]';
+const button = (label) =>
+  `[...document.querySelectorAll('${DIALOG} button')].find((b) => b.textContent.trim().startsWith(${JSON.stringify(label)}))`;
+const rows = `document.querySelectorAll('[data-photo-row]').length`;
+const idle = `!document.querySelector('[data-report-status]')`;
+
+const profile = makeProfile();
+const folder = join(profile.home, 'Phone photos');
+console.log(`making ${PHOTOS} photos of 4000 × 3000 with EXIF…`);
+const photosBytes = await phonePhotos(folder);
+const app = await RunningApp.start({ profile });
+try {
+  const user = await userOf(app);
+  const idleRss = webProcessRss(app.driver.pid);
+
+  // The same command one after another, through the page's channel, on a sample.
+  const names = readdirSync(folder).sort();
+  const serialStart = performance.now();
+  for (let i = 0; i < SERIAL_SAMPLE; i++) {
+    const reply = await app.invoke('import_photo', { jobId: 'job-bench-serial', path: join(folder, names[i]), index: i });
+    if (!reply.ok) throw new Error(reply.error);
+  }
+  const serialRate = SERIAL_SAMPLE / ((performance.now() - serialStart) / 1000);
+  await app.invoke('job_cleanup', { jobId: 'job-bench-serial' });
+
+  await user.click('button[aria-label="Photos"]');
+  await patientWait(app, `return !!document.querySelector('${DIALOG} input[placeholder="Report title"]')`);
+  await user.state(`${button('Add photos')}.click(); document.activeElement.blur()`);
+  await chooseEveryFile('Add photos', folder);
+  const importStart = performance.now();
+  await patientWait(app, `return ${rows} === ${PHOTOS} && ${idle}`);
+  const importSeconds = (performance.now() - importStart) / 1000;
+  await user.shot('bench-photo-report-list');
+  await pause(1500);
+  const listedRss = webProcessRss(app.driver.pid);
+  // Every thumbnail passes through view once.
+  for (let top = 0; ; top += 300) {
+    const more = await user.state(`const list = document.querySelector('[data-photo-list]'); list.scrollTop = ${top};
+                                   return list.scrollTop + list.clientHeight < list.scrollHeight;`);
+    await pause(60);
+    if (!more) break;
+  }
+  await pause(1500);
+  const scrolledRss = webProcessRss(app.driver.pid);
+  const jobFolder = join(profile.runtimeDir, 'korvenast-jobs', readdirSync(join(profile.runtimeDir, 'korvenast-jobs'))[0]);
+  const importedBytes = readdirSync(jobFolder).reduce((sum, name) => sum + statSync(join(jobFolder, name)).size, 0);
+
+  const buildStart = performance.now();
+  await user.state(`${button('Build report')}.click()`);
+  await patientWait(app, `return !document.querySelector('${DIALOG}') && !!document.querySelector('.pdf-page canvas')`);
+  const buildSeconds = (performance.now() - buildStart) / 1000;
+  const report = join(profile.home, 'report.pdf');
+  await user.mouse(['key', 'ctrl+shift+s']);
+  await answer('Save As', 'ctrl+a', { type: report }, 'Return');
+  await patientWait(app, `return document.querySelector('[role=status]')?.textContent === 'Saved report.pdf'`);
+  const reportBytes = statSync(report).size;
+  const { stdout: info } = await run('pdfinfo', [report]);
+
+  console.log(`photos: ${PHOTOS} of 4000 × 3000, ${mib(photosBytes)} in all; copies after import ${mib(importedBytes)}`);
+  console.log(`import, one after another (${SERIAL_SAMPLE} photos):  ${serialRate.toFixed(2)} photos/s`);
+  console.log(`import through the dialog (${PHOTOS}, 4 at a time): ${(PHOTOS / importSeconds).toFixed(2)} photos/s (${importSeconds.toFixed(1)} s) on ${availableParallelism()} cores`);
+  console.log(`web process memory: idle ${mib(idleRss)}, ${PHOTOS} listed ${mib(listedRss)}, after scrolling every thumbnail through view ${mib(scrolledRss)}`);
+  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s; ${/Pages:\s+(\d+)/.exec(info)[1]} pages, ${mib(reportBytes)} (${((reportBytes / photosBytes) * 100).toFixed(1)} % of the photos, ${((reportBytes / importedBytes) * 100).toFixed(1)} % of the imported copies)`);
+} finally {
+  await app.stop();
+}

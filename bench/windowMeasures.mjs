@@ -1,0 +1,39 @@
+// What the benchmarks of the real window share: waits that outlast a busy machine, and the web process's memory.
+
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+
+// Resident memory of the web processes below the driver (the page, its renderer and its worker live there).
+export function webProcessRss(root) {
+  let total = 0;
+  const queue = [root];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess')) {
+        total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
+      }
+      for (const task of readdirSync(`/proc/${pid}/task`)) {
+        const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+        if (children) queue.push(...children.split(/\s+/).map(Number));
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+// A busy machine can hold the page's thread or the driver's reply for longer than one WebDriver call waits, so
+// every wait here polls with short calls and takes a failed call as "not yet".
+export async function patientWait(app, predicateScript, timeoutMs = 600000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      if (await app.session.execute(predicateScript)) return;
+    } catch (error) {
+      if (Date.now() > end) throw error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for: ${predicateScript}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
