@@ -82,6 +82,8 @@ try {
   const importStart = performance.now();
   await patientWait(app, `return ${rows} === ${PHOTOS} && ${idle}`);
   const importSeconds = (performance.now() - importStart) / 1000;
+  console.log(`import, one after another (${SERIAL_SAMPLE} photos):  ${serialRate.toFixed(2)} photos/s`);
+  console.log(`import through the dialog (${PHOTOS}, 4 at a time): ${(PHOTOS / importSeconds).toFixed(2)} photos/s (${importSeconds.toFixed(1)} s) on ${availableParallelism()} cores`);
   await user.shot('bench-photo-report-list');
   await pause(1500);
   const listedRss = webProcessRss(app.driver.pid);
@@ -94,6 +96,7 @@ try {
   }
   await pause(1500);
   const scrolledRss = webProcessRss(app.driver.pid);
+  console.log(`web process memory: idle ${mib(idleRss)}, ${PHOTOS} listed ${mib(listedRss)}, after scrolling every thumbnail through view ${mib(scrolledRss)}`);
   const jobFolder = join(profile.runtimeDir, 'korvenast-jobs', readdirSync(join(profile.runtimeDir, 'korvenast-jobs'))[0]);
   const importedBytes = readdirSync(jobFolder).reduce((sum, name) => sum + statSync(join(jobFolder, name)).size, 0);
 
@@ -101,6 +104,7 @@ try {
   await user.state(`${button('Build report')}.click()`);
   await patientWait(app, `return !document.querySelector('${DIALOG}') && !!document.querySelector('.pdf-page canvas')`);
   const buildSeconds = (performance.now() - buildStart) / 1000;
+  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s`);
   const report = join(profile.home, 'report.pdf');
   await user.mouse(['key', 'ctrl+shift+s']);
   await answer('Save As', 'ctrl+a', { type: report }, 'Return');
@@ -109,10 +113,7 @@ try {
   const { stdout: info } = await run('pdfinfo', [report]);
 
   console.log(`photos: ${PHOTOS} of 4000 × 3000, ${mib(photosBytes)} in all; copies after import ${mib(importedBytes)}`);
-  console.log(`import, one after another (${SERIAL_SAMPLE} photos):  ${serialRate.toFixed(2)} photos/s`);
-  console.log(`import through the dialog (${PHOTOS}, 4 at a time): ${(PHOTOS / importSeconds).toFixed(2)} photos/s (${importSeconds.toFixed(1)} s) on ${availableParallelism()} cores`);
-  console.log(`web process memory: idle ${mib(idleRss)}, ${PHOTOS} listed ${mib(listedRss)}, after scrolling every thumbnail through view ${mib(scrolledRss)}`);
-  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s; ${/Pages:\s+(\d+)/.exec(info)[1]} pages, ${mib(reportBytes)} (${((reportBytes / photosBytes) * 100).toFixed(1)} % of the photos, ${((reportBytes / importedBytes) * 100).toFixed(1)} % of the imported copies)`);
+  console.log(`report: ${/Pages:\s+(\d+)/.exec(info)[1]} pages, ${mib(reportBytes)} (${((reportBytes / photosBytes) * 100).toFixed(1)} % of the photos, ${((reportBytes / importedBytes) * 100).toFixed(1)} % of the imported copies)`);
 } finally {
   await app.stop();
 }
