@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { click, CONTROL, drag, press, SHIFT, windowPoint } from './lib/gestures.mjs';
+import { click, CONTROL, doubleClick, drag, press, SHIFT, windowPoint } from './lib/gestures.mjs';
 import { makePdf } from './lib/pdfs.mjs';
 import { answer, pause, userOf } from './lib/ui.mjs';
 
@@ -124,11 +124,7 @@ describe('drawing tools and the markup side panel', () => {
     await user.waitFor(`return !!document.querySelector('.draw-hint')`);
     await click(app, await at(2, 420, 300));
     await click(app, await at(2, 420, 380));
-    const end = await at(2, 520, 380);
-    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', duration: 0, x: end.x, y: end.y, origin: 'viewport' },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await doubleClick(app, await at(2, 520, 380));
     await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
     await user.mouse(['type', 'haul route'], ['key', 'Return']);
     await user.waitFor(`return ${lastGroup(2)}.textContent === 'HAUL ROUTE'`);
@@ -191,11 +187,7 @@ describe('drawing tools and the markup side panel', () => {
   it('recalibrates in metres from the scale line, and the measurements follow', async () => {
     await press(app, '\uE00C');
     await user.waitFor(`return document.querySelector(${JSON.stringify(tool('select'))}).getAttribute('aria-pressed') === 'true'`);
-    const line = await at(2, 140, 640);
-    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', duration: 0, x: line.x, y: line.y, origin: 'viewport' },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await doubleClick(app, await at(2, 140, 640));
     await user.waitFor(`return document.querySelector('input[aria-label="Real length"]')?.value === '50'`);
     await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'm').click()`);
     await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Set scale').click()`);
@@ -204,11 +196,7 @@ describe('drawing tools and the markup side panel', () => {
     assert.ok(texts.some((t) => t.includes('scale: 50 m')), 'the scale line reads metres');
     assert.ok(texts.filter((t) => t.includes('~ 25 m')).length >= 2, 'the measurement and the ledger read 25 m');
     // Its label is typed on its pill and kept trimmed, in the case typed.
-    const pill = await at(2, 150, 680);
-    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', duration: 0, x: pill.x, y: pill.y, origin: 'viewport' },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await doubleClick(app, await at(2, 150, 680));
     await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
     await user.mouse(['type', '  North fence '], ['key', 'Return']);
     await user.waitFor(`return [...document.querySelectorAll('.pdf-page[data-page-number="2"] [data-annot-id]')].some((g) => g.textContent.includes('North fence'))`);

@@ -76,3 +76,21 @@ export function press(app, value, modifiers = []) {
   ]);
 }
 
+
+/** Two clicks at one window point, close enough in time to make a double-click. */
+export function doubleClick(app, at) {
+  return app.session.actions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, x: at.x, y: at.y, origin: 'viewport' },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
+  ]);
+}
