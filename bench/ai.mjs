@@ -17,6 +17,7 @@ import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { startKeyring } from '../tests/e2e/lib/keyring.mjs';
 import { userOf } from '../tests/e2e/lib/ui.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
+import { percentile } from './windowMeasures.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
 const { PDFDocument, rgb, StandardFonts } = require('@cantoo/pdf-lib');
@@ -167,7 +168,6 @@ function latencies({ arrivals, frames }) {
   return result.sort((a, b) => a - b);
 }
 
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const mib = (chars) => `${(chars / 1024 / 1024).toFixed(1)} MiB`;
 
 const profile = makeProfile();

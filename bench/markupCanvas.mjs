@@ -14,6 +14,7 @@ import { CONTROL, drag, press, windowPoint } from '../tests/e2e/lib/gestures.mjs
 import { makePdf, withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { userOf } from '../tests/e2e/lib/ui.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
+import { percentile } from './windowMeasures.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 3);
 const SCROLL_MS = Number(process.env.SCROLL_MS ?? 15000);
@@ -57,10 +58,6 @@ const FRAME_GAPS_START = `
   requestAnimationFrame(tick);`;
 const FRAME_GAPS_READ = `const gaps = window.__gaps; window.__gaps = null; return gaps;`;
 
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] ?? 0;
-};
 
 async function densePage(dir) {
   const file = join(dir, 'Dense page.pdf');
@@ -94,7 +91,7 @@ async function densePage(dir) {
     await press(app, 'b', [CONTROL]);
     await user.waitFor(`return !document.querySelector('[data-thumbnail]')`);
     const gapsNoThumbs = await dragOnce(199, 288);
-    console.log(`  without thumbnails: frame p95 ${percentile(gapsNoThumbs, 95).toFixed(1)} ms`);
+    console.log(`  without thumbnails: frame p95 ${percentile(gapsNoThumbs, 0.95).toFixed(1)} ms`);
     return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps };
   } finally {
     await app.stop();
@@ -125,13 +122,13 @@ for (let run = 1; run <= RUNS; run++) {
   dragGaps.push(...dense.gaps);
   // Interleaved, so the machine's load falls on both alike.
   for (const perPage of [0, 50]) scrolls[perPage].push(await scrollSet(dir, perPage));
-  console.log(`run ${run}: overlay ${dense.overlayMs.toFixed(0)} ms, drag p95 ${percentile(dense.gaps, 95).toFixed(1)} ms`);
+  console.log(`run ${run}: overlay ${dense.overlayMs.toFixed(0)} ms, drag p95 ${percentile(dense.gaps, 0.95).toFixed(1)} ms`);
 }
-const median = (values) => percentile(values, 50);
-const over16 = dragGaps.filter((gap) => gap > 16.7 * 1.5).length;
+const median = (values) => percentile(values, 0.5);
+const slow = dragGaps.filter((gap) => gap > 25).length;
 console.log(`1,000 markups on a page: overlay drawn ${median(overlay).toFixed(0)} ms after the page (median of ${RUNS})`);
-console.log(`dragging one of them: frame p95 ${percentile(dragGaps, 95).toFixed(1)} ms, longest ` +
-  `${Math.max(...dragGaps).toFixed(1)} ms, ${over16} of ${dragGaps.length} frames over 25 ms`);
+console.log(`dragging one of them: frame p95 ${percentile(dragGaps, 0.95).toFixed(1)} ms, longest ` +
+  `${Math.max(...dragGaps).toFixed(1)} ms, ${slow} of ${dragGaps.length} frames over 25 ms`);
 for (const perPage of [0, 50]) {
   const dropped = scrolls[perPage].map((s) => s.dropped);
   const longest = scrolls[perPage].map((s) => s.longest);

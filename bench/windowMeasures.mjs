@@ -37,3 +37,9 @@ export async function patientWait(app, predicateScript, timeoutMs = 600000) {
     await new Promise((r) => setTimeout(r, 250));
   }
 }
+
+// The value below which the given fraction of the values lies (0.5 the median, 0.95 the 95th percentile).
+export function percentile(values, fraction) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))];
+}
