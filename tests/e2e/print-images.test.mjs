@@ -90,10 +90,16 @@ describe('printing', () => {
     await user.click('button[title="Print (Ctrl+P)"]');
     // Busy from the click on: a second press cannot start another print.
     assert.equal(await user.state(`return ${printButton}.disabled && !!${printButton}.querySelector('.animate-spin')`), true);
-    // The only printer here writes a PDF file into the home folder.
-    await answer('Print', 'Down');
-    await screenshotOfScreen('print-dialog-printer');
-    await xdotool(['key', 'Return']);
+    // The only printer here writes a PDF file into the home folder. Its backend may list it a moment after the
+    // dialog shows, and Return does nothing until a printer is chosen: try again while the dialog stays.
+    await windowId('Print');
+    for (let attempt = 1; (await visibleWindows('Print')).length > 0; attempt++) {
+      assert.ok(attempt <= 10, 'the print dialog never took the printer');
+      await answer('Print', 'Down');
+      if (attempt === 1) await screenshotOfScreen('print-dialog-printer');
+      await xdotool(['key', 'Return']);
+      await pause(1500);
+    }
     const output = join(app.profile.home, 'output.pdf');
     await waitForFile(output);
     await pause(500);

@@ -195,7 +195,11 @@ TEST(InstanceHandover, RefusesOtherUsers) {
     char byte;
     if (::read(go[0], &byte, 1) != 1 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
     const bool handed = hand_over(socket, Handover{{"prog", "x.pdf"}, "/"});  // the listener is root's
-    send_raw(socket, encode_handover(Handover{{"prog", "forged.pdf"}, "/"}));
+    // The listener may hang up before the bytes are out: only where they land matters.
+    const int fd = connect_silently(socket);
+    const std::string forged = encode_handover(Handover{{"prog", "forged.pdf"}, "/"});
+    (void)::send(fd, forged.data(), forged.size(), MSG_NOSIGNAL);
+    ::close(fd);
     ::_exit(handed ? 1 : 0);
   }
   Inbox inbox;
