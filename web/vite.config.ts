@@ -48,6 +48,7 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts'],
+    setupFiles: ['src/testing/inlineWriter.ts'],
     restoreMocks: true,
     unstubGlobals: true,
     // Round trips through real PDF tools take seconds on a small, busy machine; this only guards against hangs.

@@ -42,6 +42,37 @@ async function ensureFontkit(doc: PDFDocument): Promise<void> {
   fontkitRegistered.add(doc);
 }
 
+/** The Windows font files the text markups use, each once. */
+export function windowsFontFiles(annots: readonly Annot[]): string[] {
+  const files = new Set<string>();
+  for (const annot of annots) {
+    if (!TEXT_TYPES.has(annot.type) || !('fontSize' in annot)) continue;
+    const file = windowsFontFile(annot.fontFamily, annot.bold, annot.italic);
+    if (file) files.add(file);
+  }
+  return [...files];
+}
+
+/**
+ * The bytes of those files, read here for a writer that cannot read them
+ * itself; a file that cannot be read is left out, and falls back when embedded.
+ */
+export async function readWindowsFonts(
+  annots: readonly Annot[],
+): Promise<Record<string, Uint8Array>> {
+  const loader = windowsFontLoader();
+  const fonts: Record<string, Uint8Array> = {};
+  if (!loader) return fonts;
+  for (const file of windowsFontFiles(annots)) {
+    try {
+      fonts[file] = await loader(file);
+    } catch (error) {
+      console.error(`Could not read font ${file}`, error);
+    }
+  }
+  return fonts;
+}
+
 export async function embedFonts(doc: PDFDocument, annots: readonly Annot[]): Promise<FontSet> {
   const standard = new Map<string, PDFFont>();
   for (const [key, name] of Object.entries(STANDARD_FONTS)) {
@@ -49,14 +80,9 @@ export async function embedFonts(doc: PDFDocument, annots: readonly Annot[]): Pr
   }
 
   const windows = new Map<string, PDFFont>();
-  const tried = new Set<string>();
   const loader = windowsFontLoader();
   if (loader) {
-    for (const annot of annots) {
-      if (!TEXT_TYPES.has(annot.type) || !('fontSize' in annot)) continue;
-      const file = windowsFontFile(annot.fontFamily, annot.bold, annot.italic);
-      if (!file || tried.has(file)) continue;
-      tried.add(file);
+    for (const file of windowsFontFiles(annots)) {
       try {
         const bytes = await loader(file);
         await ensureFontkit(doc);

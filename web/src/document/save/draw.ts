@@ -4,7 +4,9 @@
 import { PDFDocument, type PDFImage, type PDFPage } from '@cantoo/pdf-lib';
 import { embedFonts, type FontSet } from '../../fonts/embedFonts';
 import { drawAnnotPdf, type Annot } from '../../markup';
-import { removeBuiltFields, writeFormFields } from '../forms/formWriter';
+import type { FormValue } from '../../stores/docStore';
+import { applyFormValues } from '../forms/formValues';
+import { removeBuiltFields, valuesForBuiltFields, writeFormFields } from '../forms/formWriter';
 import { pagePainter } from './pdfPainter';
 import { pruneUnreferenced } from './prune';
 import { removeSidecar, stripNativeAnnots } from './sidecar';
@@ -68,4 +70,17 @@ export async function flattenAnnots(
   removeSidecar(doc);
   await pruneUnreferenced(doc);
   return doc.save(SAVE_OPTIONS);
+}
+
+/** A flattened copy: the markups drawn into the pages and the typed form values filled in. */
+export async function flattenedBytes(
+  bytes: Uint8Array,
+  annots: readonly Annot[],
+  values: Readonly<Record<string, FormValue>>,
+): Promise<Uint8Array> {
+  const drawn = await flattenAnnots(bytes, annots);
+  return applyFormValues(
+    drawn,
+    Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
+  );
 }

@@ -3,7 +3,9 @@
 // form fields, drop what nothing refers to, serialise.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { removeBuiltFields, writeFormFields } from '../forms/formWriter';
+import type { FormValue } from '../../stores/docStore';
+import { applyFormValues } from '../forms/formValues';
+import { removeBuiltFields, valuesForBuiltFields, writeFormFields } from '../forms/formWriter';
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
@@ -41,4 +43,16 @@ export async function embedAnnots(
   }
   await pruneUnreferenced(doc);
   return doc.save(SAVE_OPTIONS);
+}
+
+/** The bytes Save writes: the markups embedded, then the typed form values filled in. */
+export async function savedBytes(
+  bytes: Uint8Array,
+  annots: readonly Annot[],
+  formValues: Readonly<Record<string, FormValue>>,
+  options: EmbedOptions = {},
+): Promise<Uint8Array> {
+  const saved = await embedAnnots(bytes, annots, options);
+  if (Object.keys(formValues).length === 0) return saved;
+  return applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
 }

@@ -186,7 +186,14 @@ describe('Save As and Flatten & Save As', () => {
 
 describe('saved markups on open', () => {
   async function fileWithMarkups(annots: readonly Annot[]): Promise<Uint8Array> {
-    const tabId = await openWith(await makePdf({ pages: [[612, 792], [612, 792]] }));
+    const tabId = await openWith(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    );
     addMarkups(tabId, annots);
     await saveDoc(tabId);
     resetStores();

@@ -15,11 +15,10 @@ import {
   patchDocEntry,
   recordSavedGraph,
 } from '../registry';
+import { readWindowsFonts } from '../../fonts/embedFonts';
 import { restoreUnderWay } from '../restoreMarkups';
-import { embedAnnots } from './embedAnnots';
-import { flattenAnnots } from './draw';
-import { applyFormValues } from '../forms/formValues';
-import { valuesForBuiltFields } from '../forms/formWriter';
+import { runWriter } from '../writer/client';
+import { buffersOf } from '../writer/protocol';
 
 const PDF_FILTERS = [{ name: 'PDF document', extensions: ['pdf'] }];
 
@@ -47,10 +46,13 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const formValues = formValuesOf(tabId);
   const graph = currentGraph(tabId);
   const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
-  let saved = await embedAnnots(bytes, annots, { keepOldSidecar });
-  if (Object.keys(formValues).length > 0) {
-    saved = await applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
-  }
+  const fonts = await readWindowsFonts(annots);
+  const copy = bytes.slice();
+  const saved = await runWriter(
+    'save',
+    { bytes: copy, annots, formValues, keepOldSidecar, fonts },
+    buffersOf([copy, fonts]),
+  );
   return { bytes: saved, annots, formValues, graph };
 }
 
@@ -146,11 +148,12 @@ export function flattenedName(name: string): string {
 /** The bytes with the tab's markups drawn into the pages and its typed form values filled in. */
 export async function drawnBytes(tabId: string, bytes: Uint8Array): Promise<Uint8Array> {
   const annots = annotsOf(tabId);
-  const drawn = await flattenAnnots(bytes, annots);
-  const values = formValuesOf(tabId);
-  return applyFormValues(
-    drawn,
-    Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
+  const fonts = await readWindowsFonts(annots);
+  const copy = bytes.slice();
+  return runWriter(
+    'flatten',
+    { bytes: copy, annots, formValues: formValuesOf(tabId), fonts },
+    buffersOf([copy, fonts]),
   );
 }
 

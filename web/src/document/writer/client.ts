@@ -1,0 +1,68 @@
+// The page's way to its PDF writer worker: one module worker per window,
+// started on the first write. Bytes go over as transfers; callers hand over
+// copies, so the registry's bytes stay whole until a result is committed.
+
+import type { WriterOp } from './ops';
+import type { WriterArgs, WriterReply, WriterRequest, WriterResult } from './protocol';
+import { spawnWriter } from './spawn';
+
+interface Pending {
+  resolve: (value: unknown) => void;
+  reject: (error: Error) => void;
+  onProgress?: (done: number, total: number) => void;
+}
+
+export const WRITER_STOPPED = 'The PDF writer stopped unexpectedly';
+
+let worker: Worker | null = null;
+let nextId = 0;
+const pending = new Map<number, Pending>();
+
+function failAll(message: string): void {
+  for (const each of pending.values()) each.reject(new Error(message));
+  pending.clear();
+}
+
+function writer(): Worker {
+  if (worker) return worker;
+  const started = spawnWriter();
+  started.onmessage = ({ data }: MessageEvent<WriterReply>) => {
+    const waiting = pending.get(data.id);
+    if (!waiting) return;
+    if (data.kind === 'progress') {
+      waiting.onProgress?.(data.done, data.total);
+      return;
+    }
+    pending.delete(data.id);
+    if (data.kind === 'done') waiting.resolve(data.result);
+    else waiting.reject(new Error(data.message));
+  };
+  started.onerror = (event) => {
+    // The next write starts a fresh worker.
+    started.terminate();
+    if (worker === started) worker = null;
+    failAll(event.message || WRITER_STOPPED);
+  };
+  worker = started;
+  return started;
+}
+
+/** Runs one write in the worker; `transfer` lists buffers the caller gives away. */
+export function runWriter<K extends WriterOp>(
+  op: K,
+  args: WriterArgs<K>,
+  transfer: Transferable[] = [],
+  onProgress?: (done: number, total: number) => void,
+): Promise<WriterResult<K>> {
+  const target = writer();
+  const id = nextId++;
+  return new Promise<WriterResult<K>>((resolve, reject) => {
+    pending.set(id, {
+      resolve: resolve as (value: unknown) => void,
+      reject,
+      ...(onProgress ? { onProgress } : {}),
+    });
+    const request: WriterRequest<K> = { id, op, args };
+    target.postMessage(request, transfer);
+  });
+}

@@ -1,0 +1,31 @@
+// The messages between the page and its writer worker.
+
+import type { WriterOp, WriterOps } from './ops';
+
+export type WriterArgs<K extends WriterOp> = Parameters<WriterOps[K]>[0];
+export type WriterResult<K extends WriterOp> = Awaited<ReturnType<WriterOps[K]>>;
+
+export interface WriterRequest<K extends WriterOp = WriterOp> {
+  id: number;
+  op: K;
+  args: WriterArgs<K>;
+}
+
+export type WriterReply =
+  | { id: number; kind: 'done'; result: unknown }
+  | { id: number; kind: 'progress'; done: number; total: number }
+  | { id: number; kind: 'failed'; message: string };
+
+/** The buffers of the byte arrays in a result, handed over rather than copied. */
+export function buffersOf(value: unknown): ArrayBuffer[] {
+  const found = new Set<ArrayBuffer>();
+  const visit = (item: unknown, depth: number) => {
+    if (item instanceof Uint8Array) {
+      if (item.buffer instanceof ArrayBuffer) found.add(item.buffer);
+    } else if (depth < 3 && item !== null && typeof item === 'object') {
+      for (const each of Array.isArray(item) ? item : Object.values(item)) visit(each, depth + 1);
+    }
+  };
+  visit(value, 0);
+  return [...found];
+}

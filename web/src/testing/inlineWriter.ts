@@ -1,0 +1,28 @@
+// Node has no web workers: the tests run the PDF writer's server in-process
+// behind a stand-in with the same messages. Messages are structured-cloned
+// with their transfers, so a buffer handed over is detached as in a browser.
+
+import { vi } from 'vitest';
+import { writerServer } from '../document/writer/serve';
+import type { WriterReply, WriterRequest } from '../document/writer/protocol';
+
+export class InlineWriterWorker {
+  onmessage: ((event: MessageEvent<WriterReply>) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  private readonly serve = writerServer((reply, transfer) => {
+    const data = structuredClone(reply, { transfer });
+    queueMicrotask(() => this.onmessage?.({ data } as MessageEvent<WriterReply>));
+  });
+
+  postMessage(request: WriterRequest, transfer: Transferable[] = []): void {
+    this.serve(structuredClone(request, { transfer }));
+  }
+
+  terminate(): void {
+    this.onmessage = null;
+  }
+}
+
+vi.mock('../document/writer/spawn', () => ({
+  spawnWriter: () => new InlineWriterWorker() as unknown as Worker,
+}));
