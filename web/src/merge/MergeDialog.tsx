@@ -8,7 +8,13 @@ import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { loadMergeSource, mergeParts, tabOfPath, type MergeSource } from './mergeDocuments';
+import {
+  loadMergeSource,
+  mergeParts,
+  releaseMergeSources,
+  tabOfPath,
+  type MergeSource,
+} from './mergeDocuments';
 
 const app = () => useAppStore.getState();
 
@@ -23,8 +29,9 @@ function rangeError(text: string, pageCount: number | undefined): string | null 
   }
 }
 
-function mergeLabel(count: number, merging: boolean): string {
-  if (merging) return 'Merging…';
+/** `merged` counts the files written so far while merging, else it is null. */
+function mergeLabel(count: number, merged: number | null): string {
+  if (merged !== null) return merged === 0 ? 'Merging…' : `Merging… ${merged} of ${count}`;
   if (count === 0) return 'Merge files';
   return count === 1 ? 'Merge 1 file' : `Merge ${count} files`;
 }
@@ -59,6 +66,8 @@ function useSources(files: readonly string[]) {
     };
   }, [files, cache]);
 
+  useEffect(() => () => releaseMergeSources(cache.values()), [cache]);
+
   return { cache, counts };
 }
 
@@ -66,7 +75,8 @@ function MergeBody() {
   const files = useAppStore((state) => state.mergeFiles);
   const { cache, counts } = useSources(files);
   const [ranges, setRanges] = useState<Record<string, string>>({});
-  const [merging, setMerging] = useState(false);
+  const [merged, setMerged] = useState<number | null>(null);
+  const merging = merged !== null;
 
   const close = () => app().setMergeOpen(false);
   const textOf = (path: string) => ranges[path] ?? '';
@@ -94,7 +104,7 @@ function MergeBody() {
   };
 
   const merge = async () => {
-    setMerging(true);
+    setMerged(0);
     let bytes: Uint8Array;
     try {
       const annots = useAnnotStore.getState().annots;
@@ -110,11 +120,11 @@ function MergeBody() {
         const markups = tab ? (annots[tab.id] ?? []) : source.savedMarkups;
         return { source, pages, markups };
       });
-      bytes = await mergeParts(parts);
+      bytes = await mergeParts(parts, (done) => setMerged(done));
     } catch (error) {
       console.error('Merge failed', error);
       app().showToast(`Merge failed: ${errorText(error)}`);
-      setMerging(false);
+      setMerged(null);
       return;
     }
     close();
@@ -137,7 +147,7 @@ function MergeBody() {
           <Button onClick={() => void addFiles()}>Add PDFs…</Button>
           <span title={disabledReason}>
             <Button tone="primary" disabled={!canMerge} onClick={() => void merge()}>
-              {mergeLabel(files.length, merging)}
+              {mergeLabel(files.length, merged)}
             </Button>
           </span>
         </>

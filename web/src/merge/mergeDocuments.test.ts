@@ -14,7 +14,13 @@ import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { fakeDisk, openTab, resetStores } from '../testing/openedTab';
 import { makePdf } from '../testing/pdfFixtures';
-import { carryMarkups, loadMergeSource, mergeParts, type MergeSource } from './mergeDocuments';
+import {
+  carryMarkups,
+  loadMergeSource,
+  mergeParts,
+  releaseMergeSources,
+  type MergeSource,
+} from './mergeDocuments';
 
 const note = (id: string, page: number): Annot => ({
   id,
@@ -33,8 +39,9 @@ const note = (id: string, page: number): Annot => ({
 const letter = (n: number): [number, number][] => Array.from({ length: n }, () => [612, 792]);
 
 async function source(text: string, pages: number): Promise<MergeSource> {
-  const doc = await PDFDocument.load(await makePdf({ text, pages: letter(pages) }));
-  return { doc, pageCount: pages, savedMarkups: [] };
+  const path = `/jobs/${text}.pdf`;
+  fakeDisk({ [path]: await makePdf({ text, pages: letter(pages) }) });
+  return loadMergeSource(path);
 }
 
 /** Each page's text and the sidecar's markups of a merged document. */
@@ -67,6 +74,8 @@ describe('carryMarkups', () => {
 });
 
 describe('mergeParts', () => {
+  beforeEach(() => resetStores());
+
   it('takes the pages in the order chosen, source after source', async () => {
     const first = await source('First', 3);
     const second = await source('Second', 2);
@@ -149,8 +158,13 @@ describe('loadMergeSource', () => {
     expect((await readMerged(merged)).markups?.map((m) => m.page)).toEqual([2]);
   });
 
-  it('fails for a file that is not a PDF', async () => {
+  it('fails for a file that is not a PDF, and for a source let go', async () => {
     fakeDisk({ '/jobs/bad.pdf': new TextEncoder().encode('not a pdf') });
     await expect(loadMergeSource('/jobs/bad.pdf')).rejects.toThrow();
+    const released = await source('Gone', 1);
+    releaseMergeSources([released]);
+    await expect(mergeParts([{ source: released, pages: [1], markups: [] }])).rejects.toThrow(
+      'A file to merge is no longer loaded',
+    );
   });
 });

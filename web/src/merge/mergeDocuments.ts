@@ -1,23 +1,19 @@
-// Merging: pages of several loaded sources, in the order chosen, into one new
-// document whose sidecar carries every source's markups, renumbered.
+// Merging from the page's side: each file is parsed once in the writer worker
+// while the dialog lists it, and the merge is written there from those parses.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
-import { reattachCopiedFields } from '../document/forms/copiedFields';
-import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import { buildSaveBytes } from '../document/save/saving';
-import { attachSidecar, keepNativeCopies, readLibSidecar } from '../document/save/sidecar';
-import { newAnnotId, type Annot } from '../markup';
+import { runWriter } from '../document/writer/client';
+import type { Annot } from '../markup';
+import { readFileBytes } from '../native';
 import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
-import { readFileBytes } from '../native';
+import type { SourceFacts } from './mergeWriting';
 
-export interface MergeSource {
-  doc: PDFDocument;
-  pageCount: number;
-  /** The markups its own sidecar holds; what a file not open in a tab contributes. */
-  savedMarkups: readonly Annot[];
-  /** Its sidecar cannot be read here: its pages keep their native copies as plain annotations. */
-  sidecarUnreadable?: boolean;
+export { carryMarkups } from './mergeWriting';
+
+/** A file parsed in the writer worker, held there under `handle` until released. */
+export interface MergeSource extends SourceFacts {
+  handle: number;
 }
 
 export interface MergePart {
@@ -36,52 +32,27 @@ export function tabOfPath(path: string): Tab | undefined {
 export async function loadMergeSource(path: string): Promise<MergeSource> {
   const tab = tabOfPath(path);
   const fromTab = tab ? await buildSaveBytes(tab.id) : null;
+  // Both are this call's own bytes, so they are handed over whole.
   const bytes = fromTab ?? (await readFileBytes(path));
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-  const savedMarkups = readLibSidecar(doc);
-  return {
-    doc,
-    pageCount: doc.getPageCount(),
-    savedMarkups: savedMarkups ?? [],
-    sidecarUnreadable: savedMarkups === null,
-  };
+  return runWriter('openMergeSource', { bytes }, [bytes.buffer as ArrayBuffer]);
 }
 
-/**
- * Copies of the markups on the taken pages with new ids, each on the first
- * copy of its page, counted from `offset`.
- */
-export function carryMarkups(
-  markups: readonly Annot[],
-  pages: readonly number[],
-  offset: number,
-): Annot[] {
-  const firstIndex = new Map<number, number>();
-  pages.forEach((page, i) => {
-    if (!firstIndex.has(page)) firstIndex.set(page, i);
-  });
-  return markups.flatMap((annot) => {
-    const index = firstIndex.get(annot.page);
-    return index === undefined ? [] : [{ ...annot, id: newAnnotId(), page: offset + index + 1 }];
-  });
+export function mergeParts(
+  parts: readonly MergePart[],
+  onProgress?: (done: number, total: number) => void,
+): Promise<Uint8Array> {
+  return runWriter(
+    'merge',
+    {
+      parts: parts.map(({ source, pages, markups }) => ({ handle: source.handle, pages, markups })),
+    },
+    [],
+    onProgress,
+  );
 }
 
-export async function mergeParts(parts: readonly MergePart[]): Promise<Uint8Array> {
-  const out = await PDFDocument.create();
-  const carried: Annot[] = [];
-  let offset = 0;
-  for (const { source, pages, markups } of parts) {
-    const copies = await out.copyPages(
-      source.doc,
-      pages.map((n) => n - 1),
-    );
-    for (const page of copies) out.addPage(page);
-    // Opening the result strips native copies that its sidecar replaces; these have no such record.
-    if (source.sidecarUnreadable) keepNativeCopies(out, copies);
-    carried.push(...carryMarkups(markups, pages, offset));
-    offset += pages.length;
-  }
-  reattachCopiedFields(out);
-  if (carried.length > 0) await attachSidecar(out, carried);
-  return out.save(SAVE_OPTIONS);
+/** Lets the worker drop the parses; the sources cannot be merged afterwards. */
+export function releaseMergeSources(sources: Iterable<MergeSource>): void {
+  const handles = [...sources].map((source) => source.handle);
+  if (handles.length > 0) void runWriter('releaseMergeSources', { handles });
 }

@@ -3,20 +3,16 @@
 // viewer. Markups follow their pages. The bytes as opened are never touched.
 // A tab's edits and undos run one after another, in the order they were asked.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { pushEntry } from '../../stores/history';
-import { reattachCopiedFields } from '../forms/copiedFields';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
-import { pruneUnreferenced } from '../save/prune';
-import { SAVE_OPTIONS } from '../save/saveOptions';
 import { buildSaveBytes } from '../save/saving';
-import { attachSidecar } from '../save/sidecar';
+import { runWriter } from '../writer/client';
 import {
   copyGraph,
   createPageGraph,
@@ -205,26 +201,6 @@ export async function extractPagesBytes(
 ): Promise<Uint8Array> {
   const bytes = await buildSaveBytes(tabId);
   if (!bytes) throw new Error(NOT_OPEN);
-  const source = await PDFDocument.load(bytes, { updateMetadata: false });
-  const count = source.getPageCount();
-  const taken = pages.filter((n) => Number.isInteger(n) && n >= 1 && n <= count);
-  const out = await PDFDocument.create();
-  const copies = await out.copyPages(
-    source,
-    taken.map((n) => n - 1),
-  );
-  copies.forEach((page) => out.addPage(page));
-  reattachCopiedFields(out);
-
-  const firstPosition = new Map<number, number>();
-  taken.forEach((n, i) => {
-    if (!firstPosition.has(n)) firstPosition.set(n, i + 1);
-  });
-  const markups = (useAnnotStore.getState().annots[tabId] ?? []).flatMap((annot) => {
-    const page = firstPosition.get(annot.page);
-    return page === undefined ? [] : [{ ...annot, page }];
-  });
-  if (markups.length > 0) await attachSidecar(out, markups);
-  await pruneUnreferenced(out);
-  return out.save(SAVE_OPTIONS);
+  const annots = useAnnotStore.getState().annots[tabId] ?? [];
+  return runWriter('extract', { bytes, pages, annots }, [bytes.buffer as ArrayBuffer]);
 }

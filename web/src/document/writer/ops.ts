@@ -5,8 +5,11 @@
 import type { Annot } from '../../markup';
 import type { FormValue } from '../../stores/docStore';
 import { setWindowsFontLoader } from '../../fonts/windowsFontLoader';
+import { mergeSources, parseSource, type ParsedSource } from '../../merge/mergeWriting';
+import { extractPages } from '../pages/extract';
 import { flattenedBytes } from '../save/draw';
 import { savedBytes } from '../save/embedAnnots';
+import { Holder } from './holder';
 
 /** Font files by their Windows name, read by the page (the worker cannot reach the host). */
 export type FontFiles = Record<string, Uint8Array>;
@@ -34,6 +37,20 @@ function serveFonts(fonts: FontFiles): void {
   );
 }
 
+export interface ExtractArgs {
+  bytes: Uint8Array;
+  pages: readonly number[];
+  annots: readonly Annot[];
+}
+
+export interface MergeArgs {
+  parts: { handle: number; pages: readonly number[]; markups: readonly Annot[] }[];
+}
+
+type Progress = (done: number, total: number) => void;
+
+const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
+
 export const writerOps = {
   save: ({ bytes, annots, formValues, keepOldSidecar, fonts }: SaveArgs) => {
     serveFonts(fonts);
@@ -42,6 +59,24 @@ export const writerOps = {
   flatten: ({ bytes, annots, formValues, fonts }: FlattenArgs) => {
     serveFonts(fonts);
     return flattenedBytes(bytes, annots, formValues);
+  },
+  extract: ({ bytes, pages, annots }: ExtractArgs) => extractPages(bytes, pages, annots),
+  openMergeSource: async ({ bytes }: { bytes: Uint8Array }) => {
+    const { source, facts } = await parseSource(bytes);
+    return { handle: mergeSourcesHeld.hold(source), ...facts };
+  },
+  merge: ({ parts }: MergeArgs, onProgress: Progress) =>
+    mergeSources(
+      parts.map(({ handle, pages, markups }) => ({
+        source: mergeSourcesHeld.get(handle),
+        pages,
+        markups,
+      })),
+      onProgress,
+    ),
+  releaseMergeSources: ({ handles }: { handles: readonly number[] }) => {
+    mergeSourcesHeld.release(handles);
+    return Promise.resolve(null);
   },
 };
 

@@ -1,0 +1,25 @@
+// Documents the worker keeps parsed between requests (merge sources while the
+// dialog is open, a tab's page-edit document), known to the page by handle.
+
+export class Holder<T> {
+  private readonly held = new Map<number, T>();
+  private next = 1;
+
+  constructor(private readonly goneMessage: string) {}
+
+  hold(value: T): number {
+    const handle = this.next++;
+    this.held.set(handle, value);
+    return handle;
+  }
+
+  get(handle: number): T {
+    const value = this.held.get(handle);
+    if (value === undefined) throw new Error(this.goneMessage);
+    return value;
+  }
+
+  release(handles: readonly number[]): void {
+    for (const handle of handles) this.held.delete(handle);
+  }
+}

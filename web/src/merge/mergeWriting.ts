@@ -1,0 +1,84 @@
+// Merging as the writer worker does it: pages of several parsed sources, in
+// the order chosen, into one new document whose sidecar carries every
+// source's markups, renumbered.
+
+import { PDFDocument } from '@cantoo/pdf-lib';
+import { reattachCopiedFields } from '../document/forms/copiedFields';
+import { SAVE_OPTIONS } from '../document/save/saveOptions';
+import { attachSidecar, keepNativeCopies, readLibSidecar } from '../document/save/sidecar';
+import { newAnnotId, type Annot } from '../markup';
+
+export interface ParsedSource {
+  doc: PDFDocument;
+  /** Its sidecar cannot be read here: its pages keep their native copies as plain annotations. */
+  sidecarUnreadable: boolean;
+}
+
+export interface SourceFacts {
+  pageCount: number;
+  /** The markups its own sidecar holds; what a file not open in a tab contributes. */
+  savedMarkups: Annot[];
+  sidecarUnreadable: boolean;
+}
+
+export async function parseSource(
+  bytes: Uint8Array,
+): Promise<{ source: ParsedSource; facts: SourceFacts }> {
+  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const savedMarkups = readLibSidecar(doc);
+  const sidecarUnreadable = savedMarkups === null;
+  return {
+    source: { doc, sidecarUnreadable },
+    facts: { pageCount: doc.getPageCount(), savedMarkups: savedMarkups ?? [], sidecarUnreadable },
+  };
+}
+
+/**
+ * Copies of the markups on the taken pages with new ids, each on the first
+ * copy of its page, counted from `offset`.
+ */
+export function carryMarkups(
+  markups: readonly Annot[],
+  pages: readonly number[],
+  offset: number,
+): Annot[] {
+  const firstIndex = new Map<number, number>();
+  pages.forEach((page, i) => {
+    if (!firstIndex.has(page)) firstIndex.set(page, i);
+  });
+  return markups.flatMap((annot) => {
+    const index = firstIndex.get(annot.page);
+    return index === undefined ? [] : [{ ...annot, id: newAnnotId(), page: offset + index + 1 }];
+  });
+}
+
+export interface ParsedPart {
+  source: ParsedSource;
+  /** Page numbers in the order taken; repeats allowed. */
+  pages: readonly number[];
+  markups: readonly Annot[];
+}
+
+export async function mergeSources(
+  parts: readonly ParsedPart[],
+  onProgress?: (done: number, total: number) => void,
+): Promise<Uint8Array> {
+  const out = await PDFDocument.create();
+  const carried: Annot[] = [];
+  let offset = 0;
+  for (const [index, { source, pages, markups }] of parts.entries()) {
+    const copies = await out.copyPages(
+      source.doc,
+      pages.map((n) => n - 1),
+    );
+    for (const page of copies) out.addPage(page);
+    // Opening the result strips native copies that its sidecar replaces; these have no such record.
+    if (source.sidecarUnreadable) keepNativeCopies(out, copies);
+    carried.push(...carryMarkups(markups, pages, offset));
+    offset += pages.length;
+    onProgress?.(index + 1, parts.length);
+  }
+  reattachCopiedFields(out);
+  if (carried.length > 0) await attachSidecar(out, carried);
+  return out.save(SAVE_OPTIONS);
+}
