@@ -1,5 +1,5 @@
 // Merges 20 text-heavy PDFs of 50 pages each the way the Merge dialog does
-// (parse every file, copy its pages, write the result) and the same files
+// (parse every file, copy its pages, write the result, as its writer worker does) and the same files
 // with qpdf (the floor), and prints both times. Figures only.
 
 import { execFileSync } from 'node:child_process';
@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
 import { it } from 'vitest';
-import { mergeParts } from '../src/merge/mergeDocuments';
+import { mergeSources, parseSource } from '../src/merge/mergeWriting';
 
 const FILES = 20;
 const PAGES = 50;
@@ -45,14 +45,10 @@ it(`merges ${FILES} PDFs of ${PAGES} pages`, { timeout: 600_000 }, async () => {
     const start = performance.now();
     const parts = [];
     for (const bytes of files) {
-      const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-      parts.push({
-        source: { doc, pageCount: PAGES, savedMarkups: [] },
-        pages: allPages,
-        markups: [],
-      });
+      const { source } = await parseSource(bytes);
+      parts.push({ source, pages: allPages, markups: [] });
     }
-    const merged = await mergeParts(parts);
+    const merged = await mergeSources(parts);
     const ms = performance.now() - start;
     console.log(`merge: ${ms.toFixed(0)} ms, ${(merged.length / 1048576).toFixed(1)} MiB written`);
 

@@ -5,7 +5,11 @@ export class Holder<T> {
   private readonly held = new Map<number, T>();
   private next = 1;
 
-  constructor(private readonly goneMessage: string) {}
+  private readonly goneMessage: string;
+
+  constructor(goneMessage: string) {
+    this.goneMessage = goneMessage;
+  }
 
   hold(value: T): number {
     const handle = this.next++;
