@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
 import { it } from 'vitest';
-import { mergeSources, parseSource } from '../src/merge/mergeWriting';
+import { mergeSources, parseSource } from '../src/document/pages/merge';
 
 const FILES = 20;
 const PAGES = 50;

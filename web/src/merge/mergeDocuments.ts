@@ -7,9 +7,9 @@ import type { Annot } from '../markup';
 import { readFileBytes } from '../native';
 import { useAppStore } from '../stores/appStore';
 import type { Tab } from '../stores/types';
-import type { SourceFacts } from './mergeWriting';
+import type { SourceFacts } from '../document/pages/merge';
 
-export { carryMarkups } from './mergeWriting';
+export { carryMarkups } from '../document/pages/merge';
 
 /** A file parsed in the writer worker, held there under `handle` until released. */
 export interface MergeSource extends SourceFacts {

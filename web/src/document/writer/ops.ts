@@ -5,7 +5,7 @@
 import type { Annot } from '../../markup';
 import type { FormValue } from '../../stores/docStore';
 import { setWindowsFontLoader } from '../../fonts/windowsFontLoader';
-import { mergeSources, parseSource, type ParsedSource } from '../../merge/mergeWriting';
+import { mergeSources, parseSource, type ParsedSource } from '../pages/merge';
 import { extractPages } from '../pages/extract';
 import { flattenedBytes } from '../save/draw';
 import { savedBytes } from '../save/embedAnnots';

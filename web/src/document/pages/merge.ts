@@ -3,10 +3,10 @@
 // source's markups, renumbered.
 
 import { PDFDocument } from '@cantoo/pdf-lib';
-import { reattachCopiedFields } from '../document/forms/copiedFields';
-import { SAVE_OPTIONS } from '../document/save/saveOptions';
-import { attachSidecar, keepNativeCopies, readLibSidecar } from '../document/save/sidecar';
-import { newAnnotId, type Annot } from '../markup';
+import { reattachCopiedFields } from '../forms/copiedFields';
+import { SAVE_OPTIONS } from '../save/saveOptions';
+import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
+import { newAnnotId, type Annot } from '../../markup';
 
 export interface ParsedSource {
   doc: PDFDocument;
