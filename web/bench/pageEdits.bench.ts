@@ -22,7 +22,7 @@ async function drawingSet(sheets: number): Promise<Uint8Array> {
   return doc.save();
 }
 
-async function timed(label: string, step: () => Promise<void>): Promise<void> {
+async function timed(label: string, step: () => Promise<unknown>): Promise<void> {
   const start = performance.now();
   await step();
   console.log(`  ${label}: ${(performance.now() - start).toFixed(0)} ms`);

@@ -12,7 +12,7 @@ import {
   type Step,
 } from '../stores/history';
 import { copyGraph } from './pages/graphRecords';
-import { restoreGraph, runInOrder } from './pages/pageOps';
+import { restoreGraph, runInOrder, type EditRefusal } from './pages/pageOps';
 import { getDocEntry } from './registry';
 
 /** Everything `fn` records in the tab's history, awaited, becomes one undo step. */
@@ -35,7 +35,7 @@ function currentOf(tabId: string, entry: HistoryEntry): HistoryEntry {
 const PAGES_FIRST = (a: HistoryEntry, b: HistoryEntry) =>
   (a.kind === 'pages' ? 0 : 1) - (b.kind === 'pages' ? 0 : 1);
 
-function apply(tabId: string, direction: 'undo' | 'redo'): Promise<void> {
+function apply(tabId: string, direction: 'undo' | 'redo'): Promise<EditRefusal> {
   return runInOrder(tabId, async () => {
     const step = takeStep(tabId, direction, (taken: Step) =>
       taken.map((entry) => currentOf(tabId, entry)),

@@ -16,7 +16,7 @@ const MENU_ROOM = 180;
 interface MenuItem {
   icon: LucideIcon;
   label: string;
-  run: () => Promise<void>;
+  run: () => Promise<unknown>;
 }
 
 function menuItems(tabId: string, pages: number[]): MenuItem[] {

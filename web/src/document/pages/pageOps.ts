@@ -61,22 +61,30 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   return state;
 }
 
-const queues = new Map<string, Promise<void>>();
+/** Why an edit was not carried out; null when it was (or had nothing to change). */
+export type EditRefusal = string | null;
+
+const queues = new Map<string, Promise<EditRefusal>>();
 
 /**
  * Runs an operation after the tab's earlier ones, under its busy flag; a
- * failure is shown and ends only that operation.
+ * failure is shown and ends only that operation. Answers why the operation
+ * did not take place: the tab closed, it failed, or it refused.
  */
-export function runInOrder(tabId: string, operation: () => Promise<void>): Promise<void> {
-  if (!docs().docs[tabId]) return Promise.resolve();
+export function runInOrder(
+  tabId: string,
+  operation: () => Promise<EditRefusal | void>,
+): Promise<EditRefusal> {
+  if (!docs().docs[tabId]) return Promise.resolve(NOT_OPEN);
   docs().patchDoc(tabId, { busy: true });
-  const run = (queues.get(tabId) ?? Promise.resolve()).then(async () => {
-    if (!docs().docs[tabId]) return;
+  const run = (queues.get(tabId) ?? Promise.resolve(null)).then(async (): Promise<EditRefusal> => {
+    if (!docs().docs[tabId]) return NOT_OPEN;
     try {
-      await operation();
+      return (await operation()) ?? null;
     } catch (error) {
       console.error('Page operation failed', error);
       app().showToast(`Operation failed: ${errorText(error)}`);
+      return errorText(error);
     }
   });
   queues.set(tabId, run);
@@ -131,14 +139,16 @@ function settleDirty(tabId: string, state: PageGraph): void {
   app().markUnsaved(tabId, 'content', replaced || !sameGraph(state.graph, state.savedGraph));
 }
 
-type GraphEdit = (state: PageGraph, graph: GraphPage[]) => GraphPage[];
+/** The new graph, or why the edit cannot be made. */
+type GraphEdit = (state: PageGraph, graph: GraphPage[]) => GraphPage[] | { refused: string };
 
-function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<void> {
+function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<EditRefusal> {
   return runInOrder(tabId, async () => {
     const state = await ensurePageGraph(tabId);
     const before = copyGraph(state.graph);
     const after = edit(state, copyGraph(state.graph));
-    if (sameGraph(after, before)) return;
+    if ('refused' in after) return after.refused;
+    if (sameGraph(after, before)) return null;
     pushEntry(tabId, { kind: 'pages', graph: before });
     state.graph = after;
     remapMarkups(tabId, before, after);
@@ -171,12 +181,12 @@ export function uncropPages(tabId: string, pages: readonly number[]) {
   return applyGraphEdit(tabId, (_, graph) => uncropEdit(graph, pages));
 }
 
-export function deletePages(tabId: string, pages: readonly number[]): Promise<void> {
+export function deletePages(tabId: string, pages: readonly number[]): Promise<EditRefusal> {
   // Checked against the graph as it stands when the delete's turn comes.
   return applyGraphEdit(tabId, (_, graph) => {
     if (deletedCount(graph, pages) < graph.length) return deleteEdit(graph, pages);
     app().showToast(KEEP_ONE_PAGE_TOAST);
-    return graph;
+    return { refused: KEEP_ONE_PAGE_TOAST };
   });
 }
 
