@@ -3,7 +3,7 @@
 // than in a store; components redraw when the tab's `version` changes.
 
 import { copyGraph } from './pages/graphRecords';
-import type { GraphPage, PageGraph } from './pages/pageGraph';
+import { releasePageGraph, type GraphPage, type PageGraph } from './pages/pageGraph';
 import type { PDFDocumentProxy } from './pdf';
 
 export interface DocEntry {
@@ -103,6 +103,7 @@ export function unregisterDoc(tabId: string): void {
   if (!entry) return;
   docRegistry.delete(tabId);
   destroyQuietly(entry.pdf);
+  if (entry.working) releasePageGraph(entry.working);
 }
 
 /** The page's text, its items joined with nothing between them; read once per parse. */

@@ -1,28 +1,38 @@
 // The page graph: a document's pages in order, each with its rotation and
-// crop, over the one editable document loaded from the bytes as opened.
-// Edits are pure functions from graph to graph; a rebuild relinks the loaded
-// page objects in the graph's order, so pages are never copied.
+// crop. Edits are pure functions from graph to graph; the editable document
+// the graph is rebuilt from lives in the writer worker, under `handle`.
 
-import {
-  degrees,
-  PDFArray,
-  PDFDocument,
-  PDFName,
-  PDFNumber,
-  PDFPageLeaf,
-  type PDFPage,
-} from '@cantoo/pdf-lib';
 import type { CropBox, GraphPage } from '../../stores/types';
-import { SAVE_OPTIONS } from '../save/saveOptions';
-
+import { runWriter } from '../writer/client';
 import { copyGraph } from './graphRecords';
 
 export type { CropBox, GraphPage };
 export { copyGraph, sameGraph } from './graphRecords';
 
+export interface PageSize {
+  width: number;
+  height: number;
+}
+
+/** A page of the document as opened, as the worker read it. */
+export interface OpenedPage {
+  rotation: number;
+  baseCrop: CropBox;
+  mediaBox: PageSize;
+}
+
+/** A blank page inserted into the graph, made in the worker's document at the next rebuild. */
+export interface BlankPage extends PageSize {
+  id: number;
+}
+
 export interface PageGraph {
-  lib: PDFDocument;
-  pages: Map<number, PDFPage>;
+  /** The worker's editable document of this graph. */
+  handle: number;
+  /** By graph id. */
+  mediaBoxes: Map<number, PageSize>;
+  /** Inserted since the last rebuild, not in the worker's document yet. */
+  unmade: BlankPage[];
   nextId: number;
   graph: GraphPage[];
   latestBytes: Uint8Array | null;
@@ -30,47 +40,36 @@ export interface PageGraph {
 }
 
 export const MIN_CROP_SIZE = 36;
-const BLANK_SIZE: [number, number] = [612, 792];
+const BLANK_SIZE: PageSize = { width: 612, height: 792 };
 
 export function normalizeRotation(angle: number): number {
   return (((Math.round(angle / 90) * 90) % 360) + 360) % 360;
 }
 
-/**
- * Entries a page may take from the page-tree nodes above it. Each page gets
- * its own copy before it is relinked under the root, so fonts and resources
- * inherited from an intermediate node survive every edit.
- */
-function materializeInherited(page: PDFPage): void {
-  for (const key of PDFPageLeaf.InheritableEntries) {
-    const name = PDFName.of(key);
-    if (page.node.has(name)) continue;
-    const inherited = page.node.getInheritableAttribute(name);
-    if (inherited !== undefined) page.node.set(name, inherited);
-  }
-}
-
+/** Parses the bytes in the worker (they are handed over) and starts a graph of their pages. */
 export async function createPageGraph(bytes: Uint8Array): Promise<PageGraph> {
-  const lib = await PDFDocument.load(bytes, { updateMetadata: false });
-  const pages = new Map<number, PDFPage>();
-  const graph = lib.getPages().map((page, id): GraphPage => {
-    materializeInherited(page);
-    pages.set(id, page);
-    const { x, y, width, height } = page.getCropBox();
-    return {
-      id,
-      rotation: normalizeRotation(page.getRotation().angle),
-      baseCrop: { x, y, width, height },
-    };
+  const { handle, opened } = await runWriter('openPageGraph', { bytes }, [
+    bytes.buffer as ArrayBuffer,
+  ]);
+  const mediaBoxes = new Map<number, PageSize>();
+  const graph = opened.map((page, id): GraphPage => {
+    mediaBoxes.set(id, page.mediaBox);
+    return { id, rotation: normalizeRotation(page.rotation), baseCrop: page.baseCrop };
   });
   return {
-    lib,
-    pages,
+    handle,
+    mediaBoxes,
+    unmade: [],
     nextId: graph.length,
     graph,
     latestBytes: null,
     savedGraph: copyGraph(graph),
   };
+}
+
+/** Lets the worker drop the graph's document. */
+export function releasePageGraph(state: PageGraph): void {
+  void runWriter('releasePageGraph', { handle: state.handle });
 }
 
 const pickPages = (count: number, pages: readonly number[]) =>
@@ -157,16 +156,13 @@ export function deleteEdit(graph: GraphPage[], pages: readonly number[]): GraphP
   return graph.filter((_, i) => !chosen.has(i + 1));
 }
 
-/** Adds a blank page object to lib and puts it at position n + 1. */
+/** Puts a blank page at position n + 1, the size of the page before it. */
 export function insertBlankEdit(state: PageGraph, graph: GraphPage[], n: number): GraphPage[] {
   const reference = graph[Math.max(1, Math.min(n, graph.length)) - 1];
-  const referencePage = reference ? state.pages.get(reference.id) : undefined;
-  const size: [number, number] = referencePage
-    ? [referencePage.getMediaBox().width, referencePage.getMediaBox().height]
-    : BLANK_SIZE;
-  const page = state.lib.addPage(size);
+  const size = (reference && state.mediaBoxes.get(reference.id)) ?? BLANK_SIZE;
   const id = state.nextId++;
-  state.pages.set(id, page);
+  state.mediaBoxes.set(id, size);
+  state.unmade.push({ id, width: size.width, height: size.height });
   const at = Math.max(0, Math.min(n, graph.length));
   return [...graph.slice(0, at), { id, rotation: 0 }, ...graph.slice(at)];
 }
@@ -188,51 +184,23 @@ export function pageNumberMap(
   return map;
 }
 
-interface PageListCache {
-  pageCache: { invalidate(): void };
-  pageCount: number | undefined;
-}
-
-/** pdf-lib keeps its own page list and count; they must follow the tree it now has. */
-function forgetPageList(lib: PDFDocument): void {
-  const cache = lib as unknown as PageListCache;
-  cache.pageCache.invalidate();
-  cache.pageCount = undefined;
-}
-
-/**
- * Relinks the page objects under the root of the page tree in the graph's
- * order, with the graph's rotations and crops, and saves. Intermediate nodes
- * and pages left out stay in memory (undo brings them back); the saving
- * pipeline drops whatever nothing refers to.
- */
+/** The graph's bytes, written by the worker from its document. */
 export async function rebuildBytes(state: PageGraph): Promise<Uint8Array> {
-  const { lib } = state;
-  const root = lib.catalog.Pages();
-  const rootRef = lib.catalog.get(PDFName.of('Pages'));
-  const kids = PDFArray.withContext(lib.context);
-  for (const entry of state.graph) {
-    const page = state.pages.get(entry.id);
-    if (!page) throw new Error(`Page ${entry.id + 1} cannot be loaded`);
-    page.setRotation(degrees(entry.rotation));
-    const crop = entry.crop ?? entry.baseCrop;
-    if (crop) page.setCropBox(crop.x, crop.y, crop.width, crop.height);
-    else page.node.delete(PDFName.of('CropBox'));
-    if (rootRef) page.node.set(PDFName.of('Parent'), rootRef);
-    kids.push(page.ref);
-  }
-  root.set(PDFName.of('Kids'), kids);
-  root.set(PDFName.of('Count'), PDFNumber.of(state.graph.length));
-  forgetPageList(lib);
-  return lib.save(SAVE_OPTIONS);
+  const blanks = [...state.unmade];
+  const bytes = await runWriter('rebuildPageGraph', {
+    handle: state.handle,
+    graph: state.graph,
+    blanks,
+  });
+  state.unmade = state.unmade.filter((blank) => !blanks.includes(blank));
+  return bytes;
 }
 
 /** Per page its displayed size at scale 1. */
 export function graphPageSizes(state: PageGraph): { width: number; height: number }[] {
   return state.graph.map((entry) => {
-    const box = entry.crop ?? entry.baseCrop ?? state.pages.get(entry.id)?.getMediaBox();
-    const width = box?.width ?? BLANK_SIZE[0];
-    const height = box?.height ?? BLANK_SIZE[1];
+    const box = entry.crop ?? entry.baseCrop ?? state.mediaBoxes.get(entry.id) ?? BLANK_SIZE;
+    const { width, height } = box;
     return entry.rotation % 180 === 0 ? { width, height } : { width: height, height: width };
   });
 }

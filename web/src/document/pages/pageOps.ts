@@ -23,6 +23,7 @@ import {
   insertBlankEdit,
   pageNumberMap,
   rebuildBytes,
+  releasePageGraph,
   reorderEdit,
   rotateEdit,
   sameGraph,
@@ -50,12 +51,17 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   if (entry.working) return entry.working;
   let pending = pendingGraphs.get(tabId);
   if (!pending) {
-    pending = createPageGraph(entry.originalBytes).finally(() => pendingGraphs.delete(tabId));
+    pending = createPageGraph(entry.originalBytes.slice()).finally(() =>
+      pendingGraphs.delete(tabId),
+    );
     pendingGraphs.set(tabId, pending);
   }
   const state = await pending;
   const current = getDocEntry(tabId);
-  if (!current) throw new Error(NOT_OPEN);
+  if (!current) {
+    releasePageGraph(state);
+    throw new Error(NOT_OPEN);
+  }
   if (current.working) return current.working;
   patchDocEntry(tabId, { working: state });
   return state;

@@ -7,6 +7,12 @@ import type { FormValue } from '../../stores/docStore';
 import { setWindowsFontLoader } from '../../fonts/windowsFontLoader';
 import { mergeSources, parseSource, type ParsedSource } from '../pages/merge';
 import { extractPages } from '../pages/extract';
+import {
+  openGraphDocument,
+  rebuildGraphDocument,
+  type GraphDocument,
+} from '../pages/graphDocument';
+import type { BlankPage, GraphPage } from '../pages/pageGraph';
 import { flattenedBytes } from '../save/draw';
 import { savedBytes } from '../save/embedAnnots';
 import { Holder } from './holder';
@@ -49,6 +55,13 @@ export interface MergeArgs {
 
 type Progress = (done: number, total: number) => void;
 
+export interface RebuildArgs {
+  handle: number;
+  graph: readonly GraphPage[];
+  blanks: readonly BlankPage[];
+}
+
+const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
 const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
 
 export const writerOps = {
@@ -61,6 +74,16 @@ export const writerOps = {
     return flattenedBytes(bytes, annots, formValues);
   },
   extract: ({ bytes, pages, annots }: ExtractArgs) => extractPages(bytes, pages, annots),
+  openPageGraph: async ({ bytes }: { bytes: Uint8Array }) => {
+    const { document, opened } = await openGraphDocument(bytes);
+    return { handle: pageGraphsHeld.hold(document), opened };
+  },
+  rebuildPageGraph: ({ handle, graph, blanks }: RebuildArgs) =>
+    rebuildGraphDocument(pageGraphsHeld.get(handle), graph, blanks),
+  releasePageGraph: ({ handle }: { handle: number }) => {
+    pageGraphsHeld.release([handle]);
+    return Promise.resolve(null);
+  },
   openMergeSource: async ({ bytes }: { bytes: Uint8Array }) => {
     const { source, facts } = await parseSource(bytes);
     return { handle: mergeSourcesHeld.hold(source), ...facts };

@@ -1,0 +1,99 @@
+// The one editable document behind a tab's page graph, kept by the writer
+// worker: loaded once from the bytes as opened, its page objects relinked in
+// the graph's order on every rebuild, so pages are never copied.
+
+import {
+  degrees,
+  PDFArray,
+  PDFDocument,
+  PDFName,
+  PDFNumber,
+  PDFPageLeaf,
+  type PDFPage,
+} from '@cantoo/pdf-lib';
+import { SAVE_OPTIONS } from '../save/saveOptions';
+import type { BlankPage, GraphPage, OpenedPage } from './pageGraph';
+
+export interface GraphDocument {
+  lib: PDFDocument;
+  /** By graph id: the pages as opened, then the blank pages inserted. */
+  pages: Map<number, PDFPage>;
+}
+
+/**
+ * Entries a page may take from the page-tree nodes above it. Each page gets
+ * its own copy before it is relinked under the root, so fonts and resources
+ * inherited from an intermediate node survive every edit.
+ */
+function materializeInherited(page: PDFPage): void {
+  for (const key of PDFPageLeaf.InheritableEntries) {
+    const name = PDFName.of(key);
+    if (page.node.has(name)) continue;
+    const inherited = page.node.getInheritableAttribute(name);
+    if (inherited !== undefined) page.node.set(name, inherited);
+  }
+}
+
+export async function openGraphDocument(
+  bytes: Uint8Array,
+): Promise<{ document: GraphDocument; opened: OpenedPage[] }> {
+  const lib = await PDFDocument.load(bytes, { updateMetadata: false });
+  const pages = new Map<number, PDFPage>();
+  const opened = lib.getPages().map((page, id): OpenedPage => {
+    materializeInherited(page);
+    pages.set(id, page);
+    const { x, y, width, height } = page.getCropBox();
+    const media = page.getMediaBox();
+    return {
+      rotation: page.getRotation().angle,
+      baseCrop: { x, y, width, height },
+      mediaBox: { width: media.width, height: media.height },
+    };
+  });
+  return { document: { lib, pages }, opened };
+}
+
+interface PageListCache {
+  pageCache: { invalidate(): void };
+  pageCount: number | undefined;
+}
+
+/** pdf-lib keeps its own page list and count; they must follow the tree it now has. */
+function forgetPageList(lib: PDFDocument): void {
+  const cache = lib as unknown as PageListCache;
+  cache.pageCache.invalidate();
+  cache.pageCount = undefined;
+}
+
+/**
+ * Adds the blank pages not made yet, relinks the page objects under the root
+ * of the page tree in the graph's order, with the graph's rotations and
+ * crops, and saves. Intermediate nodes and pages left out stay in memory
+ * (undo brings them back); the saving pipeline drops whatever nothing refers to.
+ */
+export async function rebuildGraphDocument(
+  { lib, pages }: GraphDocument,
+  graph: readonly GraphPage[],
+  blanks: readonly BlankPage[],
+): Promise<Uint8Array> {
+  for (const blank of blanks) {
+    if (!pages.has(blank.id)) pages.set(blank.id, lib.addPage([blank.width, blank.height]));
+  }
+  const root = lib.catalog.Pages();
+  const rootRef = lib.catalog.get(PDFName.of('Pages'));
+  const kids = PDFArray.withContext(lib.context);
+  for (const entry of graph) {
+    const page = pages.get(entry.id);
+    if (!page) throw new Error(`Page ${entry.id + 1} cannot be loaded`);
+    page.setRotation(degrees(entry.rotation));
+    const crop = entry.crop ?? entry.baseCrop;
+    if (crop) page.setCropBox(crop.x, crop.y, crop.width, crop.height);
+    else page.node.delete(PDFName.of('CropBox'));
+    if (rootRef) page.node.set(PDFName.of('Parent'), rootRef);
+    kids.push(page.ref);
+  }
+  root.set(PDFName.of('Kids'), kids);
+  root.set(PDFName.of('Count'), PDFNumber.of(graph.length));
+  forgetPageList(lib);
+  return lib.save(SAVE_OPTIONS);
+}
