@@ -3,8 +3,11 @@
 // them, and never a field of a form it did not make.
 
 import {
+  PDFCheckBox,
   PDFDict,
   PDFDocument,
+  PDFDropdown,
+  PDFTextField,
   PDFHexString,
   PDFName,
   PDFString,
@@ -44,22 +47,47 @@ function formFields(annots: readonly Annot[]): FormFieldAnnot[] {
     .sort((a, b) => tabOrderKey(a) - tabOrderKey(b));
 }
 
+/** The kind of PDF field a markup becomes; markups of one name and shape share one field. */
+function pdfFieldShape(field: FormFieldAnnot): string {
+  switch (field.kind) {
+    case 'checkbox':
+    case 'dropdown':
+    case 'radio':
+      return field.kind;
+    default:
+      return 'text';
+  }
+}
+
+interface WrittenField {
+  field: FormFieldAnnot;
+  name: string;
+  /** An earlier markup of this run whose PDF field this one joins as a further widget. */
+  joins?: FormFieldAnnot;
+}
+
 /**
- * Each field markup in writing order with the name its PDF field gets: "_2"
- * is appended while the name is taken by an earlier markup of this run or by
- * a field of a form this program did not make.
+ * Each field markup in writing order with the name its PDF field gets. A
+ * markup whose name an earlier one of the same shape holds joins that field
+ * as one more widget, so one name keeps one value; radio groups and markups
+ * of another shape get "_2" appended while the name is taken, as they do when
+ * a field of a form this program did not make holds it.
  */
 function writtenFieldNames(
   annots: readonly Annot[],
   taken: ReadonlySet<string>,
-): { field: FormFieldAnnot; name: string }[] {
-  const used = new Set<string>();
+): WrittenField[] {
+  const owners = new Map<string, FormFieldAnnot>();
   return formFields(annots)
     .filter((field) => !NO_FIELD_KINDS.has(field.kind))
     .map((field) => {
       let name = fieldNameOf(field);
-      while (used.has(name) || taken.has(name)) name += '_2';
-      used.add(name);
+      const owner = owners.get(name);
+      if (owner && field.kind !== 'radio' && pdfFieldShape(owner) === pdfFieldShape(field)) {
+        return { field, name, joins: owner };
+      }
+      while (owners.has(name) || taken.has(name)) name += '_2';
+      owners.set(name, field);
       return { field, name };
     });
 }
@@ -151,6 +179,23 @@ function setScripts(doc: PDFDocument, dict: PDFDict, format: string | undefined)
   dict.set(PDFName.of('AA'), aa);
 }
 
+function widgetPlace(frame: PageFrame, field: FormFieldAnnot) {
+  return {
+    ...toPdfRect(frame, field),
+    borderWidth: 0,
+    backgroundColor: undefined,
+    borderColor: undefined,
+  };
+}
+
+/** One more widget of an already written field, for a markup sharing its name. */
+function addWidget(pdfField: PDFField, page: PDFPage, frame: PageFrame, field: FormFieldAnnot) {
+  const place = widgetPlace(frame, field);
+  if (pdfField instanceof PDFTextField || pdfField instanceof PDFDropdown) {
+    pdfField.addToPage(page, place);
+  } else if (pdfField instanceof PDFCheckBox) pdfField.addToPage(page, place);
+}
+
 function createField(
   doc: PDFDocument,
   form: PDFForm,
@@ -159,8 +204,7 @@ function createField(
   field: FormFieldAnnot,
   name: string,
 ): PDFField {
-  const rect = toPdfRect(frame, field);
-  const place = { ...rect, borderWidth: 0, backgroundColor: undefined, borderColor: undefined };
+  const place = widgetPlace(frame, field);
   const options = (field.options ?? []).filter((option) => option.trim() !== '');
   switch (field.kind) {
     case 'dropdown': {
@@ -215,6 +259,59 @@ function createField(
   }
 }
 
+function nearestWidget(
+  widgets: PDFWidgetAnnotation[],
+  page: PDFPage,
+  target: { x: number; y: number; width: number; height: number },
+): PDFWidgetAnnotation | undefined {
+  const centre = (r: { x: number; y: number; width: number; height: number }) => [
+    r.x + r.width / 2,
+    r.y + r.height / 2,
+  ];
+  const [tx, ty] = centre(target);
+  let best: PDFWidgetAnnotation | undefined;
+  let bestDistance = Infinity;
+  for (const widget of widgets) {
+    if (widget.P() && widget.P() !== page.ref) continue;
+    const [wx, wy] = centre(widget.getRectangle());
+    const distance = Math.hypot(wx! - tx!, wy! - ty!);
+    if (distance < bestDistance) [best, bestDistance] = [widget, distance];
+  }
+  return best;
+}
+
+/**
+ * A markup adopted from a field of the document's own form, still under that
+ * field's name and shape, is written into that field: its widget takes the
+ * markup's box and the field its required flag and format, and everything
+ * else (name, export values, looks) stays the document's own.
+ */
+function writeAdopted(
+  doc: PDFDocument,
+  pdfField: PDFField,
+  page: PDFPage,
+  field: FormFieldAnnot,
+): void {
+  const rect = toPdfRect(pageFrame(page), field);
+  nearestWidget(pdfField.acroField.getWidgets(), page, rect)?.setRectangle(rect);
+  // The document's own required flag is not known to the markup, so it is only ever added.
+  if (field.required) pdfField.enableRequired();
+  if (pdfField instanceof PDFTextField) setScripts(doc, pdfField.acroField.dict, inputFormat(field));
+  if (pdfField instanceof PDFDropdown && field.options) {
+    const options = field.options.filter((option) => option.trim() !== '');
+    const current = pdfField.getOptions();
+    if (options.join('\n') !== current.join('\n')) pdfField.setOptions(options);
+  }
+}
+
+function adoptedShapeMatches(pdfField: PDFField, field: FormFieldAnnot): boolean {
+  const shape = pdfFieldShape(field);
+  if (pdfField instanceof PDFTextField) return shape === 'text';
+  if (pdfField instanceof PDFCheckBox) return shape === 'checkbox';
+  if (pdfField instanceof PDFDropdown) return shape === 'dropdown';
+  return false;
+}
+
 export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): void {
   if (!annots.some((annot) => annot.type === 'formfield')) return;
   const signers = new Set(
@@ -225,20 +322,48 @@ export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): voi
   const multiSigner = signers.size > 1;
   const form = doc.getForm();
   const pages = doc.getPages();
-  const foreign = new Set(
+  const foreignFields = new Map(
     form
       .getFields()
       .filter((field) => !writtenByUs(field))
-      .map((field) => field.getName()),
+      .map((field) => [field.getName(), field] as const),
   );
 
-  for (const { field, name } of writtenFieldNames(annots, foreign)) {
+  // Adopted markups first: each writes into its own field, or, renamed or
+  // changed in shape, replaces it with a field of its own.
+  const adopted = new Set<string>();
+  for (const field of formFields(annots)) {
+    const native = field.nativeName ? foreignFields.get(field.nativeName) : undefined;
+    const page = pages[field.page - 1];
+    if (!native || !page) continue;
+    if (fieldNameOf(field) === field.nativeName && adoptedShapeMatches(native, field)) {
+      try {
+        writeAdopted(doc, native, page, field);
+      } catch (error) {
+        console.error(`could not update form field ${field.nativeName}`, error);
+      }
+      adopted.add(field.id);
+    } else {
+      form.removeField(native);
+      foreignFields.delete(field.nativeName!);
+    }
+  }
+
+  const created = new Map<string, PDFField>();
+  const built = annots.filter((annot) => !adopted.has(annot.id));
+  for (const { field, name, joins } of writtenFieldNames(built, new Set(foreignFields.keys()))) {
     const page = pages[field.page - 1];
     if (!page) continue;
     try {
+      const shared = joins ? created.get(joins.id) : undefined;
+      if (joins) {
+        if (shared) addWidget(shared, page, pageFrame(page), field);
+        continue;
+      }
       const pdfField = createField(doc, form, page, pageFrame(page), field, name);
       pdfField.acroField.dict.set(MARKUP_ID_KEY, PDFHexString.fromText(field.id));
       styleWidgets(doc, pdfField.acroField.getWidgets(), field.signerColor, multiSigner);
+      created.set(field.id, pdfField);
     } catch (error) {
       console.error(`could not create form field ${name}`, error);
     }

@@ -92,18 +92,48 @@ describe('writeFormFields', () => {
     return doc.getForm();
   }
 
-  it('names repeated labels apart, and a second save replaces its own fields', async () => {
+  it('writes one field with a widget per box for a repeated name, and a second save replaces its own fields', async () => {
     const field = textField();
     const doc = await PDFDocument.load(await makePdf());
-    const pair = [field, { ...field, id: 'a-2', y: 600 }];
-    writeFormFields(doc, pair);
-    writeFormFields(doc, pair);
-    expect(
-      doc
-        .getForm()
-        .getFields()
-        .map((f) => f.getName()),
-    ).toEqual(['customer', 'customer_2']);
+    const triple = [
+      field,
+      { ...field, id: 'a-2', y: 600 },
+      { ...field, id: 'a-3', kind: 'checkbox' as const, y: 650 },
+    ];
+    writeFormFields(doc, triple);
+    writeFormFields(doc, triple);
+    const fields = doc.getForm().getFields();
+    expect(fields.map((f) => f.getName())).toEqual(['customer', 'customer_2']);
+    expect(fields[0]!.acroField.getWidgets()).toHaveLength(2);
+  });
+
+  it('writes adopted fields into the form they came from under their exact names', async () => {
+    const doc = await PDFDocument.load(await foreignForm());
+    const adopt = (name: string, kind: FormFieldAnnot['kind'], y: number): FormFieldAnnot => ({
+      ...textField(),
+      id: `a-${name}`,
+      kind,
+      name,
+      label: name,
+      nameCustom: true,
+      nativeName: name,
+      y,
+    });
+    writeFormFields(doc, [
+      { ...adopt('name', 'text', 30), required: true, format: 'zip' },
+      { ...adopt('agree', 'checkbox', 140), exportValue: 'Yes' },
+      // Renamed: the document's field gives way to one under the new name.
+      { ...adopt('colour', 'dropdown', 230), name: 'shade' },
+    ]);
+    const form = doc.getForm();
+    expect(form.getFields().map((f) => f.getName())).toEqual(['name', 'agree', 'size', 'go', 'thin', 'shade']);
+    const name = form.getTextField('name');
+    expect(name.isRequired()).toBe(true);
+    expect(name.acroField.getWidgets()[0]!.getRectangle().y).toBeCloseTo(792 - 30 - textField().h);
+    expect(name.acroField.dict.has(PDFName.of('AA'))).toBe(true);
+    const agree = form.getCheckBox('agree');
+    expect(agree.isChecked()).toBe(true);
+    expect(form.getRadioGroup('size').getOptions()).toEqual(['S', 'M', 'L']);
   });
 
   it.each([

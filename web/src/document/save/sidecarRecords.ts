@@ -140,6 +140,8 @@ const SHAPES: Record<AnnotType, Shape> = {
       tabOrder: isNumber,
       signer: isText,
       signerColor: isColor,
+      nativeName: isText,
+      exportValue: isText,
     },
   },
 };
