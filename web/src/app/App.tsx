@@ -12,6 +12,7 @@ import { ADOPT_TAB_EVENT, onAdoptTabEvent } from '../windows/adopt';
 import { SetupWizard } from '../wizard/SetupWizard';
 import { Workspace } from '../workspace/Workspace';
 import { handleDroppedPaths } from './drops';
+import { useFormToolRule } from './formToolRule';
 import { handleWindowKey, isTextField } from './keyboard';
 import { registerOpenFeatures } from './openSteps';
 import { registerPageLayers } from './pageLayers';
@@ -94,6 +95,7 @@ export function App() {
   const [ready, setReady] = useState(false);
   const [dragOver, setDragOver] = useState(false);
   useThemeClass(theme);
+  useFormToolRule();
   useWindowListeners(setDragOver);
   useTourTimer(wizardShown);
 

@@ -1,5 +1,6 @@
 // The features that draw over the pages, given their places in the page views.
 
+import { FormBuilderLayer } from '../canvas/forms/FormBuilderOverlay';
 import { PageMarkupOverlay } from '../canvas/PageMarkupOverlay';
 import { SearchHighlights } from '../find/SearchHighlights';
 import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
@@ -10,5 +11,6 @@ export function registerPageLayers(): void {
   registerPageLayer('searchHighlights', SearchHighlights);
   registerPageLayer('sheetLinks', SheetLinkLayer);
   registerPageLayer('markupOverlay', PageMarkupOverlay);
+  registerPageLayer('formBuilder', FormBuilderLayer);
   registerLayerVisibility(getLayerConfig);
 }

@@ -12,13 +12,20 @@ export const GridLayer = memo(function GridLayer({
   id,
   w,
   h,
+  opacity = 0.55,
 }: {
   id: string;
   w: number;
   h: number;
+  opacity?: number;
 }) {
   return (
-    <g className="markup-grid" opacity={0.55} pointerEvents="none">
+    <g
+      className="markup-grid"
+      opacity={opacity}
+      pointerEvents="none"
+      style={{ transition: 'opacity 150ms' }}
+    >
       <defs>
         <pattern id={id} width={GRID_SIZE} height={GRID_SIZE} patternUnits="userSpaceOnUse">
           <path

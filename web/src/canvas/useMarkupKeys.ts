@@ -19,7 +19,9 @@ export function useMarkupKeys(
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'Delete' && event.key !== 'Backspace') return;
       if (event.target instanceof Element && event.target.closest(TEXT_ENTRY)) return;
-      if (useAppStore.getState().activeTabId !== tabId) return;
+      const app = useAppStore.getState();
+      // In forms mode the keys are the form builder's.
+      if (app.activeTabId !== tabId || (app.markupOpen && app.panelMode === 'forms')) return;
       const store = useAnnotStore.getState();
       const id = store.selected[tabId];
       const annot = id ? store.annots[tabId]?.find((a) => a.id === id) : undefined;

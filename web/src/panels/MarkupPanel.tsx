@@ -37,6 +37,7 @@ import {
   textStylingActive,
   toggleToolHidden,
 } from './styleActions';
+import { FormsPanelBody } from './forms/FormsPanelBody';
 import { ToolSectionHeader } from './ToolSectionHeader';
 
 const FONT_SIZES = [8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 40, 48];
@@ -496,6 +497,7 @@ export function MarkupPanel() {
   const tool = useAnnotStore((state) => state.tool);
   const hiddenCount = useAppStore((state) => state.hiddenTools.length);
   const activeTabId = useAppStore((state) => state.activeTabId);
+  const forms = useAppStore((state) => state.panelMode === 'forms');
   const selected = useAnnotStore((state) => {
     if (!activeTabId) return null;
     const id = state.selected[activeTabId];
@@ -506,10 +508,10 @@ export function MarkupPanel() {
     <aside
       className="markup-panel flex w-[232px] shrink-0 flex-col border-l border-edge bg-surface-1"
       {...{ [KEEP_TEXT_EDITING_ATTR]: '' }}
-      aria-label="Markup tools"
+      aria-label={forms ? 'Form builder' : 'Markup tools'}
     >
       <header className="flex h-9 shrink-0 items-center justify-between border-b border-edge px-3">
-        <span className="text-[11px] font-semibold">Markup</span>
+        <span className="text-[11px] font-semibold">{forms ? 'Forms' : 'Markup'}</span>
         <button
           type="button"
           title="Close panel"
@@ -521,25 +523,33 @@ export function MarkupPanel() {
       </header>
       <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto p-3">
         <StandaloneTools />
-        <ToolSections customizing={customizing} />
-        <ToolExtras customizing={customizing} tool={tool} />
-        <StyleGroups tool={tool} selected={selected} />
+        {forms ? (
+          <FormsPanelBody />
+        ) : (
+          <>
+            <ToolSections customizing={customizing} />
+            <ToolExtras customizing={customizing} tool={tool} />
+            <StyleGroups tool={tool} selected={selected} />
+          </>
+        )}
       </div>
-      <footer className="flex h-8 shrink-0 items-center justify-between border-t border-edge px-3">
-        <button
-          type="button"
-          className={`flex items-center gap-1 text-[11px] ${
-            customizing ? 'font-semibold text-accent' : 'text-ink-faint hover:text-ink-muted'
-          }`}
-          onClick={() => setCustomizing(!customizing)}
-        >
-          <SlidersHorizontal size={12} />
-          {customizing ? 'Done customizing' : 'Customize tools…'}
-        </button>
-        {!customizing && hiddenCount > 0 ? (
-          <span className="text-[10px] text-ink-faint">{hiddenCount} hidden</span>
-        ) : null}
-      </footer>
+      {forms ? null : (
+        <footer className="flex h-8 shrink-0 items-center justify-between border-t border-edge px-3">
+          <button
+            type="button"
+            className={`flex items-center gap-1 text-[11px] ${
+              customizing ? 'font-semibold text-accent' : 'text-ink-faint hover:text-ink-muted'
+            }`}
+            onClick={() => setCustomizing(!customizing)}
+          >
+            <SlidersHorizontal size={12} />
+            {customizing ? 'Done customizing' : 'Customize tools…'}
+          </button>
+          {!customizing && hiddenCount > 0 ? (
+            <span className="text-[10px] text-ink-faint">{hiddenCount} hidden</span>
+          ) : null}
+        </footer>
+      )}
     </aside>
   );
 }

@@ -67,6 +67,8 @@ interface AnnotActions {
 
   checkpoint: (tabId: string) => void;
   addAnnot: (tabId: string, annot: Annot, snapshot?: boolean) => void;
+  /** Appends markups in one change, leaving the selected markup as it is. */
+  appendAnnots: (tabId: string, annots: readonly Annot[], snapshot?: boolean) => void;
   updateAnnot: (tabId: string, id: string, patch: Partial<Annot>) => void;
   replaceAnnot: (tabId: string, annot: Annot) => void;
   deleteAnnot: (tabId: string, id: string) => void;
@@ -230,6 +232,12 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         annots: put(s.annots, tabId, [...listOf(tabId), annot]),
         selected: put(s.selected, tabId, annot.id),
       }));
+    },
+
+    appendAnnots: (tabId, annots, snapshot = false) => {
+      if (annots.length === 0) return;
+      if (snapshot) get().checkpoint(tabId);
+      setList(tabId, [...listOf(tabId), ...annots]);
     },
 
     updateAnnot: (tabId, id, patch) =>

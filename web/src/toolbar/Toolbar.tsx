@@ -11,6 +11,7 @@ import {
   Search,
   Settings,
   PenLine,
+  RectangleEllipsis,
   Sparkles,
   Sun,
 } from 'lucide-react';
@@ -48,6 +49,7 @@ export function Toolbar() {
   const busy = useBusy(activeTabId ?? '');
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
   const markupOpen = useAppStore((state) => state.markupOpen && !aiPanelOpen);
+  const panelMode = useAppStore((state) => state.panelMode);
   const app = useAppStore.getState;
 
   const toggleAiPanel = () => {
@@ -59,11 +61,11 @@ export function Toolbar() {
     useAiStore.getState().setPanelOpen(open);
   };
 
-  const toggleMarkupPanel = () => {
-    const open = !(app().markupOpen && app().panelMode === 'markup');
+  const togglePanel = (mode: 'markup' | 'forms') => {
+    const open = !(app().markupOpen && app().panelMode === mode);
     if (open) {
       useAiStore.getState().setPanelOpen(false);
-      app().setPanelMode('markup');
+      app().setPanelMode(mode);
     }
     app().setMarkupOpen(open);
   };
@@ -146,10 +148,19 @@ export function Toolbar() {
             title="Markup tools"
             label="Markup"
             dataTour="markup"
-            active={markupOpen}
-            onClick={toggleMarkupPanel}
+            active={markupOpen && panelMode === 'markup'}
+            onClick={() => togglePanel('markup')}
           >
             <PenLine size={ICON} />
+          </ToolbarButton>
+          <ToolbarButton
+            title="Form builder (fillable text, checkbox, date, number fields)"
+            label="Forms"
+            dataTour="forms"
+            active={markupOpen && panelMode === 'forms'}
+            onClick={() => togglePanel('forms')}
+          >
+            <RectangleEllipsis size={ICON} />
           </ToolbarButton>
           <ToolbarButton
             title="AI assistant"

@@ -30,13 +30,15 @@ describe('findPrintedBoxes', () => {
     const boxes = findPrintedBoxes(form, viewport());
     // Two input boxes, two checkbox squares (one via rectstroke, one a closed
     // path) and a scaled box; the rounded box and the 560 pt band are not boxes.
-    expect(boxes).toEqual([
-      { x: 120, y: 80, w: 200, h: 20 },
-      { x: 120, y: 120, w: 300, h: 20 },
-      { x: 140, y: 164, w: 12, h: 12 },
-      { x: 200, y: 164, w: 12, h: 12 },
-      { x: 100, y: 372, w: 100, h: 20 },
-    ].map((b) => expect.objectContaining(roundTo(b))));
+    expect(boxes).toEqual(
+      [
+        { x: 120, y: 80, w: 200, h: 20 },
+        { x: 120, y: 120, w: 300, h: 20 },
+        { x: 140, y: 164, w: 12, h: 12 },
+        { x: 200, y: 164, w: 12, h: 12 },
+        { x: 100, y: 372, w: 100, h: 20 },
+      ].map((b): unknown => expect.objectContaining(roundTo(b))),
+    );
     const grid = findPrintedBoxes(fixtures['gsgrid.pdf'], viewport());
     expect(grid).toHaveLength(40);
     expect(grid[0]).toMatchObject(roundTo({ x: 60, y: 218, w: 110, h: 24 }));
@@ -53,10 +55,17 @@ describe('findPrintedBoxes', () => {
     ['no open path', pathOp([0, 0, 0, 1, 50, 0, 1, 50, 20, 1, 0, 20], [0, 0, 50, 20]), []],
     [
       'no path of two rectangles',
-      pathOp([0, 0, 0, 1, 50, 0, 1, 50, 20, 1, 0, 20, 4, 0, 60, 0, 1, 90, 0, 1, 90, 20, 1, 60, 20, 4], [0, 0, 90, 20]),
+      pathOp(
+        [0, 0, 0, 1, 50, 0, 1, 50, 20, 1, 0, 20, 4, 0, 60, 0, 1, 90, 0, 1, 90, 20, 1, 60, 20, 4],
+        [0, 0, 90, 20],
+      ),
       [],
     ],
-    ['a box reaching 2 pt past the edge', rectOp(414, 50, 200, 20), [{ x: 414, y: 722, w: 200, h: 20 }]],
+    [
+      'a box reaching 2 pt past the edge',
+      rectOp(414, 50, 200, 20),
+      [{ x: 414, y: 722, w: 200, h: 20 }],
+    ],
     ['no box reaching 3 pt past the edge', rectOp(415, 50, 200, 20), []],
     ['no path without a bounding box', [20, [Float32Array.from([0, 0, 0, 4])], null], []],
   ])('finds %s', (_, op, expected) => {
@@ -64,7 +73,9 @@ describe('findPrintedBoxes', () => {
   });
 
   it('maps through the page rotation', () => {
-    expect(findPrintedBoxes(ops(path(rectOp(100, 500, 200, 20))), viewport(612, 792, true))).toEqual([]);
+    expect(
+      findPrintedBoxes(ops(path(rectOp(100, 500, 200, 20))), viewport(612, 792, true)),
+    ).toEqual([]);
   });
 
   it('keeps one of near duplicates and sorts by y, then x', () => {
@@ -75,11 +86,13 @@ describe('findPrintedBoxes', () => {
       path(rectOp(50, 672, 40, 20)),
       path(rectOp(400, 672.1, 40, 20)),
     );
-    expect(findPrintedBoxes(list, viewport()).map((b) => [b.x, Math.round(b.y * 10) / 10])).toEqual([
-      [400, 99.9],
-      [50, 100],
-      [300, 100],
-    ]);
+    expect(findPrintedBoxes(list, viewport()).map((b) => [b.x, Math.round(b.y * 10) / 10])).toEqual(
+      [
+        [400, 99.9],
+        [50, 100],
+        [300, 100],
+      ],
+    );
   });
 
   it('follows save, transform and restore', () => {
@@ -114,7 +127,5 @@ describe('smallestBoxAt', () => {
 });
 
 function roundTo(b: { x: number; y: number; w: number; h: number }) {
-  return Object.fromEntries(
-    Object.entries(b).map(([k, v]) => [k, expect.closeTo(v, 2)]),
-  );
+  return Object.fromEntries(Object.entries(b).map(([k, v]) => [k, expect.closeTo(v, 2)]));
 }

@@ -70,7 +70,7 @@ function boxLike(data: unknown): boolean {
   let count = 0;
   let closed = false;
   for (const run of pathRuns(data)) {
-    for (let i = 0; i < run.length; ) {
+    for (let i = 0; i < run.length;) {
       const element = ELEMENTS[run[i]!];
       if (!element || element.curved) return false;
       closed ||= Boolean(element.closed);
@@ -93,7 +93,10 @@ export function findPrintedBoxes(list: OperatorList, viewport: PageViewport): Bo
   const saved: Matrix[] = [];
   let m: Matrix = IDENTITY;
   const toPage = (x: number, y: number) => {
-    const [px, py] = viewport.convertToViewportPoint(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]);
+    const [px, py] = viewport.convertToViewportPoint(
+      m[0] * x + m[2] * y + m[4],
+      m[1] * x + m[3] * y + m[5],
+    );
     return [px!, py!] as const;
   };
   for (let i = 0; i < list.fnArray.length; i++) {
@@ -108,7 +111,12 @@ export function findPrintedBoxes(list: OperatorList, viewport: PageViewport): Bo
       if (!data || !bbox || bbox.length < 4 || !boxLike(data)) continue;
       const [ax, ay] = toPage(bbox[0]!, bbox[1]!);
       const [bx, by] = toPage(bbox[2]!, bbox[3]!);
-      const box = { x: Math.min(ax, bx), y: Math.min(ay, by), w: Math.abs(bx - ax), h: Math.abs(by - ay) };
+      const box = {
+        x: Math.min(ax, bx),
+        y: Math.min(ay, by),
+        w: Math.abs(bx - ax),
+        h: Math.abs(by - ay),
+      };
       if (!inputSized(box) && !squareSized(box)) continue;
       if (box.x < -PAGE_SLACK || box.y < -PAGE_SLACK) continue;
       if (box.x + box.w > viewport.width + PAGE_SLACK) continue;

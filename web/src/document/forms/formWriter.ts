@@ -73,10 +73,7 @@ interface WrittenField {
  * of another shape get "_2" appended while the name is taken, as they do when
  * a field of a form this program did not make holds it.
  */
-function writtenFieldNames(
-  annots: readonly Annot[],
-  taken: ReadonlySet<string>,
-): WrittenField[] {
+function writtenFieldNames(annots: readonly Annot[], taken: ReadonlySet<string>): WrittenField[] {
   const owners = new Map<string, FormFieldAnnot>();
   return formFields(annots)
     .filter((field) => !NO_FIELD_KINDS.has(field.kind))
@@ -296,7 +293,8 @@ function writeAdopted(
   nearestWidget(pdfField.acroField.getWidgets(), page, rect)?.setRectangle(rect);
   // The document's own required flag is not known to the markup, so it is only ever added.
   if (field.required) pdfField.enableRequired();
-  if (pdfField instanceof PDFTextField) setScripts(doc, pdfField.acroField.dict, inputFormat(field));
+  if (pdfField instanceof PDFTextField)
+    setScripts(doc, pdfField.acroField.dict, inputFormat(field));
   if (pdfField instanceof PDFDropdown && field.options) {
     const options = field.options.filter((option) => option.trim() !== '');
     const current = pdfField.getOptions();

@@ -126,7 +126,14 @@ describe('writeFormFields', () => {
       { ...adopt('colour', 'dropdown', 230), name: 'shade' },
     ]);
     const form = doc.getForm();
-    expect(form.getFields().map((f) => f.getName())).toEqual(['name', 'agree', 'size', 'go', 'thin', 'shade']);
+    expect(form.getFields().map((f) => f.getName())).toEqual([
+      'name',
+      'agree',
+      'size',
+      'go',
+      'thin',
+      'shade',
+    ]);
     const name = form.getTextField('name');
     expect(name.isRequired()).toBe(true);
     expect(name.acroField.getWidgets()[0]!.getRectangle().y).toBeCloseTo(792 - 30 - textField().h);
