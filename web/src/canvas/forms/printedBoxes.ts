@@ -2,6 +2,7 @@
 // operator list (never in its pixels), so fields can be dropped into them.
 // A page is read once per document version.
 
+import { pdfjs } from '../../document/pdf';
 import { getPdf } from '../../document/registry';
 import type { Box } from '../../markup';
 
@@ -153,7 +154,10 @@ export async function detectPrintedBoxes(
   if (!pdf) return [];
   const page = await pdf.getPage(pageNumber);
   const viewport = page.getViewport({ scale: 1 });
-  const boxes = findPrintedBoxes(await page.getOperatorList(), viewport);
+  // The page's own content only: widget appearances come with their own
+  // matrices, which the walk does not follow, and form widgets are read apart.
+  const list = await page.getOperatorList({ annotationMode: pdfjs().AnnotationMode.DISABLE });
+  const boxes = findPrintedBoxes(list, viewport);
   printedBoxCache.set(key, { version, boxes });
   return boxes;
 }

@@ -62,8 +62,21 @@ export function useFieldGestures(
   const { tabId, pageNumber, pageW, pageH, scale } = geometry;
   const gesture = useRef<Gesture | null>(null);
   const [guides, setGuides] = useState<SnapGuide[]>([]);
-  const [marquee, setMarquee] = useState<Box | null>(null);
-  const [preview, setPreview] = useState<Box | null>(null);
+  const [marquee, showMarquee] = useState<Box | null>(null);
+  const [preview, showPreview] = useState<Box | null>(null);
+  // What is shown, as the handlers of the same turn need it before a render.
+  const shown = useRef<{ marquee: Box | null; preview: Box | null }>({
+    marquee: null,
+    preview: null,
+  });
+  const setMarquee = (box: Box | null) => {
+    shown.current.marquee = box;
+    showMarquee(box);
+  };
+  const setPreview = (box: Box | null) => {
+    shown.current.preview = box;
+    showPreview(box);
+  };
   const [dragging, setDragging] = useState(false);
 
   const toPage = (event: { clientX: number; clientY: number }): Point => {
@@ -164,7 +177,7 @@ export function useFieldGestures(
     const store = useAnnotStore.getState();
     if (g.mode === 'move') {
       const start = g.orig.get(g.primary)!;
-      const { rect, guides: shown } = snapMove(
+      const { rect, guides: found } = snapMove(
         { ...start, x: start.x + dx, y: start.y + dy },
         candidatesWithout(new Set(g.orig.keys())),
         fieldSnapOptions(scale, event.altKey),
@@ -172,7 +185,7 @@ export function useFieldGestures(
       const [sx, sy] = [rect.x - start.x, rect.y - start.y];
       for (const [id, box] of g.orig)
         store.updateAnnot(tabId, id, { x: box.x + sx, y: box.y + sy });
-      setGuides(shown);
+      setGuides(found);
     } else if (g.mode === 'resize') {
       const o = g.orig;
       const next = { ...o };
@@ -180,7 +193,7 @@ export function useFieldGestures(
       if (g.edges.right) next.w = o.w + dx;
       if (g.edges.top) [next.y, next.h] = [o.y + dy, o.h - dy];
       if (g.edges.bottom) next.h = o.h + dy;
-      const { rect, guides: shown } = snapResize(
+      const { rect, guides: found } = snapResize(
         next,
         g.edges,
         candidatesWithout(new Set([g.id])),
@@ -188,7 +201,7 @@ export function useFieldGestures(
       );
       if (rect.w < MIN_SIZE || rect.h < MIN_SIZE) return;
       store.updateAnnot(tabId, g.id, rect);
-      setGuides(shown);
+      setGuides(found);
     } else if (g.mode === 'marquee') {
       setMarquee(spanned({ x: g.startX, y: g.startY }, p));
     } else if (Math.abs(dx) > CLICK_SLOP || Math.abs(dy) > CLICK_SLOP) {
@@ -198,8 +211,7 @@ export function useFieldGestures(
 
   const onPointerUp = (event: React.PointerEvent) => {
     const g = gesture.current;
-    const shownMarquee = marquee;
-    const shownPreview = preview;
+    const { marquee: shownMarquee, preview: shownPreview } = shown.current;
     reset();
     if (!g) return;
     const store = useAnnotStore.getState();
@@ -239,13 +251,13 @@ export function useFieldGestures(
     event.dataTransfer.dropEffect = 'copy';
     const p = toPage(event);
     const { w, h } = DEFAULT_FIELD_SIZES[draggedFieldKind()];
-    const { rect, guides: shown } = snapMove(
+    const { rect, guides: found } = snapMove(
       { x: p.x - w / 2, y: p.y - h / 2, w, h },
       candidatesWithout(new Set()),
       fieldSnapOptions(scale, event.altKey),
     );
     setPreview(rect);
-    setGuides(shown);
+    setGuides(found);
     setDragging(true);
   };
 
@@ -258,7 +270,7 @@ export function useFieldGestures(
   const onDrop = (event: React.DragEvent) => {
     if (!isFieldDrag(event.dataTransfer)) return;
     const data = droppedField(event.dataTransfer);
-    const shownPreview = preview;
+    const shownPreview = shown.current.preview;
     reset();
     if (!data || !shownPreview) return;
     event.preventDefault();
