@@ -27,8 +27,20 @@ function selectedFields(tabId: string): FormFieldAnnot[] {
   );
 }
 
-function handleKey(
-  event: KeyboardEvent,
+export type FormKey = Pick<
+  KeyboardEvent,
+  | 'key'
+  | 'ctrlKey'
+  | 'metaKey'
+  | 'altKey'
+  | 'shiftKey'
+  | 'preventDefault'
+  | 'stopImmediatePropagation'
+>;
+
+/** One key press on the builder of the page; `lastNudge` is when the page's last arrow nudge was. */
+export function formBuilderKey(
+  event: FormKey,
   tabId: string,
   pageNumber: number,
   lastNudge: { at: number },
@@ -103,7 +115,7 @@ export function useFormBuilderKeys(tabId: string, pageNumber: number, current: b
     const onKey = (event: KeyboardEvent) => {
       if (event.target instanceof Element && event.target.closest(TEXT_ENTRY)) return;
       if (useAppStore.getState().activeTabId !== tabId) return;
-      handleKey(event, tabId, pageNumber, lastNudge);
+      formBuilderKey(event, tabId, pageNumber, lastNudge);
     };
     // Capturing, so the window's own keys (the grid, the markup overlay's Delete) never see a consumed key.
     window.addEventListener('keydown', onKey, true);
