@@ -106,10 +106,12 @@ export function DashedFrame({
   box,
   scale,
   className,
+  fill = 'none',
 }: {
   box: Box;
   scale: number;
   className?: string;
+  fill?: string;
 }) {
   return (
     <rect
@@ -118,7 +120,7 @@ export function DashedFrame({
       y={box.y}
       width={box.w}
       height={box.h}
-      fill="none"
+      fill={fill}
       stroke={ACCENT}
       strokeWidth={1 / scale}
       strokeDasharray={`${4 / scale} ${3 / scale}`}

@@ -5,7 +5,7 @@
 import { Eye, EyeOff, Grid3x3, Magnet, Palette, Sigma, SlidersHorizontal, X } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { KEEP_TEXT_EDITING_ATTR } from '../canvas/editors/TextBoxEditor';
-import { FONT_CSS, FONT_KEYS, FONT_LABELS, fontKeyOf } from '../fonts/fontTable';
+import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
 import {
   ledgerHeight,
   MARKUP_COLORS,
@@ -39,6 +39,7 @@ import {
 } from './styleActions';
 import { FormsPanelBody } from './forms/FormsPanelBody';
 import { ToolSectionHeader } from './ToolSectionHeader';
+import { FontChoices } from './FontChoices';
 
 const FONT_SIZES = [8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 40, 48];
 const ACTIVE = 'bg-accent/15 text-accent ring-1 ring-accent/60';
@@ -439,11 +440,7 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
                 applyTextStyle({ fontFamily: event.target.value });
               }}
             >
-              {FONT_KEYS.map((key) => (
-                <option key={key} value={key} style={{ fontFamily: FONT_CSS[key] }}>
-                  {FONT_LABELS[key]}
-                </option>
-              ))}
+              <FontChoices />
             </select>
             <select
               title="Font size"

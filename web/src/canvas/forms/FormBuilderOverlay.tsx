@@ -18,7 +18,7 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import type { PageLayerProps } from '../../viewer/pageLayers';
-import { GridLayer, GuidesLayer } from '../layers';
+import { DashedFrame, GridLayer, GuidesLayer } from '../layers';
 import type { MovingEdges } from '../snapping';
 import { widgetsToAdopt } from './adoption';
 import { duplicateFormField, FIELD_KIND_BY_TOOL } from './fieldFactories';
@@ -396,14 +396,11 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
           />
         ) : null}
         {gestures.preview ? (
-          <rect
+          <DashedFrame
             className="field-preview"
-            {...boxAttrs(gestures.preview)}
+            box={gestures.preview}
+            scale={scale}
             fill="#f59e0b10"
-            stroke={ACCENT}
-            strokeWidth={px(1)}
-            strokeDasharray={`${px(4)} ${px(3)}`}
-            pointerEvents="none"
           />
         ) : null}
       </svg>

@@ -16,7 +16,7 @@ import {
 } from 'lucide-react';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { FIELD_LABEL_INPUT_ATTR } from '../../canvas/forms/FormBuilderOverlay';
-import { FONT_CSS, FONT_KEYS, FONT_LABELS, fontKeyOf } from '../../fonts/fontTable';
+import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
 import {
   fieldNameOf,
   slugify,
@@ -33,6 +33,7 @@ import {
   type AlignOp,
 } from './fieldEdits';
 import { FIELD_FORMATS } from './formCatalogue';
+import { FontChoices } from '../FontChoices';
 
 const NO_ANNOTS: Annot[] = [];
 const LABEL_SIZES = [7, 8, 9, 10, 11, 12, 14, 16];
@@ -227,11 +228,7 @@ export function FieldPropertiesPanel({ tabId, field }: { tabId: string; field: F
               value={fontKey}
               onChange={(event) => edit('labelFont', { labelFont: event.target.value })}
             >
-              {FONT_KEYS.map((key) => (
-                <option key={key} value={key} style={{ fontFamily: FONT_CSS[key] }}>
-                  {FONT_LABELS[key]}
-                </option>
-              ))}
+              <FontChoices />
             </select>
             <select
               title="Label size"

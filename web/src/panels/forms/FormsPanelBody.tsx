@@ -240,51 +240,59 @@ function QuickFields() {
   );
 }
 
+const SWITCHES = [
+  {
+    text: 'Grid',
+    title: 'Show grid (G)',
+    icon: Grid3x3,
+    key: 'gridVisible',
+    set: 'setGridVisible',
+  },
+  {
+    text: 'Snap',
+    title: 'Snap to 8pt grid while dragging',
+    icon: Magnet,
+    key: 'gridSnap',
+    set: 'setGridSnap',
+  },
+  {
+    text: 'Tabs',
+    title: 'Tab order: number every field, drag the list to reorder',
+    icon: ListOrdered,
+    key: 'tabOrderMode',
+    set: 'setTabOrderMode',
+  },
+] as const;
+
+const switchLook = (on: boolean) =>
+  `flex flex-1 items-center justify-center gap-1 rounded-md border px-1 py-1 text-[11px] ${
+    on ? SWITCH_ON : 'border-edge text-ink-muted'
+  }`;
+
 function Switches() {
   const app = useAppStore();
-  const toggle = (on: boolean) =>
-    `flex flex-1 items-center justify-center gap-1 rounded-md border px-1 py-1 text-[11px] ${
-      on ? SWITCH_ON : 'border-edge text-ink-muted'
-    }`;
   return (
     <>
       <div className="flex gap-1">
-        <button
-          type="button"
-          title="Show grid (G)"
-          aria-pressed={app.gridVisible}
-          className={toggle(app.gridVisible)}
-          onClick={() => app.setGridVisible(!app.gridVisible)}
-        >
-          <Grid3x3 size={11} />
-          Grid
-        </button>
-        <button
-          type="button"
-          title="Snap to 8pt grid while dragging"
-          aria-pressed={app.gridSnap}
-          className={toggle(app.gridSnap)}
-          onClick={() => app.setGridSnap(!app.gridSnap)}
-        >
-          <Magnet size={11} />
-          Snap
-        </button>
-        <button
-          type="button"
-          title="Tab order: number every field, drag the list to reorder"
-          aria-pressed={app.tabOrderMode}
-          className={toggle(app.tabOrderMode)}
-          onClick={() => app.setTabOrderMode(!app.tabOrderMode)}
-        >
-          <ListOrdered size={11} />
-          Tabs
-        </button>
+        {SWITCHES.map(({ text, title, icon: Icon, key, set }) => (
+          <button
+            key={key}
+            type="button"
+            title={title}
+            aria-pressed={app[key]}
+            className={switchLook(app[key])}
+            onClick={() => app[set](!app[key])}
+          >
+            <Icon size={11} />
+            {text}
+          </button>
+        ))}
       </div>
       <button
         type="button"
         title="Highlight fillable fields so people can see where to type (on by default; turn off for a clean print preview)"
         aria-pressed={app.highlightFields}
-        className={toggle(app.highlightFields)}
+        className={switchLook(app.highlightFields)}
         onClick={() => app.setHighlightFields(!app.highlightFields)}
       >
         <Highlighter size={11} />
