@@ -19,12 +19,15 @@ import { layerTakesPointer, markupLive } from './routing';
 import { useLegendRefresh } from './useLegendRefresh';
 import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
 import { useMarkupKeys } from './useMarkupKeys';
-import { commitLabel, commitTextBox, labelAnchor } from './editors/commits';
+import { commitLabel, commitTextBox, commitTextEdit, labelAnchor } from './editors/commits';
+import { EditTextEditor } from './editors/EditTextEditor';
 import { LabelEditor } from './editors/LabelEditor';
 import { TextBoxEditor } from './editors/TextBoxEditor';
 import { CornerDoneButton, DraftLayer } from './tools/DraftLayer';
 import { useDrawing } from './tools/useDrawing';
 import { useTextMarkupTool } from './tools/useTextMarkupTool';
+import { BlockOutlines } from './textedit/BlockOutlines';
+import { useEditText } from './textedit/useEditText';
 
 const NO_ANNOTS: Annot[] = [];
 const HIT_PX = 12;
@@ -69,6 +72,14 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
 
   const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
   const drawing = useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint });
+  const editText = useEditText({
+    tabId,
+    pageNumber,
+    scale,
+    toPagePoint,
+    svgRef,
+    setEditing: drawing.setEditing,
+  });
   useMarkupKeys(tabId, pageNumber, svgRef, tool);
   useTextMarkupTool({ tabId, pageNumber, scale, pageW, pageH, tool, svgRef });
   useLegendRefresh(tabId, pageNumber, annots);
@@ -116,9 +127,11 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
             setPendingCrop(cropRect(cropDrag, pageW, pageH));
           },
         }
-      : active
-        ? drawing.handlers
-        : {};
+      : tool === 'textedit'
+        ? editText.handlers
+        : active
+          ? drawing.handlers
+          : {};
 
   const { editing, setEditing, labelEditing, setLabelEditing } = drawing;
   const editingAnnot = editing ? annots.find((annot) => annot.id === editing.id) : undefined;
@@ -142,6 +155,17 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     }
   };
 
+  const commitTextEditText = (text: string) => {
+    const annot = editingAnnot;
+    setEditing(null);
+    if (annot?.type !== 'textedit') return;
+    const patch = commitTextEdit(annot, text);
+    if (!patch) return;
+    const store = useAnnotStore.getState();
+    store.checkpoint(tabId);
+    store.updateAnnot(tabId, annot.id, patch);
+  };
+
   const commitLabelText = (text: string) => {
     const annot = labelAnnot;
     setLabelEditing(null);
@@ -161,7 +185,12 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const store = useAnnotStore.getState();
     if (!markupLive(store.tool, store.selected[tabId] === annot.id)) return;
     event.stopPropagation();
-    if (annot.type === 'text' || annot.type === 'leader' || annot.type === 'note') {
+    if (
+      annot.type === 'text' ||
+      annot.type === 'leader' ||
+      annot.type === 'note' ||
+      annot.type === 'textedit'
+    ) {
       setEditing({ id: annot.id, showBox: true });
     } else if (annot.type === 'scale') {
       const { x1, y1, x2, y2, realLength, unit: lengthUnit } = annot;
@@ -215,6 +244,9 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
             scale={scale}
           />
         ) : null}
+        {editText.blocks ? (
+          <BlockOutlines blocks={editText.blocks} hovered={editText.hovered} scale={scale} />
+        ) : null}
         <MarkupGroups
           annots={annots}
           context={context}
@@ -263,6 +295,39 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           scale={scale}
           showBox={editing?.showBox}
           onCommit={commitText}
+        />
+      ) : null}
+      {editText.openBlock ? (
+        <EditTextEditor
+          key={editText.openBlock.block.id}
+          {...editText.openBlock.block}
+          color={editText.openBlock.color}
+          bg={editText.openBlock.bg}
+          scale={scale}
+          registerCommit={editText.registerCommit}
+          onCommit={editText.commitBlock}
+          onCancel={editText.cancelBlock}
+        />
+      ) : null}
+      {editingAnnot?.type === 'textedit' ? (
+        <EditTextEditor
+          key={editingAnnot.id}
+          x={editingAnnot.x + editingAnnot.indent}
+          y={editingAnnot.y}
+          w={editingAnnot.w - 2 * editingAnnot.indent}
+          h={editingAnnot.h}
+          fontSize={editingAnnot.fontSize}
+          lineHeight={editingAnnot.lineHeight || 1.25 * editingAnnot.fontSize}
+          fontFamily={editingAnnot.fontFamily ?? 'helvetica'}
+          bold={editingAnnot.bold ?? false}
+          italic={editingAnnot.italic ?? false}
+          color={editingAnnot.color}
+          bg={editingAnnot.bg}
+          text={editingAnnot.text}
+          scale={scale}
+          registerCommit={editText.registerCommit}
+          onCommit={commitTextEditText}
+          onCancel={() => setEditing(null)}
         />
       ) : null}
       {labelAnnot && label ? (

@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import type { Annot } from '../../markup';
-import { commitLabel, commitTextBox, labelAnchor } from './commits';
+import type { Annot, TextEditAnnot } from '../../markup';
+import type { PageTextBlock } from '../textedit/textBlocks';
+import {
+  commitLabel,
+  commitTextBlock,
+  commitTextBox,
+  commitTextEdit,
+  labelAnchor,
+} from './commits';
 
 // Every character 6 pt wide: "aaaa bbbb" is 54 pt.
 const measure = (text: string) => 6 * text.length;
@@ -78,5 +85,84 @@ describe('committing a label', () => {
   it('places the editor on the label pill', () => {
     expect(labelAnchor(callout)).toEqual([30, -20]);
     expect(labelAnchor(measureMarkup)).toEqual([50, 0]);
+  });
+});
+
+// Without a drawing context text measures 0.55 × size a character: 5.5 pt at 10 pt,
+// so the 100 pt block holds 18 characters a line.
+const block: PageTextBlock = {
+  id: 'b-0',
+  text: 'Pour slab\nat noon',
+  x: 50,
+  y: 100,
+  w: 100,
+  h: 24,
+  fontSize: 10,
+  baseline: 8,
+  fontFamily: 'times',
+  bold: true,
+  italic: false,
+  lineHeight: 12,
+  lineCount: 2,
+};
+const open = { block, bg: '#fafafa', color: '#202020' };
+
+describe('committing a page-text block', () => {
+  it('adds nothing for the text unchanged or with only trailing white space added', () => {
+    expect(commitTextBlock(open, 'Pour slab\nat noon', 1)).toBeNull();
+    expect(commitTextBlock(open, 'Pour slab\nat noon \n', 1)).toBeNull();
+  });
+
+  it('covers the block, padded, with the new text on its first baseline in its font and colours', () => {
+    expect(commitTextBlock(open, 'Pour slab at six', 3)).toMatchObject({
+      page: 3,
+      type: 'textedit',
+      color: '#202020',
+      bg: '#fafafa',
+      opacity: 1,
+      x: 48.5,
+      y: 98.5,
+      w: 103,
+      h: 27,
+      text: 'Pour slab at six',
+      fontSize: 10,
+      lineHeight: 12,
+      fontFamily: 'times',
+      bold: true,
+      baseline: 9.5,
+      indent: 1.5,
+    });
+  });
+
+  it('wraps longer text at words to the block’s width and grows the patch downward', () => {
+    const annot = commitTextBlock(open, 'Pour the east slab at six with pump truck two', 1)!;
+    expect(annot.text).toBe('Pour the east slab\nat six with pump\ntruck two');
+    // Baseline 8, two more lines of 12 and a quarter of the size below: 34.5, padded by 1.5 twice.
+    expect(annot.h).toBeCloseTo(37.5);
+    const narrow = commitTextBlock({ ...open, block: { ...block, w: 10 } }, 'Reinforcement ok', 1)!;
+    expect(narrow.text).toBe('Reinforcement\nok');
+  });
+
+  it('turns an emptied block into a bare background patch', () => {
+    expect(commitTextBlock(open, ' \n ', 1)).toMatchObject({ text: '', h: 27, bg: '#fafafa' });
+  });
+});
+
+describe('committing a stored textedit patch', () => {
+  const patch: TextEditAnnot = {
+    ...commitTextBlock(open, 'Pour slab at six', 1)!,
+    id: 'a-te',
+  };
+
+  it('rewraps to the inner width and grows, never shrinks, the patch', () => {
+    expect(commitTextEdit(patch, 'Pour slab at six ')).toBeNull();
+    expect(commitTextEdit(patch, 'Pour the east slab at six with pump truck two')).toEqual({
+      text: 'Pour the east slab\nat six with pump\ntruck two',
+      // Baseline 9.5, two more lines of 12, 2.5 below the last one, and the indent.
+      h: 37.5,
+    });
+    expect(commitTextEdit(patch, 'Pour the east slab at six')).toMatchObject({ h: 27 });
+    expect(commitTextEdit({ ...patch, h: 40 }, 'Short')).toEqual({ text: 'Short', h: 40 });
+    expect(commitTextEdit(patch, '')).toEqual({ text: '', h: 27 });
   });
 });

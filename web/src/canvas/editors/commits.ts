@@ -3,12 +3,17 @@
 
 import {
   larrowPoints,
+  newAnnotId,
   polylineMidpoint,
   textBoxHeight,
   wrapLines,
   type Annot,
+  type TextEditAnnot,
   type TextMeasure,
 } from '../../markup';
+import { wrapText } from '../../fonts/measure';
+import type { TextColors } from '../textedit/colors';
+import type { PageTextBlock } from '../textedit/textBlocks';
 
 export type TextBoxCommit =
   { kind: 'delete' } | { kind: 'update'; patch: Partial<Annot> } | { kind: 'none' };
@@ -33,6 +38,80 @@ export function commitTextBox(annot: Annot, text: string, measure: TextMeasure):
   const h = textBoxHeight(lines, annot.fontSize);
   if (text === annot.text && h === annot.h) return { kind: 'none' };
   return { kind: 'update', patch: { text, h } };
+}
+
+/** A page-text block open in its editor, with the colours sampled round it. */
+export interface OpenTextBlock extends TextColors {
+  block: PageTextBlock;
+}
+
+/** Wrapped text and the height from the top to below its last line, at the first baseline given. */
+function replacedText(
+  typed: string,
+  width: number,
+  style: { fontSize: number; fontFamily?: string; bold?: boolean; italic?: boolean },
+  baseline: number,
+  lineStep: number,
+) {
+  if (typed === '') return { text: '', height: 0 };
+  const { fontSize, fontFamily, bold, italic } = style;
+  const text = wrapText(typed, Math.max(width, 4 * fontSize), fontSize, fontFamily, bold, italic);
+  const lines = text.split('\n').length;
+  return { text, height: baseline + (lines - 1) * lineStep + 0.25 * fontSize };
+}
+
+/**
+ * The patch over a page-text block: the block padded on every side in the
+ * sampled background, with the typed text wrapped to the block's width and
+ * its first line on the block's first baseline. Null when nothing changed;
+ * an emptied block gives a patch with no text, which hides the old one.
+ */
+export function commitTextBlock(
+  open: OpenTextBlock,
+  typed: string,
+  page: number,
+): TextEditAnnot | null {
+  const { block } = open;
+  const trimmed = typed.trimEnd();
+  if (trimmed === block.text) return null;
+  const pad = Math.max(1.5, 0.15 * block.fontSize);
+  const { text, height } = replacedText(trimmed, block.w, block, block.baseline, block.lineHeight);
+  return {
+    id: newAnnotId(),
+    page,
+    type: 'textedit',
+    color: open.color,
+    opacity: 1,
+    x: block.x - pad,
+    y: block.y - pad,
+    w: block.w + 2 * pad,
+    h: Math.max(block.h, height) + 2 * pad,
+    text,
+    fontSize: block.fontSize,
+    lineHeight: block.lineHeight,
+    fontFamily: block.fontFamily,
+    bold: block.bold,
+    italic: block.italic,
+    bg: open.bg,
+    baseline: block.baseline + pad,
+    indent: pad,
+  };
+}
+
+/** A stored patch's new text, rewrapped; the patch grows to fit and never shrinks. Null when unchanged. */
+export function commitTextEdit(annot: TextEditAnnot, typed: string): Partial<TextEditAnnot> | null {
+  const trimmed = typed.trimEnd();
+  if (trimmed === annot.text) return null;
+  const style = { ...annot, fontFamily: annot.fontFamily ?? 'helvetica' };
+  const step = annot.lineHeight || 1.25 * annot.fontSize;
+  const { text, height } = replacedText(
+    trimmed,
+    annot.w - 2 * annot.indent,
+    style,
+    annot.baseline,
+    step,
+  );
+  return { text, h: Math.max(annot.h, height + annot.indent) };
 }
 
 const LABELLED: ReadonlySet<string> = new Set(['callout', 'larrow', 'crane', 'measure']);
