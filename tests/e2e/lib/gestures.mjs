@@ -55,6 +55,18 @@ export async function drag(app, from, to, { keys = [], steps = 8, button = 0 } =
   ]);
 }
 
+/** The pointer moved to a window point without a button held. */
+export function hover(app, at) {
+  return app.session.actions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', duration: 16, x: at.x, y: at.y, origin: 'viewport' }],
+    },
+  ]);
+}
+
 /** A click at a window point: press and release without moving. */
 export function click(app, at, options = {}) {
   return drag(app, at, at, { ...options, steps: 0 });
