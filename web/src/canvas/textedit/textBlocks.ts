@@ -5,8 +5,8 @@
 
 import type { FontKey } from '../../fonts/fontTable';
 
-/** One line of page text in page points (top-left of the displayed page, y downward). */
-export interface PageTextLine {
+/** A piece of page text in page points (top-left of the displayed page, y downward). */
+interface PageTextBox {
   id: string;
   text: string;
   x: number;
@@ -14,28 +14,21 @@ export interface PageTextLine {
   w: number;
   h: number;
   fontSize: number;
-  /** From the line's top to its first run's baseline. */
+  /** From the top to the first run's baseline. */
   baseline: number;
   fontFamily: FontKey;
   bold: boolean;
   italic: boolean;
+}
+
+/** One line of page text. */
+export interface PageTextLine extends PageTextBox {
   /** The renderer's name of the first run's font. */
   fontKey: string;
 }
 
-/** One paragraph of page text. */
-export interface PageTextBlock {
-  id: string;
-  text: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-  fontSize: number;
-  baseline: number;
-  fontFamily: FontKey;
-  bold: boolean;
-  italic: boolean;
+/** One paragraph of page text, in its first line's font. */
+export interface PageTextBlock extends PageTextBox {
   /** The distance between the lines' baselines. */
   lineHeight: number;
   lineCount: number;
