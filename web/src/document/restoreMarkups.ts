@@ -2,15 +2,14 @@
 // editable markups, and the native copies drawn from them leave the bytes the
 // tab works from, so nothing shows twice.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
 import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { loadPdf, type PDFDocumentProxy } from './pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf, replaceOriginalBytes } from './registry';
-import { SAVE_OPTIONS } from './save/saveOptions';
-import { parseSidecar, readSidecarContent, stripNativeAnnots } from './save/sidecar';
+import { parseSidecar, readSidecarContent } from './save/sidecar';
+import { runWriter } from './writer/client';
 
 export const RESTORE_FAILED_TOAST =
   'Couldn’t load this file’s saved markups — avoid saving over it. (Details in the log.)';
@@ -58,11 +57,8 @@ async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
     }
     if (annots.length === 0) return;
 
-    const lib = await PDFDocument.load(getDocEntry(tabId)!.originalBytes, {
-      updateMetadata: false,
-    });
-    stripNativeAnnots(lib);
-    const stripped = await lib.save(SAVE_OPTIONS);
+    const copy = getDocEntry(tabId)!.originalBytes.slice();
+    const stripped = await runWriter('stripNativeCopies', { bytes: copy }, [copy.buffer]);
     const reparsed = await loadPdf(stripped.slice());
     if (!stillShowing(tabId, pdf)) {
       reparsed.loadingTask.destroy().catch(() => undefined);

@@ -6,17 +6,18 @@ import {
   decodePDFRawStream,
   PDFArray,
   PDFDict,
+  PDFDocument,
   PDFHexString,
   PDFName,
   PDFRawStream,
   PDFStream,
   PDFString,
-  type PDFDocument,
   type PDFObject,
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
 import type { PDFDocumentProxy } from '../pdf';
+import { SAVE_OPTIONS } from './saveOptions';
 import { validAnnots } from './sidecarRecords';
 
 export const SIDECAR_NAME = 'vexlit-annotations.json';
@@ -98,6 +99,13 @@ export function readLibSidecar(doc: PDFDocument): Annot[] | null {
     return parseSidecar(decodePDFRawStream(stream).decode());
   }
   return [];
+}
+
+/** The bytes without the program's native copies, as a tab works from them once its markups are restored. */
+export async function withoutNativeAnnots(bytes: Uint8Array): Promise<Uint8Array> {
+  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  stripNativeAnnots(doc);
+  return doc.save(SAVE_OPTIONS);
 }
 
 /** Takes the program's native copies off every page; widgets, links and others' annotations stay. */

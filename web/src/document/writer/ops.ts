@@ -15,6 +15,7 @@ import {
 import type { BlankPage, GraphPage } from '../pages/pageGraph';
 import { flattenedBytes } from '../save/draw';
 import { savedBytes } from '../save/embedAnnots';
+import { withoutNativeAnnots } from '../save/sidecar';
 import { Holder } from './holder';
 
 /** Font files by their Windows name, read by the page (the worker cannot reach the host). */
@@ -73,6 +74,7 @@ export const writerOps = {
     serveFonts(fonts);
     return flattenedBytes(bytes, annots, formValues);
   },
+  stripNativeCopies: ({ bytes }: { bytes: Uint8Array }) => withoutNativeAnnots(bytes),
   extract: ({ bytes, pages, annots }: ExtractArgs) => extractPages(bytes, pages, annots),
   openPageGraph: async ({ bytes }: { bytes: Uint8Array }) => {
     const { document, opened } = await openGraphDocument(bytes);

@@ -1,0 +1,210 @@
+// Prints the longest stall of the page's thread in the real window while it does its long PDF work: saving 500
+// pages with 1,000 markups, rotating a page of a 300-sheet set (the first edit parses the whole set), merging
+// 20 files listed from the command line, and compressing photo pages. A stall is the longest gap between two
+// animation frames (WebKitGTK reports no "longtask" entries; when an engine does, the longest one is printed
+// too). Beside each, the work's time in the window and the time qpdf or Ghostscript takes for the same output.
+// A first row shows the floor: the longest gap while the window is left alone.
+// BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
+// Run after an automation build:
+//   KORVENAST_BINARY=build-test/src/korvenast [BASELINE_BINARY=...] env -u DISPLAY xvfb-run -a \
+//     -s "-screen 0 1400x900x24" dbus-run-session -- node bench/longTasks.mjs
+
+import { execFile } from 'node:child_process';
+import { availableParallelism, loadavg } from 'node:os';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { promisify } from 'node:util';
+
+import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
+import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
+import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
+import { patientWait } from './windowMeasures.mjs';
+
+const run = promisify(execFile);
+const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
+
+const PAGE_COUNT = `(document.querySelector('input[aria-label="Page number"]')?.nextElementSibling?.textContent)`;
+const TOAST = `(document.querySelector('[role=status]')?.textContent ?? '')`;
+const dialogButton = (text) =>
+  `[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.startsWith(${JSON.stringify(text)}))`;
+
+// Watches the frames from now on: the longest gap between two of them, and the longest "longtask" entry.
+const WATCH = `
+  const watch = { longest: 0, longTask: null, last: performance.now(), on: true };
+  window.__watch = watch;
+  const tick = (now) => {
+    watch.longest = Math.max(watch.longest, now - watch.last);
+    watch.last = now;
+    if (watch.on) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) {
+    watch.longTask = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) watch.longTask = Math.max(watch.longTask, entry.duration);
+    }).observe({ type: 'longtask' });
+  }
+  window.__started = performance.now();`;
+const STOP = `const w = window.__watch; w.on = false;
+  return { longest: Math.max(w.longest, performance.now() - w.last), longTask: w.longTask, ms: window.__done - window.__started };`;
+// Marks the end of the work in the page once the condition holds, checked on every frame.
+const doneWhen = (condition) => `
+  const check = () => { if (${condition}) window.__done = performance.now(); else requestAnimationFrame(check); };
+  requestAnimationFrame(check);`;
+
+function textPages(doc, font, count, label) {
+  for (let i = 1; i <= count; i++) {
+    const page = doc.addPage([612, 792]);
+    for (let k = 0; k < 12; k++) {
+      page.drawText(`${label} page ${i}, line ${k}: change order, T&M ticket, close-out`, { x: 40, y: 740 - 18 * k, size: 10, font });
+    }
+  }
+}
+
+async function textPdf(count, label) {
+  const doc = await PDFDocument.create();
+  textPages(doc, await doc.embedFont(StandardFonts.Helvetica), count, label);
+  return doc.save();
+}
+
+const note = (page, k) => ({
+  id: `n-${page}-${k}`, page, type: 'text', color: '#e5484d', opacity: 1,
+  x: 60 + 200 * k, y: 500, w: 160, h: 24, fontSize: 12, text: `Note ${k + 1} on page ${page}`,
+});
+
+async function photoPdf(dir, pages) {
+  const photos = Array.from({ length: pages }, (_, i) => join(dir, `photo-${i}.jpg`));
+  for (let i = 0; i < pages; i += availableParallelism()) {
+    await Promise.all(photos.slice(i, i + availableParallelism()).map((photo, k) =>
+      run('convert', ['-size', '2000x1500', '-seed', String(i + k + 1), 'plasma:fractal', '-quality', '95', photo])));
+  }
+  const doc = await PDFDocument.create();
+  for (const photo of photos) {
+    const page = doc.addPage([612, 792]);
+    page.drawImage(await doc.embedJpg(readFileSync(photo)), { x: 36, y: 216, width: 540, height: 405 });
+    rmSync(photo);
+  }
+  return doc.save();
+}
+
+async function timed(program, args) {
+  const start = performance.now();
+  await run(program, args, { maxBuffer: 1 << 26 });
+  return performance.now() - start;
+}
+
+// One task in a fresh window of `program`: `ready` holds once the window can start it, `start` begins it in the
+// page and `done` holds once its result shows.
+async function inWindow(program, fixtures, { args, ready, start, done }) {
+  const profile = makeProfile();
+  const app = await RunningApp.start({ profile, program, args: args(fixtures) });
+  try {
+    await patientWait(app, `return ${ready}`);
+    await app.session.execute(`${WATCH}${doneWhen(done)}${start}`);
+    await patientWait(app, 'return window.__done !== undefined');
+    return await app.session.execute(STOP);
+  } finally {
+    await app.stop();
+    rmSync(profile.root, { recursive: true, force: true });
+  }
+}
+
+const dir = join(makeProfile().root, 'long-tasks');
+mkdirSync(dir, { recursive: true });
+const file = (name, bytes) => {
+  const path = join(dir, name);
+  writeFileSync(path, bytes);
+  return path;
+};
+
+const SAVE_PAGES = 500;
+const ROTATE_PAGES = 300;
+const MERGE_FILES = 20;
+const MERGE_PAGES = 50;
+const PHOTO_PAGES = 12;
+
+try {
+  console.log('Writing fixtures…');
+  const saveBytes = await withMarkups(await textPdf(SAVE_PAGES, 'Saved'),
+    Array.from({ length: SAVE_PAGES }, (_, i) => [note(i + 1, 0), note(i + 1, 1)]).flat());
+  const rotateBytes = await textPdf(ROTATE_PAGES, 'Sheet');
+  const merges = [];
+  for (let n = 1; n <= MERGE_FILES; n++) merges.push(file(`merge-${String(n).padStart(2, '0')}.pdf`, await textPdf(MERGE_PAGES, `File ${n}`)));
+  const photos = file('photos.pdf', await photoPdf(dir, PHOTO_PAGES));
+
+  const tasks = [
+    {
+      // The floor: the longest gap between frames of a window left alone on this machine as loaded now.
+      name: 'nothing for 5 s (the floor)',
+      fixture: () => file('idle.pdf', rotateBytes),
+      args: (path) => [path],
+      ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0`,
+      start: 'window.__until = performance.now() + 5000;',
+      done: 'performance.now() > window.__until',
+      reference: async () => ['—', 0],
+    },
+    {
+      name: `save ${SAVE_PAGES} pages, ${2 * SAVE_PAGES} markups`,
+      fixture: () => file('save.pdf', saveBytes),
+      args: (path) => [path],
+      ready: `${PAGE_COUNT} === 'of ${SAVE_PAGES}' && document.querySelector('.pdf-page[data-page-number="1"] [data-markup-count]')?.dataset.markupCount === '2'`,
+      start: `window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));`,
+      done: `${TOAST}.startsWith('Saved ')`,
+      reference: async (path) => ['qpdf rewrite', await timed('qpdf', [path, join(dir, 'qpdf-save.pdf')])],
+    },
+    {
+      name: `rotate a page of ${ROTATE_PAGES} sheets`,
+      fixture: () => file('rotate.pdf', rotateBytes),
+      args: (path) => [path],
+      ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && !!document.querySelector('button[title="Rotate 90° clockwise"]:not(:disabled)')`,
+      start: `document.querySelector('button[title="Rotate 90° clockwise"]').click();`,
+      done: `(() => { const b = document.querySelector('.pdf-page[data-page-number="1"]')?.getBoundingClientRect();
+                      return !!b && b.width > b.height; })()`,
+      reference: async (path) => ['qpdf --rotate', await timed('qpdf', [path, '--rotate=+90:1', join(dir, 'qpdf-rotate.pdf')])],
+    },
+    {
+      name: `merge ${MERGE_FILES} files of ${MERGE_PAGES} pages`,
+      fixture: () => merges,
+      args: (paths) => ['--korvenast-merge', ...paths],
+      ready: `!!${dialogButton(`Merge ${MERGE_FILES} files`)} && !${dialogButton(`Merge ${MERGE_FILES} files`)}.disabled`,
+      start: `${dialogButton(`Merge ${MERGE_FILES} files`)}.click();`,
+      done: `${PAGE_COUNT} === 'of ${MERGE_FILES * MERGE_PAGES}'`,
+      reference: async (paths) => ['qpdf --pages', await timed('qpdf', ['--empty', '--pages', ...paths, '--', join(dir, 'qpdf-merge.pdf')])],
+    },
+    {
+      name: `compress ${PHOTO_PAGES} photo pages (Standard)`,
+      fixture: () => photos,
+      args: (path) => [path],
+      ready: `${PAGE_COUNT} === 'of ${PHOTO_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0
+              && (document.querySelector('button[title^="Compress…"]').click(), true)
+              && !!${dialogButton('Compress (')}
+              && ([...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.startsWith('Standard')).querySelector('input').click(), true)`,
+      start: `${dialogButton('Compress (')}.click();`,
+      done: `!!document.querySelector('[data-compress-result]')`,
+      reference: async (path) => ['gs /ebook', await timed('gs', ['-q', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', '-o', join(dir, 'gs.pdf'), path])],
+    },
+  ];
+
+  const programs = [['this build', binary], ...(baseline ? [['baseline', baseline]] : [])];
+  const rows = [];
+  for (const task of tasks) {
+    const fixtures = task.fixture();
+    const cells = [task.name];
+    for (const [, program] of programs) {
+      const load = loadavg()[0];
+      const { longest, longTask, ms } = await inWindow(program, fixtures, task);
+      cells.push(`${longest.toFixed(0)} ms stall${longTask === null ? '' : ` (longtask ${longTask.toFixed(0)} ms)`}, ${(ms / 1000).toFixed(2)} s, load ${load.toFixed(1)}`);
+    }
+    const [label, ms] = await task.reference(fixtures);
+    cells.push(`${label} ${(ms / 1000).toFixed(2)} s`);
+    rows.push(cells);
+    console.log(cells.join(' | '));
+  }
+  console.log('');
+  const header = ['task', ...programs.map(([name]) => name), 'reference'];
+  const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
+  for (const row of [header, ...rows]) console.log(row.map((cell, i) => cell.padEnd(widths[i])).join('  '));
+  console.log('Goal: every stall under 50 ms.');
+} finally {
+  rmSync(join(dir, '..'), { recursive: true, force: true });
+}
