@@ -6,6 +6,7 @@ import { printDoc } from '../print/printDoc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { useStampStore } from '../stores/stampStore';
 import { requestCloseTab } from '../close/requestCloseTab';
 import { zoomStep } from '../toolbar/zoom';
 import { redo, saveDoc, saveDocAs, undo } from '../document/operations';
@@ -108,6 +109,8 @@ export function runKeyCommand(command: KeyCommand): void {
     case 'escape':
       if (app.helpOpen) {
         app.setHelpOpen(false);
+      } else if (useStampStore.getState().placing) {
+        useStampStore.getState().setPlacing(null);
       } else if (annots.tool !== 'select') {
         annots.setPresetDraft(null);
         annots.setTool('select');

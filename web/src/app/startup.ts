@@ -2,9 +2,10 @@
 // surface, and then, once the layout shows, the files the launch names.
 
 import { invoke } from '../native';
-import { loadKit } from '../kit/companyKit';
+import { loadKit, setKitLibrariesReload } from '../kit/companyKit';
 import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
+import { useStampStore } from '../stores/stampStore';
 import { useWizardStore } from '../stores/wizardStore';
 import { checkForUpdates } from '../updates/checkForUpdates';
 import { openFromWindowUrl } from '../windows/adopt';
@@ -33,6 +34,14 @@ async function openCommandLinePaths(): Promise<void> {
 // this list as their stores are built.
 const PREPARE_STEPS: readonly StartupStep[] = [
   { name: 'hydrate settings', run: () => useAppStore.getState().hydrate() },
+  {
+    name: 'hydrate stamps',
+    run: () => {
+      // An applied company kit replaces the stamps and presets: read them again then.
+      setKitLibrariesReload(() => useStampStore.getState().hydrate());
+      return useStampStore.getState().hydrate();
+    },
+  },
   { name: 'hydrate AI settings', run: () => useAiStore.getState().hydrate() },
   { name: 'hydrate wizard', run: () => useWizardStore.getState().hydrate() },
   {

@@ -8,6 +8,7 @@ import {
   annotBounds,
   drawAnnotSvg,
   editingOf,
+  isSigningField,
   readsPage,
   type Annot,
   type SvgContext,
@@ -66,16 +67,21 @@ const MarkupGroup = memo(
     (a.context === b.context || !readsPage(b.annot)),
 );
 
+/** A signature or initials field is signed through its button beneath, which presses must reach. */
+const signsOnFillLayer = (annot: Annot) => annot.type === 'formfield' && isSigningField(annot);
+
 export interface MarkupGroupsProps {
   annots: readonly Annot[];
   context: SvgContext;
   tool: ToolId;
   selectedId: string | null;
   hitWidth: number;
+  /** A stamp waits to be placed. */
+  placing: boolean;
 }
 
 export const MarkupGroups = memo(function MarkupGroups(props: MarkupGroupsProps) {
-  const { annots, context, tool, selectedId, hitWidth } = props;
+  const { annots, context, tool, selectedId, hitWidth, placing } = props;
   return (
     <g className="markup-layer">
       {annots.map((annot) => (
@@ -83,7 +89,7 @@ export const MarkupGroups = memo(function MarkupGroups(props: MarkupGroupsProps)
           key={annot.id}
           annot={annot}
           context={context}
-          live={markupLive(tool, annot.id === selectedId)}
+          live={markupLive(tool, annot.id === selectedId, placing) && !signsOnFillLayer(annot)}
           eraser={tool === 'eraser'}
           hitWidth={hitWidth}
         />

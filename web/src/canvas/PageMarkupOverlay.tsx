@@ -8,6 +8,7 @@ import { labelScale, pageScale, type Annot, type Box } from '../markup';
 import { measureTextWidth } from '../fonts/measure';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
+import { useStampStore } from '../stores/stampStore';
 import { svgContext } from '../viewer/MarkupRenderer';
 import { applyCrop } from './applyCrop';
 import { cropRect, type CropDrag } from './crop';
@@ -48,6 +49,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   const selectedId = useAnnotStore((state) => state.selected[tabId] ?? null);
   const tool = useAnnotStore((state) => state.tool);
   const strokeWidth = useAnnotStore((state) => state.strokeWidth);
+  const placing = useStampStore((state) => state.placing !== null);
   const showGrid = useAppStore((state) => state.gridVisible && state.markupOpen);
   const annots = useMemo(() => all.filter((annot) => annot.page === pageNumber), [all, pageNumber]);
   const unit = labelScale(pageW, pageH);
@@ -92,7 +94,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   }, [tool]);
 
   const selected = annots.find((annot) => annot.id === selectedId) ?? null;
-  const active = layerTakesPointer(tool);
+  const active = layerTakesPointer(tool, placing);
   const hitWidth = Math.max(HIT_PX / scale, 2 * strokeWidth);
   const shownCrop = pendingCrop ?? (cropDrag ? spanned(cropDrag) : null);
 
@@ -101,7 +103,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const id = owner?.getAttribute(ANNOT_ID_ATTR);
     if (!id) return;
     const store = useAnnotStore.getState();
-    if (!markupLive(store.tool, store.selected[tabId] === id)) return;
+    if (!markupLive(store.tool, store.selected[tabId] === id, placing)) return;
     event.preventDefault();
     event.stopPropagation();
     store.setSelected(tabId, id);
@@ -109,7 +111,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   };
 
   const cropHandlers =
-    tool === 'crop'
+    tool === 'crop' && !placing
       ? {
           onPointerDown: (event: React.PointerEvent) => {
             if (event.button !== 0 || pendingCrop) return;
@@ -183,7 +185,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const annot = annots.find((a) => a.id === owner?.getAttribute(ANNOT_ID_ATTR));
     if (!annot) return;
     const store = useAnnotStore.getState();
-    if (!markupLive(store.tool, store.selected[tabId] === annot.id)) return;
+    if (!markupLive(store.tool, store.selected[tabId] === annot.id, placing)) return;
     event.stopPropagation();
     if (
       annot.type === 'text' ||
@@ -217,7 +219,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
       className="page-markup-overlay absolute inset-0 z-[3]"
       style={{
         pointerEvents: active ? 'auto' : 'none',
-        cursor: tool === 'crop' ? 'crosshair' : tool === 'textedit' ? 'text' : undefined,
+        cursor: placing || tool === 'crop' ? 'crosshair' : tool === 'textedit' ? 'text' : undefined,
       }}
       {...cropHandlers}
     >
@@ -253,6 +255,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           tool={tool}
           selectedId={selectedId}
           hitWidth={hitWidth}
+          placing={placing}
         />
         {tool === 'select' && selected ? <SelectionHandles annot={selected} scale={scale} /> : null}
         {drawing.draft ? (

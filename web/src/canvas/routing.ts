@@ -4,11 +4,15 @@
 import type { ToolId } from '../markup';
 import { POINTER_ROUTES } from '../viewer/pointerRoutes';
 
-/** The overlay's layer takes presses: drawing, erasing, cropping, Edit text. */
-export const layerTakesPointer = (tool: ToolId) => POINTER_ROUTES[tool] === 'overlay';
+/** The overlay's layer takes presses: drawing, erasing, cropping, Edit text, placing a stamp. */
+export const layerTakesPointer = (tool: ToolId, placing = false) =>
+  placing || POINTER_ROUTES[tool] === 'overlay';
 
-/** A markup reacts to the pointer: every one under select and eraser, else the selected one alone. */
-export function markupLive(tool: ToolId, selected: boolean): boolean {
+/**
+ * A markup reacts to the pointer: every one under select and eraser, else the
+ * selected one alone, and not even that while a stamp waits to be placed.
+ */
+export function markupLive(tool: ToolId, selected: boolean, placing = false): boolean {
   if (tool === 'select' || tool === 'eraser') return true;
-  return selected && POINTER_ROUTES[tool] !== 'text' && tool !== 'textedit';
+  return !placing && selected && POINTER_ROUTES[tool] !== 'text' && tool !== 'textedit';
 }

@@ -8,6 +8,7 @@ import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { batchFollowers, DRAG_START_PT, dragStep, type MarkupDrag } from './drag';
 import { ANNOT_ID_ATTR, HANDLE_ATTR } from './MarkupGroups';
+import { useStampStore } from '../stores/stampStore';
 import { markupLive } from './routing';
 import { GRID_SIZE, type SnapGuide, type SnapOptions } from './snapping';
 
@@ -69,7 +70,7 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
       if (!part) return;
       const store = useAnnotStore.getState();
       const selected = store.selected[tabId] === part.annot.id;
-      if (!markupLive(store.tool, selected)) return;
+      if (!markupLive(store.tool, selected, useStampStore.getState().placing !== null)) return;
       // A counted press is the markup's: the layer beneath never sees it.
       event.stopPropagation();
       event.preventDefault();

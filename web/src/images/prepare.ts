@@ -93,3 +93,33 @@ export async function imagePixelSize(
 export function imageDataUrl(image: PreparedImage, base64: string): string {
   return `data:image/${image.isPng ? 'png' : 'jpeg'};base64,${base64}`;
 }
+
+/**
+ * The pixel size a PNG or JPEG declares in its header, read without decoding
+ * it, so a picture too large to keep is refused before it fills the memory;
+ * null when the header holds none.
+ */
+export function declaredPixelSize(bytes: Uint8Array): { width: number; height: number } | null {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const kind = imageKind(bytes);
+  if (kind === 'png') {
+    if (bytes.length < 24 || ascii(bytes, 12, 16) !== 'IHDR') return null;
+    return { width: view.getUint32(16), height: view.getUint32(20) };
+  }
+  if (kind !== 'jpeg') return null;
+  // Segments after the start marker, up to the frame header (SOF0 to SOF15 less DHT, JPG and DAC).
+  let at = 2;
+  while (at + 9 <= bytes.length) {
+    if (bytes[at] !== 0xff) return null;
+    const marker = bytes[at + 1]!;
+    if (marker === 0xff) {
+      at += 1;
+      continue;
+    }
+    if (marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker)) {
+      return { width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
+    }
+    at += 2 + view.getUint16(at + 2);
+  }
+  return null;
+}

@@ -3,11 +3,10 @@
 
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
+import { SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
 import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
 export const COMPANY_KIT_KEY = 'company-kit';
-const SITE_PRESETS_KEY = 'site-presets';
-const STAMPS_KEY = 'stamps';
 
 /** The stored fields laid over the empty kit; a field of the wrong kind keeps its default. */
 export function kitFromRecord(value: unknown): CompanyKit {

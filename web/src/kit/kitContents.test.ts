@@ -55,6 +55,7 @@ describe('a kit file from someone else', () => {
     ['presets', [preset, { ...preset, id: 'p2', shape: undefined }], 'taken'],
     ['presets', [], 'taken'],
     ['presets', [{ ...preset, color: 3 }], 'refused'],
+    ['presets', [{ ...preset, kind: 'polygon' }], 'refused'],
     ['presets', [{ id: 'p', label: 'L' }], 'refused'],
     ['presets', [preset, null], 'refused'],
     ['presets', { 0: preset }, 'refused'],

@@ -2,6 +2,10 @@
 // whole or left out whole, and only once every field in it has the shape the program relies on: a stored
 // value of the wrong shape would otherwise reach the next start.
 
+import type { SavedStamp, SitePreset } from '../stores/libraries';
+
+export type { SavedStamp, SitePreset };
+
 export interface CompanyKit {
   companyName: string;
   companyAddress: string;
@@ -19,25 +23,6 @@ export const EMPTY_KIT: CompanyKit = {
   licenseNumbers: [],
   authorName: '',
 };
-
-/** The image stamps library's record ("stamps"). */
-export interface SavedStamp {
-  id: string;
-  name: string;
-  dataUrl: string;
-  width: number;
-  height: number;
-}
-
-/** The site-markup presets library's record ("site-presets"). */
-export interface SitePreset {
-  id: string;
-  label: string;
-  color: string;
-  kind: string;
-  shape?: string;
-  icon?: string;
-}
 
 /** Why a member counts as not included: absent from the file, or present and refused. */
 export type Member<T> = { state: 'absent' } | { state: 'refused' } | { state: 'taken'; value: T };
@@ -112,9 +97,10 @@ function companyKitOf(value: unknown): CompanyKit | null {
 function isPreset(value: unknown): value is SitePreset {
   return (
     isRecord(value) &&
-    ['id', 'label', 'color', 'kind'].every((key) => isText(value[key])) &&
-    isOptionalText(value.shape) &&
-    isOptionalText(value.icon)
+    ['id', 'label', 'color'].every((key) => isText(value[key])) &&
+    ['callout', 'arrow', 'line'].includes(value.kind as string) &&
+    (value.shape === undefined || ['circle', 'box', 'cloud'].includes(value.shape as string)) &&
+    (value.icon === undefined || value.icon === 'crane')
   );
 }
 

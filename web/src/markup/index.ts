@@ -38,6 +38,7 @@ export {
   isSigningField,
   readingOrderKey,
   showsLabel,
+  boxSignedOver,
   signedOver,
   slugify,
   tabOrderKey,

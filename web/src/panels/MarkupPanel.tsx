@@ -2,8 +2,21 @@
 // tools and collapsed sections, and the style defaults new markups take. It
 // never draws on a page; the overlays read the store it sets.
 
-import { Eye, EyeOff, Grid3x3, Magnet, Palette, Sigma, SlidersHorizontal, X } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import {
+  Eye,
+  EyeOff,
+  Grid3x3,
+  Magnet,
+  MapPin,
+  Palette,
+  PenTool,
+  Sigma,
+  SlidersHorizontal,
+  Stamp,
+  X,
+  type LucideIcon,
+} from 'lucide-react';
+import { useRef, useState, type ReactNode } from 'react';
 import { KEEP_TEXT_EDITING_ATTR } from '../canvas/editors/TextBoxEditor';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
 import {
@@ -17,6 +30,7 @@ import {
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { useStampStore } from '../stores/stampStore';
 import {
   CALLOUT_SHAPES,
   MARKUP_TOOL_SECTIONS,
@@ -38,8 +52,14 @@ import {
   toggleToolHidden,
 } from './styleActions';
 import { FormsPanelBody } from './forms/FormsPanelBody';
-import { ToolSectionHeader } from './ToolSectionHeader';
 import { FontChoices } from './FontChoices';
+import { PopoverHost, usePanelPopovers, type PopoverFlags, type PopoverKind } from './PopoverHost';
+import { SitePresetPanel } from './presets/SitePresetPanel';
+import { SignaturePad } from './signatures/SignaturePad';
+import { SignaturePicker } from './signatures/SignaturePicker';
+import { StampPicker } from './stamps/StampPicker';
+import { ToolSectionHeader } from './ToolSectionHeader';
+import { POPOVER_TOGGLE_ATTR } from './usePressOutside';
 
 const FONT_SIZES = [8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 40, 48];
 const ACTIVE = 'bg-accent/15 text-accent ring-1 ring-accent/60';
@@ -119,6 +139,50 @@ function ToolCell({
   );
 }
 
+const POPOVER_BUTTONS: { kind: PopoverKind; label: string; title: string; icon: LucideIcon }[] = [
+  { kind: 'stamp', label: 'Stamp', title: 'Stamps', icon: Stamp },
+  { kind: 'sign', label: 'Sign', title: 'Sign', icon: PenTool },
+  {
+    kind: 'site',
+    label: 'Site',
+    title: 'Site markup presets (CRANE, STAGING, …) + legend',
+    icon: MapPin,
+  },
+];
+
+function PopoverButtons(props: {
+  open: PopoverFlags;
+  onToggle: (kind: PopoverKind, button: HTMLElement) => void;
+}) {
+  const placing = useStampStore((state) => state.placing?.kind ?? null);
+  const presetDraft = useAnnotStore((state) => state.presetDraft !== null);
+  const waiting: PopoverFlags = {
+    stamp: placing === 'badge' || placing === 'image',
+    sign: placing === 'signature',
+    site: presetDraft,
+  };
+  return POPOVER_BUTTONS.map(({ kind, label, title, icon: Icon }) => {
+    const active = props.open[kind] || waiting[kind];
+    return (
+      <button
+        key={kind}
+        type="button"
+        title={title}
+        aria-pressed={active}
+        data-popover={kind}
+        {...{ [POPOVER_TOGGLE_ATTR]: '' }}
+        className={`flex min-h-12 flex-col items-center justify-center gap-1 rounded-md px-1 ${
+          active ? ACTIVE : IDLE
+        }`}
+        onClick={(event) => props.onToggle(kind, event.currentTarget)}
+      >
+        <Icon size={16} />
+        <span className="w-full truncate text-center text-[10px]">{label}</span>
+      </button>
+    );
+  });
+}
+
 function StandaloneTools() {
   const tool = useAnnotStore((state) => state.tool);
   return (
@@ -143,7 +207,7 @@ function StandaloneTools() {
   );
 }
 
-function ToolSections({ customizing }: { customizing: boolean }) {
+function ToolSections({ customizing, popovers }: { customizing: boolean; popovers: ReactNode }) {
   const hiddenTools = useAppStore((state) => state.hiddenTools);
   const collapsed = useAppStore((state) => state.collapsedSections);
   const toggleSection = useAppStore((state) => state.toggleSection);
@@ -175,6 +239,7 @@ function ToolSections({ customizing }: { customizing: boolean }) {
                       hidden={hiddenTools.includes(row.id)}
                     />
                   ))}
+                  {measure && !customizing ? popovers : null}
                 </div>
                 {measure && !customizing ? (
                   <button
@@ -491,6 +556,9 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
 
 export function MarkupPanel() {
   const [customizing, setCustomizing] = useState(false);
+  const [padOpen, setPadOpen] = useState(false);
+  const panelRef = useRef<HTMLElement>(null);
+  const popovers = usePanelPopovers(panelRef);
   const tool = useAnnotStore((state) => state.tool);
   const hiddenCount = useAppStore((state) => state.hiddenTools.length);
   const activeTabId = useAppStore((state) => state.activeTabId);
@@ -503,7 +571,8 @@ export function MarkupPanel() {
 
   return (
     <aside
-      className="markup-panel flex w-[232px] shrink-0 flex-col border-l border-edge bg-surface-1"
+      ref={panelRef}
+      className="markup-panel relative flex w-[232px] shrink-0 flex-col border-l border-edge bg-surface-1"
       {...{ [KEEP_TEXT_EDITING_ATTR]: '' }}
       aria-label={forms ? 'Form builder' : 'Markup tools'}
     >
@@ -524,7 +593,10 @@ export function MarkupPanel() {
           <FormsPanelBody />
         ) : (
           <>
-            <ToolSections customizing={customizing} />
+            <ToolSections
+              customizing={customizing}
+              popovers={<PopoverButtons open={popovers.open} onToggle={popovers.toggle} />}
+            />
             <ToolExtras customizing={customizing} tool={tool} />
             <StyleGroups tool={tool} selected={selected} />
           </>
@@ -547,6 +619,25 @@ export function MarkupPanel() {
           ) : null}
         </footer>
       )}
+      <PopoverHost
+        panelRef={panelRef}
+        open={popovers.open}
+        anchor={popovers.anchor}
+        setAnchor={popovers.setAnchor}
+      >
+        {popovers.open.stamp ? <StampPicker onClose={() => popovers.close('stamp')} /> : null}
+        {popovers.open.sign ? (
+          <SignaturePicker
+            onClose={() => popovers.close('sign')}
+            onNewSignature={() => {
+              popovers.close('sign');
+              setPadOpen(true);
+            }}
+          />
+        ) : null}
+        {popovers.open.site ? <SitePresetPanel onClose={() => popovers.close('site')} /> : null}
+      </PopoverHost>
+      {padOpen && !forms ? <SignaturePad onClose={() => setPadOpen(false)} /> : null}
     </aside>
   );
 }

@@ -12,7 +12,7 @@ interface DialogProps {
   onSubmit?: () => void;
   /** Buttons along the bottom edge. */
   footer?: ReactNode;
-  width?: 'sm' | 'md' | 'lg' | 'xl' | 'library';
+  width?: 'narrow' | 'sm' | 'md' | 'pad' | 'lg' | 'xl' | 'library';
   /** False for dialogs whose work a stray click must not throw away. */
   closeOnBackdrop?: boolean;
   /** The body without its padding, for contents that lay out their own columns. */
@@ -21,8 +21,10 @@ interface DialogProps {
 }
 
 const WIDTHS = {
+  narrow: 'w-[320px]',
   sm: 'w-[24rem]',
   md: 'w-[32rem]',
+  pad: 'w-[560px]',
   lg: 'w-[44rem]',
   xl: 'w-[760px]',
   library: 'h-[560px] w-[780px]',

@@ -14,6 +14,8 @@ import { annotBounds, newAnnotId, pageScale, type Annot, type Box } from '../../
 import { kitSync } from '../../kit/companyKit';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
+import { useStampStore } from '../../stores/stampStore';
+import { placedStamp } from './placeStamp';
 import { overlaySnapOptions, type PagePoint } from '../useMarkupDrag';
 import { buildGuides, GRID_SIZE, snapResize, type SnapGuide } from '../snapping';
 import {
@@ -56,12 +58,28 @@ export function snapPointToGrid(p: PagePoint, alt: boolean): PagePoint {
   return { x: Math.round(p.x / GRID_SIZE) * GRID_SIZE, y: Math.round(p.y / GRID_SIZE) * GRID_SIZE };
 }
 
-/** Asks the side panel for its site presets again after a preset markup. */
-function requestSitePopover(): void {
+/** Asks the side panel to open a popover again, while it is open in markup mode. */
+function requestPopover(kind: 'stamp' | 'site'): void {
   const app = useAppStore.getState();
-  if (useAnnotStore.getState().presetDraft && app.markupOpen && app.panelMode === 'markup') {
-    app.setPopoverRequest('site');
-  }
+  if (app.markupOpen && app.panelMode === 'markup') app.setPopoverRequest(kind);
+}
+
+/** After a markup drawn under a site preset, the presets come back for the next one. */
+function requestSitePopover(): void {
+  if (useAnnotStore.getState().presetDraft) requestPopover('site');
+}
+
+/** The waiting stamp or signature becomes a markup at p; the tool returns to select. */
+function placeWaitingStamp(tabId: string, pageNumber: number, p: PagePoint, unit: number): boolean {
+  const stamps = useStampStore.getState();
+  const placing = stamps.placing;
+  if (!placing) return false;
+  const store = useAnnotStore.getState();
+  store.addAnnot(tabId, placedStamp(placing, pageNumber, p, unit));
+  if (placing.kind !== 'signature') requestPopover('stamp');
+  stamps.setPlacing(null);
+  store.setTool('select');
+  return true;
 }
 
 /** Stores a finished measurement, or on a page without a scale asks for one with its first segment. */
@@ -145,6 +163,11 @@ export function useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPag
       const raw = toPagePoint(event);
       event.preventDefault();
       event.currentTarget.setPointerCapture?.(event.pointerId);
+      if (tool !== 'textedit' && placeWaitingStamp(tabId, pageNumber, raw, unit)) {
+        // The view's own gestures (panning under the hand) stay out of it.
+        event.stopPropagation();
+        return;
+      }
 
       const current = draftRef.current;
       if (tool === 'measure' && current?.annot.type === 'measure') {

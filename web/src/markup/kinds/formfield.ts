@@ -2,7 +2,7 @@
 // drawn into content (the label and the signature placeholder; the other
 // kinds become AcroForm fields).
 
-import type { Annot, FormFieldAnnot } from '../types';
+import type { Annot, Box, FormFieldAnnot } from '../types';
 import { boxKind, union, type MarkupKind } from './kind';
 import type { PdfPainter, Rgb } from './painter';
 import { el } from './svg';
@@ -44,21 +44,24 @@ export const showsLabel = (field: FormFieldAnnot) => Boolean(field.showLabel && 
 export const isSigningField = (field: FormFieldAnnot) =>
   field.kind === 'signature' || field.kind === 'initials';
 
-function overlapArea(a: FormFieldAnnot, b: Annot & { x: number; y: number; w: number; h: number }) {
+function overlapArea(a: Box, b: Box) {
   const w = Math.min(a.x + a.w, b.x + b.w) - Math.max(a.x, b.x);
   const h = Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y);
   return w > 0 && h > 0 ? w * h : 0;
 }
 
-/** A signature markup on the page covers more than 40 % of the smaller of the two. */
-export function signedOver(field: FormFieldAnnot, annots: readonly Annot[]): boolean {
+/** A signature markup on the page covers more than 40 % of the smaller of the box and itself. */
+export function boxSignedOver(page: number, box: Box, annots: readonly Annot[]): boolean {
   return annots.some(
     (other) =>
       other.type === 'signature' &&
-      other.page === field.page &&
-      overlapArea(field, other) > COVERED_SHARE * Math.min(field.w * field.h, other.w * other.h),
+      other.page === page &&
+      overlapArea(box, other) > COVERED_SHARE * Math.min(box.w * box.h, other.w * other.h),
   );
 }
+
+export const signedOver = (field: FormFieldAnnot, annots: readonly Annot[]) =>
+  boxSignedOver(field.page, field, annots);
 
 function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
   const size = field.labelSize ?? DEFAULT_LABEL_SIZE;
