@@ -1,6 +1,8 @@
 // Pictures as the PDF writer takes them: PNG or JPEG bytes, told apart by
 // their first bytes (a file's name says nothing about what it holds).
 
+import { toBase64 } from '../encoding/base64';
+
 export interface PreparedImage {
   bytes: Uint8Array;
   isPng: boolean;
@@ -93,6 +95,9 @@ export async function imagePixelSize(
 export function imageDataUrl(image: PreparedImage, base64: string): string {
   return `data:image/${image.isPng ? 'png' : 'jpeg'};base64,${base64}`;
 }
+
+export const preparedImageDataUrl = (image: PreparedImage) =>
+  imageDataUrl(image, toBase64(image.bytes));
 
 /**
  * The pixel size a PNG or JPEG declares in its header, read without decoding

@@ -4,8 +4,12 @@
 // reads the whole library, and a kit carrying it takes images up to 2 MB.
 
 import { baseName } from '../document/names';
-import { toBase64 } from '../encoding/base64';
-import { declaredPixelSize, imageDataUrl, imageKind, imagePixelSize } from '../images/prepare';
+import {
+  declaredPixelSize,
+  imageKind,
+  imagePixelSize,
+  preparedImageDataUrl,
+} from '../images/prepare';
 import { openDialog, readFileBytes } from '../native';
 
 export const IMPORT_FAILED = 'Could not import image: ';
@@ -50,7 +54,7 @@ export async function libraryImageOf(path: string, bytes: Uint8Array): Promise<L
   }
   const image = { bytes, isPng: kind === 'png' };
   const { width, height } = await imagePixelSize(image);
-  return { name: imageName(path), dataUrl: imageDataUrl(image, toBase64(bytes)), width, height };
+  return { name: imageName(path), dataUrl: preparedImageDataUrl(image), width, height };
 }
 
 /** Reads the file at `path` into a library picture. */

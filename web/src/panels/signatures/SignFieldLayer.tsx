@@ -8,7 +8,6 @@ import { getPageFormFields } from '../../document/forms/formValues';
 import { boxSignedOver, fieldNameOf, isSigningField, type Annot, type Box } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
-import type { PageLayerProps } from '../../viewer/pageLayers';
 import { SignFieldDialog } from './SignFieldDialog';
 
 interface SigningField {
@@ -39,7 +38,12 @@ export const SignFieldLayer = memo(function SignFieldLayer({
   pageNumber,
   scale,
   version,
-}: PageLayerProps) {
+}: {
+  tabId: string;
+  pageNumber: number;
+  scale: number;
+  version: number;
+}) {
   const annots = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
   const formsMode = useAppStore((state) => state.markupOpen && state.panelMode === 'forms');
   const [native, setNative] = useState<SigningField[]>([]);
