@@ -90,7 +90,8 @@ describe('stamps, signatures and site presets', () => {
     writeFileSync(notImage, 'GIF89a not a picture at all');
     app = await RunningApp.start({ profile, args: [file] });
     user = await userOf(app);
-    await user.waitFor(`return !!document.querySelector('.markup-panel') && !!document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')`, 20000);
+    // Ready once the field saved in the file is back on the page.
+    await user.waitFor(`return !!document.querySelector('.markup-panel') && ${count} === 1`, 20000);
   });
   after(async () => {
     await app?.stop();
