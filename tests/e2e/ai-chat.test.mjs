@@ -2,95 +2,61 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
+import { ending, sse, START, startProvider, textEvents, toolUseEvents } from './lib/aiProvider.mjs';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
 import { answer, pause, typeInto, userOf } from './lib/ui.mjs';
 
 const KEY = 'sk-ant-e2e-chat-key';
-const sse = (event) => `event: ${event.type}\ndata: ${JSON.stringify(event)}\n\n`;
-const textEvents = (index, text) => [
-  { type: 'content_block_start', index, content_block: { type: 'text', text: '' } },
-  { type: 'content_block_delta', index, delta: { type: 'text_delta', text } },
-];
-const ending = (stop_reason) => [
-  { type: 'message_delta', delta: { stop_reason }, usage: { output_tokens: 42 } },
-  { type: 'message_stop' },
-];
-const START = { type: 'message_start', message: { usage: { input_tokens: 1234, cache_read_input_tokens: 900 } } };
 
-// The newest user words of a request: a plain string, or the last text block of a content list.
-function lastUserText(body) {
-  const last = body.messages.at(-1);
-  if (typeof last.content === 'string') return last.content;
-  const texts = last.content.filter((block) => block.type === 'text');
-  return texts.at(-1)?.text ?? '';
-}
-
-// A loopback stand-in of the provider's Messages endpoint, answering by the words it was asked.
-function startProvider() {
-  const provider = { requests: [], closed: [] };
-  provider.server = createServer((req, res) => {
-    let raw = '';
-    req.on('data', (chunk) => (raw += chunk));
-    req.on('end', async () => {
-      const body = JSON.parse(raw);
-      const words = lastUserText(body);
-      provider.requests.push({ url: req.url, headers: req.headers, body, words });
-      const stream = async (events, gapMs = 0) => {
-        res.writeHead(200, { 'content-type': 'text/event-stream' });
-        for (const event of events) {
-          res.write(sse(event));
-          if (gapMs) await pause(gapMs);
-        }
-        res.end();
-      };
-      const lastRole = body.messages.at(-1).content[0]?.type;
-      if (words.startsWith('Rotate') && lastRole !== 'tool_result') {
-        await stream([
-          START,
-          ...textEvents(0, 'Rotating now.'),
-          { type: 'content_block_start', index: 1, content_block: { type: 'tool_use', id: 'toolu_1', name: 'rotate_pages' } },
-          { type: 'content_block_delta', index: 1, delta: { type: 'input_json_delta', partial_json: '{"pages":[1],"degrees":90}' } },
-          ...ending('tool_use'),
-        ]);
-      } else if (lastRole === 'tool_result') {
-        await stream([START, ...textEvents(0, ' The rotate tool is not available yet.'), ...ending('end_turn')]);
-      } else if (words === 'Keep talking') {
-        res.writeHead(200, { 'content-type': 'text/event-stream' });
-        res.on('close', () => provider.closed.push(words));
-        res.write(sse(START) + textEvents(0, 'Partial answer').map(sse).join(''));
-      } else if (words === 'Overloaded?') {
-        res.writeHead(529, { 'content-type': 'application/json' });
-        res.end('{"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}}');
-      } else if (words === 'Bad key?') {
-        res.writeHead(401, { 'content-type': 'application/json' });
-        res.end('{"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}}');
-      } else if (words === 'Offline?') {
-        req.socket.destroy();
-      } else {
-        // Streamed in many small pieces with pauses, so the panel shows it growing.
-        const answer =
-          `Sheet 1 holds the **general notes** (p. 1). ![tracker](http://127.0.0.1:${provider.port}/leak.png) ` +
-          '[run me](javascript:alert(1)) and [the spec](https://example.com/spec).';
-        const pieces = answer.match(/.{1,6}/gs);
-        await stream([START, { type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } },
-          ...pieces.map((text) => ({ type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text } })),
-          ...ending('end_turn')], 40);
+// Answers by the words it was asked.
+function chatProvider() {
+  return startProvider(async ({ body, words }, res, provider) => {
+    const stream = async (events, gapMs = 0) => {
+      res.writeHead(200, { 'content-type': 'text/event-stream' });
+      for (const event of events) {
+        res.write(sse(event));
+        if (gapMs) await pause(gapMs);
       }
-    });
+      res.end();
+    };
+    const lastRole = body.messages.at(-1).content[0]?.type;
+    if (words.startsWith('Rotate') && lastRole !== 'tool_result') {
+      await stream([
+        START,
+        ...textEvents(0, 'Rotating now.'),
+        ...toolUseEvents(1, 'toolu_1', 'rotate_pages', { pages: [1], degrees: 90 }),
+        ...ending('tool_use'),
+      ]);
+    } else if (lastRole === 'tool_result') {
+      await stream([START, ...textEvents(0, ' Page 1 is turned.'), ...ending('end_turn')]);
+    } else if (words === 'Keep talking') {
+      res.writeHead(200, { 'content-type': 'text/event-stream' });
+      res.on('close', () => provider.closed.push(words));
+      res.write(sse(START) + textEvents(0, 'Partial answer').map(sse).join(''));
+    } else if (words === 'Overloaded?') {
+      res.writeHead(529, { 'content-type': 'application/json' });
+      res.end('{"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}}');
+    } else if (words === 'Bad key?') {
+      res.writeHead(401, { 'content-type': 'application/json' });
+      res.end('{"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}}');
+    } else if (words === 'Offline?') {
+      res.socket.destroy();
+    } else {
+      // Streamed in many small pieces with pauses, so the panel shows it growing.
+      const answer =
+        `Sheet 1 holds the **general notes** (p. 1). ![tracker](http://127.0.0.1:${provider.port}/leak.png) ` +
+        '[run me](javascript:alert(1)) and [the spec](https://example.com/spec).';
+      const pieces = answer.match(/.{1,6}/gs);
+      await stream([START, { type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } },
+        ...pieces.map((text) => ({ type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text } })),
+        ...ending('end_turn')], 40);
+    }
   });
-  return new Promise((resolve) =>
-    provider.server.listen(0, '127.0.0.1', () => {
-      provider.port = provider.server.address().port;
-      provider.base = `http://127.0.0.1:${provider.port}`;
-      resolve(provider);
-    }),
-  );
 }
 
 // A page of long lines of text, so a selection of it runs past 2,000 characters.
@@ -163,7 +129,8 @@ describe('the AI chat panel against a stand-in of the provider', () => {
   before(async () => {
     writeFileSync(file, await makeLongTextPdf());
     keyring = startKeyring(profile);
-    provider = await startProvider();
+    provider = await chatProvider();
+    provider.closed = [];
     await start();
   });
   after(async () => {
@@ -219,17 +186,23 @@ describe('the AI chat panel against a stand-in of the provider', () => {
     assert.ok(!provider.requests.some((r) => r.url === '/leak.png'), 'the image address was fetched');
   });
 
-  it('answers a tool call through the stub and continues the answer', async () => {
+  it('carries out a tool call on the document and continues the answer', async () => {
     await ask('Rotate page 1 please');
-    await user.waitFor(`return !${answering} && ${lastAnswer}.includes('not available yet')`, 20000);
-    assert.ok((await user.state(`return ${lastAnswer}`)).includes('Rotating now. The rotate tool'));
+    await user.waitFor(`return !${answering} && ${lastAnswer}.includes('is turned')`, 20000);
+    assert.ok((await user.state(`return ${lastAnswer}`)).includes('Rotating now. Page 1 is turned.'));
     const [first, second] = provider.requests.slice(-2);
     assert.equal(first.words, 'Rotate page 1 please');
     const [assistantTurn, results] = second.body.messages.slice(-2);
     assert.equal(assistantTurn.content[1].type, 'tool_use');
-    assert.equal(results.content[0].tool_use_id, 'toolu_1');
-    assert.equal(results.content[0].is_error, true);
-    assert.match(results.content[0].content, /rotate_pages is not available/);
+    assert.deepEqual(results.content[0], { type: 'tool_result', tool_use_id: 'toolu_1', content: 'Rotated page 1 (90°)' });
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) > parseFloat(s.height)`);
+    // Undone like the user's own rotation, which leaves the document unchanged again.
+    const page = await user.centre('.pdf-page[data-page-number="1"]');
+    await user.mouse(['mousemove', page.x, page.y], ['click', '1'], ['key', 'ctrl+z']);
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) < parseFloat(s.height)
+                          && !document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`);
   });
 
   it('stops an answer and keeps what was written', async () => {

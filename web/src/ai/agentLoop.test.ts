@@ -45,7 +45,9 @@ beforeEach(() => {
   doc.refusal = null;
   // Frames as the web view has them, one task apart.
   vi.stubGlobal('requestAnimationFrame', (paint: () => void) => setTimeout(paint, 0));
-  vi.stubGlobal('cancelAnimationFrame', (frame: ReturnType<typeof setTimeout>) => clearTimeout(frame));
+  vi.stubGlobal('cancelAnimationFrame', (frame: ReturnType<typeof setTimeout>) =>
+    clearTimeout(frame),
+  );
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -171,7 +173,7 @@ describe('sendChatMessage', () => {
           {
             type: 'tool_result',
             tool_use_id: 'tu1',
-            content: expect.stringContaining('rotate_pages is not available') as string,
+            content: 'No document open',
             is_error: true,
           },
         ],

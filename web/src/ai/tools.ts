@@ -37,31 +37,50 @@ const intList = (description?: string) =>
 const PAGE_NUMBERS = '1-based page numbers';
 const POSITIONS = ['tl', 'tc', 'tr', 'cl', 'c', 'cr', 'bl', 'bc', 'br'];
 
+// The values the schema offers, which the executor holds each call to.
+export const BLOCK_STYLES = ['title', 'heading', 'body', 'small', 'banner', 'divider'];
+export const BLOCK_FONTS = [
+  'helvetica',
+  'arial',
+  'calibri',
+  'georgia',
+  'times',
+  'verdana',
+  'segoeui',
+  'courier',
+  'impact',
+];
+export const BLOCK_ALIGNS = ['left', 'center', 'right'];
+export const FIELD_KINDS = [
+  'text',
+  'textarea',
+  'checkbox',
+  'radio',
+  'dropdown',
+  'date',
+  'signature',
+  'initials',
+];
+export const FIELD_FORMATS = ['phone', 'ssn', 'zip', 'email', 'currency', 'number'];
+export const FIELD_WIDTHS = ['full', 'half'];
+/** Most blocks or fields one call may lay out. */
+export const LAYOUT_ITEM_LIMIT = 60;
+
 const TEXT_BLOCK = object({
   text: str('Omit for divider blocks'),
   style: {
     type: 'string',
-    enum: ['title', 'heading', 'body', 'small', 'banner', 'divider'],
+    enum: BLOCK_STYLES,
     description:
       'title 18pt bold, heading 13pt bold, body 11pt, small 9pt, banner = full-width color bar with text, divider = horizontal rule',
   },
   color: str('Hex like #1e3a5f — text color, or the bar color for banner/divider'),
   font: {
     type: 'string',
-    enum: [
-      'helvetica',
-      'arial',
-      'calibri',
-      'georgia',
-      'times',
-      'verdana',
-      'segoeui',
-      'courier',
-      'impact',
-    ],
+    enum: BLOCK_FONTS,
     description: 'georgia/times = serif (formal), segoeui/calibri = modern, impact = heavy display',
   },
-  align: { type: 'string', enum: ['left', 'center', 'right'] },
+  align: { type: 'string', enum: BLOCK_ALIGNS },
   italic: { type: 'boolean' },
 });
 
@@ -70,11 +89,11 @@ const FORM_FIELD = object(
     label: str('Shown above the box, e.g. "First Name"'),
     kind: {
       type: 'string',
-      enum: ['text', 'textarea', 'checkbox', 'radio', 'dropdown', 'date', 'signature', 'initials'],
+      enum: FIELD_KINDS,
     },
     format: {
       type: 'string',
-      enum: ['phone', 'ssn', 'zip', 'email', 'currency', 'number'],
+      enum: FIELD_FORMATS,
       description: 'Input mask/validation for text fields',
     },
     options: {
@@ -85,7 +104,7 @@ const FORM_FIELD = object(
     required: { type: 'boolean' },
     width: {
       type: 'string',
-      enum: ['full', 'half'],
+      enum: FIELD_WIDTHS,
       description: 'half puts two fields side by side (First/Last name)',
     },
   },
@@ -189,7 +208,7 @@ export const AI_TOOLS: readonly AiToolDefinition[] = [
     input_schema: object(
       {
         page: int('1-based page to start on'),
-        blocks: { type: 'array', maxItems: 60, items: TEXT_BLOCK },
+        blocks: { type: 'array', maxItems: LAYOUT_ITEM_LIMIT, items: TEXT_BLOCK },
       },
       ['page', 'blocks'],
     ),
@@ -202,7 +221,7 @@ export const AI_TOOLS: readonly AiToolDefinition[] = [
       {
         page: int('1-based page to start on'),
         title: str('Optional heading placed above the form'),
-        fields: { type: 'array', maxItems: 60, items: FORM_FIELD },
+        fields: { type: 'array', maxItems: LAYOUT_ITEM_LIMIT, items: FORM_FIELD },
       },
       ['page', 'fields'],
     ),
