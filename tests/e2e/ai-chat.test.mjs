@@ -5,11 +5,13 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { ending, sse, START, startProvider, textEvents, toolUseEvents } from './lib/aiProvider.mjs';
-import { makeProfile, RunningApp } from './lib/app.mjs';
+import {
+  ASSISTANT_PANEL, ending, sse, START, startProvider, startWithAssistant, textEvents, toolUseEvents,
+} from './lib/aiProvider.mjs';
+import { makeProfile } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
-import { answer, pause, typeInto, userOf } from './lib/ui.mjs';
+import { answer, pause, typeInto } from './lib/ui.mjs';
 
 const KEY = 'sk-ant-e2e-chat-key';
 
@@ -91,7 +93,7 @@ function filesHolding(text, dir) {
   }
 }
 
-const PANEL = '[aria-label="AI assistant"]';
+const PANEL = ASSISTANT_PANEL;
 const buttonNamed = (label) =>
   `[...document.querySelectorAll('${PANEL} button')].find((b) => b.textContent === ${JSON.stringify(label)})`;
 const INPUT = `${PANEL} textarea`;
@@ -109,15 +111,7 @@ describe('the AI chat panel against a stand-in of the provider', () => {
   let user;
 
   const start = async () => {
-    app = await RunningApp.start({
-      profile,
-      args: [file],
-      env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, KORVENAST_AI_PROVIDER_BASE: provider.base },
-    });
-    user = await userOf(app);
-    await user.waitFor(`return !!document.querySelector('.pdf-page .textLayer span')`, 20000);
-    await user.click('button[aria-label="AI"]');
-    await user.waitFor(`return !!document.querySelector('${PANEL}')`);
+    ({ app, user } = await startWithAssistant({ profile, file, keyring, provider }));
   };
   const ask = async (words) => {
     await user.waitFor(`return !document.querySelector('${INPUT}').disabled && !${answering}`);

@@ -4,10 +4,12 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { ending, START, startProvider, storeKey, streamEvents, textEvents, toolUseEvents } from './lib/aiProvider.mjs';
-import { makeProfile, RunningApp } from './lib/app.mjs';
+import {
+  ASSISTANT_PANEL, ending, START, startProvider, startWithAssistant, storeKey, streamEvents, textEvents, toolUseEvents,
+} from './lib/aiProvider.mjs';
+import { makeProfile } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
-import { answer, pause, typeInto, userOf, windowGone, xdotool } from './lib/ui.mjs';
+import { answer, pause, typeInto, windowGone, xdotool } from './lib/ui.mjs';
 
 const run = (tool, ...args) => execFileSync(tool, args, { encoding: 'utf8' });
 
@@ -28,7 +30,7 @@ showpage
   run('gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=pdfwrite', '-sPAPERSIZE=letter', `-sOutputFile=${path}`, ps);
 }
 
-const PANEL = '[aria-label="AI assistant"]';
+const PANEL = ASSISTANT_PANEL;
 const INPUT = `${PANEL} textarea`;
 const answering = `!!document.querySelector('${PANEL} button[title=Stop]')`;
 const PAGE_COUNT = `(document.querySelector('input[aria-label="Page number"]')?.nextElementSibling?.textContent)`;
@@ -114,15 +116,7 @@ describe('the assistant acting on the document through its tools', () => {
     keyring = startKeyring(profile);
     storeKey(keyring, 'sk-ant-e2e-tools');
     provider = await scripted();
-    app = await RunningApp.start({
-      profile,
-      args: [file],
-      env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, KORVENAST_AI_PROVIDER_BASE: provider.base },
-    });
-    user = await userOf(app);
-    await user.waitFor(`return !!document.querySelector('.pdf-page .textLayer span')`, 20000);
-    await user.click('button[aria-label="AI"]');
-    await user.waitFor(`return !!document.querySelector('${PANEL}') && !document.querySelector('${INPUT}').disabled`);
+    ({ app, user } = await startWithAssistant({ profile, file, keyring, provider }));
   });
   after(async () => {
     await app?.stop();

@@ -3,6 +3,11 @@
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 
+import { RunningApp } from './app.mjs';
+import { userOf } from './ui.mjs';
+
+export const ASSISTANT_PANEL = '[aria-label="AI assistant"]';
+
 export const sse = (event) => `event: ${event.type}\ndata: ${JSON.stringify(event)}\n\n`;
 export const START = { type: 'message_start', message: { usage: { input_tokens: 1234, cache_read_input_tokens: 900 } } };
 export const textEvents = (index, text) => [
@@ -60,4 +65,18 @@ export function storeKey(keyring, key) {
     input: key,
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: keyring.address },
   });
+}
+
+// Starts the app on the file, speaking to the stand-in through the test keyring, and opens the assistant's panel.
+export async function startWithAssistant({ profile, file, keyring, provider }) {
+  const app = await RunningApp.start({
+    profile,
+    args: [file],
+    env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, KORVENAST_AI_PROVIDER_BASE: provider.base },
+  });
+  const user = await userOf(app);
+  await user.waitFor(`return !!document.querySelector('.pdf-page .textLayer span')`, 20000);
+  await user.click('button[aria-label="AI"]');
+  await user.waitFor(`return !!document.querySelector('${ASSISTANT_PANEL}')`);
+  return { app, user };
 }
