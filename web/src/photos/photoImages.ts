@@ -80,6 +80,31 @@ export function thumbnailUrl(jpeg: Uint8Array): Promise<string> {
   );
 }
 
+/** The photo upright, at most `longSide` pixels on its longer side, as JPEG bytes. */
+export function uprightJpeg(
+  bytes: Uint8Array,
+  mime: string,
+  longSide: number,
+  quality: number,
+): Promise<Uint8Array> {
+  return onScaledCanvas(
+    bytes,
+    mime,
+    longSide,
+    (canvas) =>
+      new Promise<Uint8Array>((resolve, reject) =>
+        canvas.toBlob(
+          (blob) =>
+            blob
+              ? resolve(blob.arrayBuffer().then((buffer) => new Uint8Array(buffer)))
+              : reject(new Error('Could not export photo')),
+          'image/jpeg',
+          quality,
+        ),
+      ),
+  );
+}
+
 export function imageBlock(jpegBase64: string): ImageBlock {
   return { type: 'image', source: { type: 'base64', media_type: 'image/jpeg', data: jpegBase64 } };
 }

@@ -1,4 +1,12 @@
-import { Camera, Clock, FilePlus, FileText, FolderOpen, LayoutTemplate } from 'lucide-react';
+import {
+  Camera,
+  Clock,
+  FilePlus,
+  FileText,
+  FolderOpen,
+  LayoutTemplate,
+  Package,
+} from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { newBlankPdf, openFileDialog, openPdfPath } from '../document/open';
 import { useAppStore } from '../stores/appStore';
@@ -65,6 +73,15 @@ export function StartPage() {
               >
                 <Camera size={16} />
                 Photo report...
+              </button>
+              <button
+                type="button"
+                title="Put documents, templates and photos together into one branded job packet"
+                className="flex h-9 items-center gap-2 rounded-md border border-edge bg-surface-1 px-4 text-ink hover:bg-surface-3"
+                onClick={() => useAppStore.getState().setJobPackageOpen(true)}
+              >
+                <Package size={16} />
+                Job package...
               </button>
             </div>
           </div>

@@ -104,19 +104,37 @@ async function tryStep(
   }
 }
 
-/** The template's bytes filled with the company kit; only a template that cannot be read fails. */
-export async function fillTemplateCopy(entry: TemplateEntry): Promise<Uint8Array> {
-  const [original, kit] = await Promise.all([readFileBytes(entry.path), loadKit()]);
+async function fillWithKit(
+  original: Uint8Array,
+  fileName: string,
+  kit: CompanyKit,
+  withLogo: boolean,
+): Promise<Uint8Array> {
   let bytes = original;
-  // The user's own templates are already theirs: only the shipped ones get the logo.
-  if (entry.category !== MY_TEMPLATES) {
-    bytes = await tryStep(bytes, 'logo', (input) => stampCompanyLogo(input, entry.file, kit));
+  if (withLogo) {
+    bytes = await tryStep(bytes, 'logo', (input) => stampCompanyLogo(input, fileName, kit));
   }
   const values = kitFormValues(kit);
   if (Object.keys(values).length > 0) {
     bytes = await tryStep(bytes, 'form values', (input) => applyFormValues(input, values));
   }
   return bytes;
+}
+
+/** The template's bytes filled with the company kit; only a template that cannot be read fails. */
+export async function fillTemplateCopy(entry: TemplateEntry): Promise<Uint8Array> {
+  const [original, kit] = await Promise.all([readFileBytes(entry.path), loadKit()]);
+  // The user's own templates are already theirs: only the shipped ones get the logo.
+  return fillWithKit(original, entry.file, kit, entry.category !== MY_TEMPLATES);
+}
+
+/** A job package's PDF filled like a template, the logo stamped whatever the file's origin; never fails. */
+export function fillPackagePdf(
+  bytes: Uint8Array,
+  fileName: string,
+  kit: CompanyKit,
+): Promise<Uint8Array> {
+  return fillWithKit(bytes, fileName, kit, true);
 }
 
 /** Opens a filled copy in a new unsaved tab (the start page's cards). */

@@ -77,6 +77,12 @@ export async function listUserTemplates(): Promise<TemplateEntry[]> {
   }));
 }
 
+/** My Templates first, then the built-in ones; both lists are asked at once. */
+export async function listAllTemplates(): Promise<TemplateEntry[]> {
+  const [user, builtIn] = await Promise.all([listUserTemplates(), listBuiltInTemplates()]);
+  return [...user, ...builtIn];
+}
+
 /** The document's name without the characters a file name cannot hold, made unique by the time. */
 export function userTemplateFileName(documentName: string, now = Date.now()): string {
   return `${sanitizeFileName(documentName)}-${now.toString(36)}.pdf`;

@@ -7,6 +7,7 @@ import {
   Hash,
   LayoutTemplate,
   Moon,
+  Package,
   Scissors,
   Search,
   Settings,
@@ -101,6 +102,13 @@ export function Toolbar() {
         onClick={() => app().setPhotoReportOpen(true)}
       >
         <Camera size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="Package Builder… (job packets, photo packets, JSAs)"
+        label="Package"
+        onClick={() => app().setJobPackageOpen(true)}
+      >
+        <Package size={ICON} />
       </ToolbarButton>
       <BatchOcrButton />
       {shown && activeTabId && (

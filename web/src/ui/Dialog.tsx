@@ -12,7 +12,7 @@ interface DialogProps {
   onSubmit?: () => void;
   /** Buttons along the bottom edge. */
   footer?: ReactNode;
-  width?: 'narrow' | 'sm' | 'md' | 'pad' | 'lg' | 'xl' | 'library';
+  width?: 'narrow' | 'sm' | 'md' | 'pad' | 'lg' | 'xl' | 'library' | 'builder' | 'form';
   /** False for dialogs whose work a stray click must not throw away. */
   closeOnBackdrop?: boolean;
   /** The body without its padding, for contents that lay out their own columns. */
@@ -28,6 +28,9 @@ const WIDTHS = {
   lg: 'w-[44rem]',
   xl: 'w-[760px]',
   library: 'h-[560px] w-[780px]',
+  // Work areas of their own: nearly the whole window.
+  builder: 'h-[min(980px,98vh)] w-[min(1760px,98vw)] max-h-[98vh]!',
+  form: 'h-[min(900px,94vh)] w-[min(1180px,96vw)] max-h-[94vh]!',
 };
 
 /**

@@ -10,6 +10,8 @@ import { useDocStore } from '../stores/docStore';
 import { MergeDialog } from '../merge/MergeDialog';
 import { MarkupPanel } from '../panels/MarkupPanel';
 import { CalibrateDialog } from '../canvas/CalibrateDialog';
+import { PackageBuilderDialog } from '../jobPackage/PackageBuilderDialog';
+import { JsaBuilderDialog } from '../jsa/JsaBuilderDialog';
 import { PhotoReportDialog } from '../photos/PhotoReportDialog';
 import { SplitDialog } from '../split/SplitDialog';
 import { BatchStampDialog } from '../stamping/BatchStampDialog';
@@ -144,6 +146,8 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <MergeDialog />
       <BatchStampDialog />
       <PhotoReportDialog />
+      <PackageBuilderDialog />
+      <JsaBuilderDialog />
       {activeTabId && activeShown && <SplitDialog tabId={activeTabId} />}
       <UnsavedChangesDialog />
       <HelpDialog />

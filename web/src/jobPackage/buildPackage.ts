@@ -1,0 +1,257 @@
+// Building a job package: every source read and prepared first, then the pages in order (cover, contents,
+// each section behind its divider, the photo evidence), the manifest that lets it be rebuilt, and the result
+// opened in a tab. The work is cut into small steps that give the window back in between, reports its progress
+// and stops when asked.
+
+import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
+import { reattachCopiedFields } from '../document/forms/copiedFields';
+import { baseName } from '../document/names';
+import { openOrReplacePdfBytes } from '../document/open';
+import { SAVE_OPTIONS } from '../document/save/saveOptions';
+import { buildSaveBytes } from '../document/save/saving';
+import { keepNativeCopies } from '../document/save/sidecar';
+import { loadKit } from '../kit/companyKit';
+import type { CompanyKit } from '../kit/kitContents';
+import { readFileBytes } from '../native';
+import {
+  buildPackageManifest,
+  writePackageManifest,
+  type PackageMeta,
+  type PackageOptions,
+} from '../packages/manifest';
+import { mimeTypeForName, uprightJpeg } from '../photos/photoImages';
+import { useAppStore } from '../stores/appStore';
+import { fillPackagePdf } from '../templates/filling';
+import { rememberBuiltManifest } from './builtHere';
+import {
+  addContentsPages,
+  addCoverPage,
+  addDividerPage,
+  attachContentsLinks,
+  contentsPageCount,
+} from './framePages';
+import { itemTitle, packageFileName, type PackageItem } from './items';
+import type { Fonts } from './pageText';
+import { addPhotoPage, photoPageCount, planPhotoPages, type LoadedPhoto } from './photoPages';
+
+export interface JobPackageRequest {
+  meta: PackageMeta;
+  items: readonly PackageItem[];
+  options: PackageOptions;
+  replaceTabId: string | null;
+  onOutputTab?: (tabId: string) => void;
+  onProgress?: (text: string) => void;
+  /** Asked between steps; true stops the build with `PackageBuildStopped`. */
+  stopRequested?: () => boolean;
+}
+
+export class PackageBuildStopped extends Error {
+  constructor() {
+    super('Package build stopped');
+  }
+}
+
+const PHOTO_LONG_SIDE = 2400;
+const PHOTO_QUALITY = 0.82;
+// Each photo is decoded whole while it is made smaller: a few at a time keep the web process's memory bounded.
+const PHOTOS_AT_ONCE = 4;
+const PAGES_PER_STEP = 25;
+
+const giveWindowBack = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export interface PlannedSection {
+  title: string;
+  kind: 'pdf' | 'photos';
+  pageCount: number;
+  /** 1-based; the divider's page when dividers are on. */
+  startPage: number;
+}
+
+/** The sections in order with the page at which each begins. */
+export function planSections(
+  pdfs: readonly { item: PackageItem; pageCount: number }[],
+  photos: readonly PackageItem[],
+  options: PackageOptions,
+): PlannedSection[] {
+  const sections: Omit<PlannedSection, 'startPage'>[] = pdfs.map(({ item, pageCount }) => ({
+    title: itemTitle(item),
+    kind: 'pdf',
+    pageCount,
+  }));
+  if (photos.length > 0) {
+    sections.push({
+      title: 'Photo Evidence',
+      kind: 'photos',
+      pageCount: photoPageCount(options.photoLayout, photos),
+    });
+  }
+  let next =
+    1 +
+    (options.includeCover ? 1 : 0) +
+    (options.includeToc ? contentsPageCount(sections.length) : 0);
+  return sections.map((section) => {
+    const startPage = next;
+    next += (options.includeDividers ? 1 : 0) + section.pageCount;
+    return { ...section, startPage };
+  });
+}
+
+/** Runs `work` over the items with at most `limit` at once; answers in item order. */
+async function inPool<T, R>(
+  items: readonly T[],
+  limit: number,
+  work: (item: T) => Promise<R>,
+): Promise<R[]> {
+  const results = new Array<R>(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const index = next++;
+      results[index] = await work(items[index]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}
+
+/** An open tab's bytes as Save would write them, else the file's. */
+async function pdfBytesOf(path: string): Promise<Uint8Array> {
+  const lower = path.toLowerCase();
+  const tab = useAppStore
+    .getState()
+    .tabs.find((t) => t.path !== '' && t.path.toLowerCase() === lower);
+  const fromTab = tab ? await buildSaveBytes(tab.id) : null;
+  return fromTab ?? readFileBytes(path);
+}
+
+async function loadPdf(item: PackageItem, kit: CompanyKit): Promise<PDFDocument> {
+  const bytes = await fillPackagePdf(await pdfBytesOf(item.path), baseName(item.path), kit);
+  return PDFDocument.load(bytes, { updateMetadata: false });
+}
+
+interface PhotoBytes {
+  bytes: Uint8Array;
+  png: boolean;
+}
+
+async function loadPhoto(item: PackageItem): Promise<PhotoBytes> {
+  const bytes = await readFileBytes(item.path);
+  if (item.path.toLowerCase().endsWith('.png')) return { bytes, png: true };
+  try {
+    const mime = mimeTypeForName(item.path);
+    return { bytes: await uprightJpeg(bytes, mime, PHOTO_LONG_SIDE, PHOTO_QUALITY), png: false };
+  } catch (error) {
+    console.error('Photo kept as read', error);
+    return { bytes, png: false };
+  }
+}
+
+export async function buildJobPackage(request: JobPackageRequest): Promise<void> {
+  const { meta, options } = request;
+  const progress = request.onProgress ?? (() => undefined);
+  const checkpoint = async () => {
+    await giveWindowBack();
+    if (request.stopRequested?.()) throw new PackageBuildStopped();
+  };
+  const kit = await loadKit();
+  const included = request.items.filter((item) => !item.unavailable);
+  const pdfItems = included.filter((item) => item.kind === 'pdf');
+  const photoItems = included.filter((item) => item.kind === 'photo');
+  if (pdfItems.length === 0 && photoItems.length === 0) {
+    throw new Error('Add at least one PDF or photo');
+  }
+
+  const total = pdfItems.length + photoItems.length;
+  let read = 0;
+  const counted = <T>(value: T) => {
+    read++;
+    progress(`Reading ${read} of ${total} files…`);
+    return value;
+  };
+  progress(`Reading 0 of ${total} files…`);
+  const [pdfDocs, photoBytes] = await Promise.all([
+    Promise.all(pdfItems.map((item) => loadPdf(item, kit).then(counted))),
+    inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(counted)),
+  ]);
+  await checkpoint();
+
+  const doc = await PDFDocument.create();
+  const fonts: Fonts = {
+    regular: await doc.embedFont(StandardFonts.Helvetica),
+    bold: await doc.embedFont(StandardFonts.HelveticaBold),
+  };
+  const sections = planSections(
+    pdfItems.map((item, i) => ({ item, pageCount: pdfDocs[i]!.getPageCount() })),
+    photoItems,
+    options,
+  );
+  if (options.includeCover) await addCoverPage(doc, fonts, meta, kit);
+  const links = options.includeToc ? addContentsPages(doc, fonts, meta, sections) : [];
+
+  for (const [index, section] of sections.entries()) {
+    progress(`Adding section ${index + 1} of ${sections.length}…`);
+    if (options.includeDividers) addDividerPage(doc, fonts, index + 1, section.title);
+    if (section.kind === 'pdf') {
+      const source = pdfDocs[index]!;
+      for (let first = 0; first < source.getPageCount(); first += PAGES_PER_STEP) {
+        const indices = [];
+        for (let i = first; i < Math.min(first + PAGES_PER_STEP, source.getPageCount()); i++)
+          indices.push(i);
+        const copies = await doc.copyPages(source, indices);
+        for (const page of copies) doc.addPage(page);
+        // No markup record travels with the package: markups drawn on its pages stay as they are printed.
+        keepNativeCopies(doc, copies);
+        await checkpoint();
+      }
+    } else {
+      const loaded: LoadedPhoto[] = [];
+      for (const [i, item] of photoItems.entries()) {
+        const { bytes, png } = photoBytes[i]!;
+        loaded.push({ item, image: png ? await doc.embedPng(bytes) : await doc.embedJpg(bytes) });
+        if (i % 10 === 9) {
+          progress(`Placing photos: ${i + 1} of ${photoItems.length}…`);
+          await checkpoint();
+        }
+      }
+      for (const plan of planPhotoPages(
+        options.photoLayout,
+        options.photoPageOrientation,
+        loaded,
+      )) {
+        addPhotoPage(doc, fonts, options.photoPageOrientation, plan);
+      }
+      await checkpoint();
+    }
+  }
+  attachContentsLinks(doc, links);
+
+  const manifest = buildPackageManifest({
+    meta,
+    options,
+    documents: pdfItems.map(({ path, label }) => ({ path, label })),
+    photos: photoItems.map(({ id, path, label, caption, pairId, pairRole, standalone }) => ({
+      id,
+      path,
+      label,
+      caption,
+      pairId,
+      pairRole,
+      standalone,
+    })),
+  });
+  writePackageManifest(doc, manifest);
+  reattachCopiedFields(doc);
+  progress('Writing the package…');
+  const bytes = await doc.save({ ...SAVE_OPTIONS, objectsPerTick: 200 });
+  if (request.stopRequested?.()) throw new PackageBuildStopped();
+  await rememberBuiltManifest(manifest);
+
+  const tabId = await openOrReplacePdfBytes(
+    bytes,
+    packageFileName(meta),
+    request.replaceTabId ?? undefined,
+  );
+  if (tabId === null) return;
+  useAppStore.getState().updateTab(tabId, { jobPackageManifest: true });
+  request.onOutputTab?.(tabId);
+}

@@ -1,0 +1,176 @@
+// What the Package Builder's controls do: documents and templates added, a package type chosen, a package tab
+// read back for re-editing, and the build.
+
+import { errorText } from '../document/names';
+import { getDocEntry } from '../document/registry';
+import { loadKit } from '../kit/companyKit';
+import { openDialog } from '../native';
+import { readPackageManifest, type PackageType } from '../packages/manifest';
+import { useAppStore } from '../stores/appStore';
+import { listAllTemplates, MY_TEMPLATES, type TemplateEntry } from '../templates/library';
+import { buildJobPackage, PackageBuildStopped } from './buildPackage';
+import { builder, patchBuilder, updateDocuments, usePackageBuilder } from './builderStore';
+import { wasBuiltHere } from './builtHere';
+import { newPackageItemId, outputName, PACKAGE_TYPE_GUIDE, type PackageItem } from './items';
+import { markUnavailable, restoreFromManifest, type RestoredPackage } from './restore';
+
+const toast = (text: string) => useAppStore.getState().showToast(text);
+
+/** The paths not yet listed (letter case ignored) appended as documents titled by their file names. */
+export function withDocumentPaths(
+  documents: readonly PackageItem[],
+  paths: readonly string[],
+): PackageItem[] {
+  const known = new Set(documents.map((doc) => doc.path.toLowerCase()));
+  const added: PackageItem[] = [];
+  for (const path of paths) {
+    if (known.has(path.toLowerCase())) continue;
+    known.add(path.toLowerCase());
+    const name = path.slice(path.lastIndexOf('/') + 1);
+    added.push({ id: newPackageItemId(), kind: 'pdf', path, label: name.replace(/\.pdf$/i, '') });
+  }
+  return [...documents, ...added];
+}
+
+function addDocumentPaths(paths: readonly string[]): void {
+  updateDocuments((documents) => withDocumentPaths(documents, paths));
+  patchBuilder({ view: 'documents' });
+}
+
+export async function addPdfs(): Promise<void> {
+  const chosen = await openDialog({
+    title: 'Add PDFs',
+    multiple: true,
+    filters: [{ name: 'PDF documents', extensions: ['pdf'] }],
+  });
+  if (chosen === null) return;
+  addDocumentPaths(Array.isArray(chosen) ? chosen : [chosen]);
+}
+
+/** The active tab's path when it is a saved PDF, else null. */
+export function currentTabPdfPath({ tabs, activeTabId } = useAppStore.getState()): string | null {
+  const path = tabs.find((tab) => tab.id === activeTabId)?.path ?? '';
+  return path.toLowerCase().endsWith('.pdf') ? path : null;
+}
+
+export function addCurrentTab(): void {
+  const path = currentTabPdfPath();
+  if (path) addDocumentPaths([path]);
+}
+
+export function addTemplate(template: TemplateEntry): void {
+  addDocumentPaths([template.path]);
+  updateDocuments((documents) =>
+    documents.map((doc) => (doc.path === template.path ? { ...doc, label: template.name } : doc)),
+  );
+}
+
+export const savedTemplates = (templates: readonly TemplateEntry[]) =>
+  templates.filter((template) => template.category === MY_TEMPLATES);
+
+/** A package type, or "jsa", which leaves for the JSA Builder. */
+export function choosePackageType(type: PackageType | 'jsa'): void {
+  if (type === 'jsa') {
+    // The JSA is a form of its own, with its own builder.
+    useAppStore.getState().setJobPackageOpen(false);
+    useAppStore.getState().setJsaBuilderOpen(true);
+    return;
+  }
+  const { meta } = builder();
+  patchBuilder({
+    meta: { ...meta, packageType: type },
+    options: { ...PACKAGE_TYPE_GUIDE[type].options },
+  });
+}
+
+async function applyRestored(tabId: string, restored: RestoredPackage): Promise<void> {
+  const [documents, photos] = await Promise.all([
+    markUnavailable(restored.documents),
+    markUnavailable(restored.photos),
+  ]);
+  if (!stillOn(tabId)) return;
+  for (const photo of builder().photos) if (photo.previewUrl) URL.revokeObjectURL(photo.previewUrl);
+  patchBuilder({
+    meta: restored.meta,
+    options: restored.options,
+    documents,
+    photos,
+    replaceTabId: tabId,
+    view: 'photos',
+    foreign: null,
+  });
+}
+
+const stillOn = (tabId: string) =>
+  useAppStore.getState().jobPackageOpen && useAppStore.getState().activeTabId === tabId;
+
+/**
+ * Reads the active package tab's manifest back. A package built here is restored at once; one from anywhere
+ * else waits for the user's word before any file it names is looked at.
+ */
+export async function readActivePackage(): Promise<void> {
+  const { tabs, activeTabId } = useAppStore.getState();
+  const tab = tabs.find((candidate) => candidate.id === activeTabId);
+  const entry = tab?.jobPackageManifest ? getDocEntry(tab.id) : null;
+  if (!tab || !entry) {
+    patchBuilder({ foreign: null });
+    return;
+  }
+  const manifest = await readPackageManifest(entry.originalBytes);
+  if (!manifest || !stillOn(tab.id)) return;
+  const restored = restoreFromManifest(manifest);
+  if (await wasBuiltHere(manifest)) {
+    await applyRestored(tab.id, restored);
+  } else if (stillOn(tab.id)) {
+    patchBuilder({ foreign: { tabId: tab.id, restored } });
+  }
+}
+
+export async function confirmForeignPackage(): Promise<void> {
+  const { foreign } = builder();
+  if (foreign && stillOn(foreign.tabId)) await applyRestored(foreign.tabId, foreign.restored);
+}
+
+/** What opening the dialog does: the kit's author and the templates. */
+export async function openBuilder(): Promise<void> {
+  const kit = await loadKit();
+  if (builder().meta.preparedBy === '') {
+    patchBuilder({ meta: { ...builder().meta, preparedBy: kit.authorName } });
+  }
+  patchBuilder({ templates: await listAllTemplates() });
+}
+
+export async function buildPackage(): Promise<void> {
+  const state = builder();
+  if (state.building) return;
+  const replacing = state.replaceTabId;
+  const name = outputName(state.meta);
+  let opened = false;
+  patchBuilder({ building: true, buildStatus: 'Starting…', buildStopRequested: false });
+  try {
+    await buildJobPackage({
+      meta: state.meta,
+      items: [...state.documents, ...state.photos],
+      options: state.options,
+      replaceTabId: replacing,
+      onOutputTab: (tabId) => {
+        opened = true;
+        patchBuilder({ replaceTabId: tabId });
+      },
+      onProgress: (buildStatus) => patchBuilder({ buildStatus }),
+      stopRequested: () => usePackageBuilder.getState().buildStopRequested,
+    });
+    useAppStore.getState().setJobPackageOpen(false);
+    if (opened) {
+      toast(replacing ? `Job package updated: ${name}` : `Job package opened: ${name}`);
+    }
+  } catch (error) {
+    toast(
+      error instanceof PackageBuildStopped
+        ? 'Package build stopped'
+        : `Package failed: ${errorText(error)}`,
+    );
+  } finally {
+    patchBuilder({ building: false, buildStatus: null, buildStopRequested: false });
+  }
+}

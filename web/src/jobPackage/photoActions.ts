@@ -1,0 +1,195 @@
+// The photo board's work on files and the AI: photos added, previews made, captions written and pairs matched.
+
+import { isAiConfigured } from '../ai/client';
+import { errorText } from '../document/names';
+import { openDialog, readFileBytes } from '../native';
+import { aiPairPhotos } from '../photos/aiPairing';
+import { captionPhoto, captionPhotoPair, type CaptionContext } from '../photos/captions';
+import { readJpegExif } from '../photos/exif';
+import { autoPairPhotos } from '../photos/pairing';
+import { mimeTypeForName, uprightJpeg } from '../photos/photoImages';
+import { useAppStore } from '../stores/appStore';
+import { applyPhotoPairing, captionTasks, withPhotoPaths, type CaptionTask } from './board';
+import { builder, patchBuilder, updatePhotos } from './builderStore';
+import { packageTypeLabel, type PackageItem } from './items';
+
+const toast = (text: string) => useAppStore.getState().showToast(text);
+const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+// Cards and the inspector show photos at most this large; full camera pictures for a whole board would hold
+// hundreds of megabytes decoded.
+const PREVIEW_LONG_SIDE = 800;
+const PREVIEWS_AT_ONCE = 3;
+const CAPTIONS_AT_ONCE = 3;
+
+export async function addPhotos(): Promise<void> {
+  const chosen = await openDialog({
+    title: 'Add photos',
+    multiple: true,
+    filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg'] }],
+  });
+  if (chosen === null) return;
+  updatePhotos((photos) => withPhotoPaths(photos, Array.isArray(chosen) ? chosen : [chosen]));
+  patchBuilder({ view: 'photos' });
+}
+
+const needsPreview = (photo: PackageItem) =>
+  !photo.previewUrl && !photo.previewFailed && !photo.unavailable;
+
+async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
+  try {
+    const bytes = await readFileBytes(photo.path);
+    const exif = readJpegExif(bytes);
+    const small = await uprightJpeg(bytes, mimeTypeForName(photo.path), PREVIEW_LONG_SIDE, 0.85);
+    return {
+      previewUrl: URL.createObjectURL(new Blob([small as BlobPart], { type: 'image/jpeg' })),
+      takenAt: exif.takenAt,
+      hasGps: exif.lat !== undefined,
+    };
+  } catch (error) {
+    console.error('No preview for', photo.path, error);
+    return { previewFailed: true };
+  }
+}
+
+let previewing = false;
+
+/** Makes the previews the list lacks, a few at a time, until none is missing. */
+export async function makePreviews(): Promise<void> {
+  if (previewing) return;
+  previewing = true;
+  try {
+    for (;;) {
+      const pending = builder().photos.filter(needsPreview).slice(0, PREVIEWS_AT_ONCE);
+      if (pending.length === 0) return;
+      const results = await Promise.all(pending.map(previewOf));
+      const byId = new Map(pending.map((photo, i) => [photo.id, results[i]!]));
+      const present = new Set(builder().photos.map((photo) => photo.id));
+      // A photo removed while its preview was made gives its picture back at once.
+      for (const [id, result] of byId) {
+        if (!present.has(id) && result.previewUrl) URL.revokeObjectURL(result.previewUrl);
+      }
+      updatePhotos((photos) =>
+        photos.map((photo) => {
+          const result = byId.get(photo.id);
+          return result && needsPreview(photo) ? { ...photo, ...result } : photo;
+        }),
+      );
+    }
+  } finally {
+    previewing = false;
+  }
+}
+
+function captionContext(): CaptionContext {
+  const { meta } = builder();
+  const context: CaptionContext = { packageLabel: packageTypeLabel(meta.packageType) };
+  if (meta.jobName.trim()) context.jobName = meta.jobName.trim();
+  if (meta.jobAddress.trim()) context.jobAddress = meta.jobAddress.trim();
+  return context;
+}
+
+/** Sets the caption only where the photo still has none: what the user typed meanwhile wins. */
+function setCaption(id: string, caption: string): void {
+  if (caption === '') return;
+  updatePhotos((photos) =>
+    photos.map((photo) =>
+      photo.id === id && (photo.caption ?? '').trim() === '' ? { ...photo, caption } : photo,
+    ),
+  );
+}
+
+async function runCaptionTask(task: CaptionTask, context: CaptionContext): Promise<void> {
+  if (task.kind === 'pair') {
+    const { before, after } = await captionPhotoPair(task.before.path, task.after.path, context);
+    setCaption(task.before.id, before);
+    setCaption(task.after.id, after);
+  } else {
+    const { photo } = task;
+    const name = photo.path.slice(photo.path.lastIndexOf('/') + 1);
+    setCaption(
+      photo.id,
+      await captionPhoto(photo.path, { ...context, pairRole: photo.pairRole, fileName: name }),
+    );
+  }
+}
+
+export async function autoCaptionPhotos(): Promise<void> {
+  if (!isAiConfigured()) {
+    patchBuilder({
+      aiError:
+        'Auto-caption needs the AI set up first: open the AI panel (AI button in the toolbar) and add your ' +
+        'API key or sign in, then rerun.',
+    });
+    return;
+  }
+  const tasks = captionTasks(builder().photos.filter((photo) => !photo.unavailable));
+  if (tasks.length === 0) {
+    toast('Every photo already has a caption.');
+    return;
+  }
+  const context = captionContext();
+  const total = tasks.length;
+  patchBuilder({
+    stopRequested: false,
+    aiError: null,
+    aiBusy: `Captioning ${plural(total, 'photo')}…`,
+  });
+  let next = 0;
+  let done = 0;
+  let failure: unknown = null;
+  const worker = async () => {
+    while (next < total && !builder().stopRequested && failure === null) {
+      const task = tasks[next++]!;
+      try {
+        await runCaptionTask(task, context);
+      } catch (error) {
+        failure ??= error;
+      }
+      done++;
+      patchBuilder({ aiBusy: `Captioned ${done} of ${total}…` });
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(CAPTIONS_AT_ONCE, total) }, worker));
+  if (failure !== null) patchBuilder({ aiError: `Auto-caption stopped: ${errorText(failure)}` });
+  else if (builder().stopRequested) toast(`Stopped — ${done} of ${total} captioned.`);
+  patchBuilder({ aiBusy: null });
+}
+
+export async function pairPhotosBy(matcher: 'auto' | 'ai'): Promise<void> {
+  if (matcher === 'ai' && !isAiConfigured()) {
+    patchBuilder({
+      aiError:
+        'AI pair needs the AI set up first: open the AI panel (AI button in the toolbar), add your API key ' +
+        'or sign in, then rerun. Auto-pair works without it.',
+    });
+    return;
+  }
+  const photos = builder().photos;
+  if (photos.length < 2) return;
+  patchBuilder({
+    aiError: null,
+    aiNotice: null,
+    aiBusy:
+      matcher === 'auto'
+        ? `Matching by filename + GPS across ${photos.length} photos…`
+        : `Matching before / after pairs across ${photos.length} photos…`,
+  });
+  try {
+    const items = photos.map((photo) => ({
+      id: photo.id,
+      label: photo.path.slice(photo.path.lastIndexOf('/') + 1),
+      path: photo.path,
+    }));
+    const pairing = await (matcher === 'auto' ? autoPairPhotos(items) : aiPairPhotos(items));
+    const applied = applyPhotoPairing(builder().photos, pairing, builder().options.photoLayout);
+    patchBuilder({
+      photos: applied.photos,
+      options: { ...builder().options, photoLayout: applied.layout },
+      aiNotice: pairing.note ?? null,
+    });
+  } catch (error) {
+    patchBuilder({ aiError: `Auto-pair failed: ${errorText(error)}` });
+  }
+  patchBuilder({ aiBusy: null });
+}
