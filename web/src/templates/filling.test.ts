@@ -124,6 +124,16 @@ describe.skipIf(!TOOLS_PRESENT)('a filled copy of a template', () => {
     expect(await fieldValues(filled)).toMatchObject({ CompanyName: 'Harbour Roofing' });
   });
 
+  it('stamps the logo on a package’s PDF whatever its origin, except the certificate', async () => {
+    const { fillPackagePdf } = await fillingWithKit(kit);
+    const read = (file: string) => new Uint8Array(readFileSync(`${TEMPLATES}/${file}`));
+    const filled = await fillPackagePdf(read('daily-report.pdf'), 'daily-report.pdf', kit);
+    expect(images(filled)).toBe(1);
+    expect(await fieldValues(filled)).toMatchObject({ CompanyName: 'Harbour Roofing' });
+    const certificate = await fillPackagePdf(read('completion-cert.pdf'), 'completion-cert.pdf', kit);
+    expect(images(certificate)).toBe(0);
+  });
+
   it('opens the copy without a logo that is not a PNG or JPEG', async () => {
     const { fillTemplateCopy } = await fillingWithKit({
       ...kit,

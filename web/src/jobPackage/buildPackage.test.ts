@@ -1,0 +1,167 @@
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef } from '@cantoo/pdf-lib';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeIpc } from '../native/fakeIpc';
+import { manifestFromKeywords, type PackageOptions } from '../packages/manifest';
+import { RED_PNG } from '../testing/markupFixtures';
+import { makePdf } from '../testing/pdfFixtures';
+import { pdftotext, TOOLS_PRESENT } from '../testing/pdfTools';
+import type { PackageItem } from './items';
+
+const opened: { bytes: Uint8Array; name: string }[] = [];
+vi.mock('../document/open', () => ({
+  openOrReplacePdfBytes: (bytes: Uint8Array, name: string) => {
+    opened.push({ bytes, name });
+    return Promise.resolve('tab-package');
+  },
+}));
+
+const png = Uint8Array.from(atob(RED_PNG.split(',')[1]!), (c) => c.charCodeAt(0));
+let files: Record<string, Uint8Array> = {};
+const pdfOf = (pages: number) =>
+  makePdf({ pages: Array.from({ length: pages }, (): [number, number] => [612, 792]) });
+
+beforeEach(() => {
+  opened.length = 0;
+  files = {};
+  fakeIpc((command, args) => {
+    if (command === 'read_file_bytes') {
+      const file = files[(args as { path: string }).path];
+      return file ? { bytes: file } : { error: 'Failed to read: No such file or directory' };
+    }
+    if (command === 'load_app_data') return { json: 'null' };
+    return undefined;
+  });
+});
+
+const ALL_ON: PackageOptions = {
+  includeCover: true,
+  includeToc: true,
+  includeDividers: true,
+  photoLayout: 'two-up',
+  photoPageOrientation: 'portrait',
+};
+
+const pdfItem = (path: string, label = ''): PackageItem => ({ id: path, kind: 'pdf', path, label });
+const photoItem = (id: string, extra: Partial<PackageItem> = {}): PackageItem => ({
+  id,
+  kind: 'photo',
+  path: `/job/${id}.png`,
+  label: id,
+  ...extra,
+});
+
+async function build(items: PackageItem[], options: PackageOptions = ALL_ON) {
+  const { buildJobPackage } = await import('./buildPackage');
+  await buildJobPackage({
+    meta: {
+      packageType: 'closeout',
+      jobName: ' Maple: Roof/Deck ',
+      jobAddress: '',
+      customer: '',
+      claimNumber: '',
+      preparedBy: '',
+    },
+    items,
+    options,
+    replaceTabId: null,
+  });
+  return opened[0]!;
+}
+
+/** Each link's target as a 1-based page number, for each page that has links. */
+function linkTargets(doc: PDFDocument): number[][] {
+  const pages = doc.getPages();
+  return pages
+    .map((page) =>
+      (page.node.lookupMaybe(PDFName.of('Annots'), PDFArray)?.asArray() ?? [])
+        .map((ref) => doc.context.lookup(ref, PDFDict).lookupMaybe(PDFName.of('Dest'), PDFArray))
+        .filter((dest) => dest !== undefined)
+        .map((dest) => pages.findIndex((page) => page.ref === (dest.get(0) as PDFRef)) + 1),
+    )
+    .filter((targets) => targets.length > 0);
+}
+
+describe('buildJobPackage', () => {
+  it('numbers the contents, links each row to its divider and carries its manifest', async () => {
+    files['/job/a.pdf'] = await pdfOf(3);
+    files['/job/b.pdf'] = await pdfOf(2);
+    for (const id of ['p1', 'p2', 'p3']) files[`/job/${id}.png`] = png;
+    const result = await build([
+      pdfItem('/job/a.pdf', 'Invoice'),
+      pdfItem('/job/b.pdf'),
+      photoItem('p1', { caption: 'North eave' }),
+      photoItem('p2'),
+      photoItem('p3'),
+    ]);
+    expect(result.name).toBe('Maple Roof Deck - Closeout Packet.pdf');
+    const doc = await PDFDocument.load(result.bytes);
+    // Cover, contents, 3 sections behind dividers: 1 + 1 + (1 + 3) + (1 + 2) + (1 + 2).
+    expect(doc.getPageCount()).toBe(12);
+    expect(linkTargets(doc)).toEqual([[3, 7, 10]]);
+    const manifest = manifestFromKeywords(doc.getKeywords());
+    expect(manifest?.pdfs).toEqual([
+      { path: '/job/a.pdf', label: 'Invoice' },
+      { path: '/job/b.pdf', label: '' },
+    ]);
+    expect(manifest?.photos.map((photo) => photo.sourceId)).toEqual(['p1', 'p2', 'p3']);
+    if (TOOLS_PRESENT) {
+      const text = pdftotext(result.bytes);
+      for (const words of [
+        'p. 3',
+        'p. 7',
+        'p. 10',
+        'SECTION 02',
+        'b.pdf',
+        'North eave',
+        'Photos 3-3',
+      ]) {
+        expect(text).toContain(words);
+      }
+    }
+  });
+
+  it('continues the contents on further pages, the links and page numbers following', async () => {
+    for (let i = 0; i < 23; i++) files[`/job/d${i}.pdf`] = await pdfOf(1);
+    const items = Array.from({ length: 23 }, (_, i) => pdfItem(`/job/d${i}.pdf`, `Doc ${i + 1}`));
+    const doc = await PDFDocument.load((await build(items)).bytes);
+    // Cover and two contents pages; then a divider and a page per document.
+    expect(doc.getPageCount()).toBe(3 + 23 * 2);
+    const targets = linkTargets(doc);
+    expect(targets.map((page) => page.length)).toEqual([21, 2]);
+    expect(targets.flat()).toEqual(Array.from({ length: 23 }, (_, i) => 4 + 2 * i));
+  });
+
+  it('puts only the photo pages in a package without cover, contents and dividers', async () => {
+    for (const id of ['a', 'b', 'c']) files[`/job/${id}.png`] = png;
+    const photos = [photoItem('a'), photoItem('b'), photoItem('c')];
+    const options = { ...ALL_ON, includeCover: false, includeToc: false, includeDividers: false };
+    const before = await build(photos, { ...options, photoLayout: 'before-after' });
+    const doc = await PDFDocument.load(before.bytes);
+    // A and B share a page without badges; C stands alone.
+    expect(doc.getPageCount()).toBe(2);
+    if (TOOLS_PRESENT) {
+      const text = pdftotext(before.bytes);
+      expect(text).toContain('Photos 1-2');
+      expect(text).toContain('PHOTO');
+      expect(text).not.toContain('BEFORE');
+    }
+  });
+
+  it('leaves unavailable items out and fails without anything to build', async () => {
+    files['/job/a.png'] = png;
+    const doc = await PDFDocument.load(
+      (
+        await build(
+          [pdfItem('/gone.pdf'), photoItem('a')].map((item, i) =>
+            i === 0 ? { ...item, unavailable: true } : item,
+          ),
+        )
+      ).bytes,
+    );
+    expect(manifestFromKeywords(doc.getKeywords())?.pdfs).toEqual([]);
+    await expect(build([{ ...pdfItem('/gone.pdf'), unavailable: true }])).rejects.toThrow(
+      'Add at least one PDF or photo',
+    );
+    await expect(build([pdfItem('/gone.pdf')])).rejects.toThrow('No such file or directory');
+  });
+});
