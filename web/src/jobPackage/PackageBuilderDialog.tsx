@@ -250,16 +250,21 @@ function DocumentsList() {
                   Unavailable
                 </span>
               )}
-              {index > 0 && (
-                <Button title="Move up" onClick={() => move(index, -1)}>
-                  <ArrowUp size={14} />
-                </Button>
-              )}
-              {index < documents.length - 1 && (
-                <Button title="Move down" onClick={() => move(index, 1)}>
-                  <ArrowDown size={14} />
-                </Button>
-              )}
+              {/* Kept in place while hidden, so the rows' fields line up. */}
+              <Button
+                title="Move up"
+                className={index === 0 ? 'invisible' : ''}
+                onClick={() => move(index, -1)}
+              >
+                <ArrowUp size={14} />
+              </Button>
+              <Button
+                title="Move down"
+                className={index === documents.length - 1 ? 'invisible' : ''}
+                onClick={() => move(index, 1)}
+              >
+                <ArrowDown size={14} />
+              </Button>
               <Button
                 title="Remove"
                 onClick={() =>
