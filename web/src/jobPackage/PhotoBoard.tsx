@@ -519,7 +519,7 @@ export function PhotoBoard() {
         )}
         <ul
           data-photo-grid
-          className="grid min-h-0 flex-1 content-start gap-2 overflow-auto"
+          className="grid min-h-0 flex-1 auto-rows-max content-start gap-2 overflow-auto"
           style={{
             gridTemplateColumns: `repeat(auto-fill, minmax(${CARD_WIDTHS[cardSize]}px, 1fr))`,
           }}
