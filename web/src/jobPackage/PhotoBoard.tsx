@@ -226,7 +226,7 @@ function Inspector({
   return (
     <aside
       data-inspector
-      className="flex w-[max(400px,28vw)] shrink-0 flex-col gap-3 overflow-auto border-l border-edge p-4 text-[13px]"
+      className="grid w-[max(400px,28vw)] shrink-0 content-start gap-3 overflow-auto border-l border-edge p-4 text-[13px]"
     >
       {pairedLayout && source && (
         <section className="rounded-lg border border-edge p-3">

@@ -22,7 +22,8 @@ import {
 
 const JSA_KEY = 'jsa-builder';
 const LABEL = 'text-[10px] font-semibold tracking-wider text-ink-muted uppercase';
-const FIELD = 'w-full rounded-md border border-edge bg-surface-1 px-2 text-[13px]';
+const BOX = 'rounded-md border border-edge bg-surface-1 px-2 text-[13px]';
+const FIELD = `${BOX} w-full`;
 
 /** The new form with the stored one laid over it field by field; a stored field of the wrong kind is dropped. */
 async function loadForm(): Promise<JsaForm> {
@@ -128,13 +129,13 @@ function HazardCard({
           placeholder="Task"
           aria-label="Task"
           onChange={(event) => onChange({ task: event.target.value })}
-          className={`${FIELD} h-8 flex-1`}
+          className={`${BOX} h-8 min-w-0 flex-1`}
         />
         <select
           value={hazard.risk}
           aria-label="Risk"
           onChange={(event) => onChange({ risk: event.target.value as JsaHazard['risk'] })}
-          className={`${FIELD} h-8 w-24`}
+          className={`${BOX} h-8 w-28 shrink-0`}
         >
           {['Low', 'Medium', 'High'].map((risk) => (
             <option key={risk}>{risk}</option>
@@ -247,7 +248,7 @@ function JsaDialog() {
     >
       <div className="flex min-h-0 min-w-0 flex-1 flex-col">
         <div className="flex min-h-0 flex-1 gap-3 p-3">
-          <div className="flex w-[310px] shrink-0 flex-col gap-2 overflow-auto pr-1">
+          <div className="grid w-[310px] shrink-0 content-start gap-2 overflow-auto pr-1">
             <Field label="Work type">
               <select
                 value={form.workType}
@@ -331,7 +332,7 @@ function JsaDialog() {
                 Add hazard
               </Button>
             </div>
-            <ol className="flex min-h-0 flex-1 flex-col gap-2 overflow-auto pr-1">
+            <ol className="grid min-h-0 flex-1 content-start gap-2 overflow-auto pr-1">
               {form.hazards.map((hazard, i) => (
                 <HazardCard
                   key={hazard.id}
@@ -345,7 +346,7 @@ function JsaDialog() {
               ))}
             </ol>
           </div>
-          <div className="flex w-[300px] shrink-0 flex-col gap-2 overflow-auto pr-1">
+          <div className="grid w-[300px] shrink-0 content-start gap-2 overflow-auto pr-1">
             <div className="text-[14px] font-semibold">Emergency info</div>
             <p className="text-[12px] text-ink-muted">
               Future lookup can suggest nearby services. For now, keep this verified by the crew.
@@ -364,7 +365,7 @@ function JsaDialog() {
               onChange={(notes) => change({ emergency: { ...form.emergency, notes } })}
             />
             <div className="mt-2 text-[14px] font-semibold">PPE</div>
-            <div className="flex flex-wrap gap-1" data-ppe-chips>
+            <div className="flex flex-wrap gap-1">
               {JSA_PPE_CHOICES.map((item) => (
                 <button
                   key={item}
