@@ -3,7 +3,7 @@
 
 import type { PhotoLayout } from '../packages/manifest';
 import type { PhotoPairing } from '../photos/pairing';
-import { newPackageItemId, photoSets, type PackageItem } from './items';
+import { photoSets, type PackageItem } from './items';
 
 type Photos = readonly PackageItem[];
 
@@ -13,24 +13,6 @@ const withoutPair = (photo: PackageItem): PackageItem => {
   delete rest.pairRole;
   return rest;
 };
-
-/** The paths not yet in the list (letter case ignored) appended as photos titled by their file names. */
-export function withPhotoPaths(photos: Photos, paths: readonly string[]): PackageItem[] {
-  const known = new Set(photos.map((photo) => photo.path.toLowerCase()));
-  const added: PackageItem[] = [];
-  for (const path of paths) {
-    if (known.has(path.toLowerCase())) continue;
-    known.add(path.toLowerCase());
-    const name = path.slice(path.lastIndexOf('/') + 1);
-    added.push({
-      id: newPackageItemId(),
-      kind: 'photo',
-      path,
-      label: name.replace(/\.(png|jpe?g)$/i, ''),
-    });
-  }
-  return [...photos, ...added];
-}
 
 /** a before, b after; their old partners are set free, and b is moved right after a. */
 export function pairPhotos(photos: Photos, a: string, b: string): PackageItem[] {

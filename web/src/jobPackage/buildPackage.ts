@@ -228,16 +228,8 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
   const manifest = buildPackageManifest({
     meta,
     options,
-    documents: pdfItems.map(({ path, label }) => ({ path, label })),
-    photos: photoItems.map(({ id, path, label, caption, pairId, pairRole, standalone }) => ({
-      id,
-      path,
-      label,
-      caption,
-      pairId,
-      pairRole,
-      standalone,
-    })),
+    documents: pdfItems,
+    photos: photoItems,
   });
   writePackageManifest(doc, manifest);
   reattachCopiedFields(doc);

@@ -11,29 +11,13 @@ import { listAllTemplates, MY_TEMPLATES, type TemplateEntry } from '../templates
 import { buildJobPackage, PackageBuildStopped } from './buildPackage';
 import { builder, patchBuilder, updateDocuments, usePackageBuilder } from './builderStore';
 import { wasBuiltHere } from './builtHere';
-import { newPackageItemId, outputName, PACKAGE_TYPE_GUIDE, type PackageItem } from './items';
+import { outputName, PACKAGE_TYPE_GUIDE, withItemPaths } from './items';
 import { markUnavailable, restoreFromManifest, type RestoredPackage } from './restore';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 
-/** The paths not yet listed (letter case ignored) appended as documents titled by their file names. */
-export function withDocumentPaths(
-  documents: readonly PackageItem[],
-  paths: readonly string[],
-): PackageItem[] {
-  const known = new Set(documents.map((doc) => doc.path.toLowerCase()));
-  const added: PackageItem[] = [];
-  for (const path of paths) {
-    if (known.has(path.toLowerCase())) continue;
-    known.add(path.toLowerCase());
-    const name = path.slice(path.lastIndexOf('/') + 1);
-    added.push({ id: newPackageItemId(), kind: 'pdf', path, label: name.replace(/\.pdf$/i, '') });
-  }
-  return [...documents, ...added];
-}
-
 function addDocumentPaths(paths: readonly string[]): void {
-  updateDocuments((documents) => withDocumentPaths(documents, paths));
+  updateDocuments((documents) => withItemPaths(documents, paths, 'pdf'));
   patchBuilder({ view: 'documents' });
 }
 

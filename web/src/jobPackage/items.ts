@@ -3,7 +3,8 @@
 
 import type { PackageMeta, PackageOptions, PackageType, PhotoLayout } from '../packages/manifest';
 
-export interface PackageItem {
+// A type rather than an interface, so that it passes where the manifest codec takes any record.
+export type PackageItem = {
   id: string;
   kind: 'pdf' | 'photo';
   path: string;
@@ -22,9 +23,28 @@ export interface PackageItem {
   takenAt?: number;
   hasGps?: boolean;
   previewFailed?: boolean;
-}
+};
 
 export const newPackageItemId = () => `pkg-${crypto.randomUUID()}`;
+
+export const ITEM_EXTENSIONS = { pdf: /\.pdf$/i, photo: /\.(png|jpe?g)$/i };
+
+/** The paths not yet listed (letter case ignored) appended as items titled by their file names. */
+export function withItemPaths(
+  items: readonly PackageItem[],
+  paths: readonly string[],
+  kind: PackageItem['kind'],
+): PackageItem[] {
+  const known = new Set(items.map((item) => item.path.toLowerCase()));
+  const added: PackageItem[] = [];
+  for (const path of paths) {
+    if (known.has(path.toLowerCase())) continue;
+    known.add(path.toLowerCase());
+    const label = path.slice(path.lastIndexOf('/') + 1).replace(ITEM_EXTENSIONS[kind], '');
+    added.push({ id: newPackageItemId(), kind, path, label });
+  }
+  return [...items, ...added];
+}
 
 export const PACKAGE_TYPES: readonly { key: PackageType; label: string }[] = [
   { key: 'closeout', label: 'Closeout Packet' },

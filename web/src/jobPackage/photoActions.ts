@@ -9,9 +9,9 @@ import { readJpegExif } from '../photos/exif';
 import { autoPairPhotos } from '../photos/pairing';
 import { mimeTypeForName, uprightJpeg } from '../photos/photoImages';
 import { useAppStore } from '../stores/appStore';
-import { applyPhotoPairing, captionTasks, withPhotoPaths, type CaptionTask } from './board';
+import { applyPhotoPairing, captionTasks, type CaptionTask } from './board';
 import { builder, patchBuilder, updatePhotos } from './builderStore';
-import { packageTypeLabel, type PackageItem } from './items';
+import { packageTypeLabel, withItemPaths, type PackageItem } from './items';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
@@ -29,7 +29,9 @@ export async function addPhotos(): Promise<void> {
     filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg'] }],
   });
   if (chosen === null) return;
-  updatePhotos((photos) => withPhotoPaths(photos, Array.isArray(chosen) ? chosen : [chosen]));
+  updatePhotos((photos) =>
+    withItemPaths(photos, Array.isArray(chosen) ? chosen : [chosen], 'photo'),
+  );
   patchBuilder({ view: 'photos' });
 }
 

@@ -10,7 +10,13 @@ import type {
   PackageType,
   PhotoLayout,
 } from '../packages/manifest';
-import { newPackageItemId, PACKAGE_TYPES, PHOTO_LAYOUTS, type PackageItem } from './items';
+import {
+  ITEM_EXTENSIONS,
+  newPackageItemId,
+  PACKAGE_TYPES,
+  PHOTO_LAYOUTS,
+  type PackageItem,
+} from './items';
 
 export interface RestoredPackage {
   meta: PackageMeta;
@@ -87,8 +93,6 @@ export function restoreFromManifest(manifest: JobPackageManifest): RestoredPacka
   };
 }
 
-const EXTENSIONS = { pdf: /\.pdf$/i, photo: /\.(png|jpe?g)$/i };
-
 // Trees of the system itself: nothing a user puts into a package lives there.
 const SYSTEM_TREES = [
   '/bin',
@@ -118,7 +122,7 @@ export function isAcceptablePath(path: string, kind: PackageItem['kind']): boole
   if (path.split('/').some((part, i) => i > 0 && (part === '' || part === '.' || part === '..'))) {
     return false;
   }
-  if (!EXTENSIONS[kind].test(path)) return false;
+  if (!ITEM_EXTENSIONS[kind].test(path)) return false;
   if (MEDIA_TREES.some((tree) => under(path, tree))) return true;
   return !SYSTEM_TREES.some((tree) => under(path, tree));
 }

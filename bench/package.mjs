@@ -1,0 +1,133 @@
+// Prints job-package figures for the real window under Xvfb: 10 PDFs of 30 pages and 120 phone photos (12 MP
+// JPEGs with EXIF) gathered in the Package Builder, then built: the build time, the web process's peak memory,
+// the longest frame the window went without while building, and the package's size against its parts; then the
+// saved package reopened and rebuilt unchanged.
+// Run after an automation build:
+//   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
+//     dbus-run-session -- node bench/package.mjs
+
+import { execFile } from 'node:child_process';
+import { availableParallelism } from 'node:os';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
+import { activeTab, builderSteps, button, DIALOG, toast } from '../tests/e2e/lib/packageBuilder.mjs';
+import { makePdf } from '../tests/e2e/lib/pdfs.mjs';
+import { exifApp1 } from '../tests/e2e/lib/photos.mjs';
+import { choose, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
+import { patientWait, webProcessRss } from './windowMeasures.mjs';
+
+const run = promisify(execFile);
+const PDFS = 10;
+const PAGES = 30;
+const PHOTOS = 120;
+const SCENES = 6;
+
+async function documents(folder) {
+  mkdirSync(folder, { recursive: true });
+  let total = 0;
+  for (let i = 0; i < PDFS; i++) {
+    const bytes = await makePdf({ pages: PAGES, label: `Document ${i + 1} page` });
+    writeFileSync(join(folder, `${String.fromCharCode(97 + i)}-doc.pdf`), bytes);
+    total += bytes.length;
+  }
+  return total;
+}
+
+// Six distinct 4000 × 3000 scenes, each copied with its own EXIF block.
+async function phonePhotos(folder) {
+  mkdirSync(folder, { recursive: true });
+  const scenes = Array.from({ length: SCENES }, (_, i) => join(folder, `scene-${i}.jpg`));
+  for (let i = 0; i < SCENES; i += availableParallelism()) {
+    await Promise.all(scenes.slice(i, i + availableParallelism()).map((scene, k) =>
+      run('convert', ['-size', '4000x3000', '-seed', String(i + k + 1), 'plasma:fractal', '-quality', '88', scene])));
+  }
+  const bytes = scenes.map((scene) => readFileSync(scene));
+  for (const scene of scenes) rmSync(scene);
+  let total = 0;
+  for (let i = 0; i < PHOTOS; i++) {
+    const jpeg = bytes[i % SCENES];
+    const exif = exifApp1({
+      orientation: i % 5 === 0 ? 6 : 1,
+      dateTimeOriginal: `2024:05:17 ${String(8 + Math.floor(i / 60)).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}:00`,
+      gps: { lat: 45.52 + i * 0.0001, lon: -122.68 },
+    });
+    const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
+    writeFileSync(join(folder, `${String(i).padStart(3, '0')}.jpg`), photo);
+    total += photo.length;
+  }
+  return total;
+}
+
+const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+
+// The web process's peak memory and the window's longest frame while `work` runs.
+async function measured(app, work) {
+  await app.session.execute(`window.__longest = 0; let last = performance.now();
+    const tick = (now) => { window.__longest = Math.max(window.__longest, now - last); last = now;
+                            if (window.__ticking) requestAnimationFrame(tick); };
+    window.__ticking = true; requestAnimationFrame(tick);`);
+  let peak = webProcessRss(app.driver.pid);
+  const sampler = setInterval(() => (peak = Math.max(peak, webProcessRss(app.driver.pid))), 200);
+  const start = performance.now();
+  try {
+    await work();
+  } finally {
+    clearInterval(sampler);
+  }
+  const seconds = (performance.now() - start) / 1000;
+  const longest = await app.session.execute('window.__ticking = false; return window.__longest');
+  return { seconds, peak, longest };
+}
+
+const profile = makeProfile();
+const pdfFolder = join(profile.home, 'Docs');
+const photoFolder = join(profile.home, 'Photos');
+console.log(`making ${PDFS} PDFs of ${PAGES} pages and ${PHOTOS} photos of 4000 × 3000…`);
+const pdfBytes = await documents(pdfFolder);
+const photoBytes = await phonePhotos(photoFolder);
+const app = await RunningApp.start({ profile });
+try {
+  const user = await userOf(app);
+  const { openBuilder, setSelect, saveActiveAs } = builderSteps(user);
+  const idleRss = webProcessRss(app.driver.pid);
+  await openBuilder();
+  await setSelect(`${DIALOG} select`, 'closeout');
+  await user.state(`${button('Add PDFs')}.click(); document.activeElement.blur()`);
+  await chooseEveryFile('Add PDFs', pdfFolder);
+  await patientWait(app, `return document.querySelectorAll('[data-document-row]').length === ${PDFS}`);
+  await user.state(`${button('Add photos')}.click(); document.activeElement.blur()`);
+  await chooseEveryFile('Add photos', photoFolder);
+  const previews = await measured(app, () =>
+    patientWait(app, `const cards = [...document.querySelectorAll('[data-photo-card]')];
+                      return cards.length === ${PHOTOS} && cards.every((c) => c.querySelector('img'))`));
+  console.log(`previews of ${PHOTOS} photos: ${previews.seconds.toFixed(1)} s, web process ${mib(idleRss)} idle, peak ${mib(previews.peak)}, longest frame ${previews.longest.toFixed(0)} ms`);
+
+  const first = await measured(app, async () => {
+    await user.state(`${button('Build package')}.click()`);
+    await patientWait(app, `return ${toast}?.startsWith('Job package opened') && !!document.querySelector('.pdf-page canvas')`);
+  });
+  const saved = join(profile.home, 'package.pdf');
+  await saveActiveAs(saved);
+  const size = statSync(saved).size;
+  const { stdout: info } = await run('pdfinfo', [saved]);
+  console.log(`build (${PDFS} PDFs, ${PDFS * PAGES} pages, ${PHOTOS} photos, two-up): ${first.seconds.toFixed(1)} s, peak web process ${mib(first.peak)}, longest frame ${first.longest.toFixed(0)} ms`);
+  console.log(`package: ${/Pages:\s+(\d+)/.exec(info)[1]} pages, ${mib(size)}; parts ${mib(pdfBytes + photoBytes)} (PDFs ${mib(pdfBytes)}, photos ${mib(photoBytes)}): ${((size / (pdfBytes + photoBytes)) * 100).toFixed(1)} %`);
+
+  await user.mouse(['key', 'ctrl+w']);
+  await pause(1000);
+  await user.mouse(['key', 'ctrl+o']);
+  await choose('Open PDF', saved);
+  await patientWait(app, `return ${activeTab} === 'package.pdf' && !!document.querySelector('.pdf-page canvas')`);
+  const again = await measured(app, async () => {
+    await openBuilder();
+    await patientWait(app, `return document.querySelectorAll('[data-photo-card] img').length === ${PHOTOS}`);
+    await user.state(`${button('Build package')}.click()`);
+    await patientWait(app, `return ${toast}?.startsWith('Job package updated') && !!document.querySelector('.pdf-page canvas')`);
+  });
+  console.log(`reopened and rebuilt unchanged (restore, previews, build): ${again.seconds.toFixed(1)} s, peak web process ${mib(again.peak)}, longest frame ${again.longest.toFixed(0)} ms`);
+} finally {
+  await app.stop();
+}
