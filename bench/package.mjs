@@ -7,16 +7,15 @@
 //     dbus-run-session -- node bench/package.mjs
 
 import { execFile } from 'node:child_process';
-import { availableParallelism } from 'node:os';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
-import { activeTab, builderSteps, button, DIALOG, toast } from '../tests/e2e/lib/packageBuilder.mjs';
+import { activeTab, builderSteps, button, DIALOG } from '../tests/e2e/lib/packageBuilder.mjs';
 import { makePdf } from '../tests/e2e/lib/pdfs.mjs';
-import { exifApp1 } from '../tests/e2e/lib/photos.mjs';
 import { choose, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
+import { phonePhotos } from './phonePhotos.mjs';
 import { patientWait, webProcessRss } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
@@ -32,31 +31,6 @@ async function documents(folder) {
     const bytes = await makePdf({ pages: PAGES, label: `Document ${i + 1} page` });
     writeFileSync(join(folder, `${String.fromCharCode(97 + i)}-doc.pdf`), bytes);
     total += bytes.length;
-  }
-  return total;
-}
-
-// Six distinct 4000 × 3000 scenes, each copied with its own EXIF block.
-async function phonePhotos(folder) {
-  mkdirSync(folder, { recursive: true });
-  const scenes = Array.from({ length: SCENES }, (_, i) => join(folder, `scene-${i}.jpg`));
-  for (let i = 0; i < SCENES; i += availableParallelism()) {
-    await Promise.all(scenes.slice(i, i + availableParallelism()).map((scene, k) =>
-      run('convert', ['-size', '4000x3000', '-seed', String(i + k + 1), 'plasma:fractal', '-quality', '88', scene])));
-  }
-  const bytes = scenes.map((scene) => readFileSync(scene));
-  for (const scene of scenes) rmSync(scene);
-  let total = 0;
-  for (let i = 0; i < PHOTOS; i++) {
-    const jpeg = bytes[i % SCENES];
-    const exif = exifApp1({
-      orientation: i % 5 === 0 ? 6 : 1,
-      dateTimeOriginal: `2024:05:17 ${String(8 + Math.floor(i / 60)).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}:00`,
-      gps: { lat: 45.52 + i * 0.0001, lon: -122.68 },
-    });
-    const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
-    writeFileSync(join(folder, `${String(i).padStart(3, '0')}.jpg`), photo);
-    total += photo.length;
   }
   return total;
 }
@@ -82,12 +56,30 @@ async function measured(app, work) {
   return { seconds, peak, longest };
 }
 
+// Waits for the build to end with its package shown; answers when each of its steps first showed.
+async function built(app, tabName) {
+  const start = performance.now();
+  const steps = [];
+  for (;;) {
+    const state = await app.session
+      .execute(`return { status: document.querySelector('[data-build-status]')?.textContent ?? '',
+                         done: !document.querySelector('${DIALOG}') && (${activeTab} ?? '').endsWith(${JSON.stringify(tabName)})
+                               && !!document.querySelector('.pdf-page canvas') }`)
+      .catch(() => null);
+    const step = state?.status.replace(/\d+ of \d+/, 'N of M').replace(/…$/, '');
+    if (step && steps.at(-1)?.step !== step) steps.push({ step, at: (performance.now() - start) / 1000 });
+    if (state?.done) return steps.map(({ step, at }) => `${step} at ${at.toFixed(1)} s`).join(', ');
+    if (performance.now() - start > 900000) throw new Error('the build did not end');
+    await pause(250);
+  }
+}
+
 const profile = makeProfile();
 const pdfFolder = join(profile.home, 'Docs');
 const photoFolder = join(profile.home, 'Photos');
 console.log(`making ${PDFS} PDFs of ${PAGES} pages and ${PHOTOS} photos of 4000 × 3000…`);
 const pdfBytes = await documents(pdfFolder);
-const photoBytes = await phonePhotos(photoFolder);
+const photoBytes = await phonePhotos(photoFolder, PHOTOS, SCENES);
 const app = await RunningApp.start({ profile });
 try {
   const user = await userOf(app);
@@ -105,10 +97,12 @@ try {
                       return cards.length === ${PHOTOS} && cards.every((c) => c.querySelector('img'))`));
   console.log(`previews of ${PHOTOS} photos: ${previews.seconds.toFixed(1)} s, web process ${mib(idleRss)} idle, peak ${mib(previews.peak)}, longest frame ${previews.longest.toFixed(0)} ms`);
 
+  let steps = '';
   const first = await measured(app, async () => {
     await user.state(`${button('Build package')}.click()`);
-    await patientWait(app, `return ${toast}?.startsWith('Job package opened') && !!document.querySelector('.pdf-page canvas')`);
+    steps = await built(app, 'Closeout Packet.pdf');
   });
+  console.log(`  steps: ${steps}`);
   const saved = join(profile.home, 'package.pdf');
   await saveActiveAs(saved);
   const size = statSync(saved).size;
@@ -125,8 +119,9 @@ try {
     await openBuilder();
     await patientWait(app, `return document.querySelectorAll('[data-photo-card] img').length === ${PHOTOS}`);
     await user.state(`${button('Build package')}.click()`);
-    await patientWait(app, `return ${toast}?.startsWith('Job package updated') && !!document.querySelector('.pdf-page canvas')`);
+    steps = await built(app, 'Closeout Packet.pdf');
   });
+  console.log(`  steps: ${steps}`);
   console.log(`reopened and rebuilt unchanged (restore, previews, build): ${again.seconds.toFixed(1)} s, peak web process ${mib(again.peak)}, longest frame ${again.longest.toFixed(0)} ms`);
 } finally {
   await app.stop();

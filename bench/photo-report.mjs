@@ -8,46 +8,19 @@
 
 import { execFile } from 'node:child_process';
 import { availableParallelism } from 'node:os';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
-import { exifApp1 } from '../tests/e2e/lib/photos.mjs';
 import { answer, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
+import { phonePhotos } from './phonePhotos.mjs';
 import { patientWait, webProcessRss } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PHOTOS = 200;
 const SCENES = 8;
 const SERIAL_SAMPLE = 24;
-
-// Eight distinct 4000 × 3000 scenes, each copied with its own EXIF block: the decoding work is the same per file.
-async function phonePhotos(folder) {
-  mkdirSync(folder, { recursive: true });
-  const scenes = Array.from({ length: SCENES }, (_, i) => join(folder, `scene-${i}.jpg`));
-  for (let i = 0; i < SCENES; i += availableParallelism()) {
-    await Promise.all(scenes.slice(i, i + availableParallelism()).map((scene, k) =>
-      run('convert', ['-size', '4000x3000', '-seed', String(i + k + 1), 'plasma:fractal', '-quality', '88', scene])));
-  }
-  const bytes = scenes.map((scene) => readFileSync(scene));
-  for (const scene of scenes) rmSync(scene);
-  let total = 0;
-  for (let i = 0; i < PHOTOS; i++) {
-    const jpeg = bytes[i % SCENES];
-    const minute = String(i % 60).padStart(2, '0');
-    const exif = exifApp1({
-      orientation: i % 5 === 0 ? 6 : 1,
-      dateTimeOriginal: `2024:05:17 ${String(8 + Math.floor(i / 60)).padStart(2, '0')}:${minute}:00`,
-      gps: { lat: 45.52 + i * 0.0001, lon: -122.68 },
-    });
-    const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
-    // Names with no common start, so the chooser's location field completes none of them.
-    writeFileSync(join(folder, `${String(i).padStart(3, '0')}.jpg`), photo);
-    total += photo.length;
-  }
-  return total;
-}
 
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 const DIALOG = '[role=dialog]';
@@ -59,7 +32,7 @@ const idle = `!document.querySelector('[data-report-status]')`;
 const profile = makeProfile();
 const folder = join(profile.home, 'Phone photos');
 console.log(`making ${PHOTOS} photos of 4000 × 3000 with EXIF…`);
-const photosBytes = await phonePhotos(folder);
+const photosBytes = await phonePhotos(folder, PHOTOS, SCENES);
 const app = await RunningApp.start({ profile });
 try {
   const user = await userOf(app);

@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
+import { startProvider } from './lib/aiStandIn.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { appDataOf } from './lib/kit.mjs';
 import { activeTab, builderSteps, button, DIALOG, tabCount, toast, writePdf } from './lib/packageBuilder.mjs';
@@ -14,39 +14,13 @@ import { choose, chooseEveryFile, pause, typeInto, userOf } from './lib/ui.mjs';
 
 const run = (tool, ...args) => execFileSync(tool, args, { encoding: 'utf8' });
 
-// A loopback stand-in of the provider: pair captions as JSON, single captions as text.
-function startProvider() {
-  const provider = { requests: [] };
-  const sse = (event) => `event: ${event.type}\ndata: ${JSON.stringify(event)}\n\n`;
-  provider.server = createServer((req, res) => {
-    let raw = '';
-    req.on('data', (chunk) => (raw += chunk));
-    req.on('end', () => {
-      const words = JSON.parse(raw).messages[0].content.filter((b) => b.type === 'text').at(-1).text;
-      provider.requests.push(words);
-      const answer = words.includes('{"before"')
-        ? '{"before":"Torn roof membrane at the north eave","after":"New membrane sealed at the north eave"}'
-        : 'Electric meter base on the east wall';
-      res.writeHead(200, { 'content-type': 'text/event-stream' });
-      for (const event of [
-        { type: 'message_start', message: { usage: { input_tokens: 10 } } },
-        { type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } },
-        { type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text: answer } },
-        { type: 'message_delta', delta: { stop_reason: 'end_turn' }, usage: { output_tokens: 5 } },
-        { type: 'message_stop' },
-      ]) {
-        res.write(sse(event));
-      }
-      res.end();
-    });
-  });
-  return new Promise((resolve) =>
-    provider.server.listen(0, '127.0.0.1', () => {
-      provider.base = `http://127.0.0.1:${provider.server.address().port}`;
-      resolve(provider);
-    }),
+// Pair captions as JSON, single captions as text.
+const startCaptioner = () =>
+  startProvider((words) =>
+    words.includes('{"before"')
+      ? '{"before":"Torn roof membrane at the north eave","after":"New membrane sealed at the north eave"}'
+      : 'Electric meter base on the east wall',
   );
-}
 
 // A two-page PDF that Ghostscript writes, not our PDF library.
 function ghostscriptPdf(path) {
@@ -106,7 +80,7 @@ describe('job packages in the real window', () => {
       input: 'sk-ant-e2e-packages',
       env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: keyring.address },
     });
-    provider = await startProvider();
+    provider = await startCaptioner();
     app = await RunningApp.start({
       profile,
       args: [currentPdf],

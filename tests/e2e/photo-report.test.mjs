@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
+import { startProvider } from './lib/aiStandIn.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { cameraJpeg } from './lib/photos.mjs';
 import { answer, chooseEveryFile, pause, typeInto, userOf } from './lib/ui.mjs';
@@ -19,41 +19,13 @@ const status = `(document.querySelector('[data-report-status]')?.textContent ?? 
 const idle = `!document.querySelector('[data-report-status]')`;
 const toast = `document.querySelector('[role=status]')?.textContent`;
 
-// A loopback stand-in of the provider: captions by count, and a match for the one location the passes leave open.
-function startProvider() {
-  const provider = { requests: [] };
-  const sse = (event) => `event: ${event.type}\ndata: ${JSON.stringify(event)}\n\n`;
-  provider.server = createServer((req, res) => {
-    let raw = '';
-    req.on('data', (chunk) => (raw += chunk));
-    req.on('end', () => {
-      const body = JSON.parse(raw);
-      const blocks = body.messages[0].content;
-      const words = blocks.filter((b) => b.type === 'text').at(-1).text;
-      provider.requests.push({ words, blocks, maxTokens: body.max_tokens });
-      const answer = words.includes('SAME location')
-        ? '```json\n{"matches":[{"before":2,"after":1}]}\n```'
-        : `Flashing and gutter work documented, view ${provider.requests.length}`;
-      res.writeHead(200, { 'content-type': 'text/event-stream' });
-      for (const event of [
-        { type: 'message_start', message: { usage: { input_tokens: 10 } } },
-        { type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } },
-        { type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text: answer } },
-        { type: 'message_delta', delta: { stop_reason: 'end_turn' }, usage: { output_tokens: 5 } },
-        { type: 'message_stop' },
-      ]) {
-        res.write(sse(event));
-      }
-      res.end();
-    });
-  });
-  return new Promise((resolve) =>
-    provider.server.listen(0, '127.0.0.1', () => {
-      provider.base = `http://127.0.0.1:${provider.server.address().port}`;
-      resolve(provider);
-    }),
+// Captions by count, and a match for the one location the passes leave open.
+const startCaptioner = () =>
+  startProvider((words, count) =>
+    words.includes('SAME location')
+      ? '```json\n{"matches":[{"before":2,"after":1}]}\n```'
+      : `Flashing and gutter work documented, view ${count}`,
   );
-}
 
 const METRE = 1 / 111195;
 const SITE = { lat: 45.52, lon: -122.68 };
@@ -111,7 +83,7 @@ describe('photo reports in the real window', () => {
       input: 'sk-ant-e2e-photos',
       env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: keyring.address },
     });
-    provider = await startProvider();
+    provider = await startCaptioner();
     app = await RunningApp.start({
       profile,
       env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, KORVENAST_AI_PROVIDER_BASE: provider.base, TZ: 'Pacific/Auckland' },
