@@ -58,13 +58,13 @@ describe('job packages in the real window', () => {
     ghostscriptPdf(join(docs, 'Scope.pdf'));
     await writePdf(currentPdf, 1, 'Change order');
     cameraJpeg(join(photos, 'roof_pre.jpg'), {
-      width: 1600, height: 1200, label: 'PRE', dateTimeOriginal: '2024:05:17 08:30:00', gps: { lat: 45.52, lon: -122.68 },
+      width: 800, height: 600, label: 'PRE', dateTimeOriginal: '2024:05:17 08:30:00', gps: { lat: 45.52, lon: -122.68 },
     });
     cameraJpeg(join(photos, 'roof_post.jpg'), {
-      width: 1600, height: 1200, left: 'green', label: 'POST', dateTimeOriginal: '2024:05:17 15:00:00',
+      width: 800, height: 600, left: 'green', label: 'POST', dateTimeOriginal: '2024:05:17 15:00:00',
       gps: { lat: 45.52 + 3 * METRE, lon: -122.68 },
     });
-    cameraJpeg(join(photos, 'meter.jpg'), { width: 1200, height: 900, left: 'gray', label: 'METER' });
+    cameraJpeg(join(photos, 'meter.jpg'), { width: 640, height: 480, left: 'gray', label: 'METER' });
     execFileSync('convert', ['-size', '800x600', 'xc:orange', join(photos, 'yard.png')]);
 
     const data = appDataOf(profile);
