@@ -30,8 +30,15 @@ const dialogButton = (text) =>
 
 // Watches the frames from now on: the longest gap between two of them, and the longest "longtask" entry.
 const WATCH = `
-  const watch = { longest: 0, longTask: null, last: performance.now(), on: true };
+  const watch = { longest: 0, longTask: null, last: performance.now(), on: true, beat: performance.now(), longestBeat: 0 };
   window.__watch = watch;
+  // A timer beside the frames: its gaps are the script thread's own, while a frame can also wait on the
+  // compositor or on the host's main loop.
+  watch.timer = setInterval(() => {
+    const now = performance.now();
+    watch.longestBeat = Math.max(watch.longestBeat, now - watch.beat);
+    watch.beat = now;
+  }, 5);
   const tick = (now) => {
     watch.longest = Math.max(watch.longest, now - watch.last);
     watch.last = now;
@@ -45,8 +52,9 @@ const WATCH = `
     }).observe({ type: 'longtask' });
   }
   window.__started = performance.now();`;
-const STOP = `const w = window.__watch; w.on = false;
-  return { longest: Math.max(w.longest, performance.now() - w.last), longTask: w.longTask, ms: window.__done - window.__started };`;
+const STOP = `const w = window.__watch; w.on = false; clearInterval(w.timer);
+  return { longest: Math.max(w.longest, performance.now() - w.last), longestBeat: w.longestBeat, longTask: w.longTask,
+           ms: window.__done - window.__started };`;
 // Marks the end of the work in the page once the condition holds, checked on every frame.
 const doneWhen = (condition) => `
   const check = () => { if (${condition}) window.__done = performance.now(); else requestAnimationFrame(check); };
@@ -192,8 +200,9 @@ try {
     const cells = [task.name];
     for (const [, program] of programs) {
       const load = loadavg()[0];
-      const { longest, longTask, ms } = await inWindow(program, fixtures, task);
-      cells.push(`${longest.toFixed(0)} ms stall${longTask === null ? '' : ` (longtask ${longTask.toFixed(0)} ms)`}, ${(ms / 1000).toFixed(2)} s, load ${load.toFixed(1)}`);
+      const { longest, longestBeat, longTask, ms } = await inWindow(program, fixtures, task);
+      const longTaskText = longTask === null ? '' : `, longtask ${longTask.toFixed(0)}`;
+      cells.push(`frames ${longest.toFixed(0)} / script ${longestBeat.toFixed(0)} ms${longTaskText}, ${(ms / 1000).toFixed(2)} s, load ${load.toFixed(1)}`);
     }
     const [label, ms] = await task.reference(fixtures);
     cells.push(`${label} ${(ms / 1000).toFixed(2)} s`);
@@ -204,7 +213,7 @@ try {
   const header = ['task', ...programs.map(([name]) => name), 'reference'];
   const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
   for (const row of [header, ...rows]) console.log(row.map((cell, i) => cell.padEnd(widths[i])).join('  '));
-  console.log('Goal: every stall under 50 ms.');
+  console.log('Longest gap between animation frames / between 5 ms timer ticks of the page script; goal: under 50 ms.');
 } finally {
   rmSync(join(dir, '..'), { recursive: true, force: true });
 }

@@ -14,4 +14,3 @@ export {
 export { redo, transaction, undo } from './history';
 export { currentBytes } from './registry';
 export { buildSaveBytes, flattenAndSaveAs, saveDoc, saveDocAs } from './save/saving';
-export { embedAnnots } from './save/embedAnnots';
