@@ -52,6 +52,8 @@ export function kitSteps(user) {
       await user.waitFor(`return ${field}.value === ${JSON.stringify(text)}`);
     },
     async openCompanyKit() {
+      // A window just started may not show its toolbar yet.
+      await user.waitFor(`return !!document.querySelector('button[title="Settings (F1)"]')`, 20000);
       await user.click('button[title="Settings (F1)"]');
       await press('Company Kit');
       await user.waitFor(`return !!document.querySelector('[data-company-kit] input')`);
