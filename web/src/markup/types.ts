@@ -244,8 +244,6 @@ export interface FormFieldAnnot extends AnnotBase, BoxFields {
   signerColor?: string;
   /** The name of the document's own field this one stands for, when it was adopted from it. */
   nativeName?: string;
-  /** The on value of an adopted checkbox, kept as the document had it. */
-  exportValue?: string;
 }
 
 export type Annot =

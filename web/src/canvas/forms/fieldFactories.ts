@@ -89,7 +89,8 @@ export function makeFormField(
 /**
  * The field standing for a widget of the document's own form. Its name is
  * marked as typed by hand, so that it is written under exactly the widget's
- * name and never under one derived from the label.
+ * name and never under one derived from the label; saving writes it into the
+ * document's field, which keeps its export values and looks.
  */
 export function formFieldFromWidget(
   widget: FormWidget,
@@ -106,9 +107,6 @@ export function formFieldFromWidget(
     color: signer.color,
     opacity: 1,
     ...(widget.options ? { options: [...widget.options] } : {}),
-    ...(widget.exportValue !== undefined && kind === 'checkbox'
-      ? { exportValue: widget.exportValue }
-      : {}),
     signer: signer.name,
     signerColor: signer.color,
     label: widget.name,

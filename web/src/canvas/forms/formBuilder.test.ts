@@ -71,7 +71,7 @@ describe('field factories', () => {
     expect(source.options).toHaveLength(3);
   });
 
-  it('adopts a widget under its exact name, a checkbox with its export value', () => {
+  it('adopts a widget under its exact name', () => {
     const widget = (
       name: string,
       kind: FormWidget['kind'],
@@ -88,12 +88,6 @@ describe('field factories', () => {
     const notes = formFieldFromWidget(widget('Site Notes', 'text', { multiline: true }), 1, SIGNER);
     expect(notes).toMatchObject({ kind: 'textarea', label: 'Site Notes', showLabel: false });
     expect(fieldNameOf(notes)).toBe('Site Notes');
-    const agree = formFieldFromWidget(
-      widget('Agree', 'checkbox', { exportValue: 'Ja' }),
-      1,
-      SIGNER,
-    );
-    expect(agree.exportValue).toBe('Ja');
 
     const widgets = [
       widget('Name', 'text'),

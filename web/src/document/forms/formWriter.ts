@@ -327,23 +327,36 @@ export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): voi
       .map((field) => [field.getName(), field] as const),
   );
 
-  // Adopted markups first: each writes into its own field, or, renamed or
-  // changed in shape, replaces it with a field of its own.
+  // Adopted markups first: each writes into its own field, renamed in place
+  // when its name was changed; changed in shape, or where a renamed field
+  // sits under a parent, a field of its own replaces the document's.
   const adopted = new Set<string>();
   for (const field of formFields(annots)) {
-    const native = field.nativeName ? foreignFields.get(field.nativeName) : undefined;
+    if (!field.nativeName) continue;
+    const name = fieldNameOf(field);
+    const native = foreignFields.get(field.nativeName) ?? foreignFields.get(name);
     const page = pages[field.page - 1];
     if (!native || !page) continue;
-    if (fieldNameOf(field) === field.nativeName && adoptedShapeMatches(native, field)) {
+    const renamable = !native.acroField.getParent() && !name.includes('.');
+    const current = native.getName();
+    if (
+      adoptedShapeMatches(native, field) &&
+      (current === name || (renamable && !foreignFields.has(name)))
+    ) {
       try {
+        if (current !== name) {
+          native.acroField.setPartialName(name);
+          foreignFields.delete(current);
+          foreignFields.set(name, native);
+        }
         writeAdopted(doc, native, page, field);
       } catch (error) {
-        console.error(`could not update form field ${field.nativeName}`, error);
+        console.error(`could not update form field ${current}`, error);
       }
       adopted.add(field.id);
     } else {
       form.removeField(native);
-      foreignFields.delete(field.nativeName!);
+      foreignFields.delete(current);
     }
   }
 

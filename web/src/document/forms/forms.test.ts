@@ -1,4 +1,4 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString, PDFTextField } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { registerDoc, unregisterDoc } from '../registry';
 import { loadPdf } from '../pdf';
@@ -121,25 +121,29 @@ describe('writeFormFields', () => {
     });
     writeFormFields(doc, [
       { ...adopt('name', 'text', 30), required: true, format: 'zip' },
-      { ...adopt('agree', 'checkbox', 140), exportValue: 'Yes' },
-      // Renamed: the document's field gives way to one under the new name.
-      { ...adopt('colour', 'dropdown', 230), name: 'shade' },
+      // Renamed: the document's own field takes the new name.
+      { ...adopt('agree', 'checkbox', 140), name: 'consent' },
+      // Changed in shape: a field of its own takes the document's place.
+      adopt('colour', 'text', 230),
     ]);
     const form = doc.getForm();
     expect(form.getFields().map((f) => f.getName())).toEqual([
       'name',
-      'agree',
+      'consent',
       'size',
       'go',
       'thin',
-      'shade',
+      'colour',
     ]);
+    expect(form.getField('colour')).toBeInstanceOf(PDFTextField);
     const name = form.getTextField('name');
     expect(name.isRequired()).toBe(true);
     expect(name.acroField.getWidgets()[0]!.getRectangle().y).toBeCloseTo(792 - 30 - textField().h);
     expect(name.acroField.dict.has(PDFName.of('AA'))).toBe(true);
-    const agree = form.getCheckBox('agree');
-    expect(agree.isChecked()).toBe(true);
+    // The renamed check box keeps its state and its own on value.
+    const consent = form.getCheckBox('consent');
+    expect(consent.isChecked()).toBe(true);
+    expect(consent.acroField.getOnValue()?.decodeText()).toBe('Yes');
     expect(form.getRadioGroup('size').getOptions()).toEqual(['S', 'M', 'L']);
   });
 

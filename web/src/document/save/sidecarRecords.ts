@@ -141,7 +141,6 @@ const SHAPES: Record<AnnotType, Shape> = {
       signer: isText,
       signerColor: isColor,
       nativeName: isText,
-      exportValue: isText,
     },
   },
 };
