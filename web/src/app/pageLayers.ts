@@ -2,8 +2,8 @@
 
 import { FormBuilderLayer } from '../canvas/forms/FormBuilderOverlay';
 import { PageMarkupOverlay } from '../canvas/PageMarkupOverlay';
+import { FormFillLayer } from '../fill/FormFillLayer';
 import { SearchHighlights } from '../find/SearchHighlights';
-import { SignFieldLayer } from '../panels/signatures/SignFieldLayer';
 import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
 import { getLayerConfig } from '../sidebar/layers';
 import { registerLayerVisibility, registerPageLayer } from '../viewer/pageLayers';
@@ -11,8 +11,7 @@ import { registerLayerVisibility, registerPageLayer } from '../viewer/pageLayers
 export function registerPageLayers(): void {
   registerPageLayer('searchHighlights', SearchHighlights);
   registerPageLayer('sheetLinks', SheetLinkLayer);
-  // Until the form-fill layer takes its place, the slot holds the sign buttons of signature fields.
-  registerPageLayer('formFill', SignFieldLayer);
+  registerPageLayer('formFill', FormFillLayer);
   registerPageLayer('markupOverlay', PageMarkupOverlay);
   registerPageLayer('formBuilder', FormBuilderLayer);
   registerLayerVisibility(getLayerConfig);

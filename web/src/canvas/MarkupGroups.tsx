@@ -8,7 +8,6 @@ import {
   annotBounds,
   drawAnnotSvg,
   editingOf,
-  isSigningField,
   readsPage,
   type Annot,
   type SvgContext,
@@ -67,8 +66,8 @@ const MarkupGroup = memo(
     (a.context === b.context || !readsPage(b.annot)),
 );
 
-/** A signature or initials field is signed through its button beneath, which presses must reach. */
-const signsOnFillLayer = (annot: Annot) => annot.type === 'formfield' && isSigningField(annot);
+/** Form fields are filled on the layer beneath and built in forms mode: presses go through them. */
+const filledBeneath = (annot: Annot) => annot.type === 'formfield';
 
 export interface MarkupGroupsProps {
   annots: readonly Annot[];
@@ -89,7 +88,7 @@ export const MarkupGroups = memo(function MarkupGroups(props: MarkupGroupsProps)
           key={annot.id}
           annot={annot}
           context={context}
-          live={markupLive(tool, annot.id === selectedId, placing) && !signsOnFillLayer(annot)}
+          live={markupLive(tool, annot.id === selectedId, placing) && !filledBeneath(annot)}
           eraser={tool === 'eraser'}
           hitWidth={hitWidth}
         />

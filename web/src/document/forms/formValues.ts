@@ -4,6 +4,10 @@
 
 import {
   PDFCheckBox,
+  PDFDict,
+  PDFHexString,
+  PDFName,
+  PDFString,
   PDFDocument,
   PDFDropdown,
   PDFOptionList,
@@ -64,7 +68,9 @@ function kindOf(data: WidgetData): FormWidgetKind | null {
   }
 }
 
-const textValue = (value: unknown) => (typeof value === 'string' ? value : '');
+// A choice field's value may come as a list of its chosen options.
+const textValue = (value: unknown): string =>
+  typeof value === 'string' ? value : Array.isArray(value) ? textValue(value[0]) : '';
 
 function toWidget(data: WidgetData, kind: FormWidgetKind, rect: Box): FormWidget {
   const base = {
@@ -133,18 +139,74 @@ export async function hasFormFields(tabId: string): Promise<boolean> {
   return objects !== null && Object.keys(objects).length > 0;
 }
 
-function setValue(form: PDFForm, name: string, value: FormValue | undefined): void {
-  const field = form.getField(name);
+// Some writers spell a button's state name as escaped UTF-16 (\376\377\000D...):
+// the name the user sees is what it spells.
+function optionText(name: string): string {
+  const raw = name.replace(/\\([0-7]{3})/g, (_, octal: string) =>
+    String.fromCharCode(parseInt(octal, 8)),
+  );
+  if (!raw.startsWith('\u00fe\u00ff')) return raw;
+  let text = '';
+  for (let i = 2; i + 1 < raw.length; i += 2)
+    text += String.fromCharCode((raw.charCodeAt(i) << 8) | raw.charCodeAt(i + 1));
+  return text;
+}
+
+/** The value names the state as written or as it spells. */
+const stateMatches = (state: string, value: string) =>
+  state === value || optionText(state) === value;
+
+type FormField = ReturnType<PDFForm['getFields']>[number];
+
+function setValue(field: FormField, value: FormValue | undefined): void {
   if (field instanceof PDFTextField) field.setText(value === undefined ? '' : String(value));
   else if (field instanceof PDFCheckBox) {
     if (value) field.check();
     else field.uncheck();
-  } else if (
-    field instanceof PDFRadioGroup ||
-    field instanceof PDFDropdown ||
-    field instanceof PDFOptionList
-  ) {
+  } else if (field instanceof PDFRadioGroup) {
+    if (typeof value !== 'string' || value === '') return;
+    const option = field.getOptions().find((name) => stateMatches(name, value));
+    // A group split over several fields of one name: the others are turned off.
+    if (option !== undefined) field.select(option);
+    else field.clear();
+  } else if (field instanceof PDFDropdown || field instanceof PDFOptionList) {
     if (typeof value === 'string' && value !== '') field.select(value);
+  }
+}
+
+/**
+ * Buttons of the name that only a page lists, outside the form (a writer
+ * repeating a radio group's name per button): each is turned on when one of
+ * its states spells the value, else off, so they all show the one value.
+ */
+function setStrayButtons(
+  doc: PDFDocument,
+  form: PDFForm,
+  name: string,
+  value: FormValue | undefined,
+) {
+  if (typeof value !== 'string' || value === '') return;
+  const known = new Set(
+    form.getFields().flatMap((field) => field.acroField.getWidgets().map((w) => w.dict)),
+  );
+  for (const page of doc.getPages()) {
+    const annots = page.node.Annots();
+    for (let i = 0; i < (annots?.size() ?? 0); i++) {
+      const widget = annots!.lookup(i);
+      if (!(widget instanceof PDFDict) || known.has(widget)) continue;
+      const title = widget.lookup(PDFName.of('T'));
+      if (
+        !(title instanceof PDFString || title instanceof PDFHexString) ||
+        title.decodeText() !== name
+      )
+        continue;
+      const states = widget.lookup(PDFName.of('AP'), PDFDict).lookup(PDFName.of('N'));
+      if (!(states instanceof PDFDict)) continue;
+      const on = states.keys().find((key) => stateMatches(key.decodeText(), value));
+      const state = on ?? PDFName.of('Off');
+      widget.set(PDFName.of('V'), state);
+      widget.set(PDFName.of('AS'), state);
+    }
   }
 }
 
@@ -164,9 +226,13 @@ export async function applyFormValues(
   }
   if (form.getFields().length === 0) return bytes;
 
+  const fields = form.getFields();
   for (const name of names) {
     try {
-      setValue(form, name, values[name]);
+      const named = fields.filter((candidate) => candidate.getName() === name);
+      if (named.length === 0) form.getField(name);
+      for (const field of named) setValue(field, values[name]);
+      setStrayButtons(doc, form, name, values[name]);
     } catch (error) {
       console.warn(`Form field ${name} not applied`, error);
     }

@@ -1,4 +1,5 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString, PDFTextField } from '@cantoo/pdf-lib';
+import { readFileSync } from 'node:fs';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { registerDoc, unregisterDoc } from '../registry';
 import { loadPdf } from '../pdf';
@@ -223,5 +224,29 @@ describe('reattachCopiedFields', () => {
     const doc = await PDFDocument.load(await makePdf());
     reattachCopiedFields(doc);
     expect(doc.catalog.has(PDFName.of('AcroForm'))).toBe(false);
+  });
+});
+
+// The button states as the LaTeX writer spells them.
+const DAY = '\\376\\377\\000D\\000a\\000y';
+const NIGHT = '\\376\\377\\000N\\000i\\000g\\000h\\000t';
+
+describe('applyFormValues on a radio group split over fields of one name', () => {
+  it('chooses the button whose spelled-out state is the value and turns the others off', async () => {
+    const latex = new Uint8Array(
+      readFileSync(new URL('../../testing/fixtures/hyperref-radio.pdf', import.meta.url)),
+    );
+    const saved = await loadPdf(await applyFormValues(latex, { Crew: 'Night' }));
+    const buttons = (await (await saved.getPage(1)).getAnnotations()) as {
+      fieldName?: string;
+      buttonValue?: string;
+      fieldValue?: string;
+    }[];
+    expect(
+      buttons.filter((b) => b.fieldName === 'Crew').map((b) => [b.buttonValue, b.fieldValue]),
+    ).toEqual([
+      [DAY, 'Off'],
+      [NIGHT, NIGHT],
+    ]);
   });
 });

@@ -85,8 +85,6 @@ function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
   }
 }
 
-const FIELD_BLUE = '#3b82f6';
-
 export const formFieldKind: MarkupKind<FormFieldAnnot> = {
   editing: boxEditing(),
   ...boxKind<FormFieldAnnot>(),
@@ -115,17 +113,6 @@ export const formFieldKind: MarkupKind<FormFieldAnnot> = {
         : { x: field.x, y: field.y - s - 5, w: a, h: s + 6 };
     return union(box, label);
   },
-  drawSvg: ({ x, y, w, h, opacity }) =>
-    el('rect', {
-      x,
-      y,
-      width: w,
-      height: h,
-      fill: FIELD_BLUE,
-      fillOpacity: 0.08,
-      stroke: FIELD_BLUE,
-      strokeWidth: 1,
-      strokeDasharray: '4 3',
-      opacity,
-    }),
+  // Drawn over the page by the form-fill layer and, in forms mode, the form builder.
+  drawSvg: () => el('g', {}),
 };

@@ -1,0 +1,16 @@
+// Where an input sits on the page and how typed values look.
+
+import type { CSSProperties } from 'react';
+import type { Box } from '../markup';
+
+/** Typed text, check marks and dots. */
+export const INK = '#1a3a8f';
+
+/** The input over the field's box, in CSS pixels. */
+export const boxStyle = (rect: Box, scale: number): CSSProperties => ({
+  position: 'absolute',
+  left: rect.x * scale,
+  top: rect.y * scale,
+  width: rect.w * scale,
+  height: rect.h * scale,
+});
