@@ -48,6 +48,8 @@ describe('batch OCR and compression', () => {
     await photoPdf(photos);
     app = await RunningApp.start({ profile });
     user = await userOf(app);
+    // The start page's toolbar shows a moment after the window.
+    await user.waitFor(`return !!document.querySelector('button[title="Batch OCR (multiple files)…"]')`, 20000);
   });
   after(async () => {
     await app?.stop();

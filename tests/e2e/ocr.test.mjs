@@ -6,7 +6,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { addOutlineAndField, scannedPdf } from './lib/scans.mjs';
-import { answer, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
+import { answer, pause, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 
@@ -68,7 +68,12 @@ describe('scanned documents', () => {
     assert.match(text, /Daily report page 3/);
     assert.match(text, /static pressure/);
     // Find reads the words of the text layer as pdftotext does: a phrase is found where it stands.
-    await user.mouse(['key', 'ctrl+f']);
+    // The saved document settles a moment after the toast: Ctrl+F again if the bar closed with it.
+    for (let attempt = 1; !(await user.state(`return !!document.querySelector('input[placeholder="Find in document…"]')`)); attempt++) {
+      assert.ok(attempt <= 5, 'the find bar did not open');
+      await user.mouse(['key', 'ctrl+f']);
+      await pause(1000);
+    }
     await typeInto(user, 'input[placeholder="Find in document…"]', 'static pressure');
     await user.waitFor(`return document.querySelector('input[placeholder="Find in document…"]').parentElement.textContent.includes('1 of 1')`);
     await user.waitFor(`return document.querySelector('input[aria-label="Page number"]').value === '2'`);
