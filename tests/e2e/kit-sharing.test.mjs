@@ -63,6 +63,18 @@ describe('a company kit shared from one seat to another', () => {
     for (const key of ['company-kit', 'site-presets', 'stamps']) {
       assert.deepEqual(storedDoc(seat, key), storedDoc(office, key), key);
     }
+
+    // The kit's stamp and preset are in their pickers at once.
+    await user.click('[role=dialog] button[aria-label=Close]');
+    await user.waitFor(`return !document.querySelector('[role=dialog]')`);
+    await user.click('button[title="New blank PDF (Ctrl+N)"]');
+    await user.waitFor(`return !!document.querySelector('.markup-panel button[data-popover="stamp"]')`, 20000);
+    await user.click('.markup-panel button[data-popover="stamp"]');
+    await user.waitFor(`return !!document.querySelector('[role=dialog][aria-label="Stamps"] [data-section="custom"] img[alt="Approved"]')`);
+    await user.click('.markup-panel button[data-popover="site"]');
+    await user.waitFor(`return [...(document.querySelector('[role=dialog][aria-label="Site presets"]')?.querySelectorAll('button') ?? [])]
+                          .some((b) => b.textContent.trim() === 'CRANE ZONE')`);
+    await user.shot('kit-import-pickers');
   });
 
   it('refuses a hostile kit member by member, and the next start is normal', async () => {
@@ -80,6 +92,7 @@ describe('a company kit shared from one seat to another', () => {
     const hostile = join(seat.root, 'hostile.kvkit');
     execFileSync('zip', ['-q', '-j', hostile, ...Object.keys(members).map((name) => join(parts, name))]);
 
+    await steps.openCompanyKit();
     await steps.press('Import .kvkit');
     await choose('Import Company Kit', hostile);
     await user.waitFor(`return !!document.querySelector('[data-kit-import]')`, 20000);
