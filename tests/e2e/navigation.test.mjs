@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makeDrawingSet, makePdf, withMarkups } from './lib/pdfs.mjs';
-import { userOf } from './lib/ui.mjs';
+import { pause, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 const pageIs = (n) => `return ${PAGE_FIELD}?.value === '${n}'`;
@@ -70,15 +70,28 @@ describe('thumbnails, sidebar and sheet links', () => {
     await user.waitFor(`return !!document.querySelector('${thumb(n)}')`);
     await user.state(`document.querySelector('${thumb(n)}').scrollIntoView({ block: 'nearest' })`);
   };
+  // The column may still scroll after an edit, to follow the view's current page: the thumbnail is
+  // pressed only once it has stayed in place for a few reads.
+  const steadyCentre = async (n) => {
+    let last = '';
+    for (let same = 0; same < 3;) {
+      await pause(120);
+      const at = await user.centre(thumb(n));
+      const key = `${at.x},${at.y}`;
+      same = key === last ? same + 1 : 0;
+      last = key;
+    }
+    return user.centre(thumb(n));
+  };
   const clickThumb = async (n, ...keys) => {
     await showThumb(n);
-    const at = await user.centre(thumb(n));
+    const at = await steadyCentre(n);
     await user.mouse(['mousemove', at.x, at.y], ...keys.map((k) => ['keydown', k]), ['click', '1'],
       ...keys.map((k) => ['keyup', k]));
   };
   const menuOn = async (n, item) => {
     await showThumb(n);
-    const at = await user.centre(thumb(n));
+    const at = await steadyCentre(n);
     await user.mouse(['mousemove', at.x, at.y], ['click', '3']);
     await user.waitFor(`return !!document.querySelector('[role=menu]')`);
     return item && user.click(`[role=menu] button[role=menuitem]:nth-child(${item})`);
