@@ -29,12 +29,57 @@ function pdfjsWasm(): Plugin {
   };
 }
 
+// The first screen's script holds the shell only: the PDF engines, the
+// markdown renderer and every dialog load when first needed. A static import
+// that pulls one into it fails the build, naming the chain that does.
+const KEPT_OUT_OF_SHELL = [
+  /node_modules\/@cantoo\/(pdf-lib|fontkit)\//,
+  /node_modules\/pdfjs-dist\/.*\.mjs$/,
+  /node_modules\/react-markdown\//,
+  /\w+Dialog\.tsx$/,
+];
+
+function shellOnly(entry = '/src/main.tsx'): Plugin {
+  return {
+    name: 'shell-only',
+    apply: 'build',
+    generateBundle() {
+      const start = [...this.getModuleIds()].find((id) => id.endsWith(entry));
+      if (!start) return;
+      const importer = new Map<string, string | null>([[start, null]]);
+      const queue = [start];
+      const chains: string[] = [];
+      const short = (id: string) => id.replace(/^.*?\/web\//, '');
+      const kept = (id: string) => KEPT_OUT_OF_SHELL.some((pattern) => pattern.test(id));
+      while (queue.length > 0) {
+        const id = queue.shift()!;
+        for (const next of this.getModuleInfo(id)?.importedIds ?? []) {
+          if (kept(next)) {
+            const chain = [next];
+            for (let at: string | null | undefined = id; at; at = importer.get(at))
+              chain.unshift(at);
+            chains.push(chain.map(short).join(' → '));
+          } else if (!importer.has(next)) {
+            importer.set(next, id);
+            queue.push(next);
+          }
+        }
+      }
+      if (chains.length > 0) {
+        this.error(
+          `Loaded with the first screen; import these where first needed:\n${chains.join('\n')}`,
+        );
+      }
+    },
+  };
+}
+
 // The host embeds dist/ as a fixed set of files and serves them under a strict
 // content-security policy, so the build must emit plain files only: no inlined
 // assets, no inline scripts.
 export default defineConfig({
   base: '/',
-  plugins: [react(), tailwindcss(), pdfjsWasm()],
+  plugins: [react(), tailwindcss(), pdfjsWasm(), shellOnly()],
   // Workers are modules, like the page: they share its chunks.
   worker: { format: 'es' },
   build: {

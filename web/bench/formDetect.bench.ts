@@ -7,7 +7,7 @@ import { PDFDocument, rgb } from '@cantoo/pdf-lib';
 import { it } from 'vitest';
 import { widgetsToAdopt } from '../src/canvas/forms/adoption';
 import { detectPrintedBoxes, findPrintedBoxes } from '../src/canvas/forms/printedBoxes';
-import { getPageFormFields } from '../src/document/forms/formValues';
+import { getPageFormFields } from '../src/document/forms/formWidgets';
 import { loadPdf } from '../src/document/pdf';
 import { getPdf, registerDoc, unregisterDoc } from '../src/document/registry';
 import { fakeIpc } from '../src/native/fakeIpc';

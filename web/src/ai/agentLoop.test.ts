@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { fakeAiHost, textAnswer, toolCall, type ScriptedEvent } from '../testing/aiProvider';
-import { EMPTY_RESPONSE, forgetTabChat, OUT_OF_ROOM, sendChatMessage, stopChat } from './agentLoop';
+import { EMPTY_RESPONSE, OUT_OF_ROOM, sendChatMessage, stopChat } from './agentLoop';
+import { forgetTabChat } from './runningAnswers';
 import { chatKey } from './chatHistory';
 import { AI_TOOLS } from './tools';
 

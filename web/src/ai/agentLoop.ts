@@ -3,9 +3,9 @@
 // model's tool calls and asks again until the answer is done.
 
 import { errorText } from '../document/names';
-import { invoke } from '../native';
 import { useAiStore, type ChatMessage, type ChatUsage } from '../stores/aiStore';
 import { saveChat } from './chatHistory';
+import { giveUp, running } from './runningAnswers';
 import {
   AiRequestAborted,
   NETWORK_ERROR_PREFIX,
@@ -102,8 +102,6 @@ export function buildRequestBody(messages: ConversationMessage[]): Record<string
 
 // Tabs whose document context is still being built: one answer at a time per tab.
 const preparing = new Set<string>();
-// The request each answering tab waits on, so Stop or closing the tab settles it at once.
-const running = new Map<string, AbortController>();
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -251,15 +249,6 @@ function recordAnswer(tabId: string, finished: FinishedAnswer): void {
   saveChat(tabId);
 }
 
-function giveUp(tabId: string): string | null {
-  const state = useAiStore.getState().streaming[tabId];
-  running.get(tabId)?.abort();
-  running.delete(tabId);
-  if (!state) return null;
-  invoke('ai_cancel', { requestId: state.requestId }).catch(() => undefined);
-  return state.requestId;
-}
-
 /** Stops the tab's answer and keeps what was written so far. */
 export function stopChat(tabId: string): void {
   const state = useAiStore.getState().streaming[tabId];
@@ -273,10 +262,4 @@ export function stopChat(tabId: string): void {
   }
   ai.setStreaming(tabId, null);
   saveChat(tabId);
-}
-
-/** A closed tab: its running request is cancelled and its chat state dropped, so nothing of it lands anywhere. */
-export function forgetTabChat(tabId: string): void {
-  giveUp(tabId);
-  useAiStore.getState().removeTab(tabId);
 }

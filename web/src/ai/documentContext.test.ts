@@ -96,7 +96,16 @@ describe('visual mode', () => {
   it('stops at the page whose snapshot crosses 24 MiB of base64', async () => {
     tab.bytes = new Uint8Array(VISUAL_PDF_MAX_BYTES + 1);
     openDoc(8);
-    const { snapshot, rendered } = fakeSnapshots([12 * 1024 * 1024, 12 * 1024 * 1024, 1, 1, 1, 1, 1, 1]);
+    const { snapshot, rendered } = fakeSnapshots([
+      12 * 1024 * 1024,
+      12 * 1024 * 1024,
+      1,
+      1,
+      1,
+      1,
+      1,
+      1,
+    ]);
     await expect(buildDocumentContent('t', 'q', snapshot)).rejects.toThrow(TOO_LARGE_AS_SNAPSHOTS);
     // Page 3 crosses the limit; the two pages drawn ahead of it are the only others started.
     expect(rendered).toEqual([1, 2, 3, 4, 5]);

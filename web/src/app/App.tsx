@@ -10,12 +10,12 @@ import { useWizardStore } from '../stores/wizardStore';
 import { useTourTimer } from '../tour/useTourTimer';
 import { ADOPT_TAB_EVENT, onAdoptTabEvent } from '../windows/adopt';
 import { SetupWizard } from '../wizard/SetupWizard';
-import { Workspace } from '../workspace/Workspace';
+import { warmUpDocumentView, Workspace } from '../workspace/Workspace';
 import { handleDroppedPaths } from './drops';
 import { useFormToolRule } from './formToolRule';
 import { handleWindowKey, isTextField } from './keyboard';
 import { registerOpenFeatures } from './openSteps';
-import { registerPageLayers } from './pageLayers';
+import { registerPageLayers, warmUpPageLayers } from './pageLayers';
 import { handleLaunchArgs, secondLaunchArgs, type SingleInstancePayload } from './launchArgs';
 import { isMainWindow, startUp } from './startup';
 import { useThemeClass } from '../ui/theme';
@@ -102,9 +102,12 @@ export function App() {
   useEffect(() => {
     void startUp(() => setReady(true));
   }, []);
-  // pdf.js and its worker start while the start page shows.
+  // pdf.js with its worker, and the document view's code, load while the start page shows.
   useEffect(() => {
-    if (ready) warmUpPdf();
+    if (!ready) return;
+    warmUpPdf();
+    warmUpDocumentView();
+    warmUpPageLayers();
   }, [ready]);
 
   if (!ready || !hydrated) return <div className="h-full bg-surface-1" />;

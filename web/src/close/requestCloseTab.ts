@@ -1,6 +1,6 @@
 // The one way a user closes a tab.
 
-import { forgetTabChat } from '../ai/agentLoop';
+import { forgetTabChat } from '../ai/runningAnswers';
 import { useCloseStore } from './closeStore';
 import { unregisterDoc } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';

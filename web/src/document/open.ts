@@ -2,7 +2,6 @@
 // when it has one), bytes made in the page, a blank page and the open dialog.
 // All end in the one set-up that registers the document and shows it.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
 import {
   cleanupJob,
   getFileSize,
@@ -298,6 +297,7 @@ export async function openOrReplacePdfBytes(
 
 /** One blank US Letter page in a new unsaved tab. */
 export async function newBlankPdf(): Promise<void> {
+  const { PDFDocument } = await import('@cantoo/pdf-lib');
   const doc = await PDFDocument.create();
   doc.addPage(BLANK_PAGE_SIZE);
   await openPdfBytes(await doc.save(), 'Untitled.pdf');

@@ -8,7 +8,7 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { loadPdf, type PDFDocumentProxy } from './pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf, replaceOriginalBytes } from './registry';
-import { parseSidecar, readSidecarContent } from './save/sidecar';
+import { parseSidecar, readSidecarContent } from './save/sidecarReading';
 import { runWriter } from './writer/client';
 
 export const RESTORE_FAILED_TOAST =

@@ -4,7 +4,7 @@
 
 import { memo, useEffect, useMemo, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
-import { getPageFormFields, type FormWidget } from '../document/forms/formValues';
+import { getPageFormFields, type FormWidget } from '../document/forms/formWidgets';
 import { FONT_CSS, fontKeyOf, DEFAULT_FONT_KEY } from '../fonts/fontTable';
 import { boxSignedOver, tabOrderKey, type Annot, type Box, type FormFieldAnnot } from '../markup';
 import { SignFieldDialog } from '../panels/signatures/SignFieldDialog';

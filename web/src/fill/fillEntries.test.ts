@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FormWidget } from '../document/forms/formValues';
+import type { FormWidget } from '../document/forms/formWidgets';
 import type { FormFieldAnnot } from '../markup';
 import { fillEntries } from './fillEntries';
 

@@ -2,7 +2,7 @@
 // and style of a built field of its name, then the built fields that no
 // widget names. Fields of one name share one value wherever they are.
 
-import type { FormWidget } from '../document/forms/formValues';
+import type { FormWidget } from '../document/forms/formWidgets';
 import { fieldNameOf, type Box, type FieldFormat, type FormFieldAnnot } from '../markup';
 
 export type FillKind =

@@ -4,7 +4,7 @@
 import { StandardFonts, type PDFDocument, type PDFFont } from '@cantoo/pdf-lib';
 import type { Annot } from '../markup';
 import { FONT_FALLBACK, fontKeyOf, windowsFontFile, type StandardFamily } from './fontTable';
-import { windowsFontLoader } from './windowsFontLoader';
+import { windowsFontFiles, windowsFontLoader } from './windowsFontLoader';
 
 /** Keyed by family, bold flag and italic flag: "helvetica:1:0". */
 export const STANDARD_FONTS: Readonly<Record<string, StandardFonts>> = {
@@ -30,8 +30,6 @@ export interface FontSet {
   get(family: string | undefined, bold?: boolean, italic?: boolean): PDFFont | undefined;
 }
 
-const TEXT_TYPES: ReadonlySet<string> = new Set(['text', 'textedit', 'leader']);
-
 const fontkitRegistered = new WeakSet<PDFDocument>();
 
 async function ensureFontkit(doc: PDFDocument): Promise<void> {
@@ -40,37 +38,6 @@ async function ensureFontkit(doc: PDFDocument): Promise<void> {
   const { default: fontkit } = await import('@cantoo/fontkit');
   doc.registerFontkit(fontkit);
   fontkitRegistered.add(doc);
-}
-
-/** The Windows font files the text markups use, each once. */
-export function windowsFontFiles(annots: readonly Annot[]): string[] {
-  const files = new Set<string>();
-  for (const annot of annots) {
-    if (!TEXT_TYPES.has(annot.type) || !('fontSize' in annot)) continue;
-    const file = windowsFontFile(annot.fontFamily, annot.bold, annot.italic);
-    if (file) files.add(file);
-  }
-  return [...files];
-}
-
-/**
- * The bytes of those files, read here for a writer that cannot read them
- * itself; a file that cannot be read is left out, and falls back when embedded.
- */
-export async function readWindowsFonts(
-  annots: readonly Annot[],
-): Promise<Record<string, Uint8Array>> {
-  const loader = windowsFontLoader();
-  const fonts: Record<string, Uint8Array> = {};
-  if (!loader) return fonts;
-  for (const file of windowsFontFiles(annots)) {
-    try {
-      fonts[file] = await loader(file);
-    } catch (error) {
-      console.error(`Could not read font ${file}`, error);
-    }
-  }
-  return fonts;
 }
 
 export async function embedFonts(doc: PDFDocument, annots: readonly Annot[]): Promise<FontSet> {

@@ -1,7 +1,6 @@
 // Pictures turned into documents: image files into a new PDF of one page
 // each, and a picture placed on the current page as an image stamp.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
 import { toBase64 } from '../encoding/base64';
 import { baseName, errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
@@ -34,6 +33,7 @@ export function isImagePath(path: string): boolean {
 
 /** One page per picture, each the picture's pixel size at 0.75 point per pixel. */
 export async function imagesToPdfBytes(images: readonly PreparedImage[]): Promise<Uint8Array> {
+  const { PDFDocument } = await import('@cantoo/pdf-lib');
   const doc = await PDFDocument.create();
   for (const image of images) {
     const embedded = image.isPng

@@ -1,7 +1,7 @@
 // The check that runs once a document is on screen: a scan without markups or
 // form fields is marked scanned and, when short enough, made searchable at once.
 
-import { hasFormFields } from '../document/forms/formValues';
+import { hasFormFields } from '../document/forms/formWidgets';
 import { getDocEntry } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';

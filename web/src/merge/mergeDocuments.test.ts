@@ -3,13 +3,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { loadPdf } from '../document/pdf';
 import { deletePages } from '../document/pages/pageOps';
 import { embedAnnots } from '../document/save/embedAnnots';
-import {
-  parseSidecar,
-  readSidecarContent,
-  removeSidecar,
-  SIDECAR_NAME,
-  stripNativeAnnots,
-} from '../document/save/sidecar';
+import { removeSidecar, stripNativeAnnots } from '../document/save/sidecar';
+import { parseSidecar, readSidecarContent, SIDECAR_NAME } from '../document/save/sidecarReading';
 import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { fakeDisk, openTab, resetStores } from '../testing/openedTab';

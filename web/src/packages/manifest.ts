@@ -1,7 +1,7 @@
 // The job-package manifest: the recipe a job package carries in its own PDF
 // (one keyword of the document's Keywords), so the package can be rebuilt.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
+import type { PDFDocument } from '@cantoo/pdf-lib';
 import { fromBase64, toBase64 } from '../encoding/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
@@ -123,6 +123,7 @@ export function manifestFromKeywords(keywords: string | undefined): JobPackageMa
 /** The manifest of a PDF's bytes, or null; never fails. */
 export async function readPackageManifest(bytes: Uint8Array): Promise<JobPackageManifest | null> {
   try {
+    const { PDFDocument } = await import('@cantoo/pdf-lib');
     const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
     return manifestFromKeywords(doc.getKeywords());
   } catch {

@@ -10,7 +10,6 @@ import {
 import { useEffect, useState } from 'react';
 import { newBlankPdf, openFileDialog, openPdfPath } from '../document/open';
 import { useAppStore } from '../stores/appStore';
-import { openTemplate } from '../templates/filling';
 import { listBuiltInTemplates, type TemplateEntry } from '../templates/library';
 import { TemplateCard } from '../templates/TemplateCard';
 import { wordmarkFor } from '../ui/theme';
@@ -18,6 +17,10 @@ import { wordmarkFor } from '../ui/theme';
 const openedDay = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium' });
 
 /** What a window shows with no document: open or start a PDF, and the recent files. */
+// Filling a copy needs the PDF writer, which loads with the first card opened.
+const openTemplate = (entry: TemplateEntry) =>
+  import('../templates/filling').then((filling) => filling.openTemplate(entry));
+
 export function StartPage() {
   const theme = useAppStore((state) => state.theme);
   const recents = useAppStore((state) => state.recents);

@@ -1,7 +1,7 @@
 // The two template lists: the built-in templates beside the program and the user's own ("My Templates"),
 // whose files live in the host's user templates folder and whose names and order the page keeps itself.
 
-import { embedAnnots } from '../document/save/embedAnnots';
+import { writeSavedBytes } from '../document/save/saving';
 import { currentBytes } from '../document/registry';
 import { sanitizeFileName } from '../document/names';
 import { invoke, loadAppData, saveAppData } from '../native';
@@ -101,7 +101,7 @@ export async function addActiveDocumentToLibrary(): Promise<string | null> {
   if (!tab || !bytes) return null;
   const name = displayName(tab.name);
   const annots = useAnnotStore.getState().annots[tab.id] ?? [];
-  const template = annots.length > 0 ? await embedAnnots(bytes, annots) : bytes;
+  const template = annots.length > 0 ? await writeSavedBytes(bytes, annots) : bytes;
   const folder = await invoke<string>('user_templates_dir');
   const file = userTemplateFileName(name);
   await writeBytes(`${folder}/${file}`, template);

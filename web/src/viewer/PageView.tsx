@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { memo, Suspense, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { pdfjs, type PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
@@ -184,12 +184,17 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     >
       {/* No backing store until the page is drawn, so a drawn page is one whose canvas has a size. */}
       <canvas ref={canvasRef} width={0} height={0} className="block" />
+      {/* A layer whose code is still loading shows nothing; the page does not wait for it. */}
       {pageLayers(LAYERS_UNDER_TEXT).map(({ id, Layer }) => (
-        <Layer key={id} {...layerProps} />
+        <Suspense key={id} fallback={null}>
+          <Layer {...layerProps} />
+        </Suspense>
       ))}
       <div ref={textRef} className="textLayer" />
       {pageLayers(LAYERS_OVER_TEXT).map(({ id, Layer }) => (
-        <Layer key={id} {...layerProps} />
+        <Suspense key={id} fallback={null}>
+          <Layer {...layerProps} />
+        </Suspense>
       ))}
     </div>
   );

@@ -1,9 +1,6 @@
-import { BatchOcrDialog } from '../batchOcr/BatchOcrDialog';
-import { CompressDialog } from '../compress/CompressDialog';
-import { PasswordDialog } from '../protect/PasswordDialog';
-import { ProtectDialog } from '../protect/ProtectDialog';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { BatchOcrDialog, CompressDialog, PasswordDialog, ProtectDialog } from './dialogs';
 
 /** The dialogs of text recognition, compression and passwords; those for a document take the active tab. */
 export function JobDialogs() {

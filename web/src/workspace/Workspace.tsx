@@ -1,35 +1,46 @@
 import { FileDown } from 'lucide-react';
 import { lazy, Suspense } from 'react';
-import { AiSettingsDialog } from '../ai/AiSettingsDialog';
-import { UnsavedChangesDialog } from '../close/UnsavedChangesDialog';
-import { HelpDialog } from '../help/HelpDialog';
+import {
+  AiSettingsDialog,
+  BatchStampDialog,
+  CalibrateDialog,
+  HelpDialog,
+  JsaBuilderDialog,
+  MergeDialog,
+  PackageBuilderDialog,
+  PhotoReportDialog,
+  SplitDialog,
+  TemplateLibraryDialog,
+  UnsavedChangesDialog,
+} from './dialogs';
 import { JobDialogs } from './JobDialogs';
 import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { MergeDialog } from '../merge/MergeDialog';
-import { MarkupPanel } from '../panels/MarkupPanel';
-import { CalibrateDialog } from '../canvas/CalibrateDialog';
-import { PackageBuilderDialog } from '../jobPackage/PackageBuilderDialog';
-import { JsaBuilderDialog } from '../jsa/JsaBuilderDialog';
-import { PhotoReportDialog } from '../photos/PhotoReportDialog';
-import { SplitDialog } from '../split/SplitDialog';
-import { BatchStampDialog } from '../stamping/BatchStampDialog';
 import { StartPage } from '../start/StartPage';
 import { TabStrip } from '../tabs/TabStrip';
-import { TemplateLibraryDialog } from '../templates/TemplateLibraryDialog';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
 
-// The document's view and sidebar, with the renderer behind them, load with the first document.
-const DocumentPane = lazy(() =>
-  import('./DocumentPane').then((m) => ({ default: m.DocumentPane })),
-);
+// The document's view and sidebar, with the renderer behind them, load with
+// the first document or while the start page shows, whichever comes first.
+const loadDocumentPane = () => import('./DocumentPane');
+const loadDocumentSidebar = () => import('../sidebar/DocumentSidebar');
+const DocumentPane = lazy(() => loadDocumentPane().then((m) => ({ default: m.DocumentPane })));
 const DocumentSidebar = lazy(() =>
-  import('../sidebar/DocumentSidebar').then((m) => ({ default: m.DocumentSidebar })),
+  loadDocumentSidebar().then((m) => ({ default: m.DocumentSidebar })),
 );
-// The assistant (with its markdown renderer) loads the first time its panel opens.
+
+export function warmUpDocumentView(): void {
+  Promise.all([loadDocumentPane(), loadDocumentSidebar()]).catch((error: unknown) =>
+    console.warn('The document view did not load', error),
+  );
+}
+// The markup panel, and the assistant with its markdown renderer, load the first time their panels open.
+const MarkupPanel = lazy(() =>
+  import('../panels/MarkupPanel').then((m) => ({ default: m.MarkupPanel })),
+);
 const AiChatPanel = lazy(() =>
   import('../ai/AiChatPanel').then((m) => ({ default: m.AiChatPanel })),
 );
@@ -134,7 +145,11 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <Toolbar />
       <main className="flex min-h-0 flex-1">
         <MainArea />
-        {markupOpen && !aiPanelOpen && activeTabId && activeShown && <MarkupPanel />}
+        {markupOpen && !aiPanelOpen && activeTabId && activeShown && (
+          <Suspense fallback={null}>
+            <MarkupPanel />
+          </Suspense>
+        )}
         {aiPanelOpen && activeTabId && activeShown && (
           <Suspense fallback={null}>
             <AiChatPanel key={activeTabId} tabId={activeTabId} />

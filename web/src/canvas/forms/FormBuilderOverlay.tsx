@@ -5,7 +5,7 @@
 
 import { Copy, Settings2, Trash2 } from 'lucide-react';
 import { memo, useEffect, useMemo, useRef } from 'react';
-import { getPageFormFields } from '../../document/forms/formValues';
+import { getPageFormFields } from '../../document/forms/formWidgets';
 import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
 import {
   isSigningField,

@@ -2,7 +2,7 @@
 // moved and edited like built ones. A widget is taken once: one whose name a
 // field of the page already carries is left alone.
 
-import type { FormWidget } from '../../document/forms/formValues';
+import type { FormWidget } from '../../document/forms/formWidgets';
 import { fieldNameOf, type FormFieldAnnot, type Signer } from '../../markup';
 import { formFieldFromWidget } from './fieldFactories';
 

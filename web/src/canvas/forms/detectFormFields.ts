@@ -1,7 +1,7 @@
 // Automatic placement: a field dropped into every empty printed box of a page.
 // Used by the forms panel's detection and by the assistant's field detection.
 
-import { getPageFormFields } from '../../document/forms/formValues';
+import { getPageFormFields } from '../../document/forms/formWidgets';
 import { type Box, type FormFieldAnnot } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useDocStore } from '../../stores/docStore';

@@ -2,7 +2,7 @@
 // placed by the user, one standing for a widget of the document's own form,
 // and a copy. They only build records; the caller adds them to the store.
 
-import type { FormWidget } from '../../document/forms/formValues';
+import type { FormWidget } from '../../document/forms/formWidgets';
 import {
   newAnnotId,
   slugify,

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FormWidget } from '../../document/forms/formValues';
+import type { FormWidget } from '../../document/forms/formWidgets';
 import { fieldNameOf, type Annot, type FormFieldAnnot } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';

@@ -7,7 +7,8 @@ import type { FormFieldAnnot } from '../../markup';
 import { textField } from '../../testing/markupFixtures';
 import { makePdf } from '../../testing/pdfFixtures';
 import { reattachCopiedFields } from './copiedFields';
-import { applyFormValues, getPageFormFields, hasFormFields } from './formValues';
+import { applyFormValues } from './formValues';
+import { getPageFormFields, hasFormFields } from './formWidgets';
 import { writeFormFields } from './formWriter';
 
 beforeEach(() => {

@@ -18,15 +18,8 @@ import {
 import { loadPdf } from '../pdf';
 import { flattenAnnots } from './draw';
 import { embedAnnots } from './embedAnnots';
-import {
-  attachSidecar,
-  NATIVE_NM_PREFIX,
-  parseSidecar,
-  readSidecarContent,
-  removeSidecar,
-  SIDECAR_NAME,
-  stripNativeAnnots,
-} from './sidecar';
+import { attachSidecar, NATIVE_NM_PREFIX, removeSidecar, stripNativeAnnots } from './sidecar';
+import { parseSidecar, readSidecarContent, SIDECAR_NAME } from './sidecarReading';
 
 if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
 const withTools = it.skipIf(!TOOLS_PRESENT);

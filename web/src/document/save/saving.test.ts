@@ -21,7 +21,7 @@ import { getDocEntry, getPdf } from '../registry';
 import { RESTORE_FAILED_TOAST, UNREADABLE_SIDECAR_TOAST } from '../restoreMarkups';
 import { embedAnnots } from './embedAnnots';
 import { flattenAndSaveAs, flattenedName, saveDoc, saveDocAs } from './saving';
-import { SIDECAR_NAME } from './sidecar';
+import { SIDECAR_NAME } from './sidecarReading';
 
 if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
 const withTools = it.skipIf(!TOOLS_PRESENT);
@@ -234,20 +234,23 @@ describe('saved markups on open', () => {
     expect(app().toast).not.toBe(RESTORE_FAILED_TOAST);
   });
 
-  withTools('fields that share a label are one field whose every box shows the typed value', async () => {
-    const field = textField();
-    const tabId = await openWith(await makePdf());
-    addMarkups(tabId, [field, { ...field, id: 'a-copy', y: field.y + 40 }]);
-    useDocStore.getState().setFormValue(tabId, 'customer', 'ACME');
-    await saveDoc(tabId);
-    // qpdf lists each box of a field under the field's name.
-    const fields = qpdfJson(disk.files[PATH]!).acroform!.fields.map((f) => f.fullname);
-    expect(fields).toEqual(['customer', 'customer']);
-    const form = (await PDFDocument.load(disk.files[PATH]!)).getForm();
-    expect(form.getFields()).toHaveLength(1);
-    expect(form.getTextField('customer').getText()).toBe('ACME');
-    expect(form.getTextField('customer').acroField.getWidgets()).toHaveLength(2);
-  });
+  withTools(
+    'fields that share a label are one field whose every box shows the typed value',
+    async () => {
+      const field = textField();
+      const tabId = await openWith(await makePdf());
+      addMarkups(tabId, [field, { ...field, id: 'a-copy', y: field.y + 40 }]);
+      useDocStore.getState().setFormValue(tabId, 'customer', 'ACME');
+      await saveDoc(tabId);
+      // qpdf lists each box of a field under the field's name.
+      const fields = qpdfJson(disk.files[PATH]!).acroform!.fields.map((f) => f.fullname);
+      expect(fields).toEqual(['customer', 'customer']);
+      const form = (await PDFDocument.load(disk.files[PATH]!)).getForm();
+      expect(form.getFields()).toHaveLength(1);
+      expect(form.getTextField('customer').getText()).toBe('ACME');
+      expect(form.getTextField('customer').acroField.getWidgets()).toHaveLength(2);
+    },
+  );
 
   withTools("a field of another program's form named like a built field is kept", async () => {
     const base = await PDFDocument.create();

@@ -15,7 +15,7 @@ import {
   patchDocEntry,
   recordSavedGraph,
 } from '../registry';
-import { readWindowsFonts } from '../../fonts/embedFonts';
+import { readWindowsFonts } from '../../fonts/windowsFontLoader';
 import { restoreUnderWay } from '../restoreMarkups';
 import { runWriter } from '../writer/client';
 import { buffersOf } from '../writer/protocol';
@@ -46,14 +46,24 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const formValues = formValuesOf(tabId);
   const graph = currentGraph(tabId);
   const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
+  const saved = await writeSavedBytes(bytes, annots, formValues, keepOldSidecar);
+  return { bytes: saved, annots, formValues, graph };
+}
+
+/** The saved-PDF format of these bytes, markups and values, written off the page's thread. */
+export async function writeSavedBytes(
+  bytes: Uint8Array,
+  annots: readonly Annot[],
+  formValues: Record<string, FormValue> = {},
+  keepOldSidecar = false,
+): Promise<Uint8Array> {
   const fonts = await readWindowsFonts(annots);
   const copy = bytes.slice();
-  const saved = await runWriter(
+  return runWriter(
     'save',
     { bytes: copy, annots, formValues, keepOldSidecar, fonts },
     buffersOf([copy, fonts]),
   );
-  return { bytes: saved, annots, formValues, graph };
 }
 
 /** The bytes Save writes, or null for a tab that is no longer open. */

@@ -16,14 +16,10 @@ import {
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
-import type { PDFDocumentProxy } from '../pdf';
 import { SAVE_OPTIONS } from './saveOptions';
-import { validAnnots } from './sidecarRecords';
+import { parseSidecar, SIDECAR_NAME, SIDECAR_VERSION } from './sidecarReading';
 
-export const SIDECAR_NAME = 'vexlit-annotations.json';
 export const NATIVE_NM_PREFIX = 'vexlit:';
-
-const SIDECAR_VERSION = 1;
 
 /** Adds the attachment; an existing one is not removed first. */
 export async function attachSidecar(doc: PDFDocument, annots: readonly Annot[]): Promise<void> {
@@ -142,50 +138,4 @@ export function keepNativeCopies(doc: PDFDocument, pages: readonly PDFPage[]): v
 function isNativeCopy(annot: PDFObject | undefined): boolean {
   if (!(annot instanceof PDFDict)) return false;
   return textOf(annot.get(PDFName.of('NM')))?.startsWith(NATIVE_NM_PREFIX) ?? false;
-}
-
-interface AttachmentEntry {
-  filename?: string;
-  content?: Uint8Array;
-}
-
-type AttachmentSource = PDFDocumentProxy & {
-  getAttachmentContent?: (key: string) => Promise<Uint8Array | null>;
-};
-
-/** The attachment's bytes, or null when the document has none. */
-export async function readSidecarContent(pdf: PDFDocumentProxy): Promise<Uint8Array | null> {
-  const attachments: unknown = await pdf.getAttachments();
-  if (!attachments) return null;
-  if (attachments instanceof Map) {
-    for (const [key, entry] of attachments as Map<string, AttachmentEntry>) {
-      if (key !== SIDECAR_NAME && entry?.filename !== SIDECAR_NAME) continue;
-      if (entry?.content) return entry.content;
-      const source = pdf as AttachmentSource;
-      return source.getAttachmentContent ? source.getAttachmentContent(key) : null;
-    }
-    return null;
-  }
-  for (const entry of Object.values(attachments as Record<string, AttachmentEntry>)) {
-    if (entry?.filename === SIDECAR_NAME) return entry.content ?? null;
-  }
-  return null;
-}
-
-/**
- * The markup list of the attachment, or null when it cannot be read (bad
- * JSON, another version, no list). Records that are not whole markups are
- * dropped one by one with a console line.
- */
-export function parseSidecar(bytes: Uint8Array): Annot[] | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(new TextDecoder().decode(bytes));
-  } catch {
-    return null;
-  }
-  if (typeof value !== 'object' || value === null) return null;
-  const { version, annots } = value as { version?: unknown; annots?: unknown };
-  if (version !== SIDECAR_VERSION || !Array.isArray(annots)) return null;
-  return validAnnots(annots);
 }
