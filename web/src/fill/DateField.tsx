@@ -14,6 +14,7 @@ import {
   type CalendarDay,
 } from './calendar';
 import type { FillInputProps } from './FillInput';
+import { fillFontSize } from './fillEntries';
 import { boxStyle, INK } from './fillStyle';
 import { storeFieldValue, useFieldValue } from './fillValues';
 
@@ -133,9 +134,7 @@ export function DateField({ tabId, entry, scale, tint }: FillInputProps) {
   const input = useRef<HTMLInputElement>(null);
   const stored = typeof value === 'string' ? storedDate(value) : null;
   const { rect } = entry;
-  const fontSize = entry.fieldFontSize
-    ? entry.fieldFontSize * scale
-    : Math.min(rect.h * scale * 0.55, 13 * scale);
+  const fontSize = fillFontSize(entry, scale, 0.55, 13);
   const store = (text: string) => storeFieldValue(tabId, entry.name, text);
   const today = new Date();
   return (

@@ -6,7 +6,7 @@ import type { CSSProperties } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { DateField } from './DateField';
 import { boxStyle, INK } from './fillStyle';
-import type { FillEntry } from './fillEntries';
+import { fillFontSize, type FillEntry } from './fillEntries';
 import { storeFieldValue, useFieldValue } from './fillValues';
 import { applyInputMask, formatCurrency, looksLikeEmail } from './inputMasks';
 import { passesPattern } from './patternCheck';
@@ -59,9 +59,7 @@ function TextBox({ tabId, entry, scale, invalid, tint, onValidity }: FillInputPr
   const text = typeof value === 'string' ? value : '';
   const mark = markOf(entry, invalid, text, nudgedAt);
   const { rect } = entry;
-  const fontSize = entry.fieldFontSize
-    ? entry.fieldFontSize * scale
-    : Math.min(rect.h * scale * 0.62, 14 * scale);
+  const fontSize = fillFontSize(entry, scale, 0.62, 14);
   const props = {
     value: text,
     readOnly: entry.readOnly,
@@ -192,9 +190,7 @@ function ChoiceList({ tabId, entry, scale, tint }: FillInputProps) {
         ...boxStyle(rect, scale),
         ...tint,
         color: INK,
-        fontSize: entry.fieldFontSize
-          ? entry.fieldFontSize * scale
-          : Math.min(rect.h * scale * 0.6, 13 * scale),
+        fontSize: fillFontSize(entry, scale, 0.6, 13),
       }}
       onChange={(event) => storeFieldValue(tabId, entry.name, event.target.value)}
     >

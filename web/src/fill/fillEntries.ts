@@ -101,3 +101,13 @@ export function fillEntries(
   }
   return entries;
 }
+
+/**
+ * The typed text's size in CSS pixels: the field's own size when it has one,
+ * else a share of the box's height, at most `most` points.
+ */
+export function fillFontSize(entry: FillEntry, scale: number, share: number, most: number): number {
+  return entry.fieldFontSize
+    ? entry.fieldFontSize * scale
+    : Math.min(entry.rect.h * scale * share, most * scale);
+}
