@@ -3,14 +3,10 @@
 // images.
 
 import { currentBytes } from '../document/registry';
+import { startCodecWorkers } from '../images/codec/codecWorkers';
 import { useDocStore } from '../stores/docStore';
 import type { CompressJob, CompressReport } from './compress.worker';
 import { COMPRESS_PRESETS, type CompressPreset, type CompressResult } from './recompress';
-
-/** Image codec workers: the processors left beside the page and the parsing worker, at most four. */
-function codecCount(): number {
-  return Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 2));
-}
 
 // The copy is measured against the size the dialog's button shows: the bytes
 // in hand can differ from the file (saved markups' copies set aside, a
@@ -34,18 +30,9 @@ export async function compressDocument(
     type: 'module',
     name: 'compress',
   });
-  const workers = [main];
+  const codecs = startCodecWorkers();
+  const { ports } = codecs;
   try {
-    const ports = Array.from({ length: codecCount() }, () => {
-      const codec = new Worker(new URL('./codec.worker.ts', import.meta.url), {
-        type: 'module',
-        name: 'image codec',
-      });
-      workers.push(codec);
-      const channel = new MessageChannel();
-      codec.postMessage(channel.port1, [channel.port1]);
-      return channel.port2;
-    });
     return await new Promise<CompressResult>((resolve, reject) => {
       main.onmessage = ({ data }: MessageEvent<CompressReport>) => {
         if (data.kind === 'progress') {
@@ -60,6 +47,7 @@ export async function compressDocument(
       main.postMessage(job, [copy.buffer, ...ports]);
     });
   } finally {
-    for (const worker of workers) worker.terminate();
+    main.terminate();
+    codecs.stop();
   }
 }

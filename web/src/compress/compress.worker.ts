@@ -1,7 +1,7 @@
 // Compression off the page's thread: the document is parsed, its images sent
 // to the codec workers several at once, and the copy written and checked here.
 
-import { portCodec } from './portCodec';
+import { portCodec } from '../images/codec/portCodec';
 import {
   recompressImages,
   recompressNote,

@@ -1,12 +1,7 @@
 import { drawObject, PDFDocument, PDFName, PDFRawStream, type PDFRef } from '@cantoo/pdf-lib';
 import { describe, expect, it, vi } from 'vitest';
-import {
-  COMPRESS_PRESETS,
-  formatBytes,
-  recompressImages,
-  verifyCompressed,
-} from './recompress';
-import { scaledSize, type ImageCodec } from './imageCodec';
+import { COMPRESS_PRESETS, formatBytes, recompressImages, verifyCompressed } from './recompress';
+import { scaledSize, type ImageCodec } from '../images/codec/imageCodec';
 
 const EMAIL = COMPRESS_PRESETS.find((preset) => preset.key === 'email')!;
 
@@ -17,7 +12,7 @@ function fakeCodec(length: (pixels: number) => number) {
     toScaledJpeg: (source, maxSide) => {
       if (source.kind === 'rgba') given.push(source.pixels);
       const [width, height] =
-        source.kind === 'jpeg'
+        source.kind === 'encoded'
           ? scaledSize(3000, 2000, maxSide)
           : scaledSize(source.width, source.height, maxSide);
       return Promise.resolve({ bytes: new Uint8Array(length(width * height)), width, height });

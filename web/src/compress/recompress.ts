@@ -13,7 +13,7 @@ import {
   type PDFRef,
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
-import type { EncodedJpeg, ImageCodec, ImageSource } from './imageCodec';
+import type { EncodedJpeg, ImageCodec, ImageSource } from '../images/codec/imageCodec';
 
 export interface CompressPreset {
   key: 'email' | 'standard' | 'print';
@@ -109,7 +109,9 @@ function imageSource(stream: PDFRawStream): ImageSource | null {
   if (has(dict, 'SMask') || has(dict, 'Mask') || has(dict, 'Decode')) return null;
   const filter = singleFilter(dict);
   // A copy: the stored bytes are a view into the whole file, which the codec may take over.
-  if (filter === '/DCTDecode') return { kind: 'jpeg', bytes: stream.getContents().slice() };
+  if (filter === '/DCTDecode') {
+    return { kind: 'encoded', bytes: stream.getContents().slice(), mime: 'image/jpeg' };
+  }
   // Predictors are not undone here.
   if (filter === '/FlateDecode' && !has(dict, 'DecodeParms')) return flateImageSource(stream);
   return null;
@@ -156,7 +158,7 @@ export async function recompressImages(
     let jpeg: EncodedJpeg | null = null;
     try {
       const source = imageSource(object);
-      if (source) jpeg = await codec.toScaledJpeg(source, maxSide, quality);
+      if (source) jpeg = await codec.toScaledJpeg(source, maxSide, quality, 'high');
     } catch (error) {
       console.warn('Image left as it was', error);
     }

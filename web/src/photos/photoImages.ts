@@ -1,6 +1,9 @@
+// Photos made small enough for lists, the AI and report pages: decoded upright
+// by the web view, drawn smaller and re-encoded as JPEG in the codec workers.
+
+import { toBase64 } from '../encoding/base64';
+import { scaledJpeg } from '../images/codec/codecWorkers';
 import { readFileBytes } from '../native';
-// Photos made small enough to send to the AI: decoded upright by the web view,
-// drawn smaller on a canvas and re-encoded as JPEG.
 
 export const CAPTION_LONG_SIDE = 800;
 export const PAIRING_LONG_SIDE = 384;
@@ -17,92 +20,45 @@ export function mimeTypeForName(name: string): 'image/png' | 'image/jpeg' {
   return name.toLowerCase().endsWith('.png') ? 'image/png' : 'image/jpeg';
 }
 
-/** The scaled size: never enlarged, each side at least one pixel. */
-export function scaledSize(width: number, height: number, longSide: number): [number, number] {
-  const scale = Math.min(1, longSide / Math.max(width, height));
-  return [Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))];
+// Scaled as the web view draws by default: photos for lists, the AI and pages need no finer filter.
+const PHOTO_SMOOTHING: ImageSmoothingQuality = 'low';
+
+/** The photo decoded upright, drawn to fit `longSide` and encoded as a JPEG, off the page's thread. */
+function scaledPhoto(bytes: Uint8Array, mime: string, longSide: number, quality: number) {
+  // The codec takes the buffer over; the caller keeps its bytes.
+  return scaledJpeg(
+    { kind: 'encoded', bytes: bytes.slice(), mime },
+    longSide,
+    quality,
+    PHOTO_SMOOTHING,
+  );
 }
 
-/** Draws the decoded picture smaller on a canvas for `encode`; the picture and the canvas are released after. */
-async function onScaledCanvas<T>(
-  bytes: Uint8Array,
-  mime: string,
-  longSide: number,
-  encode: (canvas: HTMLCanvasElement) => T | Promise<T>,
-): Promise<T> {
-  const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: mime }));
-  const canvas = document.createElement('canvas');
-  try {
-    [canvas.width, canvas.height] = scaledSize(bitmap.width, bitmap.height, longSide);
-    const context = canvas.getContext('2d');
-    if (!context) throw new Error('no canvas context');
-    context.drawImage(bitmap, 0, 0, canvas.width, canvas.height);
-    return await encode(canvas);
-  } finally {
-    bitmap.close();
-    // A zero-sized canvas gives its pixels back at once.
-    canvas.width = 0;
-    canvas.height = 0;
-  }
-}
-
-export function downscaleToJpegBase64(
+export async function downscaleToJpegBase64(
   bytes: Uint8Array,
   mime: string,
   longSide: number,
 ): Promise<string> {
-  return onScaledCanvas(bytes, mime, longSide, (canvas) => {
-    const url = canvas.toDataURL('image/jpeg', JPEG_QUALITY);
-    return url.slice(url.indexOf(',') + 1);
-  });
+  return toBase64((await scaledPhoto(bytes, mime, longSide, JPEG_QUALITY)).bytes);
 }
 
 /**
  * An object URL of a small JPEG of the photo, for lists: a list of full-size pictures would keep
  * every one decoded once it has been shown.
  */
-export function thumbnailUrl(jpeg: Uint8Array): Promise<string> {
-  return onScaledCanvas(
-    jpeg,
-    'image/jpeg',
-    THUMBNAIL_LONG_SIDE,
-    (canvas) =>
-      new Promise<string>((resolve, reject) =>
-        canvas.toBlob(
-          (blob) =>
-            blob
-              ? resolve(URL.createObjectURL(blob))
-              : reject(new Error('thumbnail: encode failed')),
-          'image/jpeg',
-          JPEG_QUALITY,
-        ),
-      ),
-  );
+export async function thumbnailUrl(jpeg: Uint8Array): Promise<string> {
+  const small = await scaledPhoto(jpeg, 'image/jpeg', THUMBNAIL_LONG_SIDE, JPEG_QUALITY);
+  return URL.createObjectURL(new Blob([small.bytes as BlobPart], { type: 'image/jpeg' }));
 }
 
 /** The photo upright, at most `longSide` pixels on its longer side, as JPEG bytes. */
-export function uprightJpeg(
+export async function uprightJpeg(
   bytes: Uint8Array,
   mime: string,
   longSide: number,
   quality: number,
 ): Promise<Uint8Array> {
-  return onScaledCanvas(
-    bytes,
-    mime,
-    longSide,
-    (canvas) =>
-      new Promise<Uint8Array>((resolve, reject) =>
-        canvas.toBlob(
-          (blob) =>
-            blob
-              ? resolve(blob.arrayBuffer().then((buffer) => new Uint8Array(buffer)))
-              : reject(new Error('Could not export photo')),
-          'image/jpeg',
-          quality,
-        ),
-      ),
-  );
+  return (await scaledPhoto(bytes, mime, longSide, quality)).bytes;
 }
 
 export function imageBlock(jpegBase64: string): ImageBlock {

@@ -3,21 +3,21 @@
 import { scaledSize, type ImageCodec, type ImageSource } from './imageCodec';
 
 function decode(source: ImageSource): Promise<ImageBitmap> {
-  if (source.kind === 'jpeg') {
-    return createImageBitmap(new Blob([source.bytes.slice()], { type: 'image/jpeg' }));
+  if (source.kind === 'encoded') {
+    return createImageBitmap(new Blob([source.bytes.slice()], { type: source.mime }));
   }
   return createImageBitmap(new ImageData(source.pixels, source.width, source.height));
 }
 
 export const offscreenCodec: ImageCodec = {
-  async toScaledJpeg(source, maxSide, quality) {
+  async toScaledJpeg(source, maxSide, quality, smoothing) {
     const picture = await decode(source);
     try {
       const [width, height] = scaledSize(picture.width, picture.height, maxSide);
       const canvas = new OffscreenCanvas(width, height);
       const context = canvas.getContext('2d');
       if (!context) throw new Error('no 2d context');
-      context.imageSmoothingQuality = 'high';
+      context.imageSmoothingQuality = smoothing;
       context.drawImage(picture, 0, 0, width, height);
       const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality });
       return { bytes: new Uint8Array(await blob.arrayBuffer()), width, height };

@@ -1,5 +1,5 @@
-// What the compression asks of an image codec, apart from the PDF work so that
-// the codec workers load nothing of it.
+// What scaling a picture asks of an image codec, apart from the PDF work so
+// that the codec workers load nothing of it.
 
 export interface EncodedJpeg {
   bytes: Uint8Array;
@@ -7,15 +7,20 @@ export interface EncodedJpeg {
   height: number;
 }
 
-/** A picture as the document stores it: JPEG bytes, or 8-bit RGBA samples. */
+/** A picture as a file holds it (JPEG, PNG), or 8-bit RGBA samples. */
 export type ImageSource =
-  | { kind: 'jpeg'; bytes: Uint8Array }
+  | { kind: 'encoded'; bytes: Uint8Array; mime: string }
   | { kind: 'rgba'; pixels: Uint8ClampedArray<ArrayBuffer>; width: number; height: number };
 
-/** The image work that needs the web view: decoding, drawing scaled and JPEG encoding. */
+/** The image work that needs the web view: decoding (upright), drawing scaled and JPEG encoding. */
 export interface ImageCodec {
   /** The picture drawn to fit `maxSide` along its longer side (never enlarged), as a JPEG. */
-  toScaledJpeg(source: ImageSource, maxSide: number, quality: number): Promise<EncodedJpeg>;
+  toScaledJpeg(
+    source: ImageSource,
+    maxSide: number,
+    quality: number,
+    smoothing: ImageSmoothingQuality,
+  ): Promise<EncodedJpeg>;
 }
 
 /** The size an image is drawn at, scaled down (never up) to fit maxSide along its longer side. */

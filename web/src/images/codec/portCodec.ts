@@ -8,19 +8,21 @@ export interface CodecRequest {
   source: ImageSource;
   maxSide: number;
   quality: number;
+  smoothing: ImageSmoothingQuality;
 }
 
 export type CodecReply = { id: number; jpeg: EncodedJpeg } | { id: number; error: string };
 
 const bufferOf = (source: ImageSource) =>
-  (source.kind === 'jpeg' ? source.bytes : source.pixels).buffer as ArrayBuffer;
+  (source.kind === 'encoded' ? source.bytes : source.pixels).buffer as ArrayBuffer;
 
 /** Answers requests on the port with `codec`, handing back each JPEG's buffer. */
 export function serveCodec(port: MessagePort, codec: ImageCodec): void {
   port.onmessage = ({ data }: MessageEvent<CodecRequest>) => {
-    codec.toScaledJpeg(data.source, data.maxSide, data.quality).then(
+    codec.toScaledJpeg(data.source, data.maxSide, data.quality, data.smoothing).then(
       (jpeg) => port.postMessage({ id: data.id, jpeg } satisfies CodecReply, [jpeg.bytes.buffer]),
-      (error: unknown) => port.postMessage({ id: data.id, error: String(error) } satisfies CodecReply),
+      (error: unknown) =>
+        port.postMessage({ id: data.id, error: String(error) } satisfies CodecReply),
     );
   };
 }
@@ -37,14 +39,16 @@ export function portCodec(ports: readonly MessagePort[]): ImageCodec {
     return { port, pending };
   });
   return {
-    toScaledJpeg(source, maxSide, quality) {
-      const lane = lanes.reduce((best, each) => (each.pending.size < best.pending.size ? each : best));
+    toScaledJpeg(source, maxSide, quality, smoothing) {
+      const lane = lanes.reduce((best, each) =>
+        each.pending.size < best.pending.size ? each : best,
+      );
       const id = nextId++;
       return new Promise((resolve, reject) => {
         lane.pending.set(id, (reply) =>
           'jpeg' in reply ? resolve(reply.jpeg) : reject(new Error(reply.error)),
         );
-        const request: CodecRequest = { id, source, maxSide, quality };
+        const request: CodecRequest = { id, source, maxSide, quality, smoothing };
         lane.port.postMessage(request, [bufferOf(source)]);
       });
     },
