@@ -12,9 +12,17 @@ import { binary } from './app.mjs';
 export const xdotool = promisify(execFile).bind(null, 'xdotool');
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A window that never comes fails the wait with its title, rather than holding the file until it times out.
+const WINDOW_WAIT_MS = 60000;
+
 export async function windowId(title) {
-  const { stdout } = await xdotool(['search', '--sync', '--onlyvisible', '--name', `^${title}$`]);
-  return stdout.trim().split('\n')[0];
+  try {
+    const { stdout } = await xdotool(['search', '--sync', '--onlyvisible', '--name', `^${title}$`],
+      { timeout: WINDOW_WAIT_MS });
+    return stdout.trim().split('\n')[0];
+  } catch (error) {
+    throw new Error(`no window titled "${title}" came within ${WINDOW_WAIT_MS / 1000} s`, { cause: error });
+  }
 }
 
 // Waits for the native dialog with this title, focuses it and types the keys as a user would.
