@@ -4,35 +4,48 @@
 //   env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/channel.mjs
 // KORVENAST_BINARY (default build-test/src/korvenast) picks the program, MINIMAL_WINDOW (default
 // build-test/bench/korvenast_minimal_window) the reference, ROUNDS (default 5) the rounds. BASELINE_BINARY, when
-// set, is an earlier build whose round trip is measured in the same rounds, for a before-and-after figure.
+// set, is an earlier build measured in the same rounds, for before-and-after figures.
+//
+// Round trips are timed the same way for every window: under WebKitWebDriver, by the same page script, once the
+// window has gone quiet (the start page's own work would otherwise compete with the calls). The reference's own
+// timing without a driver is printed beside it, to show what the driver costs.
 
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { loadavg } from "node:os";
+import { join, resolve } from "node:path";
 
-process.env.KORVENAST_BINARY ??= 'build-test/src/korvenast';
-const { RunningApp, binary, makeProfile, profileEnv } = await import('../tests/e2e/lib/app.mjs');
+process.env.KORVENAST_BINARY ??= "build-test/src/korvenast";
+const { RunningApp, binary, makeProfile, profileEnv } =
+  await import("../tests/e2e/lib/app.mjs");
 
-const minimalWindow = resolve(process.env.MINIMAL_WINDOW ?? 'build-test/bench/korvenast_minimal_window');
-const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
+const minimalWindow = resolve(
+  process.env.MINIMAL_WINDOW ?? "build-test/bench/korvenast_minimal_window",
+);
+const baseline = process.env.BASELINE_BINARY
+  ? resolve(process.env.BASELINE_BINARY)
+  : null;
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 // A busy machine can be slow; nothing here should give up before this.
 const PATIENCE_MS = 300_000;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Runs the reference window in one mode and resolves its first line of output.
 function runMinimal(mode) {
   return new Promise((resolveLine, reject) => {
-    const child = spawn(minimalWindow, [mode], { stdio: ['ignore', 'pipe', 'inherit'] });
-    let out = '';
-    const timer = setTimeout(() => child.kill('SIGKILL'), PATIENCE_MS);
-    child.stdout.on('data', (chunk) => (out += chunk));
-    child.on('error', reject);
-    child.on('exit', () => {
+    const child = spawn(minimalWindow, [mode], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let out = "";
+    const timer = setTimeout(() => child.kill("SIGKILL"), PATIENCE_MS);
+    child.stdout.on("data", (chunk) => (out += chunk));
+    child.on("error", reject);
+    child.on("exit", () => {
       clearTimeout(timer);
-      const line = out.split('\n')[0];
+      const line = out.split("\n")[0];
       if (line) resolveLine(line);
       else reject(new Error(`the minimal window (${mode}) printed nothing`));
     });
@@ -41,34 +54,70 @@ function runMinimal(mode) {
 
 async function minimalStartup() {
   const start = Date.now();
-  return Number(await runMinimal('ready')) - start;
+  return Number(await runMinimal("ready")) - start;
 }
 
 // Exec to the main page's first listener, as the test build writes it, without a driver in between.
-async function programStartup() {
+async function programStartup(binary) {
   const profile = makeProfile();
-  const stamp = join(profile.root, 'ready-stamp');
+  const stamp = join(profile.root, "ready-stamp");
   const start = Date.now();
   const child = spawn(binary, [], {
     env: { ...profileEnv(profile), KORVENAST_READY_STAMP: stamp },
-    stdio: 'ignore',
+    stdio: "ignore",
   });
   const end = Date.now() + PATIENCE_MS;
-  while (!existsSync(stamp) || readFileSync(stamp, 'utf8').trim() === '') {
-    if (Date.now() > end || child.exitCode !== null) throw new Error('the program never reported its page ready');
+  while (!existsSync(stamp) || readFileSync(stamp, "utf8").trim() === "") {
+    if (Date.now() > end || child.exitCode !== null)
+      throw new Error("the program never reported its page ready");
     await sleep(5);
   }
-  const ready = Number(readFileSync(stamp, 'utf8').trim()) - start;
-  const exited = new Promise((r) => child.once('exit', r));
-  child.kill('SIGTERM');
+  const ready = Number(readFileSync(stamp, "utf8").trim()) - start;
+  const exited = new Promise((r) => child.once("exit", r));
+  child.kill("SIGTERM");
   await exited;
   rmSync(profile.root, { recursive: true, force: true });
   return ready;
 }
 
+// CPU time (clock ticks) used so far by every thread of the processes in a process group.
+function groupTicks(pgid) {
+  const pids = execFileSync("ps", ["-o", "pid=", "-g", String(pgid)])
+    .toString()
+    .trim()
+    .split(/\s+/);
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      for (const task of readdirSync(`/proc/${pid}/task`)) {
+        const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, "utf8")
+          .split(") ")[1]
+          .split(" ");
+        ticks += Number(fields[11]) + Number(fields[12]);
+      }
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return ticks;
+}
+
+// Waits until the window's processes use under a tenth of a core for two seconds running (or a minute has gone).
+async function waitQuiet(app) {
+  const end = Date.now() + 60_000;
+  let quiet = 0;
+  let last = groupTicks(app.driver.pid);
+  while (quiet < 4 && Date.now() < end) {
+    await sleep(500);
+    const now = groupTicks(app.driver.pid);
+    quiet = now - last < 5 ? quiet + 1 : 0;
+    last = now;
+  }
+}
+
 // 1000 calls of a small command from the page, timed by the page, in batches that fit the driver's waits.
-async function programRoundTrip(app) {
-  const call = `const call = () => fetch('ipc://localhost/' + encodeURIComponent('plugin:app|version'), {
+async function roundTrip(app, url) {
+  const call = `const call = () => fetch(${JSON.stringify(url)}, {
       method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'}).then((r) => r.json());`;
   await app.session.executeAsync(`${call} const done = arguments[0];
     (async () => { for (let k = 0; k < 50; k++) await call(); done(true); })();`);
@@ -91,10 +140,26 @@ async function programRoundTrip(app) {
   return { median: times[500], p95: times[950], mean: total / 1000 };
 }
 
+async function drivenRoundTrip(program, url) {
+  const app = await RunningApp.start({ program });
+  try {
+    await app.session.call("POST", "/timeouts", { script: PATIENCE_MS });
+    await waitQuiet(app);
+    const trip = await roundTrip(app, url);
+    const throughput =
+      round === 0 && program !== minimalWindow
+        ? await programThroughput(app)
+        : null;
+    return { trip, throughput };
+  } finally {
+    await app.stop();
+  }
+}
+
 async function programThroughput(app) {
   return app.session.call(
-    'POST',
-    '/execute/async',
+    "POST",
+    "/execute/async",
     {
       script: `
       const [path, done] = arguments;
@@ -114,61 +179,74 @@ async function programThroughput(app) {
         const read = performance.now() - t;
         done({write, read, same: back.length === size && back[4096] === bytes[4096]});
       })();`,
-      args: [join(app.profile.root, 'throughput.bin')],
+      args: [join(app.profile.root, "throughput.bin")],
     },
     PATIENCE_MS,
   );
 }
 
-const startups = { program: [], minimal: [] };
-const trips = { program: [], minimal: [], baseline: [] };
-let throughput = null;
-for (let round = 0; round < ROUNDS; round++) {
-  startups.program.push(await programStartup());
+const COMMAND_URL =
+  "ipc://localhost/" + encodeURIComponent("plugin:app|version");
+const programs = [
+  ["program", binary],
+  ...(baseline ? [["baseline", baseline]] : []),
+];
+const startups = { program: [], baseline: [], minimal: [] };
+const trips = { program: [], baseline: [], minimal: [], undriven: [] };
+const throughputs = {};
+const loadBefore = loadavg();
+let round = 0;
+for (; round < ROUNDS; round++) {
+  for (const [name, program] of programs)
+    startups[name].push(await programStartup(program));
   startups.minimal.push(await minimalStartup());
 
-  for (const [program, into] of [[binary, trips.program], ...(baseline ? [[baseline, trips.baseline]] : [])]) {
-    const app = await RunningApp.start({ program });
-    try {
-      await app.session.call('POST', '/timeouts', { script: PATIENCE_MS });
-      into.push(await programRoundTrip(app));
-      if (round === 0 && program === binary) throughput = await programThroughput(app);
-    } finally {
-      await app.stop();
-    }
+  for (const [name, program] of programs) {
+    const { trip, throughput } = await drivenRoundTrip(program, COMMAND_URL);
+    trips[name].push(trip);
+    if (throughput) throughputs[name] = throughput;
   }
-  trips.minimal.push(JSON.parse(await runMinimal('roundtrip')));
+  trips.minimal.push(
+    (await drivenRoundTrip(minimalWindow, "bench://localhost/call")).trip,
+  );
+  trips.undriven.push(JSON.parse(await runMinimal("roundtrip")));
 }
+const loadAfter = loadavg();
 
 const ratio = (a, b) => (a / b).toFixed(2);
-const programStart = median(startups.program);
+const load = (l) => l.map((v) => v.toFixed(2)).join(" ");
+console.log(
+  `load average ${load(loadBefore)} before, ${load(loadAfter)} after; ${ROUNDS} interleaved rounds`,
+);
 const minimalStart = median(startups.minimal);
+const tripFigures = (list) => {
+  const mean = median(list.map((t) => t.mean));
+  return {
+    mean,
+    text: `mean ${mean.toFixed(3)} ms (median ${median(list.map((t) => t.median)).toFixed(1)}, p95 ${median(list.map((t) => t.p95)).toFixed(1)})`,
+  };
+};
+const minimalTrip = tripFigures(trips.minimal);
 console.log(
-  `start-up, exec to page interactive:  program median ${programStart} ms, minimal window ${minimalStart} ms ` +
-    `(${ratio(programStart, minimalStart)}x; goal <= 1.1x) over ${ROUNDS} interleaved starts`,
+  `minimal window: start-up median ${minimalStart} ms; round trip ${minimalTrip.text}, ` +
+    `without a driver mean ${median(trips.undriven.map((t) => t.mean)).toFixed(3)} ms`,
 );
-const programMean = median(trips.program.map((t) => t.mean));
-const minimalMean = median(trips.minimal.map((t) => t.mean));
-console.log(
-  `small command round trip:            program mean ${programMean.toFixed(3)} ms ` +
-    `(median ${median(trips.program.map((t) => t.median)).toFixed(1)}, p95 ${median(trips.program.map((t) => t.p95)).toFixed(1)}), ` +
-    `minimal window mean ${minimalMean.toFixed(3)} ms ` +
-    `(median ${median(trips.minimal.map((t) => t.median)).toFixed(1)}, p95 ${median(trips.minimal.map((t) => t.p95)).toFixed(1)}) ` +
-    `-> ${ratio(programMean, minimalMean)}x (goal <= 1.3x); 1000 calls a round, median of ${ROUNDS} rounds`,
-);
-if (baseline) {
-  const baselineMean = median(trips.baseline.map((t) => t.mean));
+const mibPerSecond = (ms) => (100 / (ms / 1000)).toFixed(0);
+for (const [name, program] of programs) {
+  const start = median(startups[name]);
+  const trip = tripFigures(trips[name]);
+  const t = throughputs[name];
+  console.log(`${name} ${program}:`);
   console.log(
-    `  baseline build ${baseline}: mean ${baselineMean.toFixed(3)} ms ` +
-      `(median ${median(trips.baseline.map((t) => t.median)).toFixed(1)}) -> ${ratio(baselineMean, minimalMean)}x`,
+    `  start-up, exec to page interactive: median ${start} ms (${ratio(start, minimalStart)}x; goal <= 1.1x)`,
   );
-}
-if (throughput.error) {
-  console.log(`100 MiB raw body:                    failed: ${throughput.error}`);
-} else {
-  const mibPerSecond = (ms) => (100 / (ms / 1000)).toFixed(0);
   console.log(
-    `100 MiB raw body:                    write ${throughput.write.toFixed(0)} ms (${mibPerSecond(throughput.write)} MiB/s), ` +
-      `read ${throughput.read.toFixed(0)} ms (${mibPerSecond(throughput.read)} MiB/s), intact: ${throughput.same}`,
+    `  small command round trip: ${trip.text} (${ratio(trip.mean, minimalTrip.mean)}x; goal <= 1.3x)`,
+  );
+  console.log(
+    t.error
+      ? `  100 MiB raw body: failed: ${t.error}`
+      : `  100 MiB raw body: write ${t.write.toFixed(0)} ms (${mibPerSecond(t.write)} MiB/s), ` +
+          `read ${t.read.toFixed(0)} ms (${mibPerSecond(t.read)} MiB/s), intact: ${t.same}`,
   );
 }

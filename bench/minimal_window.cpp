@@ -2,6 +2,7 @@
 // A page served from memory by a custom scheme, answered by the same scheme at once.
 //   minimal_window ready      prints the wall-clock milliseconds when the page's script has run, then ends
 //   minimal_window roundtrip  prints the page's timing of 1000 small calls as JSON, then ends
+//   minimal_window --automation  (as WebKitWebDriver starts it) waits for the driver's scripts
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,7 +17,7 @@ namespace {
 const char* mode = "ready";
 
 const char* page_html = R"(<!doctype html><html><head><meta charset="utf-8"><title>Minimal</title></head>
-<body><div id="root">Minimal page</div><script>
+<body><div id="root"><p>Minimal page</p></div><script>
 const call = () => fetch('bench://localhost/call', {method: 'POST', headers: {'Content-Type': 'application/json'},
   body: '{}'}).then((r) => r.json());
 const report = (path, body) => fetch('bench://localhost/' + path, {method: 'POST', body});
@@ -30,7 +31,7 @@ if (location.hash === '#roundtrip') {
     times.sort((a, b) => a - b);
     report('done', JSON.stringify({median: times[500], p95: times[950], mean}));
   })();
-} else {
+} else if (location.hash === '#ready') {
   report('ready', '');
 }
 </script></body></html>)";
@@ -73,12 +74,27 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   if (argc > 1) mode = argv[1];
+  const bool driven = std::strcmp(mode, "--automation") == 0;
+  if (driven) mode = "driven";
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bench");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-  GtkWidget* view = webkit_web_view_new_with_context(context);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", driven, nullptr));
+  if (driven) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+                       g_signal_connect(session, "create-web-view",
+                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) {
+                                          return WEBKIT_WEB_VIEW(view);
+                                        }),
+                                        view);
+                     }),
+                     view);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   const std::string url = std::string("bench://localhost/index.html#") + mode;

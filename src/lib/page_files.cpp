@@ -143,10 +143,51 @@ std::string assemble_content_security_policy(std::string_view policy, std::span<
   return out;
 }
 
-PageFileAnswer serve_page_file(const AppContext& context, std::string_view uri) {
+std::vector<std::string> linked_page_paths(std::string_view html) {
+  std::vector<std::string> paths;
+  for (const std::string_view attribute : {" src=\"", " href=\""}) {
+    for (auto at = html.find(attribute); at != std::string_view::npos; at = html.find(attribute, at + 1)) {
+      const auto start = at + attribute.size();
+      const auto end = html.find('"', start);
+      if (end == std::string_view::npos) break;
+      const std::string_view value = html.substr(start, end - start);
+      // Only the origin's own files: not "//host/..." nor another scheme's address.
+      if (value.starts_with("/") && !value.starts_with("//")) paths.push_back(page_path_from_uri(value));
+    }
+  }
+  return paths;
+}
+
+PageFilePrefetch::PageFilePrefetch(std::span<const EmbeddedFile> files, std::string page)
+    : worker_([this, files, page = std::move(page)] {
+        auto found = find_page_file(files, page);
+        if (!found || found->first != page) return;
+        const std::string_view html(reinterpret_cast<const char*>(found->second.data()), found->second.size());
+        std::vector<std::string> linked = linked_page_paths(html);
+        ready_.emplace(page, std::move(found->second));
+        for (const std::string& path : linked) {
+          // Only exact files: a fallback answer is not the file the page asked for.
+          if (auto file = find_page_file(files, path); file && file->first == path) {
+            ready_.emplace(path, std::move(file->second));
+          }
+        }
+      }) {}
+
+std::optional<Bytes> PageFilePrefetch::take(std::string_view path) {
+  if (worker_.joinable()) worker_.join();
+  const auto it = ready_.find(path);
+  if (it == ready_.end()) return std::nullopt;
+  Bytes data = std::move(it->second);
+  ready_.erase(it);
+  return data;
+}
+
+PageFileAnswer serve_page_file(const AppContext& context, std::string_view uri, PageFilePrefetch* prefetch) {
   PageFileAnswer answer;
   const std::string path = page_path_from_uri(uri);
-  auto found = find_page_file(context.page_files, path);
+  std::optional<std::pair<std::string, Bytes>> found;
+  if (auto prepared = prefetch ? prefetch->take(path) : std::nullopt) found.emplace(path, std::move(*prepared));
+  if (!found) found = find_page_file(context.page_files, path);
   if (!found) {
     answer.content_type = "text/plain";
     return answer;

@@ -1,10 +1,12 @@
 #pragma once
 // Serving the embedded page files: path decoding, fallbacks, content types and the policy header.
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "lib/app_context.hpp"
 #include "lib/command_request.hpp"
@@ -29,6 +31,26 @@ std::string page_content_type(std::string_view path, std::span<const std::uint8_
 // The policy with "'self'" ensured in script-src and the script digests appended there.
 std::string assemble_content_security_policy(std::string_view policy, std::span<const std::string_view> digests);
 
-PageFileAnswer serve_page_file(const AppContext& context, std::string_view uri);
+// The lookup paths of a page's src and href attributes that name files of its own origin ("/assets/a.js").
+std::vector<std::string> linked_page_paths(std::string_view html);
+
+// Decodes a page and the files it links on a thread of its own while the web view starts, so that their first
+// requests are answered without decoding on the UI thread. Each prepared file is handed out once; `take` is
+// called from one thread only.
+class PageFilePrefetch {
+ public:
+  PageFilePrefetch(std::span<const EmbeddedFile> files, std::string page);
+
+  // The prepared file at a lookup path, waiting for the preparation if it is still running.
+  std::optional<Bytes> take(std::string_view path);
+
+ private:
+  std::map<std::string, Bytes, std::less<>> ready_;
+  std::jthread worker_;
+};
+
+// `prefetch`, when given, answers the files it has prepared.
+PageFileAnswer serve_page_file(const AppContext& context, std::string_view uri,
+                               PageFilePrefetch* prefetch = nullptr);
 
 }  // namespace korvenast

@@ -30,6 +30,9 @@ void Host::setup_plugins() {
 }
 
 void Host::start() {
+  const WindowConfig& main = context_.main_window;
+  const std::string main_url = std::string(kPageOrigin) + "/" + main.page;
+  prefetch_.emplace(context_.page_files, page_path_from_uri(main_url));
   web_context_ = webkit_web_context_new();
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   for (const char* scheme : {"korvenast", "ipc"}) {
@@ -65,9 +68,8 @@ void Host::start() {
                      this);
   }
 
-  const WindowConfig& main = context_.main_window;
   auto created = create_window(WindowSpec{.label = main.label,
-                                          .url = std::string(kPageOrigin) + "/" + main.page,
+                                          .url = main_url,
                                           .title = main.title,
                                           .width = main.width,
                                           .height = main.height,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/page_files.hpp"
 #include "platform/application.hpp"
 
 namespace korvenast::platform {
@@ -82,6 +83,7 @@ class Host final : public Application {
   BackgroundWork background_;
   bool automation_;
   WebKitWebContext* web_context_ = nullptr;
+  std::optional<PageFilePrefetch> prefetch_;  // the main page's first files, decoded while WebKit starts
   std::map<std::string, std::unique_ptr<AppWindow>, std::less<>> windows_;
   std::string page_scripts_;
 };

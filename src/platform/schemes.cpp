@@ -91,7 +91,7 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
 }  // namespace
 
 void Host::serve_page_file(WebKitURISchemeRequest* request) {
-  PageFileAnswer answer = korvenast::serve_page_file(context_, webkit_uri_scheme_request_get_uri(request));
+  PageFileAnswer answer = korvenast::serve_page_file(context_, webkit_uri_scheme_request_get_uri(request), &*prefetch_);
   std::vector<std::pair<std::string, std::string>> headers;
   if (answer.content_security_policy) headers.emplace_back("Content-Security-Policy", *answer.content_security_policy);
   const guint status = answer.data.empty() ? 404 : 200;

@@ -23,7 +23,10 @@ class PageFiles : public ::testing::Test {
   }
 
   void SetUp() override {
-    add("/index.html", "<!doctype html><html class=\"dark\"></html>");
+    add("/index.html",
+        "<!doctype html><html class=\"dark\"><script type=\"module\" src=\"/assets/index-abc.js\"></script>"
+        "<link rel=\"stylesheet\" href=\"/assets/index-abc.css\"><a href=\"/help\"></a>"
+        "<script src=\"/assets/missing.js\"></script></html>");
     add("/assets/index-abc.js", "console.log(1)");
     add("/assets/index-abc.css", "body{}");
     add("/assets/inter-latin.woff2", std::string("wOF2\0\1\0\0", 8));
@@ -90,6 +93,30 @@ TEST_F(PageFiles, PolicyHeaderAddsSelfAndDigestsToScriptSrcOnly) {
             "default-src 'self'; script-src 'wasm-unsafe-eval' 'self' 'sha256-AAA=' 'sha256-BBB='; style-src 'self'");
   EXPECT_EQ(assemble_content_security_policy("script-src 'self' 'wasm-unsafe-eval'; img-src data:", digests_),
             "script-src 'self' 'wasm-unsafe-eval' 'sha256-AAA=' 'sha256-BBB='; img-src data:");
+}
+
+TEST(PageLinks, NameOnlyTheOriginsOwnFiles) {
+  EXPECT_EQ(linked_page_paths("<script type=\"module\" src=\"/assets/a.js?v=1\"></script>"
+                              "<link rel=\"stylesheet\" href=\"/assets/a%20b.css\"><img src=\"data:image/png,x\">"
+                              "<link href=\"//cdn.example/x.css\"><a href=\"https://example.com/\"><img src=\"rel.png\">"
+                              "<img src=\"/unclosed"),
+            (std::vector<std::string>{"assets/a.js", "assets/a b.css"}));
+}
+
+TEST_F(PageFiles, PrefetchAnswersAsDecodingWouldAndHandsEachFileOutOnce) {
+  PageFilePrefetch prefetch(files_, "index.html");
+  for (const char* uri : {"korvenast://localhost/", "korvenast://localhost/assets/index-abc.js",
+                          "korvenast://localhost/assets/index-abc.css"}) {
+    const PageFileAnswer decoded = serve_page_file(context_, uri);
+    const PageFileAnswer prepared = serve_page_file(context_, uri, &prefetch);
+    EXPECT_EQ(prepared.data, decoded.data) << uri;
+    EXPECT_EQ(prepared.content_type, decoded.content_type) << uri;
+    EXPECT_EQ(prepared.content_security_policy, decoded.content_security_policy) << uri;
+  }
+  // Served ones are gone; links that only a fallback answers ("/help", a missing script) were never prepared.
+  for (const char* path : {"index.html", "assets/index-abc.js", "help", "help.html", "assets/missing.js"}) {
+    EXPECT_FALSE(prefetch.take(path)) << path;
+  }
 }
 
 TEST_F(PageFiles, ContentTypeByMagicThenExtension) {
