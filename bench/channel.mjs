@@ -10,42 +10,36 @@
 // window has gone quiet (the start page's own work would otherwise compete with the calls). The reference's own
 // timing without a driver is printed beside it, to show what the driver costs.
 
-import { execFileSync, spawn } from "node:child_process";
-import { existsSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { loadavg } from "node:os";
-import { join, resolve } from "node:path";
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { join, resolve } from 'node:path';
 
-process.env.KORVENAST_BINARY ??= "build-test/src/korvenast";
-const { RunningApp, binary, makeProfile, profileEnv } =
-  await import("../tests/e2e/lib/app.mjs");
+process.env.KORVENAST_BINARY ??= 'build-test/src/korvenast';
+const { RunningApp, binary, makeProfile, profileEnv } = await import('../tests/e2e/lib/app.mjs');
 
-const minimalWindow = resolve(
-  process.env.MINIMAL_WINDOW ?? "build-test/bench/korvenast_minimal_window",
-);
-const baseline = process.env.BASELINE_BINARY
-  ? resolve(process.env.BASELINE_BINARY)
-  : null;
+const minimalWindow = resolve(process.env.MINIMAL_WINDOW ?? 'build-test/bench/korvenast_minimal_window');
+const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
 // A busy machine can be slow; nothing here should give up before this.
 const PATIENCE_MS = 300_000;
 
-const median = (values) =>
-  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Runs the reference window in one mode and resolves its first line of output.
 function runMinimal(mode) {
   return new Promise((resolveLine, reject) => {
     const child = spawn(minimalWindow, [mode], {
-      stdio: ["ignore", "pipe", "inherit"],
+      stdio: ['ignore', 'pipe', 'inherit'],
     });
-    let out = "";
-    const timer = setTimeout(() => child.kill("SIGKILL"), PATIENCE_MS);
-    child.stdout.on("data", (chunk) => (out += chunk));
-    child.on("error", reject);
-    child.on("exit", () => {
+    let out = '';
+    const timer = setTimeout(() => child.kill('SIGKILL'), PATIENCE_MS);
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.on('error', reject);
+    child.on('exit', () => {
       clearTimeout(timer);
-      const line = out.split("\n")[0];
+      const line = out.split('\n')[0];
       if (line) resolveLine(line);
       else reject(new Error(`the minimal window (${mode}) printed nothing`));
     });
@@ -54,27 +48,26 @@ function runMinimal(mode) {
 
 async function minimalStartup() {
   const start = Date.now();
-  return Number(await runMinimal("ready")) - start;
+  return Number(await runMinimal('ready')) - start;
 }
 
 // Exec to the main page's first listener, as the test build writes it, without a driver in between.
-async function programStartup(binary) {
+async function programStartup(program) {
   const profile = makeProfile();
-  const stamp = join(profile.root, "ready-stamp");
+  const stamp = join(profile.root, 'ready-stamp');
   const start = Date.now();
-  const child = spawn(binary, [], {
+  const child = spawn(program, [], {
     env: { ...profileEnv(profile), KORVENAST_READY_STAMP: stamp },
-    stdio: "ignore",
+    stdio: 'ignore',
   });
   const end = Date.now() + PATIENCE_MS;
-  while (!existsSync(stamp) || readFileSync(stamp, "utf8").trim() === "") {
-    if (Date.now() > end || child.exitCode !== null)
-      throw new Error("the program never reported its page ready");
+  while (!existsSync(stamp) || readFileSync(stamp, 'utf8').trim() === '') {
+    if (Date.now() > end || child.exitCode !== null) throw new Error('the program never reported its page ready');
     await sleep(5);
   }
-  const ready = Number(readFileSync(stamp, "utf8").trim()) - start;
-  const exited = new Promise((r) => child.once("exit", r));
-  child.kill("SIGTERM");
+  const ready = Number(readFileSync(stamp, 'utf8').trim()) - start;
+  const exited = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
   await exited;
   rmSync(profile.root, { recursive: true, force: true });
   return ready;
@@ -82,7 +75,7 @@ async function programStartup(binary) {
 
 // CPU time (clock ticks) used so far by every thread of the processes in a process group.
 function groupTicks(pgid) {
-  const pids = execFileSync("ps", ["-o", "pid=", "-g", String(pgid)])
+  const pids = execFileSync('ps', ['-o', 'pid=', '-g', String(pgid)])
     .toString()
     .trim()
     .split(/\s+/);
@@ -90,9 +83,7 @@ function groupTicks(pgid) {
   for (const pid of pids) {
     try {
       for (const task of readdirSync(`/proc/${pid}/task`)) {
-        const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, "utf8")
-          .split(") ")[1]
-          .split(" ");
+        const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8').split(') ')[1].split(' ');
         ticks += Number(fields[11]) + Number(fields[12]);
       }
     } catch {
@@ -140,17 +131,14 @@ async function roundTrip(app, url) {
   return { median: times[500], p95: times[950], mean: total / 1000 };
 }
 
-async function drivenRoundTrip(program, url) {
+// Starts a window under the driver and times its round trip once it is quiet; the raw-body figures when asked.
+async function drivenRoundTrip(program, url, { throughput = false } = {}) {
   const app = await RunningApp.start({ program });
   try {
-    await app.session.call("POST", "/timeouts", { script: PATIENCE_MS });
+    await app.session.call('POST', '/timeouts', { script: PATIENCE_MS });
     await waitQuiet(app);
     const trip = await roundTrip(app, url);
-    const throughput =
-      round === 0 && program !== minimalWindow
-        ? await programThroughput(app)
-        : null;
-    return { trip, throughput };
+    return { trip, throughput: throughput ? await programThroughput(app) : null };
   } finally {
     await app.stop();
   }
@@ -158,8 +146,8 @@ async function drivenRoundTrip(program, url) {
 
 async function programThroughput(app) {
   return app.session.call(
-    "POST",
-    "/execute/async",
+    'POST',
+    '/execute/async',
     {
       script: `
       const [path, done] = arguments;
@@ -179,45 +167,35 @@ async function programThroughput(app) {
         const read = performance.now() - t;
         done({write, read, same: back.length === size && back[4096] === bytes[4096]});
       })();`,
-      args: [join(app.profile.root, "throughput.bin")],
+      args: [join(app.profile.root, 'throughput.bin')],
     },
     PATIENCE_MS,
   );
 }
 
-const COMMAND_URL =
-  "ipc://localhost/" + encodeURIComponent("plugin:app|version");
-const programs = [
-  ["program", binary],
-  ...(baseline ? [["baseline", baseline]] : []),
-];
+const COMMAND_URL = 'ipc://localhost/' + encodeURIComponent('plugin:app|version');
+const programs = [['program', binary], ...(baseline ? [['baseline', baseline]] : [])];
 const startups = { program: [], baseline: [], minimal: [] };
 const trips = { program: [], baseline: [], minimal: [], undriven: [] };
 const throughputs = {};
 const loadBefore = loadavg();
-let round = 0;
-for (; round < ROUNDS; round++) {
-  for (const [name, program] of programs)
-    startups[name].push(await programStartup(program));
+for (let round = 0; round < ROUNDS; round++) {
+  for (const [name, program] of programs) startups[name].push(await programStartup(program));
   startups.minimal.push(await minimalStartup());
 
   for (const [name, program] of programs) {
-    const { trip, throughput } = await drivenRoundTrip(program, COMMAND_URL);
+    const { trip, throughput } = await drivenRoundTrip(program, COMMAND_URL, { throughput: round === 0 });
     trips[name].push(trip);
     if (throughput) throughputs[name] = throughput;
   }
-  trips.minimal.push(
-    (await drivenRoundTrip(minimalWindow, "bench://localhost/call")).trip,
-  );
-  trips.undriven.push(JSON.parse(await runMinimal("roundtrip")));
+  trips.minimal.push((await drivenRoundTrip(minimalWindow, 'bench://localhost/call')).trip);
+  trips.undriven.push(JSON.parse(await runMinimal('roundtrip')));
 }
 const loadAfter = loadavg();
 
 const ratio = (a, b) => (a / b).toFixed(2);
-const load = (l) => l.map((v) => v.toFixed(2)).join(" ");
-console.log(
-  `load average ${load(loadBefore)} before, ${load(loadAfter)} after; ${ROUNDS} interleaved rounds`,
-);
+const load = (l) => l.map((v) => v.toFixed(2)).join(' ');
+console.log(`load average ${load(loadBefore)} before, ${load(loadAfter)} after; ${ROUNDS} interleaved rounds`);
 const minimalStart = median(startups.minimal);
 const tripFigures = (list) => {
   const mean = median(list.map((t) => t.mean));
@@ -240,9 +218,7 @@ for (const [name, program] of programs) {
   console.log(
     `  start-up, exec to page interactive: median ${start} ms (${ratio(start, minimalStart)}x; goal <= 1.1x)`,
   );
-  console.log(
-    `  small command round trip: ${trip.text} (${ratio(trip.mean, minimalTrip.mean)}x; goal <= 1.3x)`,
-  );
+  console.log(`  small command round trip: ${trip.text} (${ratio(trip.mean, minimalTrip.mean)}x; goal <= 1.3x)`);
   console.log(
     t.error
       ? `  100 MiB raw body: failed: ${t.error}`

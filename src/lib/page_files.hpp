@@ -50,7 +50,6 @@ class PageFilePrefetch {
 };
 
 // `prefetch`, when given, answers the files it has prepared.
-PageFileAnswer serve_page_file(const AppContext& context, std::string_view uri,
-                               PageFilePrefetch* prefetch = nullptr);
+PageFileAnswer serve_page_file(const AppContext& context, std::string_view uri, PageFilePrefetch* prefetch = nullptr);
 
 }  // namespace korvenast

@@ -96,11 +96,12 @@ TEST_F(PageFiles, PolicyHeaderAddsSelfAndDigestsToScriptSrcOnly) {
 }
 
 TEST(PageLinks, NameOnlyTheOriginsOwnFiles) {
-  EXPECT_EQ(linked_page_paths("<script type=\"module\" src=\"/assets/a.js?v=1\"></script>"
-                              "<link rel=\"stylesheet\" href=\"/assets/a%20b.css\"><img src=\"data:image/png,x\">"
-                              "<link href=\"//cdn.example/x.css\"><a href=\"https://example.com/\"><img src=\"rel.png\">"
-                              "<img src=\"/unclosed"),
-            (std::vector<std::string>{"assets/a.js", "assets/a b.css"}));
+  EXPECT_EQ(
+      linked_page_paths("<script type=\"module\" src=\"/assets/a.js?v=1\"></script>"
+                        "<link rel=\"stylesheet\" href=\"/assets/a%20b.css\"><img src=\"data:image/png,x\">"
+                        "<link href=\"//cdn.example/x.css\"><a href=\"https://example.com/\"><img src=\"rel.png\">"
+                        "<img src=\"/unclosed"),
+      (std::vector<std::string>{"assets/a.js", "assets/a b.css"}));
 }
 
 TEST_F(PageFiles, PrefetchAnswersAsDecodingWouldAndHandsEachFileOutOnce) {
