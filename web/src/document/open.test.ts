@@ -345,6 +345,28 @@ describe('while a document opens', () => {
     expect(writes[2]).toEqual(pages.map(([w]) => w));
   });
 
+  it('writes no page sizes while they match the sizes shown', async () => {
+    const pages = Array.from({ length: 120 }, (_, i): [number, number] => [
+      i === 119 ? 900 : 612,
+      792,
+    ]);
+    host({ '/jobs/set.pdf': await makePdf({ pages }) });
+    const page = loadPage();
+    const writes: number[][] = [];
+    unsubscribes.push(
+      page.docs.subscribe((state, previous) => {
+        const [id] = Object.keys(state.docs);
+        const sizes = state.docs[id!]?.pageSizes;
+        if (sizes && sizes !== previous.docs[id!]?.pageSizes && previous.docs[id!]) {
+          writes.push(sizes.map((s) => s.width));
+        }
+      }),
+    );
+    await page.openPdfPath('/jobs/set.pdf');
+    await vi.waitFor(() => expect(writes).toHaveLength(1));
+    expect(writes[0]).toEqual(pages.map(([w]) => w));
+  });
+
   it('stops reading page sizes once the tab is closed', async () => {
     const pages = Array.from({ length: 120 }, (): [number, number] => [300, 300]);
     host({ '/jobs/set.pdf': await makePdf({ pages }) });

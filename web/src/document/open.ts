@@ -136,20 +136,31 @@ async function markJobPackage(tabId: string, pdf: PDFDocumentProxy): Promise<voi
   }
 }
 
-/** Reads every page's size, writing the list after each 50 pages and after the last. */
+/**
+ * Reads every page's size, writing the list after each 50 pages and after the
+ * last when some of them differ from the sizes shown: each write lays out
+ * every page and thumbnail again, and most documents have one page size.
+ */
 export async function loadPageSizes(
   tabId: string,
   pdf: PDFDocumentProxy,
   pageCount: number,
 ): Promise<void> {
   const sizes: PageSize[] = [...(useDocStore.getState().docs[tabId]?.pageSizes ?? [])];
+  let changed = false;
   try {
     for (let page = 1; page <= pageCount; page++) {
       if (getPdf(tabId) !== pdf) return;
-      sizes[page - 1] = await pageSize(pdf, page);
-      if (page % PAGE_SIZE_BATCH === 0 || page === pageCount) {
+      const size = await pageSize(pdf, page);
+      const shown = sizes[page - 1];
+      if (shown?.width !== size.width || shown.height !== size.height) {
+        sizes[page - 1] = size;
+        changed = true;
+      }
+      if (changed && (page % PAGE_SIZE_BATCH === 0 || page === pageCount)) {
         if (getPdf(tabId) !== pdf) return;
         useDocStore.getState().patchDoc(tabId, { pageSizes: [...sizes] });
+        changed = false;
       }
     }
   } catch (error) {

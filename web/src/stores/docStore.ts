@@ -4,6 +4,7 @@
 
 import { create } from 'zustand';
 import { useAppStore } from './appStore';
+import { parsedPageKey } from './pictureKeys';
 
 export type ZoomMode = 'fitPage' | 'fitWidth' | 'custom';
 
@@ -45,6 +46,8 @@ export interface DocViewState {
   search: SearchState;
   /** Raised each time the document's bytes or parsed document are replaced. */
   version: number;
+  /** Per page what its picture depends on, for the version named; see `pagePictureKey`. */
+  pageKeys?: { version: number; keys: string[] };
   selectedPages: number[];
   busy: boolean;
   scanned: boolean;
@@ -151,3 +154,13 @@ export const useDocStore = create<DocStore>()((set) => {
     },
   };
 });
+
+/**
+ * What the picture of page `n` depends on: a picture drawn under one key stays
+ * right for as long as the page has that key, so a page edit redraws only the
+ * pages it changed.
+ */
+export function pagePictureKey(doc: DocViewState, n: number): string {
+  const keys = doc.pageKeys?.version === doc.version ? doc.pageKeys.keys : null;
+  return keys?.[n - 1] ?? parsedPageKey(doc.version, n);
+}

@@ -20,7 +20,8 @@ export interface PageThumbnailProps {
   annots: readonly Annot[];
   current: boolean;
   selected: boolean;
-  version: number;
+  /** What the page's picture depends on: it is redrawn when this changes. */
+  pictureKey: string;
   /** Shown before the number when the page's label differs from it. */
   label?: string;
   /** Position in the column, CSS pixels. */
@@ -34,14 +35,14 @@ export interface PageThumbnailProps {
  * comes, redrawn when its page changes, and cancelled when it leaves first.
  */
 export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailProps) {
-  const { tabId, pageNumber, width, aspect, pageW, annots, current, selected, version, label } =
+  const { tabId, pageNumber, width, aspect, pageW, annots, current, selected, pictureKey, label } =
     props;
   const { top } = props;
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
     id: pageNumber,
   });
   const pictureRef = useRef<HTMLDivElement>(null);
-  const drawKey = `${tabId}|${pageNumber}|${width}|${version}`;
+  const drawKey = `${tabId}|${pageNumber}|${width}|${pictureKey}`;
 
   useEffect(() => {
     let drawing: ReturnType<typeof drawThumbnail> | null = null;

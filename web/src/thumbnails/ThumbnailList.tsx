@@ -20,7 +20,7 @@ import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { reorderPages } from '../document/pages/pageOps';
 import { useAppStore } from '../stores/appStore';
-import { useDocStore } from '../stores/docStore';
+import { pagePictureKey, useDocStore } from '../stores/docStore';
 import { columnLayout, nearWindow, scrollToShow } from './columnLayout';
 import { movedPageOrder } from './pageOrder';
 import { PageThumbnail } from './PageThumbnail';
@@ -196,7 +196,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
                     annots={annotsByPage.get(page) ?? NO_ANNOTS}
                     current={page === doc.currentPage}
                     selected={selected.has(page)}
-                    version={doc.version}
+                    pictureKey={pagePictureKey(doc, page)}
                     label={label && label !== String(page) ? label : undefined}
                     top={layout.tops[page - 1]!}
                     onSelect={onSelect}

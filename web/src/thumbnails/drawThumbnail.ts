@@ -4,6 +4,8 @@ import { pageRenders, thumbnailPriority } from '../viewer/renderQueue';
 
 const MIN_RATIO = 1.5;
 const MAX_RATIO = 3;
+// What a draw answers when its document was replaced before it ended.
+const RETIRED = Symbol('retired');
 
 /** Device pixels per CSS pixel of a thumbnail: sharp on ordinary screens, bounded on dense ones. */
 export function thumbnailRatio(devicePixelRatio: number | undefined): number {
@@ -43,10 +45,18 @@ export function drawThumbnail(tabId: string, pageNumber: number, width: number):
     withdraw = pageRenders.enqueue({
       priority: () => thumbnailPriority(tabId, pageNumber),
       run: (done) => {
-        const pdf = getPdf(tabId);
-        // A draw on a document replaced meanwhile may never end: its slot is freed on retirement.
-        const drawn = pdf ? Promise.race([draw(pdf), whenRetired(pdf).then(() => null)]) : null;
-        (drawn ?? Promise.resolve(null)).then(resolve, reject).finally(done);
+        // A draw on a document replaced meanwhile may never end: it starts over on
+        // the replacement, as the page keeps its picture key across an edit that
+        // left it alone and no later draw would come.
+        const attempt = (): Promise<HTMLCanvasElement | null> => {
+          const pdf = getPdf(tabId);
+          if (!pdf || cancelled) return Promise.resolve(null);
+          return Promise.race([
+            draw(pdf),
+            whenRetired(pdf).then((): typeof RETIRED => RETIRED),
+          ]).then((drawn) => (drawn === RETIRED ? attempt() : drawn));
+        };
+        attempt().then(resolve, reject).finally(done);
       },
       // Thumbnails are wanted while mounted: nothing stops them but their own cancel.
       abort: () => undefined,

@@ -101,20 +101,26 @@ describe('the thumbnail column', () => {
 
 describe('drawThumbnail', () => {
   // A destroyed document leaves its pending requests unanswered: the draw must
-  // not hold the window's one render slot for good.
-  it('gives up its render slot when the document is replaced under a draw that never ends', async () => {
-    const unanswered = () =>
+  // not hold the window's one render slot for good, and a page an edit left
+  // alone keeps its picture key, so the draw starts over on the replacement.
+  it('draws from the replacement of a document replaced under it, and gives up its slot when the tab closes', async () => {
+    const unanswered = (asked: number[]) =>
       ({
         numPages: 1,
-        getPage: () => new Promise<never>(() => undefined),
+        getPage: (n: number) => {
+          asked.push(n);
+          return new Promise<never>(() => undefined);
+        },
         loadingTask: { destroy: () => Promise.resolve() },
       }) as unknown as PDFDocumentProxy;
-    registerDoc('stuck', unanswered(), new Uint8Array());
+    registerDoc('stuck', unanswered([]), new Uint8Array());
     const drawing = drawThumbnail('stuck', 1, 120);
     await new Promise((resolve) => setTimeout(resolve, 0));
-    replaceDocPdf('stuck', unanswered());
+    const asked: number[] = [];
+    replaceDocPdf('stuck', unanswered(asked));
+    await vi.waitFor(() => expect(asked).toEqual([1]));
+    unregisterDoc('stuck');
     await expect(drawing.canvas).resolves.toBeNull();
     await expect(pageRenders.idle()).resolves.toBeUndefined();
-    unregisterDoc('stuck');
   });
 });

@@ -2,9 +2,10 @@
 // crop. Edits are pure functions from graph to graph; the editable document
 // the graph is rebuilt from lives in the writer worker, under `handle`.
 
+import { parsedPageKey } from '../../stores/pictureKeys';
 import type { CropBox, GraphPage } from '../../stores/types';
 import { runWriter } from '../writer/client';
-import { copyGraph } from './graphRecords';
+import { copyGraph, sameGraph } from './graphRecords';
 
 export type { CropBox, GraphPage };
 export { copyGraph, sameGraph } from './graphRecords';
@@ -37,6 +38,10 @@ export interface PageGraph {
   graph: GraphPage[];
   latestBytes: Uint8Array | null;
   savedGraph: GraphPage[];
+  /** The pages as opened, by graph id. */
+  opened: GraphPage[];
+  /** The view's version that showed the opened pages, or -1 when the view showed other bytes. */
+  epoch: number;
 }
 
 export const MIN_CROP_SIZE = 36;
@@ -46,8 +51,11 @@ export function normalizeRotation(angle: number): number {
   return (((Math.round(angle / 90) * 90) % 360) + 360) % 360;
 }
 
-/** Parses the bytes in the worker (they are handed over) and starts a graph of their pages. */
-export async function createPageGraph(bytes: Uint8Array): Promise<PageGraph> {
+/**
+ * Parses the bytes in the worker (they are handed over) and starts a graph of
+ * their pages; `epoch` is the view's version that shows these bytes.
+ */
+export async function createPageGraph(bytes: Uint8Array, epoch: number): Promise<PageGraph> {
   const { handle, opened } = await runWriter('openPageGraph', { bytes }, [
     bytes.buffer as ArrayBuffer,
   ]);
@@ -64,6 +72,8 @@ export async function createPageGraph(bytes: Uint8Array): Promise<PageGraph> {
     graph,
     latestBytes: null,
     savedGraph: copyGraph(graph),
+    opened: copyGraph(graph),
+    epoch,
   };
 }
 
@@ -194,6 +204,22 @@ export async function rebuildBytes(state: PageGraph): Promise<Uint8Array> {
   });
   state.unmade = state.unmade.filter((blank) => !blanks.includes(blank));
   return bytes;
+}
+
+/**
+ * Per page of the graph its picture key: a page as opened keeps the key the
+ * view gave it before the first edit, and any other page is known by its id,
+ * rotation and crop.
+ */
+export function graphPageKeys(state: PageGraph): string[] {
+  return state.graph.map((page) => {
+    const opened = state.opened[page.id];
+    if (opened && sameGraph([page], [opened])) return parsedPageKey(state.epoch, page.id + 1);
+    const crop = page.crop
+      ? `${page.crop.x},${page.crop.y},${page.crop.width},${page.crop.height}`
+      : '';
+    return `${state.handle}/${page.id}/${page.rotation}/${crop}`;
+  });
 }
 
 /** Per page its displayed size at scale 1. */

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
-import { useDocStore } from '../../stores/docStore';
+import { pagePictureKey, useDocStore } from '../../stores/docStore';
 import { everyMarkup } from '../../testing/markupFixtures';
 import { fakeDisk, openTab, resetStores } from '../../testing/openedTab';
 import { makeInheritedResourcesPdf, makePdf } from '../../testing/pdfFixtures';
@@ -77,6 +77,30 @@ describe('page edits', () => {
     await redo(tabId);
     expect(await pages(tabId)).toEqual([[612, 792, 0]]);
     expect(steps(tabId)).toEqual({ undo: 4, redo: 0 });
+  });
+
+  it('changes the picture key of only the pages an edit changed, and gives it back on undo', async () => {
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [612, 792],
+          [612, 792],
+        ],
+      }),
+    );
+    const keys = () => [1, 2, 3].map((n) => pagePictureKey(view(tabId), n));
+    const opened = keys();
+    await ops.rotatePages(tabId, [2], 90);
+    const rotated = keys();
+    expect([rotated[0], rotated[2]]).toEqual([opened[0], opened[2]]);
+    expect(rotated[1]).not.toBe(opened[1]);
+    // Moved pages are other pictures at their new places; the rotated one keeps its key.
+    await ops.reorderPages(tabId, [2, 1, 3]);
+    expect(keys()).toEqual([rotated[1], opened[0], opened[2]]);
+    await undo(tabId);
+    await undo(tabId);
+    expect(keys()).toEqual(opened);
   });
 
   it('adds no step for an edit that changes nothing', async () => {

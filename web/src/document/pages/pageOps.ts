@@ -19,6 +19,7 @@ import {
   cropEdit,
   deletedCount,
   deleteEdit,
+  graphPageKeys,
   graphPageSizes,
   insertBlankEdit,
   pageNumberMap,
@@ -51,9 +52,14 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   if (entry.working) return entry.working;
   let pending = pendingGraphs.get(tabId);
   if (!pending) {
-    pending = createPageGraph(entry.originalBytes.slice()).finally(() =>
-      pendingGraphs.delete(tabId),
-    );
+    const shown = entry.pdf;
+    pending = createPageGraph(entry.originalBytes.slice(), docs().docs[tabId]?.version ?? -1)
+      .then((state) => {
+        // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
+        if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
+        return state;
+      })
+      .finally(() => pendingGraphs.delete(tabId));
     pendingGraphs.set(tabId, pending);
   }
   const state = await pending;
@@ -118,12 +124,14 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   const view = docs().docs[tabId];
   if (view) {
     const pageCount = state.graph.length;
+    const version = view.version + 1;
     docs().patchDoc(tabId, {
       pageCount,
       pageSizes: graphPageSizes(state),
       pageLabels,
       currentPage: Math.min(view.currentPage, pageCount),
-      version: view.version + 1,
+      version,
+      pageKeys: { version, keys: graphPageKeys(state) },
       fileSize: bytes.length,
       selectedPages: [],
       search: {
