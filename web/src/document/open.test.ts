@@ -325,19 +325,26 @@ describe('documents made in the page', () => {
 });
 
 describe('while a document opens', () => {
+  /** The page widths of each write of the opened tab's page sizes after the first. */
+  const sizeWrites = (page: ReturnType<typeof loadPage>) => {
+    const writes: number[][] = [];
+    unsubscribes.push(
+      page.docs.subscribe((state, previous) => {
+        const [id] = Object.keys(state.docs);
+        const sizes = state.docs[id!]?.pageSizes;
+        if (sizes && sizes !== previous.docs[id!]?.pageSizes && previous.docs[id!]) {
+          writes.push(sizes.map((s) => s.width));
+        }
+      }),
+    );
+    return writes;
+  };
+
   it('writes the page sizes after every 50 pages and after the last', async () => {
     const pages = Array.from({ length: 120 }, (_, i): [number, number] => [600 + i, 800]);
     host({ '/jobs/set.pdf': await makePdf({ pages }) });
     const page = loadPage();
-    const writes: number[][] = [];
-    const unsubscribe = page.docs.subscribe((state, previous) => {
-      const [id] = Object.keys(state.docs);
-      const sizes = state.docs[id!]?.pageSizes;
-      if (sizes && sizes !== previous.docs[id!]?.pageSizes && previous.docs[id!]) {
-        writes.push(sizes.map((s) => s.width));
-      }
-    });
-    unsubscribes.push(unsubscribe);
+    const writes = sizeWrites(page);
     await page.openPdfPath('/jobs/set.pdf');
     await vi.waitFor(() => expect(writes).toHaveLength(3));
     expect(writes[0]!.slice(48, 52)).toEqual([648, 649, 600, 600]);
@@ -352,16 +359,7 @@ describe('while a document opens', () => {
     ]);
     host({ '/jobs/set.pdf': await makePdf({ pages }) });
     const page = loadPage();
-    const writes: number[][] = [];
-    unsubscribes.push(
-      page.docs.subscribe((state, previous) => {
-        const [id] = Object.keys(state.docs);
-        const sizes = state.docs[id!]?.pageSizes;
-        if (sizes && sizes !== previous.docs[id!]?.pageSizes && previous.docs[id!]) {
-          writes.push(sizes.map((s) => s.width));
-        }
-      }),
-    );
+    const writes = sizeWrites(page);
     await page.openPdfPath('/jobs/set.pdf');
     await vi.waitFor(() => expect(writes).toHaveLength(1));
     expect(writes[0]).toEqual(pages.map(([w]) => w));
