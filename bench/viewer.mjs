@@ -73,7 +73,8 @@ const RENDER_COUNTER = `
         const b = el.getBoundingClientRect(); return b.bottom > 0 && b.top < innerHeight && b.height > 0;
       }).map((el) => Number(el.dataset.pageNumber));
       const distance = shown.length ? Math.min(...shown.map((p) => Math.abs(p - this.pageNumber))) : Infinity;
-      window.__renders.push(distance);
+      // Our thumbnails draw into canvases outside the document: told apart, as the reference has none.
+      window.__renders.push({ distance, inView: !(window.__thumbnailsDetached && !args[0]?.canvas?.isConnected) });
       return original.apply(this, args);
     };
     done(true);
@@ -189,7 +190,8 @@ async function measure(viewer, file, { countRenders = false } = {}) {
     await waitForStart(app);
     const idle = webProcessRss(app.driver.pid);
     if (countRenders) {
-      await app.session.execute(`window.__pageSelector = ${JSON.stringify(viewer.pageSelector)}`);
+      await app.session.execute(`window.__pageSelector = ${JSON.stringify(viewer.pageSelector)};
+        window.__thumbnailsDetached = ${viewer === ours}`);
       await app.session.executeAsync(RENDER_COUNTER, await tinyPdf(), workerUrl());
     }
     const firstPaint = await viewer.open(app, file);
@@ -230,7 +232,12 @@ for (const row of [header, ...rows]) console.log(row.map((cell, i) => cell.padEn
 console.log('\n500-page set, scrolled end to end: pdf.js page renders, and those more than 3 pages from the view:');
 for (const viewer of [ours, reference]) {
   const { renders } = await measure(viewer, set500, { countRenders: true });
-  const far = renders.filter((d) => d > 3).length;
-  console.log(`${viewer.name.padEnd(widths[0])}  ${renders.length} renders, ${far} off-screen`);
+  const pages = renders.filter((r) => r.inView);
+  const thumbnails = renders.filter((r) => !r.inView);
+  const far = (list) => list.filter((r) => r.distance > 3).length;
+  console.log(
+    `${viewer.name.padEnd(widths[0])}  ${pages.length} renders, ${far(pages)} off-screen` +
+      (thumbnails.length ? `; and ${thumbnails.length} thumbnails, ${far(thumbnails)} of them more than 3 pages away` : ''),
+  );
 }
 rmSync(files.root, { recursive: true, force: true });

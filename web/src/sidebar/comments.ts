@@ -2,6 +2,7 @@
 
 import { getPdf } from '../document/registry';
 import { versionCache } from '../document/versionCache';
+import { afterWantedRenders } from '../viewer/renderQueue';
 
 export const COMMENT_KINDS: Readonly<Record<string, string>> = {
   Text: 'Note',
@@ -56,4 +57,8 @@ export async function readComments(tabId: string): Promise<CommentItem[]> {
   return comments;
 }
 
-export const listComments = versionCache(readComments);
+// Every page's annotations are read after the view's first pages are drawn, which would otherwise wait behind them.
+export const listComments = versionCache(async (tabId: string) => {
+  await afterWantedRenders();
+  return readComments(tabId);
+});

@@ -12,6 +12,16 @@ export type Thumbnail =
 
 const cache = new Map<string, string>();
 
+// One at a time: the pictures share the one renderer worker with the documents, and a document
+// opened while the start page is still drawing them waits behind one picture, not all of them.
+let drawing: Promise<unknown> = Promise.resolve();
+
+function renderInTurn(bytes: Uint8Array, width: number): Promise<string> {
+  const turn = drawing.then(() => renderFirstPage(bytes, width));
+  drawing = turn.catch(() => undefined);
+  return turn;
+}
+
 async function renderFirstPage(bytes: Uint8Array, width: number): Promise<string> {
   const pdf = await loadPdf(bytes);
   try {
@@ -48,7 +58,7 @@ export async function templateThumbnail(
     return { state: 'missing' };
   }
   try {
-    const url = await renderFirstPage(bytes, width);
+    const url = await renderInTurn(bytes, width);
     cache.set(key, url);
     return { state: 'image', url };
   } catch (error) {

@@ -11,7 +11,8 @@ import { usePageLayout, useViewSize, useZoomAt } from './useZoom';
 
 /** The scrolling view of one tab's document: only the pages near the visible area are mounted. */
 export function DocumentView({ tabId }: { tabId: string }) {
-  const doc = useDocStore((state) => state.docs[tabId]);
+  // The version alone: the whole record changes on every scroll, with the current page.
+  const version = useDocStore((state) => state.docs[tabId]?.version);
   const tool = useAnnotStore((state) => state.tool);
   const viewRef = useRef<HTMLDivElement>(null);
   const size = useViewSize(viewRef);
@@ -20,13 +21,13 @@ export function DocumentView({ tabId }: { tabId: string }) {
     viewRef,
     tabId,
     layout,
-    size.w > 0 && doc !== undefined,
+    size.w > 0 && version !== undefined,
   );
   const zoomAt = useZoomAt(viewRef, tabId, layout, holdPlace);
   const pointer = usePointerRouting(viewRef, tool, tabId, zoomAt);
   usePageKeys(viewRef);
 
-  if (!doc) return null;
+  if (version === undefined) return null;
 
   const pages = [];
   for (let i = range[0]; i <= Math.min(range[1], layout.tops.length - 1); i++) {
@@ -40,7 +41,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
         cssHeight={layout.heights[i]!}
         top={layout.tops[i]!}
         left={pageLeft(layout.widths[i]!, width)}
-        version={doc.version}
+        version={version}
       />,
     );
   }

@@ -2,6 +2,7 @@ import { memo, useEffect, useState } from 'react';
 import { usePointerRoute } from './pointerRoutes';
 import { useDocStore } from '../stores/docStore';
 import { openExternalUrl } from '../updates/externalLinks';
+import type { PageRender } from './pageLayers';
 import { getPageLinks, type PageLink } from './pageLinks';
 
 interface LinkLayerProps {
@@ -9,7 +10,10 @@ interface LinkLayerProps {
   pageNumber: number;
   scale: number;
   version: number;
+  rendered: PageRender | null;
 }
+
+const NO_LINKS: PageLink[] = [];
 
 /** The page's own links as buttons; only with the select tool, so other tools draw over them. */
 export const LinkLayer = memo(function LinkLayer({
@@ -17,19 +21,23 @@ export const LinkLayer = memo(function LinkLayer({
   pageNumber,
   scale,
   version,
+  rendered,
 }: LinkLayerProps) {
   const selecting = usePointerRoute() === 'select';
-  const [links, setLinks] = useState<PageLink[]>([]);
+  const [links, setLinks] = useState<PageLink[]>(NO_LINKS);
+  // Read once the page is drawn: pages a fast scroll passes ask the worker for nothing.
+  const drawn = rendered !== null;
 
   useEffect(() => {
+    if (!drawn) return;
     let current = true;
     void getPageLinks(tabId, version, pageNumber).then((found) => {
-      if (current) setLinks(found);
+      if (current) setLinks(found.length > 0 ? found : NO_LINKS);
     });
     return () => {
       current = false;
     };
-  }, [tabId, version, pageNumber]);
+  }, [tabId, version, pageNumber, drawn]);
 
   if (!selecting || links.length === 0) return null;
   return (

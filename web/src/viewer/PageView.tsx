@@ -67,6 +67,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       if (run.stopped) return;
       // The Layers panel's switches; the document's defaults when it has no layers.
       const layerConfig = await layerVisibility(tabId, version);
+      // The view may have moved on while the page was read: a page it left never starts.
+      pageRenders.reassess();
       if (run.stopped) return;
       const viewport = page.getViewport({ scale });
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
@@ -85,6 +87,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       // page while the worker is still busy with this one.
       let drawing = false;
       renderTask.onContinue = (proceed: () => void) => {
+        if (!drawing) pageRenders.reassess();
         if (run.stopped) renderTask.cancel();
         else {
           drawing = true;

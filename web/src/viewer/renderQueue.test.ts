@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import {
   forgetView,
   pagePriority,
+  pageRenders,
   RenderQueue,
   showPages,
   thumbnailPriority,
@@ -93,16 +94,46 @@ describe('RenderQueue', () => {
 
 describe('render priorities', () => {
   afterEach(() => forgetView('t'));
+  const show = (first: number, last: number) => showPages('t', () => [first, last]);
 
   it('puts the pages in view first, then their neighbours, and drops pages beyond them', () => {
-    showPages('t', 10, 11);
+    show(10, 11);
     expect([9, 10, 11, 12, 13, 14].map((p) => pagePriority('t', p))).toEqual([1, 0, 0, 1, 2, null]);
     expect(pagePriority('t', 7)).toBeNull();
   });
 
   it('puts every thumbnail after every page', () => {
-    showPages('t', 10, 10);
+    show(10, 10);
     expect(thumbnailPriority('t', 10)).toBeGreaterThan(pagePriority('t', 12)!);
     expect(thumbnailPriority('t', 11)).toBeLessThan(thumbnailPriority('t', 40));
+  });
+
+  // The view moves before its scroll event tells the queue: the next pick follows where it is now.
+  it.each([
+    { name: 'the view stayed', now: [1, 1], next: [2] },
+    { name: 'the view jumped ahead', now: [40, 40], next: [40] },
+    { name: 'the view is between', now: [3, 3], next: [3] },
+    { name: 'the view left every page', now: [100, 101], next: [] },
+  ] as const)('picks by the view as it is now: $name', ({ now, next }) => {
+    let shown: readonly [number, number] = [1, 1];
+    showPages('t', () => shown);
+    const started: number[] = [];
+    const finish = new Map<number, () => void>();
+    const withdraw = [1, 2, 3, 40, 41].map((page) =>
+      pageRenders.enqueue({
+        priority: () => pagePriority('t', page),
+        run: (done) => {
+          started.push(page);
+          finish.set(page, done);
+        },
+        abort: () => undefined,
+      }),
+    );
+    expect(started).toEqual([1]);
+    shown = now;
+    finish.get(1)!();
+    expect(started.slice(1)).toEqual(next);
+    for (const end of withdraw) end();
+    for (const page of next) finish.get(page)!();
   });
 });

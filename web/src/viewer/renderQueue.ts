@@ -107,33 +107,47 @@ export class RenderQueue {
  */
 export const pageRenders = new RenderQueue(1);
 
+/**
+ * Settles once the renders the views want are done, for reading a whole
+ * document that would hold them up in the worker. Waits a turn first, so a
+ * view mounting in the same update has asked for its pages.
+ */
+export async function afterWantedRenders(): Promise<void> {
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  await pageRenders.idle();
+}
+
 /** Pages this far beyond the visible ones are still drawn, so the next page is ready before it shows. */
 export const NEIGHBOURS = 2;
 /** Thumbnails come after every page of the view. */
 const THUMBNAIL_PRIORITY = 1_000_000;
 
-/** The pages each tab's view shows, from 1; set by the view on every scroll. */
-const shown = new Map<string, { first: number; last: number }>();
+/** The first and last page (from 1) a tab's view shows now. */
+export type ShownPages = () => readonly [number, number];
+
+// Each tab's view as it is now, read whenever the queue picks or a render is
+// about to draw: the view's scroll event comes a frame after the scroll itself,
+// and a long frame of a fast scroll moves the view many pages meanwhile.
+const views = new Map<string, ShownPages>();
 
 /** How far the page lies from the pages in view: 0 when it is in view. */
 function distanceFromView(tabId: string, pageNumber: number): number {
-  const range = shown.get(tabId);
-  if (!range) return 0;
-  if (pageNumber < range.first) return range.first - pageNumber;
-  if (pageNumber > range.last) return pageNumber - range.last;
+  const read = views.get(tabId);
+  if (!read) return 0;
+  const [first, last] = read();
+  if (pageNumber < first) return first - pageNumber;
+  if (pageNumber > last) return pageNumber - last;
   return 0;
 }
 
-/** The view of the tab now shows these pages: renders of pages it has left behind stop. */
-export function showPages(tabId: string, first: number, last: number): void {
-  const old = shown.get(tabId);
-  if (old?.first === first && old.last === last) return;
-  shown.set(tabId, { first, last });
+/** The view of the tab shows the pages `read` answers: renders of pages it has left behind stop. */
+export function showPages(tabId: string, read: ShownPages): void {
+  views.set(tabId, read);
   pageRenders.reassess();
 }
 
 export function forgetView(tabId: string): void {
-  shown.delete(tabId);
+  views.delete(tabId);
 }
 
 /** A page render's priority: the pages in view first, then the nearest neighbours; null beyond them. */

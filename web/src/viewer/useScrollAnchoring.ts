@@ -81,8 +81,10 @@ export function useScrollAnchoring(
     const next = visibleWindow(layout, view.scrollTop, view.clientHeight);
     setRange((old) => (old[0] === next[0] && old[1] === next[1] ? old : next));
     // The queue hears of the move at once, before the pages left behind unmount.
-    const [first, last] = visiblePages(layout, view.scrollTop, view.clientHeight);
-    showPages(tabId, first + 1, last + 1);
+    showPages(tabId, () => {
+      const [first, last] = visiblePages(layout, view.scrollTop, view.clientHeight);
+      return [first + 1, last + 1];
+    });
     const page = currentPageAt(layout, view.scrollTop, view.clientHeight);
     const docs = useDocStore.getState();
     if (docs.docs[tabId] && docs.docs[tabId].currentPage !== page)
