@@ -114,7 +114,7 @@ describe('render priorities', () => {
     { name: 'the view jumped ahead', now: [40, 40], next: [40] },
     { name: 'the view is between', now: [3, 3], next: [3] },
     { name: 'the view left every page', now: [100, 101], next: [] },
-  ] as const)('picks by the view as it is now: $name', ({ now, next }) => {
+  ] as const)('picks by the view as it is now: $name', async ({ now, next }) => {
     let shown: readonly [number, number] = [1, 1];
     showPages('t', () => shown);
     const started: number[] = [];
@@ -131,6 +131,8 @@ describe('render priorities', () => {
     );
     expect(started).toEqual([1]);
     shown = now;
+    // The render ends in a later task, as the worker's answers do.
+    await Promise.resolve();
     finish.get(1)!();
     expect(started.slice(1)).toEqual(next);
     for (const end of withdraw) end();

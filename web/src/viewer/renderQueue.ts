@@ -127,14 +127,26 @@ export type ShownPages = () => readonly [number, number];
 
 // Each tab's view as it is now, read whenever the queue picks or a render is
 // about to draw: the view's scroll event comes a frame after the scroll itself,
-// and a long frame of a fast scroll moves the view many pages meanwhile.
-const views = new Map<string, ShownPages>();
+// and a long frame of a fast scroll moves the view many pages meanwhile. One
+// read serves the rest of the task, so the page views mounting in one update
+// do not each make the engine lay out the page again.
+const views = new Map<string, { read: ShownPages; now: readonly [number, number] | null }>();
+
+function shownNow(tabId: string): readonly [number, number] | null {
+  const view = views.get(tabId);
+  if (!view) return null;
+  if (!view.now) {
+    view.now = view.read();
+    queueMicrotask(() => (view.now = null));
+  }
+  return view.now;
+}
 
 /** How far the page lies from the pages in view: 0 when it is in view. */
 function distanceFromView(tabId: string, pageNumber: number): number {
-  const read = views.get(tabId);
-  if (!read) return 0;
-  const [first, last] = read();
+  const shown = shownNow(tabId);
+  if (!shown) return 0;
+  const [first, last] = shown;
   if (pageNumber < first) return first - pageNumber;
   if (pageNumber > last) return pageNumber - last;
   return 0;
@@ -142,7 +154,7 @@ function distanceFromView(tabId: string, pageNumber: number): number {
 
 /** The view of the tab shows the pages `read` answers: renders of pages it has left behind stop. */
 export function showPages(tabId: string, read: ShownPages): void {
-  views.set(tabId, read);
+  views.set(tabId, { read, now: null });
   pageRenders.reassess();
 }
 
