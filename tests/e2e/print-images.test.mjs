@@ -89,7 +89,7 @@ describe('printing', () => {
     const printButton = `document.querySelector('button[title="Print (Ctrl+P)"]')`;
     await user.click('button[title="Print (Ctrl+P)"]');
     // Busy from the click on: a second press cannot start another print.
-    assert.equal(await user.state(`return ${printButton}.disabled && !!${printButton}.querySelector('.animate-spin')`), true);
+    assert.equal(await user.state(`return ${printButton}.disabled && !!${printButton}.querySelector('.lucide-hourglass')`), true);
     // The only printer here writes a PDF file into the home folder. Its backend may list it a moment after the
     // dialog shows, and Return does nothing until a printer is chosen: try again while the dialog stays.
     await windowId('Print');

@@ -16,12 +16,19 @@ export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const WINDOW_WAIT_MS = 60000;
 
 export async function windowId(title) {
-  try {
-    const { stdout } = await xdotool(['search', '--sync', '--onlyvisible', '--name', `^${title}$`],
-      { timeout: WINDOW_WAIT_MS });
-    return stdout.trim().split('\n')[0];
-  } catch (error) {
-    throw new Error(`no window titled "${title}" came within ${WINDOW_WAIT_MS / 1000} s`, { cause: error });
+  const end = Date.now() + WINDOW_WAIT_MS;
+  for (;;) {
+    const left = end - Date.now();
+    try {
+      const { stdout } = await xdotool(['search', '--sync', '--onlyvisible', '--name', `^${title}$`], { timeout: left });
+      return stdout.trim().split('\n')[0];
+    } catch (error) {
+      // A window closing while the search reads it fails the search at once: look again.
+      if (error.killed || Date.now() + 100 >= end) {
+        throw new Error(`no window titled "${title}" came within ${WINDOW_WAIT_MS / 1000} s`, { cause: error });
+      }
+      await pause(100);
+    }
   }
 }
 
@@ -42,8 +49,17 @@ export async function choose(title, path) {
   // A chooser's first showing in a process takes a moment before it listens to keys.
   await answer(title);
   await pause(700);
-  await answer(title, 'ctrl+l', { type: path });
-  await answer(title, 'Return');
+  // A busy chooser may drop a key: type the path again while the chooser stays.
+  for (let attempt = 1; ; attempt++) {
+    await answer(title, 'ctrl+l', 'ctrl+a', { type: path });
+    await answer(title, 'Return');
+    try {
+      await windowGone(title, 4000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 // Picks every file of the folder in the multiple-file chooser with this title: into the folder through the

@@ -1,4 +1,4 @@
-import { LoaderCircle, Printer } from 'lucide-react';
+import { Hourglass, Printer } from 'lucide-react';
 import { useBusy } from '../ui/useTabFlags';
 import { ToolbarButton } from '../ui/ToolbarButton';
 import { printDoc, useIsPrinting } from './printDoc';
@@ -13,7 +13,9 @@ export function PrintButton({ tabId }: { tabId: string }) {
       disabled={busy || printing}
       onClick={() => void printDoc(tabId)}
     >
-      {printing ? <LoaderCircle size={16} className="animate-spin" /> : <Printer size={16} />}
+      {/* Still, not spinning: the host draws the sheets in its idle time, which frames
+          of a running animation can take on a loaded machine. */}
+      {printing ? <Hourglass size={16} /> : <Printer size={16} />}
     </ToolbarButton>
   );
 }
