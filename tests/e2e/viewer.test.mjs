@@ -151,4 +151,30 @@ describe('the document view on large and mixed sets', () => {
     await user.mouse(['key', 'Home', 'Next']);
     assert.equal(await restingPage(app), 2);
   });
+
+  it('redraws only the sheet an edit turned, leaving the others drawn', async () => {
+    const drawn = `[...document.querySelectorAll('.pdf-page')].filter((p) => p.querySelector('canvas').width > 0)`;
+    // A fixed zoom: the turned sheet leaves the scale of the others as it was.
+    await user.state(`const s = document.querySelector('select[aria-label="Zoom level"]');
+                      s.value = '0.5'; s.dispatchEvent(new Event('change', {bubbles: true}));`);
+    await user.waitFor(`return ${drawn}.length >= 3 && ${drawn}.every((p) => p.getBoundingClientRect().width === 612)`, 20000);
+    await pause(1000);
+    // Every width set on a canvas drawn before the edit is a redraw.
+    const before = await user.state(`const kept = new Set(${drawn}.map((p) => p.querySelector('canvas')));
+      window.redrawn = new Set();
+      window.redraws = new MutationObserver((records) => { for (const r of records) {
+        if (kept.has(r.target)) window.redrawn.add(r.target.closest('.pdf-page').dataset.pageNumber);
+      } });
+      window.redraws.observe(${VIEW}, { subtree: true, attributes: true, attributeFilter: ['width'] });
+      return ${drawn}.map((p) => p.dataset.pageNumber);`);
+    const current = await user.state(`return ${PAGE_FIELD}.value`);
+    assert.ok(before.includes(current) && before.length >= 3, `drawn before: ${before}`);
+    await user.click('button[title="Rotate 90° clockwise"]');
+    await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="${current}"]')?.getBoundingClientRect();
+                        return !!p && p.height > p.width && ${drawn}.some((d) => d.dataset.pageNumber === '${current}')`, 20000);
+    await pause(1000);
+    assert.deepEqual(await user.state('window.redraws.disconnect(); return [...window.redrawn]'), [current]);
+    const after = await user.state(`return ${drawn}.map((p) => p.dataset.pageNumber)`);
+    assert.deepEqual(before.filter((n) => !after.includes(n)), [], 'a sheet drawn before the edit was left blank');
+  });
 });

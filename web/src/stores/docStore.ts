@@ -160,7 +160,7 @@ export const useDocStore = create<DocStore>()((set) => {
  * right for as long as the page has that key, so a page edit redraws only the
  * pages it changed.
  */
-export function pagePictureKey(doc: DocViewState, n: number): string {
+export function pagePictureKey(doc: Pick<DocViewState, 'version' | 'pageKeys'>, n: number): string {
   const keys = doc.pageKeys?.version === doc.version ? doc.pageKeys.keys : null;
   return keys?.[n - 1] ?? parsedPageKey(doc.version, n);
 }

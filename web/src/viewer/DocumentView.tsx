@@ -1,6 +1,6 @@
 import { useRef } from 'react';
 import { useAnnotStore } from '../stores/annotStore';
-import { useDocStore } from '../stores/docStore';
+import { pagePictureKey, useDocStore } from '../stores/docStore';
 import { pageLeft } from './layout';
 import { PageView } from './PageView';
 import { SnapTargets } from './SnapTargets';
@@ -13,6 +13,7 @@ import { usePageLayout, useViewSize, useZoomAt } from './useZoom';
 export function DocumentView({ tabId }: { tabId: string }) {
   // The version alone: the whole record changes on every scroll, with the current page.
   const version = useDocStore((state) => state.docs[tabId]?.version);
+  const pageKeys = useDocStore((state) => state.docs[tabId]?.pageKeys);
   const tool = useAnnotStore((state) => state.tool);
   const viewRef = useRef<HTMLDivElement>(null);
   const size = useViewSize(viewRef);
@@ -42,6 +43,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
         top={layout.tops[i]!}
         left={pageLeft(layout.widths[i]!, width)}
         version={version}
+        pictureKey={pagePictureKey({ version, pageKeys }, i + 1)}
       />,
     );
   }

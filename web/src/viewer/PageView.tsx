@@ -31,16 +31,20 @@ export interface PageViewProps {
   top: number;
   left: number;
   version: number;
+  /** What the page's picture depends on: an edit that leaves it does not redraw the page. */
+  pictureKey: string;
 }
 
 /** One page: its canvas, its selectable text and its links; drawn while mounted, cancelled when dropped. */
 export const PageView = memo(function PageView(props: PageViewProps) {
-  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, version } = props;
+  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, version, pictureKey } = props;
   const layersTick = useDocStore((state) => state.docs[tabId]?.layersTick ?? 0);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
   const pageCache = useRef<{ version: number; page: PDFPageProxy } | null>(null);
   const [rendered, setRendered] = useState<PageRender | null>(null);
+  // Bumped when a new version comes before the draw has ended: the draw starts again from the new document.
+  const [overtaken, setOvertaken] = useState(0);
 
   useEffect(() => {
     const pdf = getPdf(tabId);
@@ -54,9 +58,17 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     // another when the reader comes back, so each draw has its own flag.
     interface Draw {
       stopped: boolean;
+      /** Drawn in full. */
+      ended?: boolean;
       cancel?: () => void;
     }
     let halt: (() => void) | null = null;
+    let current: Draw | null = null;
+    // A drawn page keeps its picture through new versions under the same key.
+    const leaveVersion = useDocStore.subscribe((state) => {
+      const latest = state.docs[tabId]?.version;
+      if (latest !== undefined && latest !== version && !current?.ended) setOvertaken((n) => n + 1);
+    });
 
     const draw = async (run: Draw) => {
       let page = pageCache.current?.version === version ? pageCache.current.page : null;
@@ -107,6 +119,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       // The slot is held until the drawing itself has ended, however the text ends.
       const ends = await Promise.allSettled([renderTask.promise, textLayer.render()]);
       if (!run.stopped && ends.every((end) => end.status === 'fulfilled')) {
+        run.ended = true;
         setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
       }
     };
@@ -115,6 +128,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       priority: () => pagePriority(tabId, pageNumber),
       run: (done) => {
         const run: Draw = { stopped: false };
+        current = run;
         halt = () => {
           run.stopped = true;
           run.cancel?.();
@@ -128,10 +142,13 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     });
 
     return () => {
+      leaveVersion();
       withdraw();
       halt?.();
     };
-  }, [tabId, pageNumber, scale, cssWidth, cssHeight, version, layersTick]);
+    // Not the version: see `overtaken`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [tabId, pageNumber, scale, cssWidth, cssHeight, pictureKey, layersTick, overtaken]);
 
   useEffect(() => {
     const layer = textRef.current;
