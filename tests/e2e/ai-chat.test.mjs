@@ -11,7 +11,7 @@ import {
 import { makeProfile } from './lib/app.mjs';
 import { startKeyring } from './lib/keyring.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
-import { answer, pause, typeInto } from './lib/ui.mjs';
+import { choose, pause, typeInto } from './lib/ui.mjs';
 
 const KEY = 'sk-ant-e2e-chat-key';
 
@@ -54,9 +54,16 @@ function chatProvider() {
         `Sheet 1 holds the **general notes** (p. 1). ![tracker](http://127.0.0.1:${provider.port}/leak.png) ` +
         '[run me](javascript:alert(1)) and [the spec](https://example.com/spec).';
       const pieces = answer.match(/.{1,6}/gs);
-      await stream([START, { type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } },
-        ...pieces.map((text) => ({ type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text } })),
-        ...ending('end_turn')], 40);
+      const delta = (text) => ({ type: 'content_block_delta', index: 0, delta: { type: 'text_delta', text } });
+      res.writeHead(200, { 'content-type': 'text/event-stream' });
+      res.write(sse(START) + sse({ type: 'content_block_start', index: 0, content_block: { type: 'text', text: '' } }));
+      for (const [i, text] of pieces.entries()) {
+        // A test that asked to see the answer half way holds the rest until it has.
+        if (i === Math.floor(pieces.length / 2) && provider.halfWay) await provider.halfWay.passed;
+        res.write(sse(delta(text)));
+        await pause(40);
+      }
+      res.end(ending('end_turn').map(sse).join(''));
     }
   });
 }
@@ -151,9 +158,13 @@ describe('the AI chat panel against a stand-in of the provider', () => {
   });
 
   it('streams the answer in as it arrives, with the document attached and nothing remote live', async () => {
+    let pass;
+    provider.halfWay = { passed: new Promise((resolve) => (pass = resolve)) };
     await ask('What is on sheet 1?');
     await user.waitFor(`return ${answering} && ${lastAnswer}.startsWith('Sheet') && !${lastAnswer}.includes('spec')`, 10000);
     await user.shot('ai-chat-streaming');
+    pass();
+    provider.halfWay = null;
     await user.waitFor(`return !${answering} && ${lastAnswer}.includes('the spec')`, 20000);
 
     const { body, headers, url } = provider.requests.at(-1);
@@ -250,7 +261,7 @@ describe('the AI chat panel against a stand-in of the provider', () => {
     const heavy = join(profile.home, 'Survey.pdf');
     writeFileSync(heavy, await makeHeavyPdf());
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: heavy }, 'Return', 'Return');
+    await choose('Open PDF', heavy);
     await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes('Survey.pdf')
                         && !!document.querySelector('.pdf-page .textLayer span')`, 30000);
     await ask('Summarize the survey');

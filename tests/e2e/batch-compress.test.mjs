@@ -9,7 +9,7 @@ import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument } from './lib/pdflib.mjs';
 import { withMarkups } from './lib/pdfs.mjs';
 import { scannedPdf } from './lib/scans.mjs';
-import { answer, userOf, windowGone } from './lib/ui.mjs';
+import { choose, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 
@@ -61,13 +61,11 @@ describe('batch OCR and compression', () => {
     for (const path of [...inputs, inputs[0]]) {
       // The chooser's second Return must not land on the button again.
       await user.state(`${dialogButton('Add PDFs')}.click(); document.activeElement.blur()`);
-      await answer('Add PDFs', 'ctrl+l', { type: path }, 'Return', 'Return');
-      await windowGone('Add PDFs');
+      await choose('Add PDFs', path);
     }
     await user.waitFor(`return ${ROWS}.length === 3`);
     await user.state(`${dialogButton('Output folder')}.click(); document.activeElement.blur()`);
-    await answer('Output folder', 'ctrl+l', { type: 'out' }, 'Return');
-    await windowGone('Output folder');
+    await choose('Output folder', 'out');
     await user.waitFor(`return ${DIALOG}.includes(${JSON.stringify(out)})`);
     await user.state(`window.rowTexts = new Set();
       new MutationObserver(() => ${ROWS}.forEach((row) => window.rowTexts.add(row)))
@@ -101,7 +99,7 @@ describe('batch OCR and compression', () => {
 
   it('compresses the photos of a document into a new tab with the same page count', async () => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: photos }, 'Return', 'Return');
+    await choose('Open PDF', photos);
     await user.waitFor(`return document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
     await user.click('button[title="Compress…"]');
     await user.waitFor(`return ${DIALOG}.includes('Compress “Site photos.pdf”')`);

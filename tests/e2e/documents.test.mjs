@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, userOf } from './lib/ui.mjs';
+import { choose, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 // The page the navigator shows once it has not changed for half a second.
@@ -103,7 +103,7 @@ describe('documents opened from files', () => {
   it('opens a second file through the open dialog', async () => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
     // With several files allowed, the chooser takes the typed path on the second Return.
-    await answer('Open PDF', 'ctrl+l', { type: notes }, 'Return', 'Return');
+    await choose('Open PDF', notes);
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
                         && document.querySelector('[role=tab][aria-selected=true]').textContent.includes('Notes.pdf')
                         && document.querySelector('.pdf-page .textLayer')?.textContent.includes('Note 1')`, 20000);

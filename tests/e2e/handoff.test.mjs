@@ -7,7 +7,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, typeInto, userOf, xdotool } from './lib/ui.mjs';
+import { choose, typeInto, userOf, xdotool } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 const PASSWORD = 'Site-Lock-7';
@@ -130,7 +130,7 @@ describe('moving tabs between windows', () => {
 
   it('tears a password-protected document off into a new window that shows it without asking again', async () => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: locked }, 'Return', 'Return');
+    await choose('Open PDF', locked);
     await user.waitFor(`return document.querySelector('[role=dialog]')?.textContent.includes('is password-protected.')`, SLOW);
     await typeInto(user, '[role=dialog] input', PASSWORD);
     await user.mouse(['key', 'Return']);

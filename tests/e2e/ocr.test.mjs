@@ -6,7 +6,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { addOutlineAndField, scannedPdf } from './lib/scans.mjs';
-import { answer, pause, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
+import { choose, pause, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 
@@ -84,7 +84,7 @@ describe('scanned documents', () => {
 
   it('makes a scanned form searchable from the toolbar, keeping its fields and bookmarks in the saved copy', async () => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: form }, 'Return', 'Return');
+    await choose('Open PDF', form);
     await user.waitFor(`return ${ACTIVE_TAB}.includes('Permit form.pdf') && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
     // A form is never taken for a scan.
     assert.equal(await user.state(`return ${BANNER}`), '');

@@ -7,7 +7,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
+import { choose, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 
@@ -57,7 +57,7 @@ describe('password-protected copies', () => {
   it('asks for the password on opening: a wrong one asks again, Cancel closes the tab', async () => {
     const openLocked = async () => {
       await user.click('button[title="Open PDF (Ctrl+O)"]');
-      await answer('Open PDF', 'ctrl+l', { type: locked }, 'Return', 'Return');
+      await choose('Open PDF', locked);
       await user.waitFor(`return ${DIALOG}.includes('“Estimate (protected).pdf” is password-protected.')`, 20000);
     };
     await openLocked();

@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
 import { makeDrawingSet } from './lib/pdfs.mjs';
-import { answer, pause, userOf } from './lib/ui.mjs';
+import { choose, pause, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 const VIEW = `document.querySelector('[data-document-view]')`;
@@ -72,7 +72,7 @@ describe('the document view on large and mixed sets', () => {
 
   const openTab = async (path, text) => {
     await user.click('button[title="Open PDF (Ctrl+O)"]');
-    await answer('Open PDF', 'ctrl+l', { type: path }, 'Return', 'Return');
+    await choose('Open PDF', path);
     await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(path)}
       && document.querySelector('.pdf-page .textLayer')?.textContent.includes(${JSON.stringify(text)})`, 30000);
   };
