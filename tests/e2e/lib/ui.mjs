@@ -44,15 +44,13 @@ export async function answer(title, ...keys) {
   }
 }
 
-// Types the path into the file chooser with this title, and accepts it once the chooser has taken it in.
-export async function choose(title, path) {
-  // A chooser's first showing in a process takes a moment before it listens to keys.
+// Runs the steps in the chooser with this title until it closes. A chooser's first showing in a process takes a
+// moment before it listens to keys, and a busy machine may drop a key while the chooser settles.
+async function inChooserUntilClosed(title, steps) {
   await answer(title);
   await pause(700);
-  // A busy chooser may drop a key: type the path again while the chooser stays.
   for (let attempt = 1; ; attempt++) {
-    await answer(title, 'ctrl+l', 'ctrl+a', { type: path });
-    await answer(title, 'Return');
+    await steps();
     try {
       await windowGone(title, 4000);
       return;
@@ -62,13 +60,18 @@ export async function choose(title, path) {
   }
 }
 
+// Types the path into the file chooser with this title and accepts it.
+export function choose(title, path) {
+  return inChooserUntilClosed(title, async () => {
+    await answer(title, 'ctrl+l', 'ctrl+a', { type: path });
+    await answer(title, 'Return');
+  });
+}
+
 // Picks every file of the folder in the multiple-file chooser with this title: into the folder through the
-// location field, then all of its list. A busy machine may drop a key while the chooser settles: the steps are
-// tried again then. The folder's names must share no start, or the field completes it to a file.
-export async function chooseEveryFile(title, folder) {
-  await answer(title);
-  await pause(700);
-  for (let attempt = 1; ; attempt++) {
+// location field, then all of its list. The folder's names must share no start, or the field completes it to a file.
+export function chooseEveryFile(title, folder) {
+  return inChooserUntilClosed(title, async () => {
     await answer(title, 'ctrl+l', { type: `${folder}/` });
     await pause(1000);
     await answer(title, 'Return');
@@ -76,13 +79,7 @@ export async function chooseEveryFile(title, folder) {
     await answer(title, 'ctrl+a');
     await pause(500);
     await answer(title, 'Return');
-    try {
-      await windowGone(title, 4000);
-      return;
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
+  });
 }
 
 export async function userOf(app) {
