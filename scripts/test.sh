@@ -26,17 +26,4 @@ echo "== built-in templates are what their generator makes"
 (cd tools/templates && npm ci --no-audit --no-fund --silent && npm test --silent)
 
 echo "== end to end in the real window"
-# Each file gets a display and a session bus of its own, so a window, a grab or
-# a held key that one file leaves behind cannot reach the next.
-failed=()
-for file in tests/e2e/*.test.mjs; do
-  if ! KORVENAST_BINARY=build-test/src/korvenast \
-    env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- \
-    node --test --test-concurrency=1 --test-timeout=120000 "$file"; then
-    failed+=("$file")
-  fi
-done
-if ((${#failed[@]} > 0)); then
-  echo "end-to-end files that failed: ${failed[*]}"
-  exit 1
-fi
+"$root/scripts/e2e.sh"

@@ -38,7 +38,7 @@ export async function answer(title, ...keys) {
   await xdotool(['windowfocus', '--sync', window]);
   await pause(300);
   for (const key of keys) {
-    if (key.type) await xdotool(['type', '--delay', '5', key.type]);
+    if (key.type) await xdotool(['type', '--delay', '1', key.type]);
     else await xdotool(['key', key]);
     await pause(100);
   }
