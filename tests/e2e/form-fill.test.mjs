@@ -79,9 +79,16 @@ describe('filling forms in the real window', () => {
     await user.waitFor(`return !!document.querySelector('.pdf-page canvas') && !!document.querySelector('.pdf-page [aria-label]')`, 30000);
   };
   // Types as a user does, into the field under the pointer, and leaves it with Tab.
+  // The keys go in only once the click has put the caret in the field: the page may still be settling.
   const typeIn = async (label, text) => {
-    const box = await user.centre(`.pdf-page [aria-label=${JSON.stringify(label)}]`);
-    await user.mouse(['mousemove', box.x, box.y], ['click', '1'], ['key', 'ctrl+a'], ['type', text], ['key', 'Tab']);
+    for (let attempt = 1; ; attempt++) {
+      const box = await user.centre(`.pdf-page [aria-label=${JSON.stringify(label)}]`);
+      await user.mouse(['mousemove', box.x, box.y], ['click', '1']);
+      const focused = await user.waitFor(`return document.activeElement === ${field(label)}`, 3000).then(() => true, () => false);
+      if (focused) break;
+      assert.ok(attempt < 3, `the click did not reach the field ${label}`);
+    }
+    await user.mouse(['key', 'ctrl+a'], ['type', text], ['key', 'Tab']);
   };
   const clickOn = async (css) => {
     const box = await user.centre(css);
@@ -153,6 +160,7 @@ describe('filling forms in the real window', () => {
   it('fills a LaTeX form: a number field, a check box, a radio group and a combo box', async () => {
     await open(permit);
     await typeIn('Amount', '1234.50');
+    await user.waitFor(`return ${field('Amount')}.value === '1234.50'`);
     await clickOn(`.pdf-page [aria-label="Insured"]`);
     const night = `[...document.querySelectorAll('.pdf-page [role=radio][aria-label="Crew"]')][1]`;
     const nightBox = await user.state(`const b = ${night}.getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 }`);

@@ -2,10 +2,11 @@
 // The editing layers load with the first document (or while the start page
 // shows), not with the first screen.
 
-import { lazy, type ComponentType } from 'react';
+import type { ComponentType } from 'react';
 import { SearchHighlights } from '../find/SearchHighlights';
 import { SheetLinkLayer } from '../sheets/SheetLinkLayer';
 import { getLayerConfig } from '../sidebar/layers';
+import { preloadable } from '../ui/preloadable';
 import {
   registerLayerVisibility,
   registerPageLayer,
@@ -15,26 +16,27 @@ import {
 type LayerModule = () => Promise<ComponentType<PageLayerProps>>;
 
 const EDITING_LAYERS = {
-  formFill: () => import('../fill/FormFillLayer').then((m) => m.FormFillLayer),
-  markupOverlay: () => import('../canvas/PageMarkupOverlay').then((m) => m.PageMarkupOverlay),
-  formBuilder: () => import('../canvas/forms/FormBuilderOverlay').then((m) => m.FormBuilderLayer),
-} satisfies Record<string, LayerModule>;
+  formFill: preloadable(() => import('../fill/FormFillLayer').then((m) => m.FormFillLayer)),
+  markupOverlay: preloadable(() =>
+    import('../canvas/PageMarkupOverlay').then((m) => m.PageMarkupOverlay),
+  ),
+  formBuilder: preloadable(() =>
+    import('../canvas/forms/FormBuilderOverlay').then((m) => m.FormBuilderLayer),
+  ),
+} satisfies Record<string, { Component: ComponentType<PageLayerProps>; preload: LayerModule }>;
 
 export function registerPageLayers(): void {
   registerPageLayer('searchHighlights', SearchHighlights);
   registerPageLayer('sheetLinks', SheetLinkLayer);
-  for (const [id, load] of Object.entries(EDITING_LAYERS)) {
-    registerPageLayer(
-      id as keyof typeof EDITING_LAYERS,
-      lazy(async () => ({ default: await load() })),
-    );
+  for (const [id, layer] of Object.entries(EDITING_LAYERS)) {
+    registerPageLayer(id as keyof typeof EDITING_LAYERS, layer.Component);
   }
   registerLayerVisibility(getLayerConfig);
 }
 
 /** Loads the editing layers' code ahead of the first document. */
 export function warmUpPageLayers(): void {
-  for (const load of Object.values(EDITING_LAYERS)) {
-    load().catch((error: unknown) => console.warn('A page layer did not load', error));
+  for (const layer of Object.values(EDITING_LAYERS)) {
+    layer.preload().catch((error: unknown) => console.warn('A page layer did not load', error));
   }
 }

@@ -22,25 +22,26 @@ import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
+import { preloadable } from '../ui/preloadable';
 
-// The document's view and sidebar, with the renderer behind them, load with
-// the first document or while the start page shows, whichever comes first.
-const loadDocumentPane = () => import('./DocumentPane');
-const loadDocumentSidebar = () => import('../sidebar/DocumentSidebar');
-const DocumentPane = lazy(() => loadDocumentPane().then((m) => ({ default: m.DocumentPane })));
-const DocumentSidebar = lazy(() =>
-  loadDocumentSidebar().then((m) => ({ default: m.DocumentSidebar })),
+// The document's view, sidebar and markup panel, with the renderer behind
+// them, load with the first document or while the start page shows, whichever
+// comes first.
+const documentPane = preloadable(() => import('./DocumentPane').then((m) => m.DocumentPane));
+const documentSidebar = preloadable(() =>
+  import('../sidebar/DocumentSidebar').then((m) => m.DocumentSidebar),
 );
+const markupPanel = preloadable(() => import('../panels/MarkupPanel').then((m) => m.MarkupPanel));
+const DocumentPane = documentPane.Component;
+const DocumentSidebar = documentSidebar.Component;
+const MarkupPanel = markupPanel.Component;
 
 export function warmUpDocumentView(): void {
-  Promise.all([loadDocumentPane(), loadDocumentSidebar()]).catch((error: unknown) =>
-    console.warn('The document view did not load', error),
+  Promise.all([documentPane.preload(), documentSidebar.preload(), markupPanel.preload()]).catch(
+    (error: unknown) => console.warn('The document view did not load', error),
   );
 }
-// The markup panel, and the assistant with its markdown renderer, load the first time their panels open.
-const MarkupPanel = lazy(() =>
-  import('../panels/MarkupPanel').then((m) => ({ default: m.MarkupPanel })),
-);
+// The assistant, with its markdown renderer, loads the first time its panel opens.
 const AiChatPanel = lazy(() =>
   import('../ai/AiChatPanel').then((m) => ({ default: m.AiChatPanel })),
 );
