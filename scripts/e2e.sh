@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Runs the end-to-end files named (every one when none is) against the test build, a few at a time: most of a
+# Runs the end-to-end files named (every one when none is) against the test build, two at a time: much of a
 # file's time is spent waiting on the window. Each file gets a display and a session bus of its own, so a window,
 # a grab or a held key that one file leaves behind cannot reach another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
-at_once=$((jobs / 2 > 4 ? 4 : jobs / 2 < 2 ? 2 : jobs / 2))
+at_once=2
 E2E_LOGS=$(mktemp -d)
 export E2E_LOGS
 trap 'rm -rf "$E2E_LOGS"' EXIT

@@ -33,7 +33,8 @@ describe('opening documents', () => {
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 1
                         && document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0`, 20000);
     await user.mouse(['key', 'ctrl+n']);
-    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`, 20000);
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
+                        && !!document.querySelector('[data-pane-tab] .pdf-page')`, 20000);
     assert.deepEqual(await user.state(tabNames), ['Untitled.pdf', 'Untitled.pdf']);
     // A blank page is US Letter: 612 × 792 points.
     const ratio = await user.state(`const b = document.querySelector('.pdf-page').getBoundingClientRect(); return b.width / b.height;`);

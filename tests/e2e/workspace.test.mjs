@@ -36,6 +36,7 @@ describe('the workspace with blank documents', () => {
     const [first, second] = (await tabs()).map((t) => t.id);
     const firstTab = await user.centre(`[data-tab-id="${first}"]`);
     await user.mouse(['mousemove', firstTab.x - 20, firstTab.y], ['click', '1']);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.dataset.tabId === '${first}'`);
     assert.deepEqual((await tabs()).map((t) => t.active), [true, false]);
     // X sends Shift+Tab as ISO_Left_Tab, which the web view cannot name: the tab keys go by the key's place.
     const view = await user.centre('[data-document-view]');
