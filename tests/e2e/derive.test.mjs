@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, pause, userOf, xdotool } from './lib/ui.mjs';
+import { answer, pause, userOf, visibleWindows, xdotool } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
 const COUNTER = `document.querySelector('[data-find-counter]')?.textContent`;
@@ -37,8 +37,7 @@ describe('find, batch stamps, split and merge', () => {
   async function choosePath(title, path) {
     await answer(title, 'ctrl+l', { type: path });
     for (let i = 0; i < 3; i++) {
-      const { stdout } = await xdotool(['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => ({ stdout: '' }));
-      if (stdout.trim() === '') return;
+      if ((await visibleWindows(title)).length === 0) return;
       await xdotool(['key', 'Return']);
       await pause(400);
     }

@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, choose, pause, userOf, windowId, xdotool } from './lib/ui.mjs';
+import { answer, choose, pause, userOf, visibleWindows, windowId, xdotool } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 const TOAST = `(document.querySelector('[role=status]')?.textContent ?? '')`;
@@ -22,11 +22,6 @@ async function mixedPdf() {
     doc.addPage(page);
   }
   return doc.save();
-}
-
-async function visibleWindows(title) {
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => ({ stdout: '' }));
-  return stdout.trim().split('\n').filter(Boolean);
 }
 
 async function pageSizes(path) {

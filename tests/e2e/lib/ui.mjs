@@ -138,14 +138,24 @@ export async function protectActiveTab(user, password, path) {
 }
 
 // Waits until no window with this title is shown any more.
+// The visible windows with this title, none when there is none. A search cut short by an X error (a window
+// closing while the search reads it) is made again rather than taken for no window.
+export async function visibleWindows(title) {
+  for (;;) {
+    try {
+      const { stdout } = await xdotool(['search', '--onlyvisible', '--name', `^${title}$`]);
+      return stdout.trim().split('\n').filter(Boolean);
+    } catch (error) {
+      if (!/X Error/.test(error.stderr ?? '')) return []; // xdotool fails when it finds none
+      await pause(50);
+    }
+  }
+}
+
 export async function windowGone(title, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
-    try {
-      await xdotool(['search', '--onlyvisible', '--name', `^${title}$`]);
-    } catch {
-      return; // xdotool fails when it finds none
-    }
+    if ((await visibleWindows(title)).length === 0) return;
     await pause(100);
   }
   throw new Error(`${title} is still shown`);
