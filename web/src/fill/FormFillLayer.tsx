@@ -101,6 +101,7 @@ export const FormFillLayer = memo(function FormFillLayer({
   pageNumber,
   scale,
   version,
+  rendered,
 }: PageLayerProps) {
   const annots = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
   const formsMode = useAppStore((state) => state.markupOpen && state.panelMode === 'forms');
@@ -109,7 +110,11 @@ export const FormFillLayer = memo(function FormFillLayer({
   const [invalid, setInvalid] = useState<Readonly<Record<string, boolean>>>({});
   const [signing, setSigning] = useState<{ rect: Box; initials: boolean } | null>(null);
 
+  // Read once the page is drawn: pages a fast scroll passes ask the worker for nothing.
+  const drawn = rendered !== null;
+
   useEffect(() => {
+    if (!drawn) return;
     let current = true;
     getPageFormFields(tabId, pageNumber).then(
       (list) => {
@@ -123,7 +128,7 @@ export const FormFillLayer = memo(function FormFillLayer({
     return () => {
       current = false;
     };
-  }, [tabId, pageNumber, version]);
+  }, [tabId, pageNumber, version, drawn]);
 
   const built = useMemo(() => builtFieldsOf(annots, pageNumber), [annots, pageNumber]);
   const entries = useMemo(() => fillEntries(widgets, built), [widgets, built]);

@@ -17,6 +17,7 @@ import {
   type MouseEvent,
 } from 'react';
 import type { Annot } from '../markup';
+import { useShallow } from 'zustand/react/shallow';
 import { useAnnotStore } from '../stores/annotStore';
 import { reorderPages } from '../document/pages/pageOps';
 import { useAppStore } from '../stores/appStore';
@@ -36,6 +37,8 @@ const LETTER_ASPECT = 792 / 612;
 // Pages without markups share one list, so their thumbnails do not redraw when markups change.
 const NO_ANNOTS: Annot[] = [];
 const NO_TAB_ANNOTS: Annot[] = [];
+// One object for every render: a new one makes new drag sensors, and with them every thumbnail renders again.
+const DRAG_SENSOR_OPTIONS = { activationConstraint: { distance: DRAG_START_PX } };
 
 /**
  * Where the drag announcements for screen readers live: after the page's own
@@ -52,7 +55,23 @@ function useAnnouncementHost(): Element {
 
 /** The Pages tab: a sortable column of page thumbnails of one tab. */
 export function ThumbnailList({ tabId }: { tabId: string }) {
-  const doc = useDocStore((state) => state.docs[tabId]);
+  // What the column shows, not the whole record: that changes with every scroll of the document view.
+  const doc = useDocStore(
+    useShallow((state) => {
+      const doc = state.docs[tabId];
+      return (
+        doc && {
+          pageCount: doc.pageCount,
+          pageSizes: doc.pageSizes,
+          pageLabels: doc.pageLabels,
+          currentPage: doc.currentPage,
+          selectedPages: doc.selectedPages,
+          version: doc.version,
+          pageKeys: doc.pageKeys,
+        }
+      );
+    }),
+  );
   const sidebarWidth = useAppStore((state) => state.sidebarWidth);
   const tabAnnots = useAnnotStore((state) => state.annots[tabId] ?? NO_TAB_ANNOTS);
   const annotsByPage = useMemo(() => {
@@ -70,9 +89,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
   const [view, setView] = useState({ scrollTop: 0, height: 0 });
   const [dragging, setDragging] = useState(false);
   const announcements = useAnnouncementHost();
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: DRAG_START_PX } }),
-  );
+  const sensors = useSensors(useSensor(PointerSensor, DRAG_SENSOR_OPTIONS));
 
   const width = Math.max(80, sidebarWidth - 48);
   const pageSizes = doc?.pageSizes;

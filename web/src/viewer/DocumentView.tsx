@@ -30,8 +30,11 @@ export function DocumentView({ tabId }: { tabId: string }) {
 
   if (version === undefined) return null;
 
+  // No page before the view has its size: pages mounted at the stand-in scale
+  // would each be laid out, read and then dropped for the real one.
+  const last = size.w > 0 ? Math.min(range[1], layout.tops.length - 1) : -1;
   const pages = [];
-  for (let i = range[0]; i <= Math.min(range[1], layout.tops.length - 1); i++) {
+  for (let i = range[0]; i <= last; i++) {
     pages.push(
       <PageView
         key={i}

@@ -21,6 +21,8 @@ import './textLayer.css';
 
 registerPageLayer('links', LinkLayer);
 
+type PageViewport = ReturnType<PDFPageProxy['getViewport']>;
+
 export interface PageViewProps {
   tabId: string;
   pageNumber: number;
@@ -70,15 +72,34 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       if (latest !== undefined && latest !== version && !current?.ended) setOvertaken((n) => n + 1);
     });
 
-    const draw = async (run: Draw) => {
-      let page = pageCache.current?.version === version ? pageCache.current.page : null;
-      if (!page) {
-        page = await pdf.getPage(pageNumber);
-        pageCache.current = { version, page };
+    // The text comes once the picture is drawn, outside the queue's slot: the
+    // worker reads the picture's drawing first, and the next page's drawing
+    // does not wait for this page's text.
+    const addText = async (run: Draw, page: PDFPageProxy, viewport: PageViewport) => {
+      const { TextLayer } = pdfjs();
+      const textLayer = new TextLayer({
+        textContentSource: page.streamTextContent(),
+        container: textDiv,
+        viewport,
+      });
+      run.cancel = () => textLayer.cancel();
+      await textLayer.render();
+      if (!run.stopped) {
+        run.ended = true;
+        setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
       }
-      if (run.stopped) return;
-      // The Layers panel's switches; the document's defaults when it has no layers.
-      const layerConfig = await layerVisibility(tabId, version);
+    };
+
+    /** Draws the picture; answers once it is drawn, the text following on its own. */
+    const draw = async (run: Draw) => {
+      const cached = pageCache.current?.version === version ? pageCache.current.page : null;
+      // The Layers panel's switches (the document's defaults when it has no
+      // layers) are read while the page is.
+      const [page, layerConfig] = await Promise.all([
+        cached ?? pdf.getPage(pageNumber),
+        layerVisibility(tabId, version),
+      ]);
+      pageCache.current = { version, page };
       // The view may have moved on while the page was read: a page it left never starts.
       pageRenders.reassess();
       if (run.stopped) return;
@@ -86,7 +107,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
       canvas.width = Math.floor(viewport.width * ratio);
       canvas.height = Math.floor(viewport.height * ratio);
-      const { AnnotationMode, TextLayer } = pdfjs();
+      const { AnnotationMode } = pdfjs();
       const renderTask = page.render({
         canvas,
         viewport,
@@ -107,21 +128,11 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         }
       };
       textDiv.replaceChildren();
-      const textLayer = new TextLayer({
-        textContentSource: page.streamTextContent(),
-        container: textDiv,
-        viewport,
-      });
       run.cancel = () => {
         if (drawing) renderTask.cancel();
-        textLayer.cancel();
       };
-      // The slot is held until the drawing itself has ended, however the text ends.
-      const ends = await Promise.allSettled([renderTask.promise, textLayer.render()]);
-      if (!run.stopped && ends.every((end) => end.status === 'fulfilled')) {
-        run.ended = true;
-        setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
-      }
+      await renderTask.promise;
+      if (!run.stopped) void addText(run, page, viewport).catch(() => undefined);
     };
     // A failed or stopped draw leaves the page as far as it got.
     const withdraw = pageRenders.enqueue({
