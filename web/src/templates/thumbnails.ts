@@ -16,8 +16,13 @@ const cache = new Map<string, string>();
 // opened while the start page is still drawing them waits behind one picture, not all of them.
 let drawing: Promise<unknown> = Promise.resolve();
 
-function renderInTurn(bytes: Uint8Array, width: number): Promise<string> {
-  const turn = drawing.then(() => renderFirstPage(bytes, width));
+// A picture whose card has gone by its turn (the start page gives way to an
+// opened document) is not drawn: the document's pages would wait behind it.
+function renderInTurn(bytes: Uint8Array, width: number, wanted: AbortSignal): Promise<string> {
+  const turn = drawing.then(() => {
+    wanted.throwIfAborted();
+    return renderFirstPage(bytes, width);
+  });
   drawing = turn.catch(() => undefined);
   return turn;
 }
@@ -43,10 +48,14 @@ async function renderFirstPage(bytes: Uint8Array, width: number): Promise<string
   }
 }
 
-/** Page 1 of the template at the width, or why there is none: its file is gone, or it would not render. */
+/**
+ * Page 1 of the template at the width, or why there is none: its file is gone,
+ * or it would not render. Not drawn once `wanted` is aborted before its turn.
+ */
 export async function templateThumbnail(
   path: string,
-  width = CARD_THUMBNAIL_WIDTH,
+  width: number,
+  wanted: AbortSignal,
 ): Promise<Thumbnail> {
   const key = `${width}:${path}`;
   const cached = cache.get(key);
@@ -58,10 +67,12 @@ export async function templateThumbnail(
     return { state: 'missing' };
   }
   try {
-    const url = await renderInTurn(bytes, width);
+    const url = await renderInTurn(bytes, width, wanted);
     cache.set(key, url);
     return { state: 'image', url };
   } catch (error) {
+    // Nobody is waiting for a picture that is no longer wanted.
+    if (wanted.aborted) return { state: 'failed' };
     console.error('Could not draw the template thumbnail', error);
     return { state: 'failed' };
   }

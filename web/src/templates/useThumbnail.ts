@@ -6,13 +6,11 @@ export function useThumbnail(path: string, width: number): Thumbnail | null {
   const key = `${width}:${path}`;
   const [drawn, setDrawn] = useState<{ key: string; thumbnail: Thumbnail } | null>(null);
   useEffect(() => {
-    let live = true;
-    void templateThumbnail(path, width).then((thumbnail) => {
-      if (live) setDrawn({ key: `${width}:${path}`, thumbnail });
+    const wanted = new AbortController();
+    void templateThumbnail(path, width, wanted.signal).then((thumbnail) => {
+      if (!wanted.signal.aborted) setDrawn({ key: `${width}:${path}`, thumbnail });
     });
-    return () => {
-      live = false;
-    };
+    return () => wanted.abort();
   }, [path, width]);
   return drawn?.key === key ? drawn.thumbnail : null;
 }
