@@ -5,6 +5,7 @@
 #include "lib/capability.hpp"
 #include "platform/host.hpp"
 #include "platform/page_origin.hpp"
+#include "platform/plugin_args.hpp"
 
 namespace korvenast::platform {
 namespace {
@@ -22,17 +23,6 @@ int scale_of(AppWindow& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.win
 Json position(int x, int y, int scale) { return {{"x", x * scale}, {"y", y * scale}}; }
 Json size(int width, int height, int scale) { return {{"width", width * scale}, {"height", height * scale}}; }
 
-std::optional<std::string> string_arg(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-int int_arg(const Json& args, const char* key, int fallback) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_number() ? static_cast<int>(it->get<double>()) : fallback;
-}
-
 bool handle_app(Host& host, PluginCall& call) {
   if (call.command == "version") {
     call.reply->send(reply_value(host.context().version));
@@ -45,7 +35,7 @@ bool handle_app(Host& host, PluginCall& call) {
 }
 
 bool handle_event(Host& host, PluginCall& call) {
-  const auto event = string_arg(call.args, "event");
+  const auto event = optional_string_arg(call.args, "event");
   if (call.command == "listen" || call.command == "unlisten") {
     if (!event) {
       call.reply->send(reply_error("event name missing"));
@@ -63,7 +53,7 @@ bool handle_event(Host& host, PluginCall& call) {
     if (call.command == "emit") {
       host.emit(*event, payload);
     } else {
-      const auto target = string_arg(call.args, "target");
+      const auto target = optional_string_arg(call.args, "target");
       if (!target || !host.window(*target)) {
         call.reply->send(reply_error("no window with the label " + target.value_or("")));
         return true;
@@ -136,7 +126,7 @@ bool handle_window(Host& host, PluginCall& call) {
   } else if (c == "set_focus") {
     gtk_window_present_with_time(window, GDK_CURRENT_TIME);
   } else if (c == "set_title") {
-    gtk_window_set_title(window, string_arg(call.args, "title").value_or("").c_str());
+    gtk_window_set_title(window, string_arg(call.args, "title").c_str());
   } else if (c == "close") {
     call.reply->send(reply_value(nullptr));
     host.request_close(*w);
@@ -154,18 +144,18 @@ bool handle_window(Host& host, PluginCall& call) {
 
 bool handle_webview(Host& host, PluginCall& call) {
   if (call.command != "create_webview_window") return false;
-  const auto label = string_arg(call.args, "label");
+  const auto label = optional_string_arg(call.args, "label");
   if (!label || !capability_covers_window(*label) || *label == "main") {
     call.reply->send(reply_error("window labels are \"doc-\" followed by an id"));
     return true;
   }
-  std::string url = string_arg(call.args, "url").value_or("");
+  std::string url = string_arg(call.args, "url");
   if (url.empty()) url = "index.html";
   if (url.find("://") == std::string::npos)
     url = std::string(kPageOrigin) + "/" + (url[0] == '/' ? url.substr(1) : url);
   WindowSpec spec{.label = *label,
                   .url = url,
-                  .title = string_arg(call.args, "title").value_or(host.context().product_name),
+                  .title = optional_string_arg(call.args, "title").value_or(host.context().product_name),
                   .width = int_arg(call.args, "width", 1200),
                   .height = int_arg(call.args, "height", 850),
                   .min_width = int_arg(call.args, "minWidth", 900),

@@ -7,19 +7,13 @@
 #include "commands/command_table.hpp"
 #include "lib/background.hpp"
 #include "pdf_fixtures.hpp"
+#include "standin/captured_reply.hpp"
 #include "standin/recording_app.hpp"
 
 namespace korvenast {
 namespace {
 
-class Captured final : public ReplySink {
- public:
-  explicit Captured(std::promise<CommandReply>& out) : out_(out) {}
-  void deliver(CommandReply reply) override { out_.set_value(std::move(reply)); }
-
- private:
-  std::promise<CommandReply>& out_;
-};
+using testing::CapturedReply;
 
 class JobCommands : public ::testing::Test {
  protected:
@@ -34,7 +28,7 @@ class JobCommands : public ::testing::Test {
     request.name = name;
     request.body = std::move(arguments);
     request.app = &app;
-    request.reply = std::make_shared<ReplyHandle>(std::make_unique<Captured>(promise));
+    request.reply = std::make_shared<ReplyHandle>(std::make_unique<CapturedReply>(promise));
     auto future = promise.get_future();
     if (!dispatch_command(program_commands(), background, std::move(request))) return "unhandled";
     const CommandReply reply = future.get();

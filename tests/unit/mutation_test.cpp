@@ -28,9 +28,10 @@ constexpr int kInputsPerFamily = 300;
 // Far beyond any sound reply on a loaded machine; only a request that never ends reaches it.
 constexpr auto kHangLimit = 60s;
 
-class Captured final : public ReplySink {
+// Owns its promise with the waiter: a request that hangs past the wait may still reply after it.
+class SharedCapture final : public ReplySink {
  public:
-  explicit Captured(std::shared_ptr<std::promise<CommandReply>> out) : out_(std::move(out)) {}
+  explicit SharedCapture(std::shared_ptr<std::promise<CommandReply>> out) : out_(std::move(out)) {}
   void deliver(CommandReply reply) override { out_->set_value(std::move(reply)); }
 
  private:
@@ -97,7 +98,7 @@ class MutationRun : public ::testing::Test {
     request.name = name;
     request.body = std::move(body);
     request.app = &app;
-    request.reply = std::make_shared<ReplyHandle>(std::make_unique<Captured>(promise));
+    request.reply = std::make_shared<ReplyHandle>(std::make_unique<SharedCapture>(promise));
     if (!dispatch_command(program_commands(), background, std::move(request))) return true;  // "not found"
     return future.wait_for(kHangLimit) == std::future_status::ready;
   }

@@ -8,18 +8,12 @@
 #include <thread>
 
 #include "lib/background.hpp"
+#include "standin/captured_reply.hpp"
 
 namespace korvenast {
 namespace {
 
-class CapturedReply final : public ReplySink {
- public:
-  explicit CapturedReply(std::promise<CommandReply>& out) : out_(out) {}
-  void deliver(CommandReply reply) override { out_.set_value(std::move(reply)); }
-
- private:
-  std::promise<CommandReply>& out_;
-};
+using testing::CapturedReply;
 
 std::string text_of(const CommandReply& reply) {
   if (auto* v = std::get_if<ReplyValue>(&reply)) return v->value.dump();

@@ -4,19 +4,10 @@
 
 #include "platform/gobject_ptr.hpp"
 #include "platform/host.hpp"
+#include "platform/plugin_args.hpp"
 
 namespace korvenast::platform {
 namespace {
-
-std::string string_arg(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool bool_arg(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_boolean() && it->get<bool>();
-}
 
 // "pdf" becomes "*.[pP][dD][fF]": the file system's names are case-sensitive, the user's intent is not.
 std::string case_insensitive_pattern(const std::string& extension) {

@@ -5,14 +5,10 @@
 
 #include "platform/host.hpp"
 #include "platform/page_services.hpp"
+#include "platform/plugin_args.hpp"
 
 namespace korvenast::platform {
 namespace {
-
-std::string string_arg(const Json& args, const char* key) {
-  const auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // A square page prints on a landscape sheet too.
 bool prints_landscape(PageSize size) { return size.width >= size.height; }
