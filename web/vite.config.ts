@@ -1,4 +1,5 @@
 import { readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
@@ -93,7 +94,9 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts'],
-    setupFiles: ['src/testing/inlineWriter.ts'],
+    setupFiles: ['src/testing/setup.ts'],
+    // One file per core: by default a core is left to the main process, which on a two-core machine mostly waits.
+    maxWorkers: availableParallelism(),
     restoreMocks: true,
     unstubGlobals: true,
     // Round trips through real PDF tools take seconds on a small, busy machine; this only guards against hangs.

@@ -1,8 +1,7 @@
-// Node has no web workers: the tests run the PDF writer's server in-process
-// behind a stand-in with the same messages. Messages are structured-cloned
-// with their transfers, so a buffer handed over is detached as in a browser.
+// The PDF writer's server in-process, behind a stand-in with the worker's
+// messages. Messages are structured-cloned with their transfers, so a buffer
+// handed over is detached as in a browser.
 
-import { vi } from 'vitest';
 import { writerServer } from '../document/writer/serve';
 import type { WriterReply, WriterRequest } from '../document/writer/protocol';
 
@@ -22,7 +21,3 @@ export class InlineWriterWorker {
     this.onmessage = null;
   }
 }
-
-vi.mock('../document/writer/spawn', () => ({
-  spawnWriter: () => new InlineWriterWorker() as unknown as Worker,
-}));
