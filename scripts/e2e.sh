@@ -31,7 +31,8 @@ export -f run_unit
 
 files=("$@")
 ((${#files[@]} > 0)) || files=(tests/e2e/*.test.mjs)
-# The update files share the loopback feed's fixed port: one unit runs them one after the other.
+# The update files share the loopback feed's fixed port: one unit runs them one after the other. That unit starts
+# first: last, it would run on alone at the end.
 units=()
 updates=""
 for file in "${files[@]}"; do
@@ -40,7 +41,7 @@ for file in "${files[@]}"; do
     *) units+=("$file") ;;
   esac
 done
-[[ -z $updates ]] || units+=("$updates")
+[[ -z $updates ]] || units=("$updates" "${units[@]}")
 for number in "${!units[@]}"; do echo "$number ${units[$number]}"; done |
   xargs -P "$at_once" -L 1 bash -c 'run_unit "$@"' _ || true
 if [[ -s $E2E_LOGS/failed ]]; then
