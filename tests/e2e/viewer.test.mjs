@@ -177,4 +177,13 @@ describe('the document view on large and mixed sets', () => {
     const after = await user.state(`return ${drawn}.map((p) => p.dataset.pageNumber)`);
     assert.deepEqual(before.filter((n) => !after.includes(n)), [], 'a sheet drawn before the edit was left blank');
   });
+
+  it('loads the fonts of the drawn pages outside the window\'s own document, the edited set\'s too', async () => {
+    // pdf.js names the fonts it loads g_d<document>_<font>; one loaded into the window's document restyles it all.
+    const fonts = await user.state(`const pdfFonts = (set) => [...set].map((f) => f.family).filter((f) => /^g_d\\d+_/.test(f));
+      return { window: pdfFonts(document.fonts),
+               frames: [...document.querySelectorAll('iframe')].flatMap((f) => pdfFonts(f.contentDocument.fonts)) };`);
+    assert.deepEqual(fonts.window, []);
+    assert.ok(fonts.frames.length > 0, 'no page font was loaded at all');
+  });
 });

@@ -3,6 +3,7 @@
 // texts with their page numbers. Rebuilt from the current state at each send.
 
 import { toBase64 } from '../encoding/base64';
+import { drawingCanvas } from '../document/drawingDocument';
 import type { PDFDocumentProxy } from '../document/pdf';
 import { currentBytes, getPageText, getPdf } from '../document/registry';
 import { useAiStore } from '../stores/aiStore';
@@ -68,9 +69,7 @@ export const renderPageSnapshot: PageSnapshotter = async (pdf, pageNumber) => {
   const page = await pdf.getPage(pageNumber);
   const base = page.getViewport({ scale: 1 });
   const viewport = page.getViewport({ scale: snapshotScale(base.width, base.height) });
-  const canvas = document.createElement('canvas');
-  canvas.width = Math.ceil(viewport.width);
-  canvas.height = Math.ceil(viewport.height);
+  const canvas = drawingCanvas(Math.ceil(viewport.width), Math.ceil(viewport.height));
   try {
     await page.render({ canvas, viewport, background: '#ffffff' }).promise;
     const blob = await new Promise<Blob | null>((resolve) =>

@@ -6,6 +6,7 @@
 // as this platform's web view.
 import type * as Pdfjs from 'pdfjs-dist/legacy/build/pdf.mjs';
 import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
+import { drawingDocument } from './drawingDocument';
 import { installStreamIteration } from './streamIteration';
 
 export type PDFDocumentProxy = Pdfjs.PDFDocumentProxy;
@@ -64,6 +65,7 @@ export async function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
   return getDocument({
     data,
     isEvalSupported: false,
+    ownerDocument: drawingDocument(),
     verbosity: VerbosityLevel.ERRORS,
     ...(worker ? { worker, wasmUrl: WASM_URL } : {}),
   }).promise;

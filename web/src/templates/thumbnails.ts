@@ -1,6 +1,7 @@
 // First-page pictures of templates, kept for the page's life by path and width; a failure is not kept, so a
 // later card tries again.
 
+import { drawingCanvas } from '../document/drawingDocument';
 import { loadPdf } from '../document/pdf';
 import { readFileBytes } from '../native';
 
@@ -33,9 +34,7 @@ async function renderFirstPage(bytes: Uint8Array, width: number): Promise<string
     const page = await pdf.getPage(1);
     const base = page.getViewport({ scale: 1 });
     const viewport = page.getViewport({ scale: width / base.width });
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.round(viewport.width);
-    canvas.height = Math.round(viewport.height);
+    const canvas = drawingCanvas(Math.round(viewport.width), Math.round(viewport.height));
     try {
       await page.render({ canvas, viewport, background: '#ffffff' }).promise;
       return canvas.toDataURL('image/png');

@@ -1,3 +1,4 @@
+import { drawingCanvas } from '../document/drawingDocument';
 import type { PDFDocumentProxy, PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
 import { pageRenders, thumbnailPriority } from '../viewer/renderQueue';
@@ -33,9 +34,7 @@ export function drawThumbnail(tabId: string, pageNumber: number, width: number):
     if (cancelled) return null;
     const viewport = page.getViewport({ scale: width / page.getViewport({ scale: 1 }).width });
     const ratio = thumbnailRatio(window.devicePixelRatio);
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.floor(viewport.width * ratio);
-    canvas.height = Math.floor(viewport.height * ratio);
+    const canvas = drawingCanvas(Math.floor(viewport.width * ratio), Math.floor(viewport.height * ratio));
     task = page.render({ canvas, viewport, transform: [ratio, 0, 0, ratio, 0, 0] });
     await task.promise;
     return cancelled ? null : canvas;

@@ -1,4 +1,5 @@
 import { memo, Suspense, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { drawingCanvas } from '../document/drawingDocument';
 import { pdfjs, type PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
@@ -36,6 +37,9 @@ export interface PageViewProps {
   /** What the page's picture depends on: an edit that leaves it does not redraw the page. */
   pictureKey: string;
 }
+
+// A long draw shows what it has drawn so far at this pace.
+const PROGRESS_INTERVAL_MS = 250;
 
 /** One page: its canvas, its selectable text and its links; drawn while mounted, cancelled when dropped. */
 export const PageView = memo(function PageView(props: PageViewProps) {
@@ -105,11 +109,25 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       if (run.stopped) return;
       const viewport = page.getViewport({ scale });
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
-      canvas.width = Math.floor(viewport.width * ratio);
-      canvas.height = Math.floor(viewport.height * ratio);
+      const width = Math.floor(viewport.width * ratio);
+      const height = Math.floor(viewport.height * ratio);
+      // Drawn where pdf.js keeps its fonts (see drawingDocument) and copied
+      // here as it grows; the page keeps its old picture until then.
+      const target = drawingCanvas(width, height);
+      let shownAt = performance.now();
+      let sized = false;
+      const show = () => {
+        if (!sized) {
+          canvas.width = width;
+          canvas.height = height;
+          sized = true;
+        }
+        canvas.getContext('2d')?.drawImage(target, 0, 0);
+        shownAt = performance.now();
+      };
       const { AnnotationMode } = pdfjs();
       const renderTask = page.render({
-        canvas,
+        canvas: target,
         viewport,
         ...(ratio !== 1 ? { transform: [ratio, 0, 0, ratio, 0, 0] } : {}),
         annotationMode: AnnotationMode.ENABLE_FORMS,
@@ -123,6 +141,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         if (!drawing) pageRenders.reassess();
         if (run.stopped) renderTask.cancel();
         else {
+          if (drawing && performance.now() - shownAt > PROGRESS_INTERVAL_MS) show();
           drawing = true;
           proceed();
         }
@@ -131,7 +150,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       run.cancel = () => {
         if (drawing) renderTask.cancel();
       };
-      await renderTask.promise;
+      try {
+        await renderTask.promise;
+      } finally {
+        if (drawing) show();
+        target.width = 0;
+      }
       if (!run.stopped) void addText(run, page, viewport).catch(() => undefined);
     };
     // A failed or stopped draw leaves the page as far as it got.
