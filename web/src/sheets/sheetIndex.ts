@@ -4,6 +4,7 @@
 
 import { getPdf } from '../document/registry';
 import { versionCache } from '../document/versionCache';
+import { afterWantedRenders } from '../viewer/renderQueue';
 
 export const SHEET_INDEX_MAX_PAGES = 150;
 
@@ -152,4 +153,10 @@ export async function scanSheets(tabId: string, pageCount: number): Promise<Shee
   }
 }
 
-export const getSheetIndex = versionCache<SheetIndex, [pageCount: number]>(scanSheets);
+// Every page's text is read after the view's first pages are drawn, which would otherwise wait behind it.
+export const getSheetIndex = versionCache<SheetIndex, [pageCount: number]>(
+  async (tabId, pageCount) => {
+    await afterWantedRenders();
+    return scanSheets(tabId, pageCount);
+  },
+);
