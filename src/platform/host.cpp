@@ -47,7 +47,8 @@ void Host::start() {
       web_context_, "ipc",
       [](WebKitURISchemeRequest* request, gpointer self) { static_cast<Host*>(self)->serve_command(request); }, this,
       nullptr);
-  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A small memory cache, so a module the page preloads is not fetched a second time when it is imported.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
   if (automation_) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);

@@ -4,6 +4,7 @@ import './app/styles.css';
 // must exist from the page's start.
 import './native';
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { App } from './app/App';
 import { ErrorBoundary } from './app/ErrorBoundary';
@@ -11,10 +12,15 @@ import { ErrorBoundary } from './app/ErrorBoundary';
 const rootElement = document.getElementById('root');
 if (!rootElement) throw new Error('The page has no element with the id "root"');
 
-createRoot(rootElement).render(
-  <StrictMode>
-    <ErrorBoundary>
-      <App />
-    </ErrorBoundary>
-  </StrictMode>,
+// The first render is the blank surface; done at once, its effects subscribe the window's listeners
+// before the page first yields, instead of a task or two later.
+const root = createRoot(rootElement);
+flushSync(() =>
+  root.render(
+    <StrictMode>
+      <ErrorBoundary>
+        <App />
+      </ErrorBoundary>
+    </StrictMode>,
+  ),
 );

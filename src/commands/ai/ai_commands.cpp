@@ -13,13 +13,14 @@ namespace korvenast {
 void register_ai_commands(CommandTable& table) {
   table.plain("ai_set_key", [](const CommandCall& call) { return to_reply(ai_set_key(call.arg<std::string>("key"))); });
   table.plain("ai_delete_key", [](const CommandCall&) { return to_reply(ai_delete_key()); });
-  table.plain("ai_key_status", [](const CommandCall&) { return reply_value(ai_key_status()); });
   table.plain("gateway_logout", [](const CommandCall&) { return to_reply(gateway_logout()); });
   table.plain("gateway_status", [](const CommandCall&) { return reply_value(gateway_status()); });
   table.plain("ai_cancel", [](const CommandCall& call) {
     ai_cancel(call.app().state().get<AiState>(), call.arg<std::string>("requestId"));
     return reply_value(nullptr);
   });
+  // The keyring answers over D-Bus, and the window asks at start-up: the UI thread must not wait for it.
+  table.task("ai_key_status", [](const CommandCall&) { return reply_value(ai_key_status()); });
   table.task("ai_message", [](const CommandCall& call) {
     auto request_id = call.arg<std::string>("requestId");
     auto payload = call.arg<Json>("payload");

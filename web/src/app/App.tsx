@@ -18,6 +18,7 @@ import { registerOpenFeatures } from './openSteps';
 import { registerPageLayers, warmUpPageLayers } from './pageLayers';
 import { handleLaunchArgs, secondLaunchArgs, type SingleInstancePayload } from './launchArgs';
 import { isMainWindow, startUp } from './startup';
+import { afterNextPaint } from '../ui/afterPaint';
 import { useThemeClass } from '../ui/theme';
 
 // Every window reads the faces that saved PDFs embed through the host.
@@ -102,12 +103,15 @@ export function App() {
   useEffect(() => {
     void startUp(() => setReady(true));
   }, []);
-  // pdf.js with its worker, and the document view's code, load while the start page shows.
+  // pdf.js with its worker, and the document view's code, load while the start page shows, once it has
+  // been painted.
   useEffect(() => {
     if (!ready) return;
-    warmUpPdf();
-    warmUpDocumentView();
-    warmUpPageLayers();
+    void afterNextPaint().then(() => {
+      warmUpPdf();
+      warmUpDocumentView();
+      warmUpPageLayers();
+    });
   }, [ready]);
 
   if (!ready || !hydrated) return <div className="h-full bg-surface-1" />;
