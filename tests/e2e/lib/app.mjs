@@ -93,7 +93,9 @@ export class RunningApp {
       app.session = await Session.create(base, {
         'webkitgtk:browserOptions': { binary: recordExit, args: ['--automation', ...args] },
       });
-      await app.session.waitFor("return document.querySelector('#root')?.childElementCount > 0");
+      // Past the blank surface the page shows while its stored state comes: the wizard, the workspace or the
+      // error screen.
+      await app.session.waitFor("return document.querySelector('#root')?.firstElementChild?.childElementCount > 0");
     } catch (error) {
       await app.stop();
       throw new Error(`${error.message}\n${log}`);
