@@ -131,14 +131,22 @@ async function roundTrip(app, url) {
   return { median: times[500], p95: times[950], mean: total / 1000 };
 }
 
+// When the page first painted text or an image, in milliseconds from its navigation start.
+async function firstContentfulPaint(app) {
+  const paint = "performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint')";
+  await app.session.waitFor(`return ${paint} !== undefined`, PATIENCE_MS);
+  return app.session.execute(`return ${paint}.startTime`);
+}
+
 // Starts a window under the driver and times its round trip once it is quiet; the raw-body figures when asked.
 async function drivenRoundTrip(program, url, { throughput = false } = {}) {
   const app = await RunningApp.start({ program });
   try {
     await app.session.call('POST', '/timeouts', { script: PATIENCE_MS });
+    const paint = await firstContentfulPaint(app);
     await waitQuiet(app);
     const trip = await roundTrip(app, url);
-    return { trip, throughput: throughput ? await programThroughput(app) : null };
+    return { trip, paint, throughput: throughput ? await programThroughput(app) : null };
   } finally {
     await app.stop();
   }
@@ -177,6 +185,7 @@ const COMMAND_URL = 'ipc://localhost/' + encodeURIComponent('plugin:app|version'
 const programs = [['program', binary], ...(baseline ? [['baseline', baseline]] : [])];
 const startups = { program: [], baseline: [], minimal: [] };
 const trips = { program: [], baseline: [], minimal: [], undriven: [] };
+const paints = { program: [], baseline: [], minimal: [] };
 const throughputs = {};
 const loadBefore = loadavg();
 for (let round = 0; round < ROUNDS; round++) {
@@ -184,11 +193,14 @@ for (let round = 0; round < ROUNDS; round++) {
   startups.minimal.push(await minimalStartup());
 
   for (const [name, program] of programs) {
-    const { trip, throughput } = await drivenRoundTrip(program, COMMAND_URL, { throughput: round === 0 });
+    const { trip, paint, throughput } = await drivenRoundTrip(program, COMMAND_URL, { throughput: round === 0 });
     trips[name].push(trip);
+    paints[name].push(paint);
     if (throughput) throughputs[name] = throughput;
   }
-  trips.minimal.push((await drivenRoundTrip(minimalWindow, 'bench://localhost/call')).trip);
+  const reference = await drivenRoundTrip(minimalWindow, 'bench://localhost/call');
+  trips.minimal.push(reference.trip);
+  paints.minimal.push(reference.paint);
   trips.undriven.push(JSON.parse(await runMinimal('roundtrip')));
 }
 const loadAfter = loadavg();
@@ -205,8 +217,10 @@ const tripFigures = (list) => {
   };
 };
 const minimalTrip = tripFigures(trips.minimal);
+const minimalPaint = median(paints.minimal);
 console.log(
-  `minimal window: start-up median ${minimalStart} ms; round trip ${minimalTrip.text}, ` +
+  `minimal window: start-up median ${minimalStart} ms; first contentful paint ${minimalPaint.toFixed(0)} ms ` +
+    `after its navigation (under the driver); round trip ${minimalTrip.text}, ` +
     `without a driver mean ${median(trips.undriven.map((t) => t.mean)).toFixed(3)} ms`,
 );
 const mibPerSecond = (ms) => (100 / (ms / 1000)).toFixed(0);
@@ -217,6 +231,11 @@ for (const [name, program] of programs) {
   console.log(`${name} ${program}:`);
   console.log(
     `  start-up, exec to page interactive: median ${start} ms (${ratio(start, minimalStart)}x; goal <= 1.1x)`,
+  );
+  const paint = median(paints[name]);
+  console.log(
+    `  first contentful paint of the start page: median ${paint.toFixed(0)} ms after navigation, under the driver ` +
+      `(${ratio(paint, minimalPaint)}x the minimal page's)`,
   );
   console.log(`  small command round trip: ${trip.text} (${ratio(trip.mean, minimalTrip.mean)}x; goal <= 1.3x)`);
   console.log(
