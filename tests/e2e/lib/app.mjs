@@ -95,7 +95,7 @@ export class RunningApp {
       });
       // Past the blank surface the page shows while its stored state comes: the wizard, the workspace or the
       // error screen.
-      await app.session.waitFor("return document.querySelector('#root')?.firstElementChild?.childElementCount > 0");
+      await app.session.waitFor("return !!document.querySelector('#root')?.firstElementChild?.hasChildNodes()");
     } catch (error) {
       await app.stop();
       throw new Error(`${error.message}\n${log}`);
