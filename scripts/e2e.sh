@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 at_once=2
+# The files save their screenshots here, whichever of them runs first.
+mkdir -p tests/e2e/artifacts
 E2E_LOGS=$(mktemp -d)
 export E2E_LOGS
 trap 'rm -rf "$E2E_LOGS"' EXIT
