@@ -27,10 +27,13 @@ const PATIENCE_MS = 300_000;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Runs the reference window in one mode and resolves its first line of output.
+// Runs the reference window in one mode and resolves its first line of output. It gets a fresh profile, as the
+// program does, so neither starts with caches (the GL shader cache among them) that the other lacks.
 function runMinimal(mode) {
+  const profile = makeProfile();
   return new Promise((resolveLine, reject) => {
     const child = spawn(minimalWindow, [mode], {
+      env: profileEnv(profile),
       stdio: ['ignore', 'pipe', 'inherit'],
     });
     let out = '';
@@ -39,6 +42,7 @@ function runMinimal(mode) {
     child.on('error', reject);
     child.on('exit', () => {
       clearTimeout(timer);
+      rmSync(profile.root, { recursive: true, force: true });
       const line = out.split('\n')[0];
       if (line) resolveLine(line);
       else reject(new Error(`the minimal window (${mode}) printed nothing`));
