@@ -73,8 +73,10 @@ const RENDER_COUNTER = `
         const b = el.getBoundingClientRect(); return b.bottom > 0 && b.top < innerHeight && b.height > 0;
       }).map((el) => Number(el.dataset.pageNumber));
       const distance = shown.length ? Math.min(...shown.map((p) => Math.abs(p - this.pageNumber))) : Infinity;
-      // Our thumbnails draw into canvases outside the document: told apart, as the reference has none.
-      window.__renders.push({ distance, inView: !(window.__thumbnailsDetached && !args[0]?.canvas?.isConnected) });
+      // Our thumbnails are told apart, as the reference has none: pages draw without their form widgets, which
+      // the page's form layer shows, and thumbnails with them. Both draw on canvases outside the window's document.
+      const page = args[0]?.annotationMode === pdfjsLib.AnnotationMode.ENABLE_FORMS;
+      window.__renders.push({ distance, inView: !window.__thumbnailsDetached || page });
       return original.apply(this, args);
     };
     done(true);
