@@ -54,6 +54,9 @@ describe('files dragged onto the window', () => {
     await xdotool(['mousemove', '1330', '830']);
     await xdotool(['mousedown', '1']);
     await glide([1330, 830], [700, 450]);
+    // Held still a moment before letting go, as a hand does: the source sends its next position only once the
+    // window has answered the last, so on a busy machine a quick release drops where the pointer was a step before.
+    await pause(400);
     await xdotool(['mouseup', '1']);
     await pause(500);
     const events = await app.session.execute('return window.__drops.splice(0)');
