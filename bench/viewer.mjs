@@ -95,7 +95,8 @@ const workerUrl = () => {
 };
 
 async function waitForStart(app) {
-  await app.session.waitFor(`return !!document.querySelector('[data-start-page]')`, 20000);
+  // pdf.js loads once the start page has painted; the reference viewer is built on it.
+  await app.session.waitFor(`return !!document.querySelector('[data-start-page]') && !!globalThis.pdfjsLib`, 20000);
   await app.session.execute(PAINT_PROBE);
 }
 
