@@ -117,12 +117,20 @@ export async function userOf(app) {
   };
 }
 
-// Types into the page's field as a user would, and waits until the page has taken every key.
+// Types into the page's field as a user would, and waits until the page has taken every key. A busy machine can
+// drop keys typed while the window settles: the field is then selected and typed again.
 export async function typeInto(user, css, text) {
   const field = `document.querySelector(${JSON.stringify(css)})`;
-  await user.state(`${field}.focus(); ${field}.select()`);
-  await user.mouse(['type', text]);
-  await user.waitFor(`return ${field}.value === ${JSON.stringify(text)}`);
+  for (let attempt = 1; ; attempt++) {
+    await user.state(`${field}.focus(); ${field}.select()`);
+    await user.mouse(['type', text]);
+    try {
+      await user.waitFor(`return ${field}.value === ${JSON.stringify(text)}`, 5000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 // Saves a password-protected copy of the active tab through its Protect dialog.
