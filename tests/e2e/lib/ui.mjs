@@ -145,7 +145,6 @@ export async function protectActiveTab(user, password, path) {
                       && !document.querySelector('[role=dialog]')`, 20000);
 }
 
-// Waits until no window with this title is shown any more.
 // The visible windows with this title, none when there is none. A search cut short by an X error (a window
 // closing while the search reads it) is made again rather than taken for no window.
 export async function visibleWindows(title) {
@@ -160,6 +159,7 @@ export async function visibleWindows(title) {
   }
 }
 
+// Waits until no window with this title is shown any more.
 export async function windowGone(title, timeoutMs = 10000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
