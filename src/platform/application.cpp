@@ -5,11 +5,16 @@
 #include <string_view>
 
 #include "lib/fatal.hpp"
+#include "lib/gpu.hpp"
 #include "platform/host.hpp"
 
 namespace korvenast::platform {
 
 void ApplicationBuilder::run(AppContext context, int argc, char** argv) {
+  // Without a GPU, WebKit's GL painting runs on a software rasteriser whose threads take every core and leave the
+  // page's own thread and frames waiting: paint with the CPU there. A choice already in the environment stands.
+  // Before any other thread starts, since the environment is not safe to change beside one.
+  if (!has_gpu_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   bool automation = false;
 #ifdef KORVENAST_AUTOMATION
   for (int i = 1; i < argc; ++i) automation = automation || std::string_view(argv[i]) == "--automation";

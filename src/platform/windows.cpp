@@ -104,6 +104,12 @@ Result<AppWindow*> Host::create_window(const WindowSpec& spec) {
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+  // The pages' canvases on the CPU where painting is (see the application's start): on a software rasteriser each
+  // of pdf.js's many small drawing calls costs more there than it saves.
+  const char* cpu_painting = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+  if (cpu_painting && std::strcmp(cpu_painting, "0") != 0) {
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  }
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
