@@ -104,8 +104,8 @@ Result<AppWindow*> Host::create_window(const WindowSpec& spec) {
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
-  // The pages' canvases on the CPU where painting is (see the application's start): on a software rasteriser each
-  // of pdf.js's many small drawing calls costs more there than it saves.
+  // Canvases go where painting goes (see the application's start): with painting on the CPU, a GPU canvas would
+  // still send each of pdf.js's many small drawing calls through the software rasteriser.
   const char* cpu_painting = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
   if (cpu_painting && std::strcmp(cpu_painting, "0") != 0) {
     webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
