@@ -1,5 +1,10 @@
 #include "commands/files.hpp"
 
+#include <charconv>
+
+#include "lib/app.hpp"
+#include "lib/arguments.hpp"
+#include "lib/managed_state.hpp"
 #include "lib/atomic_file.hpp"
 #include "lib/text.hpp"
 #include "lib/whole_file.hpp"
@@ -17,6 +22,15 @@ Result<std::string> decode_path_header(std::string_view value) {
   if (!decoded) return fail("invalid digit found in string");
   if (auto bad = utf8_error_text(*decoded)) return fail(*bad);
   return std::move(*decoded);
+}
+
+Result<std::uint64_t> decode_offset_header(const HeaderMap& headers) {
+  const auto value = headers.get("x-offset");
+  if (!value) return fail("missing x-offset header");
+  std::uint64_t offset = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), offset);
+  if (error != std::errc() || end != value->data() + value->size()) return fail("invalid x-offset header");
+  return offset;
 }
 
 }  // namespace
@@ -42,6 +56,16 @@ Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body)
   return {};
 }
 
+Result<void> write_file_chunk(ChunkedWrites& writes, const HeaderMap& headers, const RequestBody& body) {
+  const auto id = headers.get("x-write");
+  if (!id) return fail("missing x-write header");
+  auto offset = decode_offset_header(headers);
+  if (!offset) return std::move(offset).take_error();
+  const Bytes* bytes = std::get_if<Bytes>(&body);
+  if (!bytes) return fail("expected raw body");
+  return writes.append(*id, *offset, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
 Result<std::uint64_t> get_file_size(const std::string& path) {
   const RegularFileSize file = regular_file_size(path);
   if (file.error) return fail("Failed to stat " + path + ": " + whole_file_error_text(file.error));
@@ -53,6 +77,20 @@ void register_file_commands(CommandTable& table) {
               [](const CommandCall& call) { return to_reply(read_file_bytes(call.path("path"))); });
   table.plain("write_file_bytes", [](const CommandCall& call) {
     return to_reply(write_file_bytes(call.request().headers, call.request().body));
+  });
+  table.plain("write_file_begin", [](const CommandCall& call) {
+    return to_reply(call.app().state().get<ChunkedWrites>().begin(call.arg<std::string>("path")));
+  });
+  table.plain("write_file_chunk", [](const CommandCall& call) {
+    return to_reply(write_file_chunk(call.app().state().get<ChunkedWrites>(), call.request().headers,
+                                     call.request().body));
+  });
+  table.plain("write_file_finish", [](const CommandCall& call) {
+    return to_reply(call.app().state().get<ChunkedWrites>().finish(call.arg<std::string>("write")));
+  });
+  table.plain("write_file_abort", [](const CommandCall& call) {
+    call.app().state().get<ChunkedWrites>().abort(call.arg<std::string>("write"));
+    return to_reply(Result<void>());
   });
   table.plain("get_file_size",
               [](const CommandCall& call) { return to_reply(get_file_size(call.path("path"))); });

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "commands/ai/ai_state.hpp"
+#include "commands/chunked_writes.hpp"
 #include "commands/command_table.hpp"
 #include "commands/migration.hpp"
 #include "commands/sidecar/jobs.hpp"
@@ -76,6 +77,7 @@ void run(int argc, char** argv) {
   builder.plugin(platform::make_process_plugin());
   builder.manage<AiState>();
   builder.manage<SidecarJobs>();
+  builder.manage<ChunkedWrites>();
   builder.router([](CommandRequest request) {
     App& app = *request.app;
     return dispatch_command(program_commands(), static_cast<platform::Application&>(app).background(),

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -228,5 +228,53 @@ describe('the markup renderer', () => {
     assert.deepEqual(layer, [KINDS.length, 'none', true]);
     assert.match(await user.state(`return document.querySelector('.pdf-page svg.page-markups').textContent`), /Measurement 1~ 26 ft/);
     await user.shot('markup-kinds-dark');
+  });
+});
+
+// A page of Ghostscript's with a title and 4 MB of photo noise kept losslessly: larger than one write of the page.
+const LARGE_PAGE = `%!PS
+<< /PageSize [612 792] >> setpagedevice
+/Helvetica findfont 24 scalefont setfont
+72 720 moveto (Sheet A-101 site plan) show
+36 100 translate 540 540 scale
+/row 3600 string def
+1200 1200 8 [1200 0 0 -1200 0 1200]
+{ 0 1 3599 { row exch rand -7 bitshift 255 and put } for row } false 3 colorimage
+showpage
+`;
+
+describe('a file larger than one write', () => {
+  const profile = makeProfile();
+  const folder = join(profile.home, 'plans');
+  const file = join(folder, 'Large Plan.pdf');
+  let app;
+  let user;
+
+  before(async () => {
+    mkdirSync(folder);
+    writeFileSync(join(profile.root, 'large.ps'), LARGE_PAGE);
+    execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-dAutoFilterColorImages=false', '-sColorImageFilter=FlateEncode',
+      '-dDownsampleColorImages=false', '-o', file, join(profile.root, 'large.ps')]);
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 1'`, 20000);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('saves an edit whole, leaving nothing else in its folder', async () => {
+    assert.ok(statSync(file).size > 4 * 1024 * 1024, 'the fixture spans several writes');
+    await user.click('button[title="Rotate 90° clockwise"]');
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
+                        return parseFloat(s.width) > parseFloat(s.height)`);
+    await user.mouse(['mousemove', 700, 400]);
+    await xdotool(['key', 'ctrl+s']);
+    await user.waitFor(`return ${toast}.startsWith('Saved Large Plan.pdf')`, 30000);
+    assert.match(run('qpdf', '--check', file), /No syntax or stream encoding errors/);
+    assert.match(run('pdfinfo', file), /Page rot:\s+90\n/);
+    assert.match(run('pdftotext', file, '-'), /Sheet A-101 site plan/);
+    assert.ok(statSync(file).size > 4 * 1024 * 1024, 'the photo is kept whole');
+    assert.deepEqual(readdirSync(folder), ['Large Plan.pdf']);
   });
 });

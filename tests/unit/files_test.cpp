@@ -139,5 +139,91 @@ TEST_F(WriteFileBytes, ReplacesAnExistingFileWhole) {
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"a.pdf"});
 }
 
+class ChunkedWrite : public ::testing::Test {
+ protected:
+  // Sends `bytes` as the chunk at `offset` of write `id` through the command's header decoding.
+  Result<void> chunk(const std::string& id, const char* offset, std::string_view bytes) {
+    HeaderMap headers;
+    headers.add("X-Write", id);
+    if (offset) headers.add("X-Offset", offset);
+    return write_file_chunk(writes, headers, bytes_of(bytes));
+  }
+  std::string target() const { return (dir / "set.pdf").string(); }
+  ChunkedWrites writes;
+  TempFolder dir;
+};
+
+TEST_F(ChunkedWrite, ReplacesTheTargetOnlyWhenFinished) {
+  write_text(dir / "set.pdf", "old");
+  const std::string id = writes.begin(target()).value();
+  ASSERT_TRUE(chunk(id, "0", "%PDF-").ok());
+  ASSERT_TRUE(chunk(id, "5", "1.7").ok());
+  EXPECT_EQ(read_text(dir / "set.pdf"), "old");
+  EXPECT_EQ(folder_names(dir.path()).size(), 2u);  // the target and the temporary file beside it
+
+  ASSERT_TRUE(writes.finish(id).ok());
+  EXPECT_EQ(read_text(dir / "set.pdf"), "%PDF-1.7");
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"set.pdf"});
+  EXPECT_EQ(writes.finish(id).error(), "no write " + id + " is open");
+}
+
+TEST_F(ChunkedWrite, EndsTheWriteOnAChunkOutOfOrderAndKeepsTheOldFile) {
+  write_text(dir / "set.pdf", "old");
+  const std::string id = writes.begin(target()).value();
+  ASSERT_TRUE(chunk(id, "0", "abc").ok());
+  EXPECT_EQ(chunk(id, "2", "def").error(), "Failed to write " + target() + ": chunk at byte 2 where byte 3 was next");
+  EXPECT_EQ(chunk(id, "3", "def").error(), "no write " + id + " is open");
+  EXPECT_EQ(read_text(dir / "set.pdf"), "old");
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"set.pdf"});
+}
+
+TEST_F(ChunkedWrite, RefusesBadChunksAndTargets) {
+  const std::string id = writes.begin(target()).value();
+  const struct {
+    const char* offset;
+    std::string error;
+  } chunks[] = {
+      {nullptr, "missing x-offset header"},
+      {"", "invalid x-offset header"},
+      {"12a", "invalid x-offset header"},
+      {"-1", "invalid x-offset header"},
+  };
+  for (const auto& c : chunks) EXPECT_EQ(chunk(id, c.offset, "x").error(), c.error);
+  HeaderMap headers;
+  headers.add("X-Offset", "0");
+  EXPECT_EQ(write_file_chunk(writes, headers, Bytes{'x'}).error(), "missing x-write header");
+  headers.add("X-Write", id);
+  EXPECT_EQ(write_file_chunk(writes, headers, Json::object()).error(), "expected raw body");
+  EXPECT_EQ(chunk("99", "0", "x").error(), "no write 99 is open");
+
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string reason;
+  } targets[] = {
+      {"a.pdf", "the path is not absolute"},
+      {(dir / "pipe.pdf").string(), "not a regular file"},
+      {(dir / "missing" / "a.pdf").string(), "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : targets) {
+    EXPECT_EQ(writes.begin(c.path).error(), "Failed to write " + c.path + ": " + c.reason);
+  }
+  writes.abort(id);
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"pipe.pdf"});
+}
+
+TEST_F(ChunkedWrite, DiscardsAbandonedWritesWhenTheNextStarts) {
+  const auto start = ChunkedWrites::Clock::now();
+  const std::string idle = writes.begin(target(), start).value();
+  const std::string busy = writes.begin((dir / "other.pdf").string(), start).value();
+  ASSERT_TRUE(writes.append(busy, 0, "x", start + ChunkedWrites::kAbandonedAfter).ok());
+
+  const std::string next = writes.begin((dir / "third.pdf").string(), start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1)).value();
+  EXPECT_EQ(writes.append(idle, 0, "x").error(), "no write " + idle + " is open");
+  EXPECT_TRUE(writes.finish(busy).ok());
+  writes.abort(next);
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"other.pdf"});
+}
+
 }  // namespace
 }  // namespace korvenast

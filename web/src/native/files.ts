@@ -27,7 +27,27 @@ export async function isRegularFile(path: string): Promise<boolean> {
   );
 }
 
-/** Writes the file whole; the host replaces it atomically. */
+// Copying a request body holds the page's thread for about 8 ms a megabyte, so a larger file goes in chunks
+// of this size, with frames between them.
+export const WRITE_CHUNK_BYTES = 2 * 1024 * 1024;
+
+/** Writes the file whole; the host replaces it atomically once every byte is in. */
 export async function writeBytes(path: string, bytes: Uint8Array): Promise<void> {
-  await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
+  if (bytes.length <= WRITE_CHUNK_BYTES) {
+    await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
+    return;
+  }
+  const write = await invoke<string>('write_file_begin', { path });
+  try {
+    for (let offset = 0; offset < bytes.length; offset += WRITE_CHUNK_BYTES) {
+      await invoke('write_file_chunk', bytes.subarray(offset, offset + WRITE_CHUNK_BYTES), {
+        headers: { 'x-write': write, 'x-offset': String(offset) },
+      });
+    }
+    await invoke('write_file_finish', { write });
+  } catch (error) {
+    // The old file stays whole; only the temporary one goes.
+    await invoke('write_file_abort', { write }).catch(() => undefined);
+    throw error;
+  }
 }
