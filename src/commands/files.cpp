@@ -4,8 +4,8 @@
 
 #include "lib/app.hpp"
 #include "lib/arguments.hpp"
-#include "lib/managed_state.hpp"
 #include "lib/atomic_file.hpp"
+#include "lib/managed_state.hpp"
 #include "lib/text.hpp"
 #include "lib/whole_file.hpp"
 
@@ -73,8 +73,7 @@ Result<std::uint64_t> get_file_size(const std::string& path) {
 }
 
 void register_file_commands(CommandTable& table) {
-  table.plain("read_file_bytes",
-              [](const CommandCall& call) { return to_reply(read_file_bytes(call.path("path"))); });
+  table.plain("read_file_bytes", [](const CommandCall& call) { return to_reply(read_file_bytes(call.path("path"))); });
   table.plain("write_file_bytes", [](const CommandCall& call) {
     return to_reply(write_file_bytes(call.request().headers, call.request().body));
   });
@@ -82,8 +81,8 @@ void register_file_commands(CommandTable& table) {
     return to_reply(call.app().state().get<ChunkedWrites>().begin(call.arg<std::string>("path")));
   });
   table.plain("write_file_chunk", [](const CommandCall& call) {
-    return to_reply(write_file_chunk(call.app().state().get<ChunkedWrites>(), call.request().headers,
-                                     call.request().body));
+    return to_reply(
+        write_file_chunk(call.app().state().get<ChunkedWrites>(), call.request().headers, call.request().body));
   });
   table.plain("write_file_finish", [](const CommandCall& call) {
     return to_reply(call.app().state().get<ChunkedWrites>().finish(call.arg<std::string>("write")));
@@ -92,8 +91,7 @@ void register_file_commands(CommandTable& table) {
     call.app().state().get<ChunkedWrites>().abort(call.arg<std::string>("write"));
     return to_reply(Result<void>());
   });
-  table.plain("get_file_size",
-              [](const CommandCall& call) { return to_reply(get_file_size(call.path("path"))); });
+  table.plain("get_file_size", [](const CommandCall& call) { return to_reply(get_file_size(call.path("path"))); });
 }
 
 }  // namespace korvenast

@@ -218,7 +218,9 @@ TEST_F(ChunkedWrite, DiscardsAbandonedWritesWhenTheNextStarts) {
   const std::string busy = writes.begin((dir / "other.pdf").string(), start).value();
   ASSERT_TRUE(writes.append(busy, 0, "x", start + ChunkedWrites::kAbandonedAfter).ok());
 
-  const std::string next = writes.begin((dir / "third.pdf").string(), start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1)).value();
+  const std::string next =
+      writes.begin((dir / "third.pdf").string(), start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1))
+          .value();
   EXPECT_EQ(writes.append(idle, 0, "x").error(), "no write " + idle + " is open");
   EXPECT_TRUE(writes.finish(busy).ok());
   writes.abort(next);
