@@ -30,6 +30,8 @@ class ChunkedWrites {
   Result<void> finish(std::string_view id);
   // Discards the write and its temporary file; an unknown id is no error.
   void abort(std::string_view id);
+  // Discards every unfinished write, for the program's exit.
+  void abort_all() { writes_.clear(); }
 
  private:
   struct Write {

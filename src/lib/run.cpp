@@ -85,6 +85,8 @@ void run(int argc, char** argv) {
   });
   builder.on_exit([](App& app) {
     app.state().get<SidecarJobs>().cancel_all();
+    // The exit skips destructors: a write the page left unfinished would leave its temporary file.
+    app.state().get<ChunkedWrites>().abort_all();
     platform::release_single_instance_guard();
   });
   builder.run(build_context_on_thread(), argc, argv);

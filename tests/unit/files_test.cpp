@@ -212,18 +212,18 @@ TEST_F(ChunkedWrite, RefusesBadChunksAndTargets) {
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"pipe.pdf"});
 }
 
-TEST_F(ChunkedWrite, DiscardsAbandonedWritesWhenTheNextStarts) {
+TEST_F(ChunkedWrite, DiscardsAbandonedWritesWhenTheNextStartsAndAllAtExit) {
   const auto start = ChunkedWrites::Clock::now();
   const std::string idle = writes.begin(target(), start).value();
   const std::string busy = writes.begin((dir / "other.pdf").string(), start).value();
   ASSERT_TRUE(writes.append(busy, 0, "x", start + ChunkedWrites::kAbandonedAfter).ok());
 
-  const std::string next =
+  ASSERT_TRUE(
       writes.begin((dir / "third.pdf").string(), start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1))
-          .value();
+          .ok());
   EXPECT_EQ(writes.append(idle, 0, "x").error(), "no write " + idle + " is open");
   EXPECT_TRUE(writes.finish(busy).ok());
-  writes.abort(next);
+  writes.abort_all();
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"other.pdf"});
 }
 
