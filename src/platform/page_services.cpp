@@ -15,6 +15,7 @@
 #include <memory>
 #include <semaphore>
 
+#include "lib/shared_library.hpp"
 #include "lib/text.hpp"
 #include "lib/whole_file.hpp"
 #include "platform/gobject_ptr.hpp"
@@ -41,12 +42,48 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// poppler is opened with the first document: with its NSS, OpenJPEG and TIFF libraries it would cost every start
+// some 15 ms of loading, for the few commands that render or count pages here.
+struct Poppler {
+  decltype(&::poppler_document_new_from_fd) document_new_from_fd;
+  decltype(&::poppler_document_get_n_pages) document_get_n_pages;
+  decltype(&::poppler_document_get_page) document_get_page;
+  decltype(&::poppler_page_get_size) page_get_size;
+  decltype(&::poppler_page_render) page_render;
+  decltype(&::poppler_page_render_for_printing) page_render_for_printing;
+  decltype(&::poppler_page_render_for_printing_with_options) page_render_for_printing_with_options;
+};
+
+Result<const Poppler*> load_poppler() {
+  auto library = SharedLibrary::open("libpoppler-glib.so.8");
+  if (!library) return std::move(library).take_error();
+  static Poppler functions;
+  library->bind(functions.document_new_from_fd, "poppler_document_new_from_fd")
+      .bind(functions.document_get_n_pages, "poppler_document_get_n_pages")
+      .bind(functions.document_get_page, "poppler_document_get_page")
+      .bind(functions.page_get_size, "poppler_page_get_size")
+      .bind(functions.page_render, "poppler_page_render")
+      .bind(functions.page_render_for_printing, "poppler_page_render_for_printing")
+      .bind(functions.page_render_for_printing_with_options, "poppler_page_render_for_printing_with_options");
+  if (auto complete = library->check(); !complete) return std::move(complete).take_error();
+  return &functions;
+}
+
+const Result<const Poppler*>& poppler_library() {
+  static const Result<const Poppler*> loaded = load_poppler();
+  return loaded;
+}
+
+// For the calls on an open document, which opening has loaded the library for.
+const Poppler& poppler() { return *poppler_library().value(); }
+
 Result<GObjectPtr<PopplerDocument>> open_document(const std::string& path) {
+  if (const auto& library = poppler_library(); !library) return fail("open pdf: " + library.error());
   const int fd = open_regular_file(path);
   if (fd < 0) return fail("open pdf: " + whole_file_error_text(-fd));
   GError* raw_error = nullptr;
   // The document takes the descriptor over.
-  PopplerDocument* document = poppler_document_new_from_fd(fd, nullptr, &raw_error);
+  PopplerDocument* document = poppler().document_new_from_fd(fd, nullptr, &raw_error);
   std::unique_ptr<GError, GErrorFree> error(raw_error);
   if (!document) return fail("open pdf: " + std::string(error ? error->message : "unknown error"));
   return adopt(document);
@@ -145,7 +182,7 @@ Result<PdfPages> PdfPages::open(const std::string& path) {
 }
 
 std::uint32_t PdfPages::count() const {
-  return static_cast<std::uint32_t>(std::max(0, poppler_document_get_n_pages(document_->pdf.get())));
+  return static_cast<std::uint32_t>(std::max(0, poppler().document_get_n_pages(document_->pdf.get())));
 }
 
 Result<std::vector<PageSize>> PdfPages::sizes() const {
@@ -153,11 +190,11 @@ Result<std::vector<PageSize>> PdfPages::sizes() const {
   std::vector<PageSize> sizes;
   sizes.reserve(total);
   for (std::uint32_t index = 0; index < total; ++index) {
-    GObjectPtr<PopplerPage> page(poppler_document_get_page(document_->pdf.get(), static_cast<int>(index)));
+    GObjectPtr<PopplerPage> page(poppler().document_get_page(document_->pdf.get(), static_cast<int>(index)));
     if (!page) return fail("page " + std::to_string(index + 1) + ": cannot be loaded");
     double width = 0;
     double height = 0;
-    poppler_page_get_size(page.get(), &width, &height);
+    poppler().page_get_size(page.get(), &width, &height);
     sizes.push_back({static_cast<float>(width), static_cast<float>(height)});
   }
   return sizes;
@@ -166,11 +203,11 @@ Result<std::vector<PageSize>> PdfPages::sizes() const {
 void PdfPages::draw_fitted(std::uint32_t page_number, void* cairo_context, double width, double height) const {
   if (page_number == 0) return;
   auto* cr = static_cast<cairo_t*>(cairo_context);
-  GObjectPtr<PopplerPage> page(poppler_document_get_page(document_->pdf.get(), static_cast<int>(page_number - 1)));
+  GObjectPtr<PopplerPage> page(poppler().document_get_page(document_->pdf.get(), static_cast<int>(page_number - 1)));
   if (!page) return;
   double page_width = 0;
   double page_height = 0;
-  poppler_page_get_size(page.get(), &page_width, &page_height);
+  poppler().page_get_size(page.get(), &page_width, &page_height);
   if (page_width <= 0 || page_height <= 0) return;
   const double scale = std::min(width / page_width, height / page_height);
   cairo_save(cr);
@@ -178,7 +215,7 @@ void PdfPages::draw_fitted(std::uint32_t page_number, void* cairo_context, doubl
   cairo_scale(cr, scale, scale);
   cairo_rectangle(cr, 0, 0, page_width, page_height);
   cairo_clip(cr);
-  poppler_page_render_for_printing(page.get(), cr);
+  poppler().page_render_for_printing(page.get(), cr);
   cairo_restore(cr);
 }
 
@@ -191,12 +228,12 @@ Result<ImageSize> PdfPages::render_to_png(std::uint32_t page_number, std::uint32
   if (page_number > total) {
     return fail("page " + std::to_string(page_number) + ": the document has " + std::to_string(total) + " pages");
   }
-  GObjectPtr<PopplerPage> page(poppler_document_get_page(document_->pdf.get(), static_cast<int>(page_number - 1)));
+  GObjectPtr<PopplerPage> page(poppler().document_get_page(document_->pdf.get(), static_cast<int>(page_number - 1)));
   if (!page) return fail("page " + std::to_string(page_number) + ": cannot be loaded");
 
   double width_pt = 0;
   double height_pt = 0;
-  poppler_page_get_size(page.get(), &width_pt, &height_pt);
+  poppler().page_get_size(page.get(), &width_pt, &height_pt);
   dpi = dpi_within_pixel_bound({static_cast<float>(width_pt), static_cast<float>(height_pt)}, dpi);
   const float scale = static_cast<float>(dpi) / 72.0f;
   const std::uint32_t width = pixels(width_pt, scale);
@@ -214,9 +251,9 @@ Result<ImageSize> PdfPages::render_to_png(std::uint32_t page_number, std::uint32
     cairo_paint(cr.get());
     cairo_scale(cr.get(), scale, scale);
     if (layers == PageLayers::everything) {
-      poppler_page_render(page.get(), cr.get());
+      poppler().page_render(page.get(), cr.get());
     } else {
-      poppler_page_render_for_printing_with_options(page.get(), cr.get(), POPPLER_PRINT_DOCUMENT);
+      poppler().page_render_for_printing_with_options(page.get(), cr.get(), POPPLER_PRINT_DOCUMENT);
     }
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
       return fail("render: " + std::string(cairo_status_to_string(cairo_status(cr.get()))));

@@ -1,23 +1,20 @@
 #include "commands/ai/http_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "commands/ai/endpoints.hpp"
+#include "lib/curl_library.hpp"
 
 namespace korvenast {
 namespace {
 
 constexpr int max_redirects = 10;
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The library for this file's helpers; http_send and canonical_origin check first that it loads.
+const CurlLibrary& libcurl() { return *curl_library().value(); }
 
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -46,23 +43,23 @@ bool header_value_ok(std::string_view value) {
 
 class Url {
  public:
-  Url() : handle_(curl_url()) {}
-  ~Url() { curl_url_cleanup(handle_); }
+  Url() : handle_(libcurl().url()) {}
+  ~Url() { libcurl().url_cleanup(handle_); }
   Url(const Url&) = delete;
   Url& operator=(const Url&) = delete;
 
   // Sets an absolute address, or resolves a relative one against the current address.
-  CURLUcode set(const std::string& url) { return curl_url_set(handle_, CURLUPART_URL, url.c_str(), 0); }
+  CURLUcode set(const std::string& url) { return libcurl().url_set(handle_, CURLUPART_URL, url.c_str(), 0); }
 
   std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const {
     char* text = nullptr;
-    if (curl_url_get(handle_, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    if (libcurl().url_get(handle_, which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
     std::string value(text);
-    curl_free(text);
+    libcurl().free(text);
     return value;
   }
 
-  void clear(CURLUPart which) { curl_url_set(handle_, which, nullptr, 0); }
+  void clear(CURLUPart which) { libcurl().url_set(handle_, which, nullptr, 0); }
 
  private:
   CURLU* handle_;
@@ -146,8 +143,8 @@ struct HopResult {
 
 struct CurlList {
   curl_slist* list = nullptr;
-  ~CurlList() { curl_slist_free_all(list); }
-  void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+  ~CurlList() { libcurl().slist_free_all(list); }
+  void add(const std::string& line) { list = libcurl().slist_append(list, line.c_str()); }
 };
 
 struct Exchange {
@@ -159,8 +156,8 @@ struct Exchange {
 };
 
 HopResult run_hop(const Exchange& exchange, Hop& hop, CancelSignal* cancel) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
+  std::unique_ptr<CURL, decltype(CurlLibrary::easy_cleanup)> easy(libcurl().easy_init(), libcurl().easy_cleanup);
+  std::unique_ptr<CURLM, decltype(CurlLibrary::multi_cleanup)> multi(libcurl().multi_init(), libcurl().multi_cleanup);
   if (!easy || !multi) return {CURLE_OUT_OF_MEMORY, "out of memory"};
 
   CurlList headers;
@@ -172,45 +169,45 @@ HopResult run_hop(const Exchange& exchange, Hop& hop, CancelSignal* cancel) {
   const ProxySettings proxy = proxy_settings(lowercase(exchange.url.substr(0, exchange.url.find(':'))), std::getenv);
   char error[CURL_ERROR_SIZE] = {0};
   CURL* e = easy.get();
-  curl_easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.list);
+  libcurl().easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
+  libcurl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  libcurl().easy_setopt(e, CURLOPT_HTTPHEADER, headers.list);
   // Always set: libcurl would otherwise read only the lower-case http_proxy on its own.
-  curl_easy_setopt(e, CURLOPT_PROXY, proxy.proxy.c_str());
-  curl_easy_setopt(e, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop);
+  libcurl().easy_setopt(e, CURLOPT_PROXY, proxy.proxy.c_str());
+  libcurl().easy_setopt(e, CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+  libcurl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  libcurl().easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+  libcurl().easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+  libcurl().easy_setopt(e, CURLOPT_HEADERDATA, &hop);
+  libcurl().easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+  libcurl().easy_setopt(e, CURLOPT_WRITEDATA, &hop);
   if (exchange.method == "POST") {
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, exchange.body->data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
+    libcurl().easy_setopt(e, CURLOPT_POST, 1L);
+    libcurl().easy_setopt(e, CURLOPT_POSTFIELDS, exchange.body->data());
+    libcurl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
   } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    libcurl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
   }
 
-  curl_multi_add_handle(multi.get(), e);
-  if (cancel) cancel->set_waker([m = multi.get()] { curl_multi_wakeup(m); });
+  libcurl().multi_add_handle(multi.get(), e);
+  if (cancel) cancel->set_waker([m = multi.get()] { libcurl().multi_wakeup(m); });
   HopResult result;
   for (int running = 1;;) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
+    if (libcurl().multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
     if (cancel && cancel->cancelled()) break;
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    libcurl().multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     if (cancel && cancel->cancelled()) break;
   }
   if (cancel) cancel->set_waker(nullptr);
   result.cancelled = cancel && cancel->cancelled();
 
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+  while (CURLMsg* message = libcurl().multi_info_read(multi.get(), &queued)) {
     if (message->msg == CURLMSG_DONE) result.code = message->data.result;
   }
-  curl_multi_remove_handle(multi.get(), e);
-  if (result.code != CURLE_OK) result.detail = error[0] ? trim_http_space(error) : curl_easy_strerror(result.code);
+  libcurl().multi_remove_handle(multi.get(), e);
+  if (result.code != CURLE_OK) result.detail = error[0] ? trim_http_space(error) : libcurl().easy_strerror(result.code);
   return result;
 }
 
@@ -240,8 +237,12 @@ void CancelSignal::set_waker(std::function<void()> waker) {
 }
 
 HttpOutcome http_send(const HttpRequest& request, const BodySink& sink, CancelSignal* cancel) {
-  global_init();
   HttpOutcome outcome;
+  if (const auto& library = curl_library(); !library) {
+    // Not failure_text: showing the address parses it with the library that is missing.
+    outcome.failure = "error sending request: " + library.error();
+    return outcome;
+  }
   const bool headers_ok = std::all_of(request.headers.begin(), request.headers.end(),
                                       [](const HttpHeader& h) { return header_value_ok(h.value); }) &&
                           (!request.credential || header_value_ok(request.credential->value));
@@ -254,7 +255,7 @@ HttpOutcome http_send(const HttpRequest& request, const BodySink& sink, CancelSi
   const std::string no_body;
   Url current;
   if (const CURLUcode rc = current.set(request.url); rc != CURLUE_OK) {
-    outcome.failure = failure_text("builder error", request.url, curl_url_strerror(rc));
+    outcome.failure = failure_text("builder error", request.url, libcurl().url_strerror(rc));
     return outcome;
   }
   for (int redirects = 0;; ++redirects) {
@@ -288,7 +289,7 @@ HttpOutcome http_send(const HttpRequest& request, const BodySink& sink, CancelSi
       return outcome;
     }
     if (const CURLUcode rc = current.set(hop.location); rc != CURLUE_OK) {
-      outcome.failure = failure_text("error following redirect", exchange.url, curl_url_strerror(rc));
+      outcome.failure = failure_text("error following redirect", exchange.url, libcurl().url_strerror(rc));
       return outcome;
     }
     if (!(origin_of(current) == origin)) exchange.credential.reset();
@@ -317,6 +318,7 @@ std::string decoding_error_text(std::string_view detail) {
 }
 
 std::optional<std::string> canonical_origin(const std::string& url) {
+  if (!curl_library()) return std::nullopt;
   Url parsed;
   if (parsed.set(url) != CURLUE_OK) return std::nullopt;
   const std::string scheme = lowercase(parsed.part(CURLUPART_SCHEME).value_or(""));
