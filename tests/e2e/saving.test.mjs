@@ -257,7 +257,7 @@ describe('a file larger than one write', () => {
       '-dDownsampleColorImages=false', '-o', file, join(profile.root, 'large.ps')]);
     app = await RunningApp.start({ profile, args: [file] });
     user = await userOf(app);
-    await user.waitFor(`return ${PAGE_COUNT} === 'of 1'`, 20000);
+    await user.waitFor(`return ${PAGE_COUNT} === 'of 1' && !!document.querySelector('.pdf-page[data-page-number="1"]')`, 20000);
   });
   after(async () => {
     await app?.stop();
@@ -266,8 +266,8 @@ describe('a file larger than one write', () => {
   it('saves an edit whole, leaving nothing else in its folder', async () => {
     assert.ok(statSync(file).size > 4 * 1024 * 1024, 'the fixture spans several writes');
     await user.click('button[title="Rotate 90° clockwise"]');
-    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]').style;
-                        return parseFloat(s.width) > parseFloat(s.height)`);
+    await user.waitFor(`const s = document.querySelector('.pdf-page[data-page-number="1"]')?.style;
+                        return !!s && parseFloat(s.width) > parseFloat(s.height)`);
     await user.mouse(['mousemove', 700, 400]);
     await xdotool(['key', 'ctrl+s']);
     await user.waitFor(`return ${toast}.startsWith('Saved Large Plan.pdf')`, 30000);
