@@ -26,17 +26,13 @@ Result<void> ChunkedWrites::append(std::string_view id, std::uint64_t offset, st
   const auto it = writes_.find(id);
   if (it == writes_.end()) return fail("no write " + std::string(id) + " is open");
   Write& write = it->second;
-  if (offset != write.written) {
-    const std::string path = write.path;
-    const std::string reason =
-        "chunk at byte " + std::to_string(offset) + " where byte " + std::to_string(write.written) + " was next";
+  Result<void> appended = offset == write.written ? write.file.write(bytes)
+                                                  : fail("chunk at byte " + std::to_string(offset) + " where byte " +
+                                                         std::to_string(write.written) + " was next");
+  if (!appended) {
+    Error error = fail(failed_write(write.path, appended.error()));
     writes_.erase(it);
-    return fail(failed_write(path, reason));
-  }
-  if (auto written = write.file.write(bytes); !written) {
-    const std::string path = write.path;
-    writes_.erase(it);
-    return fail(failed_write(path, written.error()));
+    return error;
   }
   write.written += bytes.size();
   write.touched = now;
