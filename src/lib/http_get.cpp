@@ -31,9 +31,9 @@ Result<Bytes> http_get(const std::string& url, const HttpGetOptions& options) {
   if (!url.starts_with("https://") && !(options.allow_loopback_http && loopback)) {
     return fail("only https addresses are fetched: " + url);
   }
-  auto library = curl_library();
-  if (!library) return std::move(library).take_error();
-  const CurlLibrary& lib = **library;
+  const auto& library = curl_library();
+  if (!library) return fail(library.error());
+  const CurlLibrary& lib = *library.value();
   std::unique_ptr<CURL, void (*)(CURL*)> curl(lib.easy_init(), lib.easy_cleanup);
   if (!curl) return fail("the HTTP client could not start");
   Sink sink{{}, options.max_bytes};
