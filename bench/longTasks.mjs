@@ -164,7 +164,9 @@ try {
       name: `rotate a page of ${ROTATE_PAGES} sheets`,
       fixture: () => file('rotate.pdf', rotateBytes),
       args: (path) => [path],
-      ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && !!document.querySelector('button[title="Rotate 90° clockwise"]:not(:disabled)')`,
+      // Once the first page is drawn: the open's own drawing is not the rotate's.
+      ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0
+              && !!document.querySelector('button[title="Rotate 90° clockwise"]:not(:disabled)')`,
       start: `document.querySelector('button[title="Rotate 90° clockwise"]').click();`,
       done: `(() => { const b = document.querySelector('.pdf-page[data-page-number="1"]')?.getBoundingClientRect();
                       return !!b && b.width > b.height; })()`,

@@ -178,6 +178,30 @@ describe('the document view on large and mixed sets', () => {
     assert.deepEqual(before.filter((n) => !after.includes(n)), [], 'a sheet drawn before the edit was left blank');
   });
 
+  it('lands on the last page when End comes the moment a 1,500-page set shows', async () => {
+    // The view snaps page by page only once every page's snap target is there: a jump before that would
+    // snap to the nearest page that had one.
+    const long = join(profile.home, 'Long set.pdf');
+    const doc = await PDFDocument.create();
+    const font = await doc.embedFont(StandardFonts.Helvetica);
+    for (let i = 1; i <= 1500; i++) doc.addPage([612, 792]).drawText(`Page ${i}`, { x: 72, y: 700, size: 24, font });
+    writeFileSync(long, await doc.save());
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await choose('Open PDF', long);
+    await app.session.executeAsync(`const done = arguments[0];
+      const look = () => {
+        const view = document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(long)}
+          && document.querySelector('.pdf-page[data-page-number="1"]') && ${VIEW};
+        if (!view) return requestAnimationFrame(look);
+        view.dispatchEvent(new KeyboardEvent('keydown', { key: 'End', code: 'End', bubbles: true }));
+        done();
+      };
+      look();`);
+    assert.equal(await restingPage(app), 1500);
+    await user.waitFor(`return ${VIEW}.style.scrollSnapType === 'y mandatory'`);
+    assert.equal(await restingPage(app), 1500);
+  });
+
   it('loads the fonts of the drawn pages outside the window\'s own document, the edited set\'s too', async () => {
     // pdf.js names the fonts it loads g_d<document>_<font>; one loaded into the window's document restyles it all.
     const fonts = await user.state(`const pdfFonts = (set) => [...set].map((f) => f.family).filter((f) => /^g_d\\d+_/.test(f));

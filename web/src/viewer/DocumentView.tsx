@@ -3,7 +3,7 @@ import { useAnnotStore } from '../stores/annotStore';
 import { pagePictureKey, useDocStore } from '../stores/docStore';
 import { pageLeft } from './layout';
 import { PageView } from './PageView';
-import { SnapTargets } from './SnapTargets';
+import { SnapTargets, useSnapTargets } from './SnapTargets';
 import { usePageKeys } from './usePageKeys';
 import { usePointerRouting } from './usePointerRouting';
 import { useScrollAnchoring } from './useScrollAnchoring';
@@ -27,6 +27,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
   const zoomAt = useZoomAt(viewRef, tabId, layout, holdPlace);
   const pointer = usePointerRouting(viewRef, tool, tabId, zoomAt);
   usePageKeys(viewRef);
+  const snapTargets = useSnapTargets(layout);
 
   if (version === undefined) return null;
 
@@ -58,7 +59,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
       data-document-view={tabId}
       className="relative h-full w-full overflow-auto bg-surface-0 outline-none"
       style={{
-        scrollSnapType: layout.snap && pointer.free ? 'y mandatory' : undefined,
+        scrollSnapType: snapTargets.snapping && pointer.free ? 'y mandatory' : undefined,
         cursor: pointer.cursor,
       }}
       onScroll={onScroll}
@@ -67,7 +68,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
       onPointerUp={pointer.onPointerUp}
     >
       <div className="relative" style={{ height: layout.totalHeight, width }}>
-        <SnapTargets layout={layout} />
+        <SnapTargets layout={layout} count={snapTargets.count} />
         {pages}
       </div>
       {pointer.overlay}
