@@ -1,4 +1,5 @@
 import { Bookmark, Layers, LayoutGrid, MessageSquareText, type LucideIcon } from 'lucide-react';
+import { useDeferredValue } from 'react';
 import { ThumbnailList } from '../thumbnails/ThumbnailList';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -44,6 +45,10 @@ export function DocumentSidebar({ tabId }: { tabId: string }) {
     comments: comments.length,
   });
   const shown = shownTab(chosen, available);
+  // A new tab's column fills in a frame after the tab shows, in slices of its
+  // own: the view's pages come first. The column keeps its width meanwhile,
+  // so the view is laid out once.
+  const filled = useDeferredValue(true, false);
 
   return (
     <aside
@@ -77,7 +82,7 @@ export function DocumentSidebar({ tabId }: { tabId: string }) {
         </div>
       )}
       <div className="relative min-h-0 flex-1">
-        {shown === 'pages' && <ThumbnailList key={tabId} tabId={tabId} />}
+        {filled && shown === 'pages' && <ThumbnailList key={tabId} tabId={tabId} />}
         {shown === 'bookmarks' && <BookmarksPanel tabId={tabId} version={version} />}
         {shown === 'layers' && <LayersPanel tabId={tabId} version={version} />}
         {shown === 'comments' && <CommentsPanel tabId={tabId} version={version} />}

@@ -9,6 +9,7 @@ import {
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import {
   useCallback,
+  useDeferredValue,
   useEffect,
   useLayoutEffect,
   useMemo,
@@ -21,7 +22,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { useAnnotStore } from '../stores/annotStore';
 import { reorderPages } from '../document/pages/pageOps';
 import { useAppStore } from '../stores/appStore';
-import { pagePictureKey, useDocStore } from '../stores/docStore';
+import { pagePictureKey, useDocStore, type PageSize } from '../stores/docStore';
 import { columnLayout, nearWindow, scrollToShow } from './columnLayout';
 import { movedPageOrder } from './pageOrder';
 import { PageThumbnail } from './PageThumbnail';
@@ -40,6 +41,25 @@ const NO_TAB_ANNOTS: Annot[] = [];
 // One object for every render: a new one makes new drag sensors, and with them every thumbnail renders again.
 const DRAG_SENSOR_OPTIONS = { activationConstraint: { distance: DRAG_START_PX } };
 
+/** What the column shows of a tab's document. */
+interface ColumnDoc {
+  pageCount: number;
+  pageSizes: readonly PageSize[];
+  pageLabels?: string[] | null;
+  currentPage: number;
+  selectedPages: number[];
+  version: number;
+  pageKeys?: { version: number; keys: string[] };
+}
+// A new column's first frame: no thumbnails until the document view's pages are on screen.
+const NOT_YET_SHOWN: ColumnDoc = {
+  pageCount: 0,
+  pageSizes: [],
+  currentPage: 1,
+  selectedPages: [],
+  version: -1,
+};
+
 /**
  * Where the drag announcements for screen readers live: after the page's own
  * content, so that the toast stays the window's first status region.
@@ -56,8 +76,8 @@ function useAnnouncementHost(): Element {
 /** The Pages tab: a sortable column of page thumbnails of one tab. */
 export function ThumbnailList({ tabId }: { tabId: string }) {
   // What the column shows, not the whole record: that changes with every scroll of the document view.
-  const doc = useDocStore(
-    useShallow((state) => {
+  const latest = useDocStore(
+    useShallow((state): ColumnDoc | undefined => {
       const doc = state.docs[tabId];
       return (
         doc && {
@@ -72,6 +92,10 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
       );
     }),
   );
+  // The column follows a frame behind the document: a page edit or a new tab
+  // redraws the view's pages first, and the column's own work, as large again,
+  // comes in a later frame of its own, in slices.
+  const doc = useDeferredValue(latest ?? NOT_YET_SHOWN, NOT_YET_SHOWN);
   const sidebarWidth = useAppStore((state) => state.sidebarWidth);
   const tabAnnots = useAnnotStore((state) => state.annots[tabId] ?? NO_TAB_ANNOTS);
   const annotsByPage = useMemo(() => {
@@ -92,11 +116,11 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
   const sensors = useSensors(useSensor(PointerSensor, DRAG_SENSOR_OPTIONS));
 
   const width = Math.max(80, sidebarWidth - 48);
-  const pageSizes = doc?.pageSizes;
-  const pageCount = doc?.pageCount ?? 0;
+  const pageSizes = doc.pageSizes;
+  const pageCount = doc.pageCount;
   const layout = useMemo(() => {
     const aspects = Array.from({ length: pageCount }, (_, i) => {
-      const size = pageSizes?.[i];
+      const size = pageSizes[i];
       return size ? size.height / size.width : LETTER_ASPECT;
     });
     return columnLayout(aspects, width);
@@ -125,7 +149,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
   }, [measure]);
 
   // The column follows the document view's current page, except while a page is dragged.
-  const currentPage = doc?.currentPage ?? 1;
+  const currentPage = doc.currentPage;
   useLayoutEffect(() => {
     const column = columnRef.current;
     if (!column || dragging) return;
@@ -176,7 +200,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
     void reorderPages(tabId, movedPageOrder(state.pageCount, moved, dragged, Number(over.id)));
   };
 
-  if (!doc || doc.pageCount === 0) return null;
+  if (!latest || latest.pageCount === 0) return null;
   const selected = new Set(doc.selectedPages);
   const [first, last] = nearWindow(layout, view.scrollTop, view.height, NEAR_VIEW_MARGIN);
   const mounted = pages.slice(first, last + 1);
