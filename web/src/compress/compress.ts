@@ -2,6 +2,7 @@
 // page count: one worker parses and writes the copy, the others redraw its
 // images.
 
+import { copyBytes } from '../document/copyBytes';
 import { currentBytes } from '../document/registry';
 import { startCodecWorkers } from '../images/codec/codecWorkers';
 import { useDocStore } from '../stores/docStore';
@@ -26,6 +27,7 @@ export async function compressDocument(
   if (!bytes) throw new Error('No document bytes');
   const { dpi, quality } = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
   onStage('Recompressing images…');
+  const copy = await copyBytes(bytes);
   const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
     type: 'module',
     name: 'compress',
@@ -42,7 +44,6 @@ export async function compressDocument(
         else reject(new Error(data.message));
       };
       main.onerror = (event) => reject(new Error(event.message || 'The compression stopped'));
-      const copy = bytes.slice();
       const job: CompressJob = { bytes: copy, dpi, quality, expectedPages, ports };
       main.postMessage(job, [copy.buffer, ...ports]);
     });

@@ -15,6 +15,7 @@ import {
 import { manifestFromKeywords } from '../packages/manifest';
 import { newTabId, useAppStore } from '../stores/appStore';
 import { useDocStore, type PageSize } from '../stores/docStore';
+import { copyBytes } from './copyBytes';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { getPdf, registerDoc, unregisterDoc } from './registry';
@@ -186,7 +187,7 @@ interface Parsed {
 /** Parses a file's bytes, asking for its password when it has one; null when the user cancels. */
 async function parseWithPassword(path: string, bytes: Uint8Array): Promise<Parsed | null> {
   try {
-    return { pdf: await loadPdf(bytes.slice()), bytes, decrypted: false };
+    return { pdf: await loadPdf(await copyBytes(bytes)), bytes, decrypted: false };
   } catch (error) {
     if (!isPasswordError(error)) throw error;
   }
@@ -199,7 +200,7 @@ async function parseWithPassword(path: string, bytes: Uint8Array): Promise<Parse
       const outputPath = await jobPath(jobId, 'decrypted.pdf');
       await invoke('pdf_decrypt', { jobId, inputPath: path, outputPath, password });
       const decrypted = await readJobFile(outputPath);
-      const pdf = await loadPdf(decrypted.slice());
+      const pdf = await loadPdf(await copyBytes(decrypted));
       app().showToast(UNPROTECTED_TOAST);
       return { pdf, bytes: decrypted, decrypted: true };
     } catch (error) {
@@ -255,7 +256,7 @@ async function openBytesInNewTab(
   const tabId = newTabId();
   app().addTab({ id: tabId, path: '', name, loading: true });
   try {
-    const copy = bytes.slice();
+    const copy = await copyBytes(bytes);
     const pdf = await loadPdf(bytes);
     const first = await pageSize(pdf, 1);
     if (abandoned(tabId, pdf)) return null;
@@ -289,7 +290,7 @@ export async function openOrReplacePdfBytes(
   app().setActiveTab(tabId);
   app().updateTab(tabId, { name, loading: true });
   try {
-    const copy = bytes.slice();
+    const copy = await copyBytes(bytes);
     const pdf = await loadPdf(bytes);
     const first = await pageSize(pdf, 1);
     if (abandoned(tabId, pdf)) return null;

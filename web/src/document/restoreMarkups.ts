@@ -6,6 +6,7 @@ import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { copyBytes } from './copyBytes';
 import { loadPdf, type PDFDocumentProxy } from './pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf, replaceOriginalBytes } from './registry';
 import { parseSidecar, readSidecarContent } from './save/sidecarReading';
@@ -57,9 +58,9 @@ async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
     }
     if (annots.length === 0) return;
 
-    const copy = getDocEntry(tabId)!.originalBytes.slice();
+    const copy = await copyBytes(getDocEntry(tabId)!.originalBytes);
     const stripped = await runWriter('stripNativeCopies', { bytes: copy }, [copy.buffer]);
-    const reparsed = await loadPdf(stripped.slice());
+    const reparsed = await loadPdf(await copyBytes(stripped));
     if (!stillShowing(tabId, pdf)) {
       reparsed.loadingTask.destroy().catch(() => undefined);
       return;

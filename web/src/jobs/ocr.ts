@@ -1,6 +1,7 @@
 // Text recognition: making the open document searchable, OCR of a file on disk
 // for the batch dialog, and the test that decides whether a document looks scanned.
 
+import { copyBytes } from '../document/copyBytes';
 import { derivedName, errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { loadPdf } from '../document/pdf';
@@ -115,7 +116,7 @@ async function takeResult(tabId: string, bytes: Uint8Array): Promise<void> {
     await openPdfBytes(bytes, derivedName(name, 'searchable'));
     return;
   }
-  const pdf = await loadPdf(bytes.slice());
+  const pdf = await loadPdf(await copyBytes(bytes));
   if (getDocEntry(tabId) !== entry) {
     pdf.loadingTask.destroy().catch(() => undefined);
     return;

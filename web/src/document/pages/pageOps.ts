@@ -7,6 +7,7 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { pushEntry } from '../../stores/history';
+import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
@@ -53,7 +54,9 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   let pending = pendingGraphs.get(tabId);
   if (!pending) {
     const shown = entry.pdf;
-    pending = createPageGraph(entry.originalBytes.slice(), docs().docs[tabId]?.version ?? -1)
+    const version = docs().docs[tabId]?.version ?? -1;
+    pending = copyBytes(entry.originalBytes)
+      .then((bytes) => createPageGraph(bytes, version))
       .then((state) => {
         // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
         if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
@@ -114,7 +117,7 @@ function remapMarkups(tabId: string, before: GraphPage[], after: GraphPage[]): v
 async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   const bytes = await rebuildBytes(state);
   state.latestBytes = bytes;
-  const pdf = await loadPdf(bytes.slice());
+  const pdf = await loadPdf(await copyBytes(bytes));
   if (getDocEntry(tabId)?.working !== state) {
     pdf.loadingTask.destroy().catch(() => undefined);
     throw new Error(NOT_OPEN);

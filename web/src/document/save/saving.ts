@@ -6,6 +6,7 @@ import { saveDialog, writeBytes } from '../../native';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore, type FormValue } from '../../stores/docStore';
+import { copyBytes } from '../copyBytes';
 import { baseName, dottedFileName, errorText } from '../names';
 import { sameGraph, type GraphPage } from '../pages/pageGraph';
 import {
@@ -58,7 +59,7 @@ export async function writeSavedBytes(
   keepOldSidecar = false,
 ): Promise<Uint8Array> {
   const fonts = await readWindowsFonts(annots);
-  const copy = bytes.slice();
+  const copy = await copyBytes(bytes);
   return runWriter(
     'save',
     { bytes: copy, annots, formValues, keepOldSidecar, fonts },
@@ -159,7 +160,7 @@ export function flattenedName(name: string): string {
 export async function drawnBytes(tabId: string, bytes: Uint8Array): Promise<Uint8Array> {
   const annots = annotsOf(tabId);
   const fonts = await readWindowsFonts(annots);
-  const copy = bytes.slice();
+  const copy = await copyBytes(bytes);
   return runWriter(
     'flatten',
     { bytes: copy, annots, formValues: formValuesOf(tabId), fonts },
