@@ -5,6 +5,8 @@
 // too). Beside each, the work's time in the window and the time qpdf or Ghostscript takes for the same output.
 // A first row shows the floor: the longest gap while the window is left alone.
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
+// LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
+// median with the lowest and highest beside it: one run on a shared machine swings by half.
 // Run after an automation build:
 //   KORVENAST_BINARY=build-test/src/korvenast [BASELINE_BINARY=...] env -u DISPLAY xvfb-run -a \
 //     -s "-screen 0 1400x900x24" dbus-run-session -- node bench/longTasks.mjs
@@ -18,7 +20,7 @@ import { promisify } from 'node:util';
 import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
 import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
-import { patientWait } from './windowMeasures.mjs';
+import { patientWait, percentile } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
@@ -125,6 +127,23 @@ const file = (name, bytes) => {
   return path;
 };
 
+const ROUNDS = Math.max(1, Number(process.env.LONG_TASK_ROUNDS ?? 1));
+
+// One figure of the runs: the value alone, or the median with the range.
+function figure(values, digits = 0) {
+  const text = (value) => value.toFixed(digits);
+  if (values.length === 1) return text(values[0]);
+  const sorted = [...values].sort((a, b) => a - b);
+  return `${text(percentile(sorted, 0.5))} (${text(sorted[0])}–${text(sorted.at(-1))})`;
+}
+
+function describeRuns(runs) {
+  const longTasks = runs.map((run) => run.longTask).filter((value) => value !== null);
+  const longTaskText = longTasks.length > 0 ? `, longtask ${figure(longTasks)}` : '';
+  return `frames ${figure(runs.map((run) => run.longest))} / script ${figure(runs.map((run) => run.longestBeat))} ms`
+    + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s, load ${figure(runs.map((run) => run.load), 1)}`;
+}
+
 const SAVE_PAGES = 500;
 const ROTATE_PAGES = 300;
 const MERGE_FILES = 20;
@@ -200,12 +219,13 @@ try {
   for (const task of tasks) {
     const fixtures = task.fixture();
     const cells = [task.name];
-    for (const [, program] of programs) {
-      const load = loadavg()[0];
-      const { longest, longestBeat, longTask, ms } = await inWindow(program, fixtures, task);
-      const longTaskText = longTask === null ? '' : `, longtask ${longTask.toFixed(0)}`;
-      cells.push(`frames ${longest.toFixed(0)} / script ${longestBeat.toFixed(0)} ms${longTaskText}, ${(ms / 1000).toFixed(2)} s, load ${load.toFixed(1)}`);
+    const runs = programs.map(() => []);
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [k, [, program]] of programs.entries()) {
+        runs[k].push({ load: loadavg()[0], ...(await inWindow(program, fixtures, task)) });
+      }
     }
+    for (const measured of runs) cells.push(describeRuns(measured));
     const [label, ms] = await task.reference(fixtures);
     cells.push(`${label} ${(ms / 1000).toFixed(2)} s`);
     rows.push(cells);
