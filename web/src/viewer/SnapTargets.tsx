@@ -2,8 +2,8 @@ import { memo, useEffect, useState } from 'react';
 import { afterNextPaint } from '../ui/afterPaint';
 import type { PageLayout } from './layout';
 
-// Targets added per frame: a thousand added at once hold the frame they come
-// in for 40–100 ms, most of it the engine laying them out as snap areas.
+// Targets added per frame: a thousand added at once held the frame they came
+// in for 40–100 ms.
 const TARGETS_PER_FRAME = 250;
 
 /**
