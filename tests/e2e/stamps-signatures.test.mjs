@@ -57,12 +57,15 @@ async function chooseImage(path) {
     }
   };
   await pause(700);
-  await keys('ctrl+l', { type: path });
-  await keys('Return');
-  for (let i = 0; i < 50; i++) {
-    const { stdout } = await xdotool(['search', '--onlyvisible', '--name', '.*']).catch(() => ({ stdout: '' }));
-    if (!stdout.includes(window)) return;
-    await pause(100);
+  // A busy machine may drop a key while the chooser settles: the path is typed again while it stays open.
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    await keys('ctrl+l', 'ctrl+a', { type: path });
+    await keys('Return');
+    for (let i = 0; i < 50; i++) {
+      const { stdout } = await xdotool(['search', '--onlyvisible', '--name', '.*']).catch(() => ({ stdout: '' }));
+      if (!stdout.includes(window)) return;
+      await pause(100);
+    }
   }
   throw new Error('the file chooser stays open');
 }
