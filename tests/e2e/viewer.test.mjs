@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
-import { makeDrawingSet } from './lib/pdfs.mjs';
+import { makeDrawingSet, makePdf } from './lib/pdfs.mjs';
 import { choose, pause, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
@@ -182,10 +182,7 @@ describe('the document view on large and mixed sets', () => {
     // The view snaps page by page only once every page's snap target is there: a jump before that would
     // snap to the nearest page that had one.
     const long = join(profile.home, 'Long set.pdf');
-    const doc = await PDFDocument.create();
-    const font = await doc.embedFont(StandardFonts.Helvetica);
-    for (let i = 1; i <= 1500; i++) doc.addPage([612, 792]).drawText(`Page ${i}`, { x: 72, y: 700, size: 24, font });
-    writeFileSync(long, await doc.save());
+    writeFileSync(long, await makePdf({ pages: 1500 }));
     await user.click('button[title="Open PDF (Ctrl+O)"]');
     await choose('Open PDF', long);
     await app.session.executeAsync(`const done = arguments[0];
