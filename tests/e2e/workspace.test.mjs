@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { RunningApp } from './lib/app.mjs';
+import { makeProfile, RunningApp } from './lib/app.mjs';
 import { userOf, xdotool } from './lib/ui.mjs';
 
 const PAGE = `document.querySelector('.pdf-page')`;
@@ -105,5 +107,52 @@ describe('the workspace with blank documents', () => {
     await close();
     await discard();
     await user.waitFor(`return !!document.querySelector('[data-start-page]') && document.querySelectorAll('[role=tab]').length === 0`);
+  });
+});
+
+describe('split view of two large drawing sets', () => {
+  const profile = makeProfile();
+  // ARCH D landscape sheets (36 × 24 in) from Ghostscript, with a title block at the bottom right.
+  const sheet = (name) => {
+    const path = join(profile.home, `${name}.pdf`);
+    execFileSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-sDEVICE=pdfwrite', '-dDEVICEWIDTHPOINTS=2592',
+      '-dDEVICEHEIGHTPOINTS=1728', '-dFIXEDMEDIA', `-sOutputFile=${path}`, '-c',
+      `/Helvetica findfont 60 scalefont setfont 72 1600 moveto (${name} FLOOR PLAN) show
+       4 setlinewidth 2052 36 504 288 rectstroke 2100 200 moveto (${name}) show showpage`]);
+    return path;
+  };
+  let app;
+  let user;
+
+  before(async () => {
+    app = await RunningApp.start({ profile, args: [sheet('A-101'), sheet('S-201')] });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('shows each whole sheet at Fit page, title block included, however narrow the pane', async () => {
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
+                        && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    await user.click('button[aria-label="Split"]');
+    await user.waitFor(`return document.querySelectorAll('[data-pane-tab] .pdf-page canvas').length === 2`, 20000);
+    const panes = () => user.state(`return [...document.querySelectorAll('[data-pane-tab]')].map((pane) => {
+        const view = pane.querySelector('[data-document-view]');
+        const page = pane.querySelector('.pdf-page').getBoundingClientRect();
+        return { viewW: view.clientWidth, viewH: view.clientHeight, scrollW: view.scrollWidth, pageW: page.width,
+                 pageH: page.height };
+      })`);
+    await user.waitFor(`return [...document.querySelectorAll('[data-pane-tab] [data-document-view]')]
+                          .every((view) => view.scrollWidth <= view.clientWidth)`);
+    const shown = await panes();
+    assert.equal(shown.length, 2);
+    for (const pane of shown) {
+      // A pane this narrow is below the 25 % floor of zooming by hand: the fit still shows the sheet whole.
+      assert.ok(pane.viewW < 2592 * 0.25 + 48, `pane ${pane.viewW} px wide`);
+      assert.ok(pane.pageW <= pane.viewW && pane.pageH <= pane.viewH, JSON.stringify(pane));
+      assert.ok(pane.pageW > pane.viewW - 60, `sheet ${pane.pageW} px in a pane of ${pane.viewW} px`);
+    }
+    await user.shot('split-fit-page-arch-d');
   });
 });

@@ -93,8 +93,8 @@ function zoomActive(tabId: string, command: 'fitPage' | 'zoomIn' | 'zoomOut'): v
     docs.setZoom(tabId, 'fitPage');
     return;
   }
-  const scale = docs.docs[tabId]?.effectiveScale ?? 1;
-  docs.setZoom(tabId, 'custom', zoomStep(scale, command === 'zoomIn' ? 1 : -1));
+  const next = zoomStep(docs.docs[tabId]?.effectiveScale ?? 1, command === 'zoomIn' ? 1 : -1);
+  if (next !== null) docs.setZoom(tabId, 'custom', next);
 }
 
 /** Carries the command out; Escape is the one command that keeps the key's default. */

@@ -8,8 +8,10 @@ export function ZoomControl({ tabId, compact = false }: { tabId: string; compact
   if (!doc) return null;
   const icon = compact ? 14 : 16;
   const { value, options } = zoomChoices(doc);
-  const step = (direction: 1 | -1) =>
-    useDocStore.getState().setZoom(tabId, 'custom', zoomStep(doc.effectiveScale, direction));
+  const step = (direction: 1 | -1) => {
+    const next = zoomStep(doc.effectiveScale, direction);
+    if (next !== null) useDocStore.getState().setZoom(tabId, 'custom', next);
+  };
   const buttonClass = `grid place-items-center rounded text-ink-muted hover:bg-surface-3 hover:text-ink ${
     compact ? 'size-6' : 'size-8'
   }`;

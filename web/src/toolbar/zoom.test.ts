@@ -7,8 +7,14 @@ describe('zoomStep', () => {
     [3.5, 1, 4],
     [0.3, -1, 0.25],
     [1, 0, 0.8],
+    [0.15, 1, 0.25],
   ])('steps %d by %d to %d', (scale, direction, expected) => {
     expect(zoomStep(scale, direction)).toBeCloseTo(expected);
+  });
+
+  it('has no step out from a fit below the zoom floor', () => {
+    expect(zoomStep(0.15, -1)).toBeNull();
+    expect(zoomStep(0.25, -1)).toBeCloseTo(0.25);
   });
 });
 

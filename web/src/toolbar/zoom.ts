@@ -6,9 +6,13 @@ import { clampZoom } from '../viewer/layout';
 
 export const ZOOM_PRESETS = [0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4] as const;
 
-/** One step in or out: ×1.25 for +1, ×0.8 otherwise, within the zoom range. */
-export function zoomStep(scale: number, direction: number): number {
-  return clampZoom(direction === 1 ? scale * 1.25 : scale * 0.8);
+/**
+ * One step in or out: ×1.25 for +1, ×0.8 otherwise, within the zoom range; null when
+ * there is no step that way (out from a fit below the zoom floor would zoom in).
+ */
+export function zoomStep(scale: number, direction: number): number | null {
+  const next = clampZoom(direction === 1 ? scale * 1.25 : scale * 0.8);
+  return direction !== 1 && next > scale ? null : next;
 }
 
 export function percentLabel(scale: number): string {

@@ -27,10 +27,16 @@ describe('effectiveScaleFor', () => {
 
   it('clamps to the zoom range and answers 1 before the view is measured', () => {
     expect(effectiveScaleFor('custom', 9, [letter], 1, { w: 800, h: 600 })).toBe(4);
-    expect(
-      effectiveScaleFor('fitWidth', 1, [{ width: 20000, height: 10 }], 1, { w: 800, h: 600 }),
-    ).toBe(0.25);
+    expect(effectiveScaleFor('custom', 0.1, [letter], 1, { w: 800, h: 600 })).toBe(0.25);
     expect(effectiveScaleFor('fitPage', 1, [letter], 1, { w: 0, h: 0 })).toBe(1);
+  });
+
+  it('fits a large sheet in a narrow pane below the floor of zooming by hand', () => {
+    const archD = { width: 2592, height: 1728 };
+    const pane = { w: 500, h: 800 };
+    expect(effectiveScaleFor('fitPage', 1, [archD], 1, pane)).toBeCloseTo(452 / 2592);
+    expect(effectiveScaleFor('fitWidth', 1, [archD], 1, pane)).toBeCloseTo(452 / 2592);
+    expect(effectiveScaleFor('fitWidth', 1, [archD], 1, { w: 30, h: 800 })).toBeGreaterThan(0);
   });
 });
 

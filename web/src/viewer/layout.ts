@@ -22,6 +22,10 @@ export function clampZoom(scale: number): number {
   return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, scale));
 }
 
+// The fit modes go below the zoom floor, which holds for zooming by hand: a large sheet in a narrow pane is shown
+// whole, title block and all. A tiny floor keeps a collapsed pane from asking for a zero scale.
+const FIT_MIN = 0.01;
+
 /** The scale the zoom mode asks for in a view of this size; 1 while the width is unknown. */
 export function effectiveScaleFor(
   mode: ZoomMode,
@@ -43,9 +47,9 @@ export function effectiveScaleFor(
       (view.h - 2 * FIT_PAGE_MARGIN) / reference.height,
     );
   } else {
-    scale = customScale;
+    return clampZoom(customScale);
   }
-  return clampZoom(scale);
+  return Math.min(ZOOM_MAX, Math.max(FIT_MIN, scale));
 }
 
 export interface PageLayout {
