@@ -350,7 +350,6 @@ function ReportDialog() {
     const batch = await importPhotos(
       session.current,
       paths,
-      photosRef.current.length,
       (done, total) => setStatus(`Importing ${Math.min(done + 1, total)} of ${total}…`),
     );
     if (session.current.closed) return;

@@ -37,7 +37,6 @@ describe('importPhotos', () => {
     const first = await importPhotos(
       session,
       ['/p/a.jpg', '/p/IMG_2.HEIC', 'C:\\p\\c.png'],
-      0,
       (done) => progress.push(done),
     );
     expect(first.errors).toEqual([HEIC_ERROR]);
@@ -46,8 +45,9 @@ describe('importPhotos', () => {
       ['c.png', 'photo-0002.jpg', '2024-05-17 08:30:00'],
     ]);
     expect(progress).toEqual([1, 2, 3]);
-    const second = await importPhotos(session, ['/p/d.jpg'], 2, () => undefined);
-    expect(second.photos[0]!.jpegPath.slice(-14)).toBe('photo-0002.jpg');
+    // Two photos are in the list, but copy 2 is c.png's: the next batch never writes over it.
+    const second = await importPhotos(session, ['/p/d.jpg'], () => undefined);
+    expect(second.photos[0]!.jpegPath.slice(-14)).toBe('photo-0003.jpg');
     const jobs = new Set(
       ipc.calls
         .filter((c) => c.command === 'import_photo')
@@ -69,7 +69,7 @@ describe('importPhotos', () => {
     });
     const session = new ReportSession();
     const paths = Array.from({ length: 10 }, (_, i) => `/p/${i}.jpg`);
-    const batch = importPhotos(session, paths, 0, () => undefined);
+    const batch = importPhotos(session, paths, () => undefined);
     await vi.waitFor(() => expect(pending.length).toBe(4));
     session.close();
     for (const release of pending.splice(0)) release();

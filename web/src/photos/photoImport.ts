@@ -27,10 +27,16 @@ export interface DialogPhoto extends ReportPhoto {
 // Decoding a camera photo is the host's slow step and its job threads run in parallel.
 const IMPORTS_AT_ONCE = 4;
 
-/** One opening of the dialog: its job folder (made on first import) and whether it was closed. */
+/**
+ * One opening of the dialog: its job folder (made on first import), the numbers its copies
+ * were given and whether it was closed.
+ */
 export class ReportSession {
   private jobId: string | null = null;
   private closedFlag = false;
+  // Copies are named by number: a refused or removed photo keeps its number, so the list's
+  // length would name a later copy over a kept one.
+  private numbered = 0;
 
   get closed(): boolean {
     return this.closedFlag;
@@ -39,6 +45,13 @@ export class ReportSession {
   job(): string {
     this.jobId ??= newJobId();
     return this.jobId;
+  }
+
+  /** The first of `count` copy numbers no earlier import of the session used. */
+  reserve(count: number): number {
+    const first = this.numbered;
+    this.numbered += count;
+    return first;
   }
 
   /** Removes the job folder; imports still running remove what they write after this. */
@@ -78,17 +91,17 @@ export interface ImportBatch {
 }
 
 /**
- * Imports the paths as numbers base, base + 1, … of the session's job. A file that fails adds its
- * error and the others go on. Closing the session starts no further file, and what the running
- * ones wrote is removed once they end.
+ * Imports the paths under copy numbers of the session's job that no earlier batch used. A file
+ * that fails adds its error and the others go on. Closing the session starts no further file,
+ * and what the running ones wrote is removed once they end.
  */
 export async function importPhotos(
   session: ReportSession,
   paths: readonly string[],
-  base: number,
   onProgress: (done: number, total: number) => void,
 ): Promise<ImportBatch> {
   const jobId = session.job();
+  const base = session.reserve(paths.length);
   const results: (DialogPhoto | string)[] = [];
   let next = 0;
   let done = 0;
