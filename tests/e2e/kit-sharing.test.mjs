@@ -34,6 +34,13 @@ describe('a company kit shared from one seat to another', () => {
     await steps.openCompanyKit();
     await steps.typeInto(kitField('Phone'), '555-0199');
     assert.equal(storedDoc(office, 'company-kit').companyPhone, '555-0199');
+    // A JPEG saved under a .png name, as phones and chat apps do: stored as what its bytes are.
+    const logo = join(office.root, 'Harbour logo.png');
+    execFileSync('convert', ['-size', '80x40', 'xc:#c04010', `JPEG:${logo}`]);
+    await steps.press('Replace');
+    await choose('Choose a logo', logo);
+    await user.waitFor(`return ${toast} === 'Company logo saved'`);
+    assert.match(storedDoc(office, 'company-kit').logoDataUrl, /^data:image\/jpeg;base64,\/9j\//);
     await steps.press('Export');
     await answer('Export Company Kit', 'ctrl+a', { type: kitFile }, 'Return');
     await user.waitFor(`return ${toast} === 'Company Kit exported — share it with every seat'`, 20000);

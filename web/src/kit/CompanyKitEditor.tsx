@@ -35,12 +35,7 @@ async function chooseLogo(): Promise<string | null> {
       { name: 'Image', extensions: ['png', 'jpg', 'jpeg'] },
     ]);
     if (path === null) return null;
-    const dataUrl = logoDataUrl(path, await readFileBytes(path));
-    if (dataUrl === null) {
-      toast('Logo images should be under 2 MB');
-      return null;
-    }
-    return dataUrl;
+    return logoDataUrl(await readFileBytes(path));
   } catch (error) {
     toast(`Could not load logo: ${errorText(error)}`);
     return null;

@@ -80,16 +80,31 @@ describe('the company kit', () => {
 });
 
 describe('logoDataUrl', () => {
+  const PNG = [0x89, 0x50, 0x4e, 0x47];
+  const JPEG = [0xff, 0xd8, 0xff];
+  const image = (head: number[], size: number) => {
+    const bytes = new Uint8Array(size);
+    bytes.set(head);
+    return bytes;
+  };
   it.each([
-    ['logo.png', 4, 'data:image/png;base64,'],
-    ['LOGO.PNG', 4, 'data:image/png;base64,'],
-    ['logo.jpeg', 4, 'data:image/jpeg;base64,'],
-    ['exactly the limit.jpg', 2 * 1024 * 1024, 'data:image/jpeg;base64,'],
-    ['one byte over.jpg', 2 * 1024 * 1024 + 1, null],
-  ])('%s of %i bytes', async (path, size, prefix) => {
+    ['a PNG', image(PNG, 8), 'data:image/png;base64,'],
+    ['a JPEG', image(JPEG, 8), 'data:image/jpeg;base64,'],
+    ['a JPEG of exactly the limit', image(JPEG, 2 * 1024 * 1024), 'data:image/jpeg;base64,'],
+  ])('types %s by its bytes', async (_name, bytes, prefix) => {
+    const { logoDataUrl, isImageDataUrl } = await freshKitModule();
+    const url = logoDataUrl(bytes);
+    expect(url.slice(0, prefix.length)).toBe(prefix);
+    // What every seat that imports the kit checks.
+    expect(isImageDataUrl(url)).toBe(true);
+  });
+
+  it.each([
+    ['one byte over the limit', image(JPEG, 2 * 1024 * 1024 + 1), 'under 2 MB'],
+    ['not an image', new TextEncoder().encode('GIF89a....'), 'not a PNG or JPEG'],
+  ])('refuses %s', async (_name, bytes, reason) => {
     const { logoDataUrl } = await freshKitModule();
-    const url = logoDataUrl(path, new Uint8Array(size));
-    expect(url === null ? null : url.slice(0, prefix?.length)).toBe(prefix);
+    expect(() => logoDataUrl(bytes)).toThrow(reason);
   });
 });
 

@@ -3,6 +3,7 @@
 
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
+import { imageKind } from '../images/prepare';
 import { SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
 import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
@@ -87,8 +88,13 @@ export function bytesToDataUrl(bytes: Uint8Array, mime: string): string {
 
 export const MAX_LOGO_BYTES = 2 * 1024 * 1024;
 
-/** The logo's data URL, or null when the image is too large to keep in the kit. */
-export function logoDataUrl(path: string, bytes: Uint8Array): string | null {
-  if (bytes.length > MAX_LOGO_BYTES) return null;
-  return bytesToDataUrl(bytes, path.toLowerCase().endsWith('.png') ? 'image/png' : 'image/jpeg');
+/**
+ * The logo's data URL, typed by its bytes: a JPEG named .png is a JPEG, and every seat that
+ * imports the kit checks the bytes against the type. Refuses what the kit cannot carry.
+ */
+export function logoDataUrl(bytes: Uint8Array): string {
+  if (bytes.length > MAX_LOGO_BYTES) throw new Error('Logo images should be under 2 MB');
+  const kind = imageKind(bytes);
+  if (kind !== 'png' && kind !== 'jpeg') throw new Error('the file is not a PNG or JPEG image');
+  return bytesToDataUrl(bytes, `image/${kind}`);
 }
