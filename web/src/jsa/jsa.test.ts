@@ -2,7 +2,7 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import { describe, expect, it, vi } from 'vitest';
 import { EMPTY_KIT } from '../kit/kitContents';
 import { fakeIpc } from '../native/fakeIpc';
-import { pdftotext, TOOLS_PRESENT } from '../testing/pdfTools';
+import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../testing/pdfTools';
 import { buildJsaPdf } from './jsaDocument';
 import {
   defaultJsaForm,
@@ -65,4 +65,60 @@ describe('the JSA', () => {
       }
     }
   });
+
+  // Each word with its page and its top, from poppler's reading of the file.
+  const wordsOf = (bytes: Uint8Array) => {
+    const html = runOnPdf(bytes, 'pdftotext', (file) => ['-bbox', file, '-']).toString();
+    return html
+      .split('<page ')
+      .slice(1)
+      .flatMap((page, p) =>
+        [...page.matchAll(/yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/g)].map((m) => ({
+          page: p + 1,
+          top: Number(m[1]),
+          word: m[2]!,
+        })),
+      );
+  };
+
+  it.runIf(TOOLS_PRESENT)(
+    'grows a row to its longest text and carries a row longer than the page on to the next',
+    async () => {
+      fakeIpc((command) => (command === 'load_app_data' ? { json: 'null' } : undefined));
+      const form = defaultJsaForm(EMPTY_KIT);
+      const numbered = (name: string, count: number) =>
+        Array.from({ length: count }, (_, k) => `${name}${k + 1}`).join(' ');
+      form.hazards = [
+        { task: 'Roof edge', hazard: numbered('fall', 60), controls: 'Harness', risk: 'High' },
+        { task: 'Skylights', hazard: numbered('glass', 700), controls: 'Covers', risk: 'High' },
+        { task: 'Cleanup', hazard: 'Debris', controls: numbered('sweep', 40), risk: 'Low' },
+      ];
+      const bytes = await buildJsaPdf(form);
+      const words = wordsOf(bytes);
+      const find = (word: string) => words.find((w) => w.word === word)!;
+      // Every word of every row is in the file, each once.
+      for (const [name, count] of [
+        ['fall', 60],
+        ['glass', 700],
+        ['sweep', 40],
+      ] as const) {
+        const found = words.filter((w) => new RegExp(`^${name}\\d+$`).test(w.word));
+        expect(found.map((w) => w.word)).toEqual(numbered(name, count).split(' '));
+      }
+      // The second row starts below the last line of the first, grown past the usual height.
+      expect(find('Skylights').top).toBeGreaterThan(find('fall60').top);
+      expect(find('Skylights').top - find('Roof').top).toBeGreaterThan(94);
+      // The long row runs over pages, its text above the footer of each.
+      const glassPages = new Set(
+        words.filter((w) => w.word.startsWith('glass')).map((w) => w.page),
+      );
+      expect(glassPages.size).toBeGreaterThan(1);
+      expect(
+        Math.max(...words.filter((w) => w.word.startsWith('glass')).map((w) => w.top)),
+      ).toBeLessThan(792 - 54);
+      // The row after it follows where it ended, on the same page.
+      expect(find('Cleanup').page).toBe(find('glass700').page);
+      expect(find('Cleanup').top).toBeGreaterThan(find('glass700').top);
+    },
+  );
 });

@@ -286,59 +286,131 @@ function hazardPage(doc: PDFDocument, fonts: Fonts, intro: boolean): PDFPage {
 const riskColour = (risk: string) =>
   risk === 'High' ? C.high : risk === 'Medium' ? C.medium : C.low;
 
-function hazardPages(doc: PDFDocument, fonts: Fonts, form: JsaForm) {
-  let page = hazardPage(doc, fonts, true);
-  let top = 698;
-  form.hazards.forEach((hazard, i) => {
-    if (top - 94 < 54) {
-      page = hazardPage(doc, fonts, false);
-      top = 698;
-    }
-    box(page, 36, top - 94, 540, 94, i % 2 === 0 ? C.white : C.zebra, 0.6);
-    for (const x of [210, 364, 528]) {
-      page.drawLine({
-        start: { x, y: top },
-        end: { x, y: top - 94 },
-        thickness: 0.5,
-        color: C.border,
-      });
-    }
-    wrapped(page, hazard.task || 'Task', 46, top - 16, 146, {
+const ROW_HEIGHT = 94;
+const TABLE_TOP = 698;
+const TABLE_BOTTOM = 54;
+// Below a row's last baseline: room for descenders and a margin as wide as the one above.
+const ROW_FOOT = 12;
+
+/** One line of a hazard row: its baseline's distance below the row's top, and how to draw it there. */
+interface RowLine {
+  offset: number;
+  draw: (page: PDFPage, baseline: number) => void;
+}
+
+function columnLines(
+  value: string,
+  x: number,
+  offset: number,
+  width: number,
+  style: Style & { lineHeight: number },
+): RowLine[] {
+  return wrapJsa(value, style.font, style.size, width).map((line, k) => ({
+    offset: offset + k * style.lineHeight,
+    draw: (page, baseline) => text(page, line, x, baseline, style),
+  }));
+}
+
+function hazardRowLines(fonts: Fonts, hazard: JsaForm['hazards'][number]): RowLine[] {
+  const lines = [
+    ...columnLines(hazard.task || 'Task', 46, 16, 146, {
       font: fonts.bold,
       size: 9,
       lineHeight: 11,
-    });
-    wrapped(page, hazard.hazard || ' ', 220, top - 16, 130, {
+    }),
+    ...columnLines(hazard.hazard || ' ', 220, 16, 130, {
       font: fonts.regular,
       size: 8.1,
       color: C.muted,
       lineHeight: 10,
+    }),
+  ];
+  let offset = 16;
+  for (const item of splitControls(hazard.controls).slice(0, 5)) {
+    const [first, ...more] = columnLines(item, 386, offset, 130, {
+      font: fonts.regular,
+      size: 7.8,
+      lineHeight: 9.4,
     });
-    let y = top - 16;
-    for (const item of splitControls(hazard.controls).slice(0, 5)) {
-      page.drawRectangle({
-        x: 374,
-        y: y - 2,
-        width: 5,
-        height: 5,
-        borderColor: C.accent,
-        borderWidth: 1,
-      });
-      y = wrapped(page, item, 386, y, 130, { font: fonts.regular, size: 7.8, lineHeight: 9.4 }) - 2;
+    const ticked: RowLine = {
+      offset: first!.offset,
+      draw: (page, baseline) => {
+        page.drawRectangle({
+          x: 374,
+          y: baseline - 2,
+          width: 5,
+          height: 5,
+          borderColor: C.accent,
+          borderWidth: 1,
+        });
+        first!.draw(page, baseline);
+      },
+    };
+    lines.push(ticked, ...more);
+    offset = (more.at(-1) ?? ticked).offset + 9.4 + 2;
+  }
+  // Top to bottom, so that what fits on a page is a leading run.
+  return lines.sort((a, b) => a.offset - b.offset);
+}
+
+function rowFrame(page: PDFPage, top: number, height: number, fill: Color) {
+  box(page, 36, top - height, 540, height, fill, 0.6);
+  for (const x of [210, 364, 528]) {
+    page.drawLine({
+      start: { x, y: top },
+      end: { x, y: top - height },
+      thickness: 0.5,
+      color: C.border,
+    });
+  }
+}
+
+/**
+ * The hazard rows, six of the usual height to a page. A row grows to its longest column, and a
+ * row taller than what is left of the page goes on at the top of the next one.
+ */
+function hazardPages(doc: PDFDocument, fonts: Fonts, form: JsaForm) {
+  let page = hazardPage(doc, fonts, true);
+  let top = TABLE_TOP;
+  form.hazards.forEach((hazard, i) => {
+    const fill = i % 2 === 0 ? C.white : C.zebra;
+    let lines = hazardRowLines(fonts, hazard);
+    let height = Math.max(ROW_HEIGHT, Math.max(...lines.map((line) => line.offset)) + ROW_FOOT);
+    let first = true;
+    for (;;) {
+      if (top - ROW_HEIGHT < TABLE_BOTTOM) {
+        page = hazardPage(doc, fonts, false);
+        top = TABLE_TOP;
+      }
+      const room = top - TABLE_BOTTOM;
+      const here = height <= room ? lines : lines.filter((line) => line.offset + ROW_FOOT <= room);
+      const part = height <= room ? height : room;
+      rowFrame(page, top, part, fill);
+      for (const line of here) line.draw(page, top - line.offset);
+      if (first) {
+        page.drawRectangle({
+          x: 538,
+          y: top - 26,
+          width: 38,
+          height: 16,
+          color: riskColour(hazard.risk),
+        });
+        text(page, hazard.risk.toUpperCase(), 543, top - 21, {
+          font: fonts.bold,
+          size: 6.2,
+          color: C.white,
+        });
+        first = false;
+      }
+      top -= part;
+      if (here.length === lines.length) break;
+      // The rest starts on the next page as a row starts: its first line 16 below the top.
+      const rest = lines.slice(here.length);
+      const shift = rest[0]!.offset - 16;
+      lines = rest.map((line) => ({ ...line, offset: line.offset - shift }));
+      height = Math.max(...lines.map((line) => line.offset)) + ROW_FOOT;
+      top = TABLE_BOTTOM;
     }
-    page.drawRectangle({
-      x: 538,
-      y: top - 26,
-      width: 38,
-      height: 16,
-      color: riskColour(hazard.risk),
-    });
-    text(page, hazard.risk.toUpperCase(), 543, top - 21, {
-      font: fonts.bold,
-      size: 6.2,
-      color: C.white,
-    });
-    top -= 94;
   });
 }
 
