@@ -89,9 +89,27 @@ describe('the JSA', () => {
       const numbered = (name: string, count: number) =>
         Array.from({ length: count }, (_, k) => `${name}${k + 1}`).join(' ');
       form.hazards = [
-        { task: 'Roof edge', hazard: numbered('fall', 60), controls: 'Harness', risk: 'High' },
-        { task: 'Skylights', hazard: numbered('glass', 700), controls: 'Covers', risk: 'High' },
-        { task: 'Cleanup', hazard: 'Debris', controls: numbered('sweep', 40), risk: 'Low' },
+        {
+          id: 'edge',
+          task: 'Roof edge',
+          hazard: numbered('fall', 60),
+          controls: 'Harness',
+          risk: 'High',
+        },
+        {
+          id: 'skylights',
+          task: 'Skylights',
+          hazard: numbered('glass', 700),
+          controls: 'Covers',
+          risk: 'High',
+        },
+        {
+          id: 'cleanup',
+          task: 'Cleanup',
+          hazard: 'Debris',
+          controls: numbered('sweep', 40),
+          risk: 'Low',
+        },
       ];
       const bytes = await buildJsaPdf(form);
       const words = wordsOf(bytes);
