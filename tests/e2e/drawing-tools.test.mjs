@@ -162,7 +162,8 @@ describe('drawing tools and the markup side panel', () => {
     await user.waitFor(`return !!document.querySelector('.calibrate-dialog')`);
     assert.equal(await user.state(`return ${count(2)}`), n, 'no measurement without a scale');
     const setScale = `[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Set scale')`;
-    for (const typed of ['0', '-3', 'abc']) {
+    // A length read in part (12 of "12 ft 3") would set a wrong scale without a word.
+    for (const typed of ['0', '-3', 'abc', '12 ft 3', '4 m']) {
       await user.state(`const f = document.querySelector('input[aria-label="Real length"]'); f.focus(); f.select()`);
       await user.mouse(['type', '--', typed]);
       await user.waitFor(`return ${setScale}.disabled && !!document.querySelector('.calibrate-problem')`);
@@ -170,17 +171,17 @@ describe('drawing tools and the markup side panel', () => {
     }
     assert.equal(await user.state(`return ${toast}`), '', 'nothing was calibrated');
     await user.state(`const f = document.querySelector('input[aria-label="Real length"]'); f.focus(); f.select()`);
-    await user.mouse(['type', '50']);
+    await user.mouse(['type', `62'-6"`]);
     await user.mouse(['key', 'Return']);
     await user.waitFor(`return ${toast}.startsWith('Page calibrated') && !document.querySelector('.calibrate-dialog')`);
-    // 200 pt stands for 50 ft: a 100 pt measurement reads 25 ft.
+    // 200 pt stands for 62 ft 6 in: a 100 pt measurement reads 31.25 ft.
     await click(app, await at(2, 100, 680));
     await click(app, await at(2, 200, 680));
     await waitCount(2, n + 2);
-    await user.waitFor(`return ${lastGroup(2)}.textContent.includes('25 ft')`);
+    await user.waitFor(`return /~ 31\\.[23] ft/.test(${lastGroup(2)}.textContent)`);
     await user.click('.markup-panel button[title^="Add a measurement ledger"]');
     await waitCount(2, n + 3);
-    await user.waitFor(`return ${lastGroup(2)}.textContent.includes('25 ft')`);
+    await user.waitFor(`return /~ 31\\.[23] ft/.test(${lastGroup(2)}.textContent)`);
     await user.shot('drawing-measure');
   });
 
@@ -188,13 +189,13 @@ describe('drawing tools and the markup side panel', () => {
     await press(app, '\uE00C');
     await user.waitFor(`return document.querySelector(${JSON.stringify(tool('select'))}).getAttribute('aria-pressed') === 'true'`);
     await doubleClick(app, await at(2, 140, 640));
-    await user.waitFor(`return document.querySelector('input[aria-label="Real length"]')?.value === '50'`);
+    await user.waitFor(`return document.querySelector('input[aria-label="Real length"]')?.value === '62.5'`);
     await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'm').click()`);
     await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Set scale').click()`);
     await user.waitFor(`return !document.querySelector('.calibrate-dialog')`);
     const texts = await user.state(`return [...document.querySelectorAll('.pdf-page[data-page-number="2"] .markup-layer > [data-annot-id]')].map((g) => g.textContent)`);
-    assert.ok(texts.some((t) => t.includes('scale: 50 m')), 'the scale line reads metres');
-    assert.ok(texts.filter((t) => t.includes('~ 25 m')).length >= 2, 'the measurement and the ledger read 25 m');
+    assert.ok(texts.some((t) => t.includes('scale: 62.5 m')), 'the scale line reads metres');
+    assert.ok(texts.filter((t) => /~ 31\.[23] m/.test(t)).length >= 2, 'the measurement and the ledger read 31.25 m');
     // Its label is typed on its pill and kept trimmed, in the case typed.
     await doubleClick(app, await at(2, 150, 680));
     await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);

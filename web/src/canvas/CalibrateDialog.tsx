@@ -34,12 +34,13 @@ export function CalibrateDialog() {
 function CalibrateForm({ request }: { request: CalibrateRequest }) {
   const [text, setText] = useState(request.realLength ? String(request.realLength) : '');
   const [unit, setUnit] = useState<LengthUnit>(request.unit ?? 'ft');
-  const problem = calibrationProblem(text, request.line);
+  const problem = calibrationProblem(text, unit, request.line);
   const valid = problem === null && text.trim() !== '';
   const close = () => useAppStore.getState().closeCalibrate();
 
   const apply = () => {
-    if (!valid) return;
+    const length = readLength(text);
+    if (!valid || length === null) return;
     const store = useAnnotStore.getState();
     const { tabId, page, line, annotId } = request;
     const old = (store.annots[tabId] ?? []).filter((a) => a.page === page && a.type === 'scale');
@@ -57,7 +58,7 @@ function CalibrateForm({ request }: { request: CalibrateRequest }) {
         y1,
         x2,
         y2,
-        realLength: readLength(text),
+        realLength: length.value,
         unit,
       },
       old.length === 0,
