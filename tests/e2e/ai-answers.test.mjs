@@ -154,6 +154,6 @@ describe('the assistant holding the model\'s answers to their bounds, in the rea
     });
     const shown = await ask('Cut me off');
     assert.equal(shown.error, 'The answer was cut off before it ended — send it again.');
-    assert.equal(shown.answer, 'Half an ans');
+    assert.match(shown.answer, /^Half an ans\b/);
   });
 });

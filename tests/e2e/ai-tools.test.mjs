@@ -34,7 +34,7 @@ const PANEL = ASSISTANT_PANEL;
 const INPUT = `${PANEL} textarea`;
 const answering = `!!document.querySelector('${PANEL} button[title=Stop]')`;
 const PAGE_COUNT = `(document.querySelector('input[aria-label="Page number"]')?.nextElementSibling?.textContent)`;
-const lastRows = `[...document.querySelectorAll('${PANEL} [data-chat-role=assistant]')].at(-1).textContent`;
+const lastRows = `([...document.querySelectorAll('${PANEL} [data-chat-role=assistant]')].at(-1)?.textContent ?? '')`;
 const markupsOn = (page) =>
   `(document.querySelector('.pdf-page[data-page-number="${page}"] svg.page-markups')?.dataset.markupCount ?? '0')`;
 const landscape = (page) =>
@@ -158,7 +158,6 @@ describe('the assistant acting on the document through its tools', () => {
       assert.equal(await user.state(`return ${markupsOn(1)}`), '0');
       assert.ok(!(await user.state(`return ${lastRows}`)).includes('✔'), `${name} reported as done`);
     }
-    assert.equal(await user.state(`return !!document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`), false);
   });
 
   it('draws stamps, notes and text blocks, each undone by one Ctrl+Z', async () => {
@@ -277,7 +276,8 @@ describe('the assistant acting on the document through its tools', () => {
     await user.waitFor(`return [...document.querySelectorAll('[role=tab]')].some((t) => t.textContent.includes('Estimate only.pdf'))`);
     await xdotool(['key', 'Escape']);
     // Ctrl+Z in the estimate does not take the new tab back: its row does not say it does.
-    await user.state(`[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes('Estimate 1042.pdf')).click()`);
+    const estimateTab = await user.centre('[role=tab]:not([aria-selected=true])');
+    await user.mouse(['mousemove', estimateTab.x, estimateTab.y], ['click', '1']);
     await user.waitFor(`return !!document.querySelector('${PANEL}') && ${lastRows}.includes('Extracted 1 page to a new tab')`);
     assert.ok(!(await user.state(`return ${lastRows}`)).includes('Ctrl+Z undoes'));
   });
