@@ -249,6 +249,17 @@ describe('streamAiRequest', () => {
     await expect(streamAiRequest('r2', {}, () => undefined)).rejects.toThrow(failure);
   });
 
+  it('has the host stop fetching an answer it refuses', async () => {
+    const host = fakeAiHost([
+      [
+        { data: { type: 'content_block_start', index: 4294967294, content_block: {} } },
+        { stall: true },
+      ],
+    ]);
+    await expect(streamAiRequest('r5', {}, () => undefined)).rejects.toThrow('malformed answer');
+    await vi.waitFor(() => expect(host.cancelled).toEqual(['r5']));
+  });
+
   it('turns a missing key into its sentence', async () => {
     fakeIpc((command) => (command === 'ai_message' ? { error: 'no_api_key' } : undefined));
     await expect(streamAiRequest('r3', {}, () => undefined)).rejects.toThrow(NO_KEY_MESSAGE);

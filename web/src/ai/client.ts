@@ -114,7 +114,11 @@ export function streamAiRequest(
             const outcome = applyStreamLine(result, line);
             if (outcome.kind === 'delta') onDelta(outcome.text, outcome.thinking);
             else if (outcome.kind === 'finish') finish();
-            else if (outcome.kind === 'fail') fail(outcome.message);
+            else if (outcome.kind === 'fail') {
+              fail(outcome.message);
+              // A refused answer is not read on: the host stops fetching it.
+              invoke('ai_cancel', { requestId }).catch(() => undefined);
+            }
           },
         ],
         [
