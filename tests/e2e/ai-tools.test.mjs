@@ -34,6 +34,7 @@ const PANEL = ASSISTANT_PANEL;
 const INPUT = `${PANEL} textarea`;
 const answering = `!!document.querySelector('${PANEL} button[title=Stop]')`;
 const PAGE_COUNT = `(document.querySelector('input[aria-label="Page number"]')?.nextElementSibling?.textContent)`;
+const lastRows = `([...document.querySelectorAll('${PANEL} [data-chat-role=assistant]')].at(-1)?.textContent ?? '')`;
 const markupsOn = (page) =>
   `(document.querySelector('.pdf-page[data-page-number="${page}"] svg.page-markups')?.dataset.markupCount ?? '0')`;
 const landscape = (page) =>
@@ -144,9 +145,25 @@ describe('the assistant acting on the document through its tools', () => {
     await user.waitFor(`return ${landscape(2)}`);
   });
 
+  it('refuses a stamp or a note at a position the schema does not list, and changes nothing', async () => {
+    await show(1);
+    for (const [name, input] of [
+      ['apply_stamp', { stamp_text: 'void', page: 1, position: 'zz' }],
+      ['add_text_box', { page: 1, text: 'Call the site office first', position: 'zz' }],
+    ]) {
+      assert.deepEqual(await tool(name, input), {
+        type: 'tool_result', tool_use_id: `toolu_${calls}`, is_error: true,
+        content: 'Unknown position: zz — position must be one of tl, tc, tr, cl, c, cr, bl, bc, br',
+      });
+      assert.equal(await user.state(`return ${markupsOn(1)}`), '0');
+      assert.ok(!(await user.state(`return ${lastRows}`)).includes('✔'), `${name} reported as done`);
+    }
+  });
+
   it('draws stamps, notes and text blocks, each undone by one Ctrl+Z', async () => {
     assert.equal((await tool('apply_stamp', { stamp_text: 'approved', page: 1, position: 'br' })).content, 'Stamped APPROVED on page 1');
     await user.waitFor(`return ${markupsOn(1)} === '1'`);
+    assert.match(await user.state(`return ${lastRows}`), /✔Stamped APPROVED on page 1Ctrl\+Z undoes/);
     await documentKey('ctrl+z');
     await user.waitFor(`return ${markupsOn(1)} === '0'`);
     await documentKey('ctrl+y');
@@ -258,5 +275,10 @@ describe('the assistant acting on the document through its tools', () => {
     assert.equal(extracted.content, 'Extracted 1 page to a new tab named "Estimate only.pdf" (unsaved)');
     await user.waitFor(`return [...document.querySelectorAll('[role=tab]')].some((t) => t.textContent.includes('Estimate only.pdf'))`);
     await xdotool(['key', 'Escape']);
+    // Ctrl+Z in the estimate does not take the new tab back: its row does not say it does.
+    const estimateTab = await user.centre('[role=tab]:not([aria-selected=true])');
+    await user.mouse(['mousemove', estimateTab.x, estimateTab.y], ['click', '1']);
+    await user.waitFor(`return !!document.querySelector('${PANEL}') && ${lastRows}.includes('Extracted 1 page to a new tab')`);
+    assert.ok(!(await user.state(`return ${lastRows}`)).includes('Ctrl+Z undoes'));
   });
 });

@@ -1,13 +1,13 @@
 import { Copy, LoaderCircle } from 'lucide-react';
 import { memo } from 'react';
-import type { ChatMessage } from '../stores/aiStore';
+import type { ChatAction, ChatMessage } from '../stores/aiStore';
 import { AiMarkdown } from './AiMarkdown';
 
 interface ChatBubbleProps {
   role: ChatMessage['role'];
   text: string;
   thinking?: string;
-  actions?: string[];
+  actions?: ChatAction[];
   streaming?: boolean;
 }
 
@@ -53,8 +53,8 @@ export const ChatBubble = memo(function ChatBubble({
       {actions?.map((action, index) => (
         <div key={index} className="flex items-center gap-1.5 text-[12px]">
           <span className="text-green-500">✔</span>
-          <span className="flex-1">{action}</span>
-          <span className="text-ink-faint">Ctrl+Z undoes</span>
+          <span className="flex-1">{action.text}</span>
+          {action.undoable && <span className="text-ink-faint">Ctrl+Z undoes</span>}
         </div>
       ))}
       {text !== '' && <AiMarkdown text={text} />}

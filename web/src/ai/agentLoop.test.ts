@@ -2,9 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { fakeAiHost, textAnswer, toolCall, type ScriptedEvent } from '../testing/aiProvider';
-import { EMPTY_RESPONSE, OUT_OF_ROOM, sendChatMessage, stopChat } from './agentLoop';
+import {
+  EMPTY_RESPONSE,
+  OUT_OF_ROOM,
+  REQUEST_LIMIT_REACHED,
+  sendChatMessage,
+  stopChat,
+} from './agentLoop';
+import { CUT_OFF_MESSAGE } from './client';
+import { MAX_TOOL_INPUT_CHARS, TOO_MANY_TOOL_CALLS, TOOL_INPUT_TOO_LONG } from './stream';
 import { forgetTabChat } from './runningAnswers';
-import { chatKey } from './chatHistory';
+import { chatFromRecord, chatKey, saveChat } from './chatHistory';
 import { AI_TOOLS } from './tools';
 
 // The document as it stands at each send: tests change `version` to see the context rebuilt.
@@ -130,7 +138,7 @@ describe('sendChatMessage', () => {
       {
         role: 'assistant',
         text: '(actions applied)',
-        actions: ['Rotated page 1'],
+        actions: [{ text: 'Rotated page 1', undoable: true }],
         usage: { inputTokens: 1, outputTokens: 1, cacheReadTokens: 0 },
       },
       { role: 'user', text: 'Q2' },
@@ -193,12 +201,57 @@ describe('sendChatMessage', () => {
     );
     await sendChatMessage(TAB, 'loop');
     expect(fake.messages).toHaveLength(24);
-    expect(error()).toBe(EMPTY_RESPONSE);
+    expect(error()).toBe(REQUEST_LIMIT_REACHED);
+  });
+
+  it('refuses the calls over the bounds, tells the model each reason and the user once', async () => {
+    const calls: ScriptedEvent[] = Array.from({ length: 34 }, (_, i) => {
+      const json = i === 31 ? `{"text":"${'x'.repeat(MAX_TOOL_INPUT_CHARS)}"}` : '{"page":1}';
+      return [
+        {
+          data: {
+            type: 'content_block_start',
+            index: i,
+            content_block: { type: 'tool_use', id: `t${i}`, name: 'goto_page' },
+          },
+        },
+        {
+          data: {
+            type: 'content_block_delta',
+            index: i,
+            delta: { type: 'input_json_delta', partial_json: json },
+          },
+        },
+      ];
+    }).flat();
+    const fake = host([
+      [...calls, ...toolCall('x', 'goto_page', {}).slice(2)],
+      textAnswer(['Sorry.']),
+    ]);
+    await sendChatMessage(TAB, 'many');
+    const [assistantTurn, results] = (
+      fake.bodies()[1]!.messages as { content: { input?: unknown; content?: string }[] }[]
+    ).slice(-2);
+    expect(assistantTurn!.content[31]!.input).toEqual({});
+    expect(results!.content.map((result) => result.content)).toEqual([
+      ...Array<string>(31).fill('No document open'),
+      TOOL_INPUT_TOO_LONG,
+      TOO_MANY_TOOL_CALLS,
+      TOO_MANY_TOOL_CALLS,
+    ]);
+    expect(error()).toBe(`${TOOL_INPUT_TOO_LONG} ${TOO_MANY_TOOL_CALLS}`);
+    expect(chat()[1]).toEqual({ role: 'assistant', text: 'Sorry.' });
   });
 
   it.each([
     ['max_tokens with no text', textAnswer([], 'max_tokens'), OUT_OF_ROOM, 1],
     ['an empty answer', textAnswer([]), EMPTY_RESPONSE, 1],
+    [
+      'a stream cut after text',
+      [...textAnswer(['Half']).slice(0, 3), { done: true as const }],
+      CUT_OFF_MESSAGE,
+      2,
+    ],
     [
       'a 401',
       [{ err: { status: 401, body: '{}' } }],
@@ -282,6 +335,31 @@ describe('stopping', () => {
     expect(fake.cancelled).toEqual([fake.messages[0]!.requestId]);
     expect(useAiStore.getState().chats[TAB]).toBeUndefined();
     expect(useAiStore.getState().streaming[TAB]).toBeUndefined();
+  });
+});
+
+describe('the chat file', () => {
+  it('keeps the action lines, which a reopened chat no longer offers to undo', () => {
+    const fake = host([]);
+    const answer = {
+      role: 'assistant' as const,
+      text: '(actions applied)',
+      actions: [
+        { text: 'Stamped VOID on page 1', undoable: true },
+        { text: 'Extracted 1 page to a new tab', undoable: false },
+      ],
+    };
+    useAiStore.getState().setChat(TAB, [{ role: 'user', text: 'q' }, answer]);
+    saveChat(TAB);
+    const stored = fake.saved[chatKey(PATH)];
+    expect(stored).toEqual([
+      { role: 'user', text: 'q' },
+      { ...answer, actions: ['Stamped VOID on page 1', 'Extracted 1 page to a new tab'] },
+    ]);
+    expect(chatFromRecord(stored)[1]!.actions).toEqual([
+      { text: 'Stamped VOID on page 1', undoable: false },
+      { text: 'Extracted 1 page to a new tab', undoable: false },
+    ]);
   });
 });
 

@@ -3,7 +3,7 @@
 // model's tool calls and asks again until the answer is done.
 
 import { errorText } from '../document/names';
-import { useAiStore, type ChatMessage, type ChatUsage } from '../stores/aiStore';
+import { useAiStore, type ChatAction, type ChatMessage, type ChatUsage } from '../stores/aiStore';
 import { saveChat } from './chatHistory';
 import { giveUp, running } from './runningAnswers';
 import {
@@ -14,7 +14,7 @@ import {
 } from './client';
 import { buildDocumentContent, type ContentBlock } from './documentContext';
 import { AI_SYSTEM_PROMPT } from './systemPrompt';
-import { executeAiTool } from './toolExecutor';
+import { executeAiTool, type AiToolResult } from './toolExecutor';
 import { AI_TOOLS } from './tools';
 
 export const AI_MAX_REQUESTS = 24;
@@ -22,6 +22,7 @@ export const NETWORK_RETRY_DELAY_MS = 2500;
 export const OUT_OF_ROOM =
   'The response ran out of room before producing an answer — send it again.';
 export const EMPTY_RESPONSE = 'The model returned an empty response — try sending again.';
+export const REQUEST_LIMIT_REACHED = `The assistant stopped at its limit of ${AI_MAX_REQUESTS} requests for one answer before it had finished — send a message to let it go on.`;
 export const ACTIONS_ONLY_TEXT = '(actions applied)';
 export const STOPPED_SUFFIX = '\n\n*(stopped)*';
 
@@ -105,6 +106,12 @@ const preparing = new Set<string>();
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** Carries out one tool call, or refuses it with the reason the stream gave. */
+function runTool(tabId: string, block: StreamBlock): Promise<AiToolResult> {
+  if (block.refused) return Promise.resolve({ result: block.refused, isError: true });
+  return executeAiTool(tabId, block.name ?? '', block.input ?? {});
+}
+
 /** Whether the answer started under `controller` is still the tab's live one. */
 function live(tabId: string, controller: AbortController): boolean {
   return (
@@ -149,7 +156,9 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
 
   let answer = '';
   let thinking = '';
-  const actions: string[] = [];
+  const actions: ChatAction[] = [];
+  // Why tool calls were refused, each reason once: the model reads them in the results, the user at the end.
+  const refusals = new Set<string>();
   const usage = emptyUsage();
   let stopReason = 'end_turn';
   let error: string | null = null;
@@ -201,8 +210,13 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
       const toolResults: ToolResultBlock[] = [];
       for (const block of result.blocks) {
         if (block?.type !== 'tool_use') continue;
-        const outcome = await executeAiTool(tabId, block.name ?? '', block.input ?? {});
-        if (outcome.applied) actions.push(outcome.applied);
+        // A task apart, so the page draws and answers between the calls of a long list.
+        await sleep(0);
+        const outcome = await runTool(tabId, block);
+        if (block.refused) refusals.add(block.refused);
+        if (outcome.applied) {
+          actions.push({ text: outcome.applied, undoable: outcome.undoable === true });
+        }
         toolResults.push({
           type: 'tool_result',
           tool_use_id: block.id ?? '',
@@ -213,13 +227,16 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
       conversation.push({ role: 'user', content: toolResults });
     }
     if (!live(tabId, controller)) return;
-    if (answer.trim() === '' && actions.length === 0) {
+    // The last request still asked for tools: its calls were carried out, but the answer is unfinished.
+    if (stopReason === 'tool_use') error = REQUEST_LIMIT_REACHED;
+    else if (answer.trim() === '' && actions.length === 0) {
       error = stopReason === 'max_tokens' ? OUT_OF_ROOM : EMPTY_RESPONSE;
     }
   } catch (failure) {
     if (failure instanceof AiRequestAborted || !live(tabId, controller)) return;
     error = errorText(failure);
   }
+  if (refusals.size > 0) error = [error, ...refusals].filter((line) => line !== null).join(' ');
   if (frame !== null) cancelAnimationFrame(frame);
   if (!live(tabId, controller)) return;
   running.delete(tabId);
@@ -229,7 +246,7 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
 interface FinishedAnswer {
   answer: string;
   thinking: string;
-  actions: string[];
+  actions: ChatAction[];
   usage: ChatUsage;
   error: string | null;
 }

@@ -38,10 +38,17 @@ function messageFrom(value: unknown): ChatMessage | null {
   if (typeof thinking === 'string') message.thinking = thinking;
   const usage = usageFrom(value.usage);
   if (usage) message.usage = usage;
+  // The file keeps the lines only: the history that could take them back ended with the tab that made them.
   if (Array.isArray(actions) && actions.every((line) => typeof line === 'string')) {
-    message.actions = actions;
+    message.actions = actions.map((text: string) => ({ text, undoable: false }));
   }
   return message;
+}
+
+/** A message as the chat file holds it. */
+function messageRecord(message: ChatMessage): unknown {
+  const { actions, ...rest } = message;
+  return actions ? { ...rest, actions: actions.map((action) => action.text) } : rest;
 }
 
 export function chatFromRecord(value: unknown): ChatMessage[] {
@@ -66,7 +73,7 @@ export async function loadChat(tabId: string): Promise<void> {
 export function saveChat(tabId: string): void {
   const path = tabPath(tabId);
   if (path === '') return;
-  void saveAppData(chatKey(path), useAiStore.getState().chats[tabId] ?? []);
+  void saveAppData(chatKey(path), (useAiStore.getState().chats[tabId] ?? []).map(messageRecord));
 }
 
 /** "New chat": empties the tab's chat and its stored copy. */

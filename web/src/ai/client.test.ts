@@ -1,8 +1,22 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeIpc } from '../native/fakeIpc';
 import { fakeAiHost, textAnswer } from '../testing/aiProvider';
-import { askAiOnce, describeAiError, NO_KEY_MESSAGE, streamAiRequest } from './client';
-import { applyStreamLine, emptyStreamResult, finishBlocks } from './stream';
+import {
+  askAiOnce,
+  CUT_OFF_MESSAGE,
+  describeAiError,
+  NO_KEY_MESSAGE,
+  streamAiRequest,
+} from './client';
+import {
+  applyStreamLine,
+  emptyStreamResult,
+  finishBlocks,
+  MAX_TOOL_INPUT_CHARS,
+  TOO_MANY_TOOL_CALLS,
+  TOOL_INPUT_TOO_LONG,
+  type EventOutcome,
+} from './stream';
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -112,6 +126,92 @@ describe('assembling a streamed answer', () => {
   });
 });
 
+describe('a hostile stream', () => {
+  const start = (index: unknown, type = 'text', id?: string) => ({
+    type: 'content_block_start',
+    index,
+    content_block: { type, id, name: type === 'tool_use' ? 'goto_page' : undefined },
+  });
+  const input = (index: number, partial_json: string) => ({
+    type: 'content_block_delta',
+    index,
+    delta: { type: 'input_json_delta', partial_json },
+  });
+  const far = (shown: string) =>
+    `The AI service sent a malformed answer (a content block at position ${shown}; an answer holds at most 1,024) — try sending again.`;
+  const calls = (count: number) =>
+    Array.from({ length: count }, (_, i) => [
+      start(i, 'tool_use', `t${i}`),
+      input(i, '{"page":1}'),
+    ]).flat();
+
+  it.each<[string, unknown[], EventOutcome | null, (string | undefined)[]]>([
+    [
+      'a block at index 4294967294',
+      [start(4294967294)],
+      { kind: 'fail', message: far('4294967294') },
+      [],
+    ],
+    ['a block at index 1024', [start(1024)], { kind: 'fail', message: far('1024') }, []],
+    ['a block at index 1.5', [start(1.5)], { kind: 'fail', message: far('1.5') }, []],
+    ['a block at index -1', [start(-1)], { kind: 'fail', message: far('-1') }, []],
+    ['a block at index "3"', [start('3')], { kind: 'fail', message: far('"3"') }, []],
+    [
+      'a delta at index 4294967294 with no block',
+      [
+        {
+          type: 'content_block_delta',
+          index: 4294967294,
+          delta: { type: 'text_delta', text: 'x' },
+        },
+      ],
+      null,
+      [],
+    ],
+    [
+      '33 tool calls: the last is refused',
+      calls(33),
+      null,
+      [...Array<undefined>(32).fill(undefined), TOO_MANY_TOOL_CALLS],
+    ],
+    [
+      'a tool input one character over the bound, in two pieces',
+      [
+        start(0, 'tool_use', 't0'),
+        input(0, '{"text":"'),
+        input(0, 'x'.repeat(MAX_TOOL_INPUT_CHARS - 9 + 1)),
+        input(0, '"}'),
+      ],
+      null,
+      [TOOL_INPUT_TOO_LONG],
+    ],
+  ])('%s', (_name, events, last, refused) => {
+    const result = emptyStreamResult();
+    const outcomes = events.map((event) => applyStreamLine(result, JSON.stringify(event)));
+    finishBlocks(result);
+    if (last) expect(outcomes.at(-1)).toEqual(last);
+    else expect(outcomes.every((o) => o.kind === 'continue')).toBe(true);
+    expect(result.blocks.length).toBe(refused.length);
+    expect(result.blocks.map((block) => block?.refused)).toEqual(refused);
+    for (const block of result.blocks) {
+      expect(block?.input).toEqual(block?.refused ? {} : { page: 1 });
+      if (block?.refused) expect(block.partialJson).toBe('');
+    }
+  });
+
+  it('keeps an input of exactly the bound', () => {
+    const result = emptyStreamResult();
+    const json = `{"page":1,"t":"${'x'.repeat(MAX_TOOL_INPUT_CHARS - 17)}"}`;
+    expect(json).toHaveLength(MAX_TOOL_INPUT_CHARS);
+    for (const event of [start(0, 'tool_use', 't0'), input(0, json)]) {
+      applyStreamLine(result, JSON.stringify(event));
+    }
+    finishBlocks(result);
+    expect(result.blocks[0]?.refused).toBeUndefined();
+    expect(result.blocks[0]?.input?.page).toBe(1);
+  });
+});
+
 describe('streamAiRequest', () => {
   it('streams the deltas, resolves once and sends no gateway address', async () => {
     const host = fakeAiHost([[...textAnswer(['Hel', 'lo']), { err: { status: 0, body: 'late' } }]]);
@@ -138,12 +238,26 @@ describe('streamAiRequest', () => {
       [{ err: { status: 529, body: '' } }],
       'The API is overloaded — try again shortly.',
     ],
-    ['done without message_stop', [{ done: true as const }], null],
-  ])('settles on %s', async (_name, script, failure) => {
+    ['done without message_stop', [{ done: true as const }], CUT_OFF_MESSAGE],
+    [
+      'a stream cut after text',
+      [...textAnswer(['Half']).slice(0, 3), { done: true as const }],
+      CUT_OFF_MESSAGE,
+    ],
+  ])('fails on %s', async (_name, script, failure) => {
     fakeAiHost([script]);
-    const request = streamAiRequest('r2', {}, () => undefined);
-    if (failure) await expect(request).rejects.toThrow(failure);
-    else await expect(request).resolves.toMatchObject({ stopReason: 'end_turn', blocks: [] });
+    await expect(streamAiRequest('r2', {}, () => undefined)).rejects.toThrow(failure);
+  });
+
+  it('has the host stop fetching an answer it refuses', async () => {
+    const host = fakeAiHost([
+      [
+        { data: { type: 'content_block_start', index: 4294967294, content_block: {} } },
+        { stall: true },
+      ],
+    ]);
+    await expect(streamAiRequest('r5', {}, () => undefined)).rejects.toThrow('malformed answer');
+    await vi.waitFor(() => expect(host.cancelled).toEqual(['r5']));
   });
 
   it('turns a missing key into its sentence', async () => {

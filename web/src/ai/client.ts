@@ -20,6 +20,7 @@ export const NO_KEY_MESSAGE = 'No API key set — add your Anthropic API key in 
 export const NOT_SIGNED_IN_MESSAGE =
   'Not signed in — sign in with your company account in AI settings.';
 export const NETWORK_ERROR_PREFIX = 'Network error';
+export const CUT_OFF_MESSAGE = 'The answer was cut off before it ended — send it again.';
 
 /** The sentence shown for a failed request. */
 export function describeAiError(status: number, body: string): string {
@@ -113,7 +114,11 @@ export function streamAiRequest(
             const outcome = applyStreamLine(result, line);
             if (outcome.kind === 'delta') onDelta(outcome.text, outcome.thinking);
             else if (outcome.kind === 'finish') finish();
-            else if (outcome.kind === 'fail') fail(outcome.message);
+            else if (outcome.kind === 'fail') {
+              fail(outcome.message);
+              // A refused answer is not read on: the host stops fetching it.
+              invoke('ai_cancel', { requestId }).catch(() => undefined);
+            }
           },
         ],
         [
@@ -128,7 +133,8 @@ export function streamAiRequest(
             );
           },
         ],
-        [`ai-done:${requestId}`, finish],
+        // The relay's end without the answer's own end: the stream broke off, whatever arrived.
+        [`ai-done:${requestId}`, () => fail(CUT_OFF_MESSAGE)],
       ];
       for (const [name, handler] of subscriptions) {
         const off = await listen(name, handler);

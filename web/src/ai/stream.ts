@@ -12,6 +12,8 @@ export interface StreamBlock {
   name?: string;
   partialJson: string;
   input?: Record<string, unknown>;
+  /** Why a tool call is not carried out; its input is then left unread. */
+  refused?: string;
 }
 
 export interface AiStreamResult {
@@ -19,7 +21,21 @@ export interface AiStreamResult {
   blocks: (StreamBlock | undefined)[];
   stopReason: string;
   usage: ChatUsage;
+  /** Tool calls begun so far, refused ones included. */
+  toolCalls: number;
 }
+
+// An answer is untrusted in size as in shape: each bound below keeps one bad answer from holding the page.
+/** Positions a content block may take; a block beyond them refuses the whole answer. */
+export const MAX_ANSWER_BLOCKS = 1024;
+/** Tool calls of one answer that are carried out; later ones are refused. */
+export const MAX_TOOL_CALLS = 32;
+/** Characters of one tool call's input; a larger input is refused unread. */
+export const MAX_TOOL_INPUT_CHARS = 100_000;
+
+const grouped = (n: number) => n.toLocaleString('en-US');
+export const TOO_MANY_TOOL_CALLS = `Not carried out: the assistant may take at most ${MAX_TOOL_CALLS} actions at a time.`;
+export const TOOL_INPUT_TOO_LONG = `Not carried out: an action's input may be at most ${grouped(MAX_TOOL_INPUT_CHARS)} characters.`;
 
 /** What one event asks of the request beyond changing the answer. */
 export type EventOutcome =
@@ -43,6 +59,7 @@ export function emptyStreamResult(): AiStreamResult {
     blocks: [],
     stopReason: 'end_turn',
     usage: { inputTokens: 0, outputTokens: 0, cacheReadTokens: 0 },
+    toolCalls: 0,
   };
 }
 
@@ -70,15 +87,26 @@ function applyDelta(block: StreamBlock, delta: Record<string, unknown>): EventOu
       block.thinking += piece;
       return { kind: 'delta', text: '', thinking: piece };
     }
-    case 'input_json_delta':
-      block.partialJson += text(delta.partial_json);
+    case 'input_json_delta': {
+      if (block.refused) return CONTINUE;
+      const piece = text(delta.partial_json);
+      if (block.partialJson.length + piece.length > MAX_TOOL_INPUT_CHARS) {
+        block.refused = TOOL_INPUT_TOO_LONG;
+        block.partialJson = '';
+      } else block.partialJson += piece;
       return CONTINUE;
+    }
     case 'signature_delta':
       block.signature = (block.signature ?? '') + text(delta.signature);
       return CONTINUE;
     default:
       return CONTINUE;
   }
+}
+
+function beyondBlocks(index: unknown): string {
+  const shown = typeof index === 'number' ? String(index) : (JSON.stringify(index) ?? 'none');
+  return `The AI service sent a malformed answer (a content block at position ${shown}; an answer holds at most ${grouped(MAX_ANSWER_BLOCKS)}) — try sending again.`;
 }
 
 /** Applies one "ai-data:" line to the answer being assembled. A line that is not JSON changes nothing. */
@@ -90,7 +118,7 @@ export function applyStreamLine(result: AiStreamResult, line: string): EventOutc
     return CONTINUE;
   }
   const event = asRecord(parsed);
-  const index = typeof event.index === 'number' ? event.index : -1;
+  const index = typeof event.index === 'number' ? event.index : NaN;
   switch (event.type) {
     case 'message_start': {
       const usage = asRecord(asRecord(event.message).usage);
@@ -98,11 +126,19 @@ export function applyStreamLine(result: AiStreamResult, line: string): EventOutc
       result.usage.cacheReadTokens = count(usage.cache_read_input_tokens);
       return CONTINUE;
     }
-    case 'content_block_start':
-      if (index >= 0) result.blocks[index] = blockFrom(asRecord(event.content_block));
+    case 'content_block_start': {
+      if (!Number.isInteger(index) || index < 0 || index >= MAX_ANSWER_BLOCKS) {
+        return { kind: 'fail', message: beyondBlocks(event.index) };
+      }
+      const block = blockFrom(asRecord(event.content_block));
+      if (block.type === 'tool_use' && ++result.toolCalls > MAX_TOOL_CALLS) {
+        block.refused = TOO_MANY_TOOL_CALLS;
+      }
+      result.blocks[index] = block;
       return CONTINUE;
+    }
     case 'content_block_delta': {
-      const block = index >= 0 ? result.blocks[index] : undefined;
+      const block = result.blocks[index];
       return block ? applyDelta(block, asRecord(event.delta)) : CONTINUE;
     }
     case 'message_delta': {
@@ -125,6 +161,10 @@ export function applyStreamLine(result: AiStreamResult, line: string): EventOutc
 export function finishBlocks(result: AiStreamResult): void {
   for (const block of result.blocks) {
     if (block?.type !== 'tool_use') continue;
+    if (block.refused) {
+      block.input = {};
+      continue;
+    }
     try {
       block.input = asRecord(JSON.parse(block.partialJson || '{}'));
     } catch {

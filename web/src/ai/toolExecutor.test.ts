@@ -17,6 +17,7 @@ vi.mock('../native/dialog', async (original) => ({
 }));
 
 const PATH = '/jobs/estimate.pdf';
+const POSITIONS = 'tl, tc, tr, cl, c, cr, bl, bc, br';
 
 /** Three letter pages of text, with a native text field and checkbox on page 1. */
 async function estimatePdf(): Promise<Uint8Array> {
@@ -73,7 +74,41 @@ describe('executeAiTool refusals change nothing', () => {
       { pages: [0, 4, 4], degrees: 90 },
     ],
     ['goto_page', 'Invalid page number(s): 2 — the document has 3 pages', { page: '2' }],
-    ['rotate_pages', 'degrees must be 90, 180 or 270', { pages: [1], degrees: 45 }],
+    [
+      'rotate_pages',
+      'Unknown degrees: 45 — degrees must be one of 90, 180, 270',
+      { pages: [1], degrees: 45 },
+    ],
+    [
+      'apply_stamp',
+      `Unknown position: zz — position must be one of ${POSITIONS}`,
+      { stamp_text: 'void', page: 1, position: 'zz' },
+    ],
+    [
+      'add_text_box',
+      `Unknown position: zz — position must be one of ${POSITIONS}`,
+      { page: 1, text: 'Call first', position: 'zz' },
+    ],
+    [
+      'apply_stamp',
+      `Unknown position: (none) — position must be one of ${POSITIONS}`,
+      { stamp_text: 'void', page: 1 },
+    ],
+    [
+      'add_text_blocks',
+      'Unknown block style: fancy — blocks[1].style must be one of title, heading, body, small, banner, divider',
+      { page: 1, blocks: [{ text: 'a' }, { text: 'b', style: 'fancy' }] },
+    ],
+    [
+      'build_form',
+      'Unknown field width: third — fields[0].width must be one of full, half',
+      { page: 1, fields: [{ label: 'A', kind: 'text', width: 'third' }] },
+    ],
+    [
+      'build_form',
+      'Unknown field kind: (none) — fields[0].kind must be one of text, textarea, checkbox, radio, dropdown, date, signature, initials',
+      { page: 1, fields: [{ label: 'A' }] },
+    ],
     [
       'reorder_pages',
       'new_order must contain each of the 3 page numbers exactly once',
@@ -98,7 +133,7 @@ describe('executeAiTool refusals change nothing', () => {
     ['build_form', 'fields must not be empty', { page: 1, fields: [] }],
     [
       'build_form',
-      'Unknown field kind: slider',
+      'Unknown field kind: slider — fields[1].kind must be one of text, textarea, checkbox, radio, dropdown, date, signature, initials',
       {
         page: 1,
         fields: [
@@ -182,6 +217,7 @@ describe('executeAiTool on a three-page estimate', () => {
     expect(stamp).toEqual({
       result: 'Stamped APPROVED on page 1',
       applied: 'Stamped APPROVED on page 1',
+      undoable: true,
     });
     expect(markups()[0]).toMatchObject({
       type: 'stamp',
@@ -210,7 +246,11 @@ describe('executeAiTool on a three-page estimate', () => {
     const listed = JSON.parse((await call('list_annotations', { page: 1 })).result) as unknown[];
     expect(listed).toEqual([{ id: markups()[0]!.id, type: 'stamp', page: 1, text: 'APPROVED' }]);
     const removed = await call('delete_annotations', { ids: [markups()[0]!.id, 'a-none'] });
-    expect(removed).toEqual({ result: 'Removed 1 markup', applied: 'Removed 1 markup' });
+    expect(removed).toEqual({
+      result: 'Removed 1 markup',
+      applied: 'Removed 1 markup',
+      undoable: true,
+    });
     expect(markups()).toHaveLength(1);
   });
 
@@ -223,6 +263,7 @@ describe('executeAiTool on a three-page estimate', () => {
     expect(blocks).toEqual({
       result: `Wrote 2 text blocks on page 2. Created annotation ids: ${ids.join(', ')}. To remove or redo THIS content, pass exactly these ids to delete_annotations.`,
       applied: 'Wrote 2 text blocks on page 2',
+      undoable: true,
     });
     const form = await call('build_form', {
       page: 1,
@@ -265,6 +306,7 @@ describe('executeAiTool on a three-page estimate', () => {
       result:
         'Filled 4 form fields: job_number, done, Paid, Customer. NOT matched (check list_form_fields): Colour. Values are visible now and bake into the PDF on save.',
       applied: 'Filled 4 form fields',
+      undoable: true,
     });
     expect(useAppStore.getState().tabs[0]!.dirty).toBe(true);
     expect(
@@ -279,19 +321,27 @@ describe('executeAiTool on a three-page estimate', () => {
       [
         'rotate_pages',
         { pages: [2, 3], degrees: 270 },
-        { result: 'Rotated pages 2, 3 (270°)', applied: 'Rotated pages 2, 3 (270°)' },
+        {
+          result: 'Rotated pages 2, 3 (270°)',
+          applied: 'Rotated pages 2, 3 (270°)',
+          undoable: true,
+        },
         ['612x792', '792x612', '612x792'],
       ],
       [
         'insert_blank_page',
         { after_page: 1 },
-        { result: 'Inserted blank page after page 1', applied: 'Inserted blank page after page 1' },
+        {
+          result: 'Inserted blank page after page 1',
+          applied: 'Inserted blank page after page 1',
+          undoable: true,
+        },
         ['612x792', '612x792', '792x612', '612x792'],
       ],
       [
         'reorder_pages',
         { new_order: [4, 3, 2, 1] },
-        { result: 'Pages reordered', applied: 'Reordered pages' },
+        { result: 'Pages reordered', applied: 'Reordered pages', undoable: true },
         ['612x792', '792x612', '612x792', '612x792'],
       ],
       [
@@ -309,6 +359,7 @@ describe('executeAiTool on a three-page estimate', () => {
     expect(await call('delete_pages', { pages: [1, 2] })).toEqual({
       result: 'Deleted pages 1, 2',
       applied: 'Deleted pages 1, 2',
+      undoable: true,
     });
     expect(view().pageCount).toBe(2);
 
@@ -316,6 +367,7 @@ describe('executeAiTool on a three-page estimate', () => {
     expect(extracted).toEqual({
       result: 'Extracted 1 page to a new tab named "Cover.pdf" (unsaved)',
       applied: 'Extracted 1 page to a new tab',
+      undoable: false,
     });
     await vi.waitFor(() =>
       expect(useAppStore.getState().tabs.map((t) => t.name)).toContain('Cover.pdf'),

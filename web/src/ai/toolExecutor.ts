@@ -22,13 +22,24 @@ import { useDocStore, type FormValue } from '../stores/docStore';
 import { aiPageSize, buildFormFields, placeTextBlocks } from './layout';
 import { detectFormFields } from '../canvas/forms/detectFormFields';
 import { AI_TOOLS } from './tools';
-import { checkBlocks, checkFields, InputError, numberList, textLike, textOf } from './toolInputs';
+import {
+  checkBlocks,
+  checkFields,
+  InputError,
+  listProblem,
+  numberList,
+  textLike,
+  textOf,
+  type SchemaNode,
+} from './toolInputs';
 
 export interface AiToolResult {
   result: string;
   isError?: boolean;
   /** One line describing a change the tool made to the document. */
   applied?: string;
+  /** With `applied`: whether Ctrl+Z in the tab takes the change back. */
+  undoable?: boolean;
 }
 
 export type AiToolExecutor = (
@@ -40,7 +51,13 @@ export type AiToolExecutor = (
 type Input = Record<string, unknown>;
 type Tool = (tabId: string, input: Input) => Promise<AiToolResult>;
 
-const TOOL_NAMES: ReadonlySet<string> = new Set(AI_TOOLS.map((tool) => tool.name));
+const SCHEMAS: ReadonlyMap<string, SchemaNode> = new Map(
+  AI_TOOLS.map((tool) => [tool.name, tool.input_schema as SchemaNode]),
+);
+
+// Changes that are no step of the tab's history: an extract opens a new tab, which closing takes back.
+// Everything else a tool applies (page edits, markups, form fills) is one undo step of the tab.
+const OUTSIDE_HISTORY: ReadonlySet<string> = new Set(['extract_pages']);
 
 export const AI_STAMP_COLORS: Readonly<Record<string, string>> = {
   APPROVED: '#46a758',
@@ -197,10 +214,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
   }),
 
   rotate_pages: withPages('pages', async (tabId, input, pages) => {
-    const degrees = input.degrees;
-    if (degrees !== 90 && degrees !== 180 && degrees !== 270) {
-      return refusal('degrees must be 90, 180 or 270');
-    }
+    const degrees = input.degrees as 90 | 180 | 270;
     const refused = await rotatePages(tabId, pages, degrees === 270 ? -90 : degrees);
     return pageEdit(
       refused,
@@ -511,10 +525,16 @@ function textRecord(
 /** Never rejects: every refusal and failure is a result with `isError`. */
 export const executeAiTool: AiToolExecutor = async (tabId, name, input) => {
   if (!view(tabId)) return refusal('No document open');
-  const tool = TOOL_NAMES.has(name) && Object.hasOwn(TOOLS, name) ? TOOLS[name] : undefined;
-  if (!tool) return refusal(`Unknown tool: ${name}`);
+  const schema = SCHEMAS.get(name);
+  const tool = schema && Object.hasOwn(TOOLS, name) ? TOOLS[name] : undefined;
+  if (!schema || !tool) return refusal(`Unknown tool: ${name}`);
+  const outsideList = listProblem(schema, input);
+  if (outsideList) return refusal(outsideList);
   try {
-    return await tool(tabId, input);
+    const outcome = await tool(tabId, input);
+    return outcome.applied === undefined
+      ? outcome
+      : { ...outcome, undoable: !OUTSIDE_HISTORY.has(name) };
   } catch (error) {
     if (error instanceof InputError) return refusal(error.message);
     const message = errorText(error);

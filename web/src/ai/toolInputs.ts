@@ -3,15 +3,7 @@
 // nothing changes.
 
 import type { FormFieldRequest, TextBlock } from './layout';
-import {
-  BLOCK_ALIGNS,
-  BLOCK_FONTS,
-  BLOCK_STYLES,
-  FIELD_FORMATS,
-  FIELD_KINDS,
-  FIELD_WIDTHS,
-  LAYOUT_ITEM_LIMIT,
-} from './tools';
+import { LAYOUT_ITEM_LIMIT } from './tools';
 
 export class InputError extends Error {}
 
@@ -51,11 +43,11 @@ function items(value: unknown, field: string): Record_[] {
   });
 }
 
-/** Each property present holds a value of its type, or one of its listed values. */
+/** Each property present holds a value of its type. */
 function expect(
   item: Record_,
   where: string,
-  checks: Record<string, 'string' | 'boolean' | 'color' | 'strings' | readonly string[]>,
+  checks: Record<string, 'string' | 'boolean' | 'color' | 'strings'>,
 ): void {
   for (const [key, check] of Object.entries(checks)) {
     const value = item[key];
@@ -65,35 +57,66 @@ function expect(
         ? isHexColor(value)
         : check === 'strings'
           ? Array.isArray(value) && value.every((v) => typeof v === 'string')
-          : typeof check === 'string'
-            ? typeof value === check
-            : check.includes(value as string);
+          : typeof value === check;
     if (fine) continue;
     const wanted =
       check === 'color'
         ? 'a colour like #1e3a5f'
         : check === 'strings'
           ? 'a list of texts'
-          : typeof check === 'string'
-            ? check === 'string'
-              ? 'text'
-              : 'true or false'
-            : `one of ${check.join(', ')}`;
+          : check === 'string'
+            ? 'text'
+            : 'true or false';
     throw new InputError(`${where}.${key} must be ${wanted}`);
   }
+}
+
+/** What the list check reads of a JSON Schema. */
+export interface SchemaNode {
+  enum?: readonly unknown[];
+  properties?: Readonly<Record<string, SchemaNode>>;
+  required?: readonly string[];
+  items?: SchemaNode;
+}
+
+const isObject = (value: unknown): value is Record_ =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
+// "fields[1].kind" reads as "field kind", "position" as itself.
+const nounOf = (path: string) => path.replace(/^(\w+?)s?\[\d+\]\./, '$1 ').replace(/\[\d+\]/g, '');
+
+/**
+ * The first value that is not one of the values its schema lists (or a listed property left out where
+ * it is required), as the refusal; null when every listed value is one of its list. Walks the schema
+ * itself, so every list it offers, at any depth, is held to.
+ */
+export function listProblem(schema: SchemaNode, value: unknown, path = ''): string | null {
+  if (schema.enum && !schema.enum.includes(value)) {
+    const shown =
+      value === undefined ? '(none)' : typeof value === 'string' ? value : JSON.stringify(value);
+    return `Unknown ${nounOf(path)}: ${shown} — ${path} must be one of ${schema.enum.join(', ')}`;
+  }
+  if (schema.properties && isObject(value)) {
+    for (const [key, property] of Object.entries(schema.properties)) {
+      const given = value[key];
+      if (given === undefined && !(property.enum && schema.required?.includes(key))) continue;
+      const problem = listProblem(property, given, path === '' ? key : `${path}.${key}`);
+      if (problem) return problem;
+    }
+  }
+  if (schema.items && Array.isArray(value)) {
+    for (const [i, item] of value.entries()) {
+      const problem = listProblem(schema.items, item, `${path}[${i}]`);
+      if (problem) return problem;
+    }
+  }
+  return null;
 }
 
 export function checkBlocks(value: unknown): TextBlock[] {
   const blocks = items(value, 'blocks');
   blocks.forEach((block, i) =>
-    expect(block, `blocks[${i}]`, {
-      text: 'string',
-      style: BLOCK_STYLES,
-      color: 'color',
-      font: BLOCK_FONTS,
-      align: BLOCK_ALIGNS,
-      italic: 'boolean',
-    }),
+    expect(block, `blocks[${i}]`, { text: 'string', color: 'color', italic: 'boolean' }),
   );
   return blocks;
 }
@@ -101,15 +124,7 @@ export function checkBlocks(value: unknown): TextBlock[] {
 export function checkFields(value: unknown): FormFieldRequest[] {
   const fields = items(value, 'fields');
   fields.forEach((field, i) =>
-    expect(field, `fields[${i}]`, {
-      label: 'string',
-      format: FIELD_FORMATS,
-      options: 'strings',
-      required: 'boolean',
-      width: FIELD_WIDTHS,
-    }),
+    expect(field, `fields[${i}]`, { label: 'string', options: 'strings', required: 'boolean' }),
   );
-  const unknown = fields.find((field) => !FIELD_KINDS.includes(field.kind as string));
-  if (unknown) throw new InputError(`Unknown field kind: ${String(unknown.kind)}`);
   return fields as unknown as FormFieldRequest[];
 }

@@ -37,9 +37,9 @@ const intList = (description?: string) =>
 const PAGE_NUMBERS = '1-based page numbers';
 const POSITIONS = ['tl', 'tc', 'tr', 'cl', 'c', 'cr', 'bl', 'bc', 'br'];
 
-// The values the schema offers, which the executor holds each call to.
-export const BLOCK_STYLES = ['title', 'heading', 'body', 'small', 'banner', 'divider'];
-export const BLOCK_FONTS = [
+// The values the schema offers as lists; the executor holds every call to them (listProblem).
+const BLOCK_STYLES = ['title', 'heading', 'body', 'small', 'banner', 'divider'];
+const BLOCK_FONTS = [
   'helvetica',
   'arial',
   'calibri',
@@ -50,8 +50,8 @@ export const BLOCK_FONTS = [
   'courier',
   'impact',
 ];
-export const BLOCK_ALIGNS = ['left', 'center', 'right'];
-export const FIELD_KINDS = [
+const BLOCK_ALIGNS = ['left', 'center', 'right'];
+const FIELD_KINDS = [
   'text',
   'textarea',
   'checkbox',
@@ -61,8 +61,8 @@ export const FIELD_KINDS = [
   'signature',
   'initials',
 ];
-export const FIELD_FORMATS = ['phone', 'ssn', 'zip', 'email', 'currency', 'number'];
-export const FIELD_WIDTHS = ['full', 'half'];
+const FIELD_FORMATS = ['phone', 'ssn', 'zip', 'email', 'currency', 'number'];
+const FIELD_WIDTHS = ['full', 'half'];
 /** Most blocks or fields one call may lay out. */
 export const LAYOUT_ITEM_LIMIT = 60;
 

@@ -44,12 +44,18 @@ export interface ChatUsage {
   cacheReadTokens: number;
 }
 
+/** One change the assistant's tools made, and whether Ctrl+Z in the tab takes it back. */
+export interface ChatAction {
+  text: string;
+  undoable: boolean;
+}
+
 export interface ChatMessage {
   role: 'user' | 'assistant';
   text: string;
   thinking?: string;
   usage?: ChatUsage;
-  actions?: string[];
+  actions?: ChatAction[];
 }
 
 export interface StreamingState {
