@@ -59,7 +59,7 @@ function TextBox({ tabId, entry, scale, invalid, tint, onValidity }: FillInputPr
   const text = typeof value === 'string' ? value : '';
   const mark = markOf(entry, invalid, text, nudgedAt);
   const { rect } = entry;
-  const fontSize = fillFontSize(entry, scale, 0.62, 14);
+  const fontSize = fillFontSize(entry, scale);
   const props = {
     value: text,
     readOnly: entry.readOnly,
@@ -190,7 +190,7 @@ function ChoiceList({ tabId, entry, scale, tint }: FillInputProps) {
         ...boxStyle(rect, scale),
         ...tint,
         color: INK,
-        fontSize: fillFontSize(entry, scale, 0.6, 13),
+        fontSize: fillFontSize(entry, scale),
       }}
       onChange={(event) => storeFieldValue(tabId, entry.name, event.target.value)}
     >
