@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { click, windowPoint } from './lib/gestures.mjs';
+import { click, press, windowPoint } from './lib/gestures.mjs';
 import { fontsNamed, formOf, inkIn, inkLines, meanGrey, renders, screenGray } from './lib/renders.mjs';
 import { userOf } from './lib/ui.mjs';
 
@@ -80,9 +80,8 @@ describe('forms saved from the window look in other viewers as they did in the w
     await app?.stop();
   });
 
-  it('fills a LibreOffice work order: the drop-down reads like the other fields and opens its list on a click, and poppler and Ghostscript draw the radio choice, the wrapped notes and the trade', async () => {
-    const file = workOrder(profile.home);
-    await open(file);
+  it('shows the drop-down of a LibreOffice work order as the other fields and opens its list on a click', async () => {
+    await open(workOrder(profile.home));
     await user.waitFor(`return !!${field('Trade')} && !!${field('Customer')}`);
 
     // The drop-down is drawn as the text box beside it is: the same see-through background, the typed text's ink.
@@ -97,7 +96,6 @@ describe('forms saved from the window look in other viewers as they did in the w
     const [trade, customer] = [meanGrey(screen, await boxOf('Trade')), meanGrey(screen, await boxOf('Customer'))];
     assert.ok(trade > 200 && Math.abs(trade - customer) < 30, `the drop-down's grey ${trade}, the text box's ${customer}`);
 
-    await typeIn(field('Customer'), 'Harbour Roofing');
     await clickOn(field('Trade'));
     const list = `document.querySelector('[role=listbox]')`;
     await user.waitFor(`return !!${list}`, 5000);
@@ -105,11 +103,25 @@ describe('forms saved from the window look in other viewers as they did in the w
     await user.shot('form-viewers-dropdown-open');
     await clickOn(`[...${list}.querySelectorAll('[role=option]')].find((o) => o.textContent === 'Glazier')`);
     await user.waitFor(`return !${list} && ${field('Trade')}.value === 'Glazier' && ${field('Trade')}.textContent === 'Glazier'`, 5000);
+    // Escape closes the list and keeps the choice.
+    await clickOn(field('Trade'));
+    await user.waitFor(`return !!${list}`, 5000);
+    await press(app, '\uE00C');
+    await user.waitFor(`return !${list} && ${field('Trade')}.value === 'Glazier'`, 5000);
+  });
 
+  it('fills a LibreOffice work order that poppler and Ghostscript then draw with its radio choice, wrapped notes and trade', async () => {
+    const file = workOrder(profile.home);
+    await open(file);
+    await user.waitFor(`return !!${field('Trade')} && !!${field('Customer')}`);
+    await typeIn(field('Customer'), 'Harbour Roofing');
     const night = `[...document.querySelectorAll('.pdf-page [role=radio][aria-label="Crew"]')][1]`;
     await clickOn(night);
     await user.waitFor(`return ${night}.getAttribute('aria-checked') === 'true'`);
     await typeIn(field('Notes'), NOTES);
+    await user.state(`${field('Trade')}.focus()`);
+    await user.mouse(['key', 'Down']);
+    await user.waitFor(`return ${field('Trade')}.value === 'Glazier'`);
     await user.shot('form-viewers-work-order');
     await saveAndWait();
 
