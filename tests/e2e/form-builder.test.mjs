@@ -213,14 +213,28 @@ describe('the form builder', () => {
     await user.waitFor(`return !!document.querySelector('.tab-order-panel')`);
     const rows = () => user.state(`return [...document.querySelectorAll('.tab-order-panel li')].map((li) => li.textContent.replace(/^\\d+/, '').replace(/p1 · .*$/, ''))`);
     const listed = await rows();
-    // The dropdown, last in reading order, dragged onto the first row.
+    const row = (i) => `document.querySelectorAll('.tab-order-panel li')[${i}]`;
+    const rowCentre = (i) => user.state(`const b = ${row(i)}.getBoundingClientRect();
+      return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2), h: b.height }`);
+    // The dropdown, last in reading order, dragged with the pointer onto the first row.
     const last = listed.length - 1;
-    await user.state(`const rows = document.querySelectorAll('.tab-order-panel li');
-      const data = new DataTransfer();
-      rows[${last}].dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: data }));
-      rows[0].dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: data }));
-      rows[0].dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));`);
-    await user.waitFor(`return document.querySelector('.tab-order-panel li').textContent.includes('trade')`);
+    await user.state(`document.querySelector('.tab-order-panel').scrollIntoView({ block: 'center' })`);
+    const [from, onto] = [await rowCentre(last), await rowCentre(0)];
+    await drag(app, from, { x: onto.x, y: onto.y - Math.round(onto.h / 4) }, { steps: 12 });
+    await user.waitFor(`return ${row(0)}.textContent.includes('trade')`);
+    const dragged = await rows();
+    assert.deepEqual(dragged, ['trade', ...listed.slice(0, last)]);
+    // By the keys: the second row takes the focus with a click, Space lifts it, Down moves it, Space puts it down.
+    await click(app, await rowCentre(1));
+    await user.waitFor(`return document.activeElement === ${row(1)}`);
+    await press(app, ' ');
+    await press(app, '\uE015');
+    await press(app, ' ');
+    await user.waitFor(`return ${row(2)}.textContent.includes(${JSON.stringify(dragged[1])})`);
+    assert.deepEqual(await rows(), [dragged[0], dragged[2], dragged[1], ...dragged.slice(3)]);
+    // The key move is one step of the edit history.
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return ${row(1)}.textContent.includes(${JSON.stringify(dragged[1])})`);
     const order = await rows();
     await user.shot('form-builder-tab-order');
 

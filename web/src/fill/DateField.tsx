@@ -134,7 +134,7 @@ export function DateField({ tabId, entry, scale, tint }: FillInputProps) {
   const input = useRef<HTMLInputElement>(null);
   const stored = typeof value === 'string' ? storedDate(value) : null;
   const { rect } = entry;
-  const fontSize = fillFontSize(entry, scale, 0.55, 13);
+  const fontSize = fillFontSize(entry, scale);
   const store = (text: string) => storeFieldValue(tabId, entry.name, text);
   const today = new Date();
   return (

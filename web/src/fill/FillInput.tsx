@@ -5,14 +5,14 @@
 import type { CSSProperties } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { DateField } from './DateField';
-import { boxStyle, INK } from './fillStyle';
+import { ChoiceList } from './ChoiceList';
+import { boxStyle, FIELD_FONT, INK } from './fillStyle';
 import { fillFontSize, type FillEntry } from './fillEntries';
 import { storeFieldValue, useFieldValue } from './fillValues';
 import { applyInputMask, formatCurrency, looksLikeEmail } from './inputMasks';
 import { passesPattern } from './patternCheck';
 
 const REQUIRED_NUDGE_MS = 6000;
-const FIELD_FONT = 'Helvetica, Arial, sans-serif';
 
 export interface FillInputProps {
   tabId: string;
@@ -59,7 +59,7 @@ function TextBox({ tabId, entry, scale, invalid, tint, onValidity }: FillInputPr
   const text = typeof value === 'string' ? value : '';
   const mark = markOf(entry, invalid, text, nudgedAt);
   const { rect } = entry;
-  const fontSize = fillFontSize(entry, scale, 0.62, 14);
+  const fontSize = fillFontSize(entry, scale);
   const props = {
     value: text,
     readOnly: entry.readOnly,
@@ -172,35 +172,6 @@ function RadioColumn({ tabId, entry, scale, tint }: FillInputProps) {
         );
       })}
     </div>
-  );
-}
-
-function ChoiceList({ tabId, entry, scale, tint }: FillInputProps) {
-  const value = useFieldValue(tabId, entry);
-  const { rect } = entry;
-  return (
-    <select
-      aria-label={entry.label || entry.name}
-      value={typeof value === 'string' ? value : ''}
-      disabled={entry.readOnly}
-      className={`border-0 focus:outline focus:outline-1 focus:outline-accent ${
-        entry.readOnly ? 'pointer-events-none' : 'pointer-events-auto'
-      }`}
-      style={{
-        ...boxStyle(rect, scale),
-        ...tint,
-        color: INK,
-        fontSize: fillFontSize(entry, scale, 0.6, 13),
-      }}
-      onChange={(event) => storeFieldValue(tabId, entry.name, event.target.value)}
-    >
-      <option value="" />
-      {(entry.options ?? []).map((option) => (
-        <option key={option} value={option}>
-          {option}
-        </option>
-      ))}
-    </select>
   );
 }
 

@@ -3,7 +3,13 @@
 // widget names. Fields of one name share one value wherever they are.
 
 import type { FormWidget } from '../document/forms/formWidgets';
-import { fieldNameOf, type Box, type FieldFormat, type FormFieldAnnot } from '../markup';
+import {
+  fieldNameOf,
+  fieldTextSize,
+  type Box,
+  type FieldFormat,
+  type FormFieldAnnot,
+} from '../markup';
 
 export type FillKind =
   | 'text'
@@ -102,12 +108,7 @@ export function fillEntries(
   return entries;
 }
 
-/**
- * The typed text's size in CSS pixels: the field's own size when it has one,
- * else a share of the box's height, at most `most` points.
- */
-export function fillFontSize(entry: FillEntry, scale: number, share: number, most: number): number {
-  return entry.fieldFontSize
-    ? entry.fieldFontSize * scale
-    : Math.min(entry.rect.h * scale * share, most * scale);
+/** The typed text's size in CSS pixels: the size the saved field is drawn at, on screen. */
+export function fillFontSize(entry: FillEntry, scale: number): number {
+  return fieldTextSize(entry.kind, entry.rect.h, entry.fieldFontSize) * scale;
 }

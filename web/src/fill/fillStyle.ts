@@ -3,6 +3,9 @@
 import type { CSSProperties } from 'react';
 import type { Box } from '../markup';
 
+/** The face of typed text, as the saved fields draw it. */
+export const FIELD_FONT = 'Helvetica, Arial, sans-serif';
+
 /** Typed text, check marks and dots. */
 export const INK = '#1a3a8f';
 

@@ -35,6 +35,7 @@ export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';
 export { craneIconSize, cranePath } from './kinds/crane';
 export {
   fieldNameOf,
+  fieldTextSize,
   isSigningField,
   readingOrderKey,
   showsLabel,

@@ -10,7 +10,6 @@ import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable'
 import {
   useCallback,
   useDeferredValue,
-  useEffect,
   useLayoutEffect,
   useMemo,
   useRef,
@@ -29,6 +28,7 @@ import { PageThumbnail } from './PageThumbnail';
 import { clickSelection, menuPages } from './selection';
 import { ThumbnailMenu, type MenuRequest } from './ThumbnailMenu';
 import { WidthHandle } from './WidthHandle';
+import { useAnnouncementHost } from '../ui/announcements';
 
 // Thumbnails this close to the visible part are mounted, so the next ones are drawn before they show.
 const NEAR_VIEW_MARGIN = 200;
@@ -59,19 +59,6 @@ const NOT_YET_SHOWN: ColumnDoc = {
   selectedPages: [],
   version: -1,
 };
-
-/**
- * Where the drag announcements for screen readers live: after the page's own
- * content, so that the toast stays the window's first status region.
- */
-function useAnnouncementHost(): Element {
-  const [host] = useState(() => document.createElement('div'));
-  useEffect(() => {
-    document.body.append(host);
-    return () => host.remove();
-  }, [host]);
-  return host;
-}
 
 /** The Pages tab: a sortable column of page thumbnails of one tab. */
 export function ThumbnailList({ tabId }: { tabId: string }) {

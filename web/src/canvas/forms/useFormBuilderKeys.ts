@@ -7,7 +7,8 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { duplicateFormField } from './fieldFactories';
 
-const TEXT_ENTRY = 'input, textarea, select, [contenteditable]';
+/** Where keys belong to the focused element: text entry, and rows moved by the keys (a tab-order row). */
+const OWN_KEYS = 'input, textarea, select, [contenteditable], [aria-roledescription="sortable"]';
 const NUDGE_RUN_MS = 600;
 const ARROWS: Record<string, [number, number]> = {
   ArrowLeft: [-1, 0],
@@ -113,7 +114,7 @@ export function useFormBuilderKeys(tabId: string, pageNumber: number, current: b
     if (!current) return;
     const lastNudge = { at: -Infinity };
     const onKey = (event: KeyboardEvent) => {
-      if (event.target instanceof Element && event.target.closest(TEXT_ENTRY)) return;
+      if (event.target instanceof Element && event.target.closest(OWN_KEYS)) return;
       if (useAppStore.getState().activeTabId !== tabId) return;
       formBuilderKey(event, tabId, pageNumber, lastNudge);
     };

@@ -15,6 +15,7 @@ import {
   type PDFForm,
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../save/saveOptions';
+import { settleFormAppearances } from './formAppearances';
 import type { FormValue } from '../../stores/docStore';
 
 // Some writers spell a button's state name as escaped UTF-16 (\376\377\000D...):
@@ -115,11 +116,7 @@ export async function applyFormValues(
       console.warn(`Form field ${name} not applied`, error);
     }
   }
-  // Only the fields set above are redrawn: the others keep their own look.
-  try {
-    form.updateFieldAppearances();
-  } catch (error) {
-    console.warn('form appearance update failed', error);
-  }
+  // Only the fields set above, and those without a look, are redrawn: the others keep their own.
+  settleFormAppearances(doc);
   return doc.save(SAVE_OPTIONS);
 }

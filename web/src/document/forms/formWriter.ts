@@ -17,7 +17,14 @@ import {
   type PDFPage,
   type PDFWidgetAnnotation,
 } from '@cantoo/pdf-lib';
-import { fieldNameOf, tabOrderKey, type Annot, type FormFieldAnnot } from '../../markup';
+import {
+  fieldNameOf,
+  fieldTextSize,
+  tabOrderKey,
+  type Annot,
+  type FormFieldAnnot,
+} from '../../markup';
+import { settleFormAppearances } from './formAppearances';
 import { pageFrame, toPdfRect, type PageFrame } from '../save/pdfSpace';
 import type { FormValue } from '../../stores/docStore';
 
@@ -208,7 +215,7 @@ function createField(
       const dropdown = form.createDropdown(name);
       dropdown.addOptions(options);
       dropdown.addToPage(page, place);
-      if (field.fieldFontSize) dropdown.setFontSize(field.fieldFontSize);
+      dropdown.setFontSize(fieldTextSize(field.kind, field.h, field.fieldFontSize));
       if (field.required) dropdown.enableRequired();
       return dropdown;
     }
@@ -242,7 +249,8 @@ function createField(
         field.kind === 'textarea' || (field.kind === 'text' && field.h > MULTILINE_HEIGHT);
       if (multiline) text.enableMultiline();
       text.addToPage(page, place);
-      if (field.fieldFontSize) text.setFontSize(field.fieldFontSize);
+      // Never automatic: other viewers would fit the text to the box, the fill layer does not.
+      text.setFontSize(fieldTextSize(field.kind, field.h, field.fieldFontSize));
       if (field.required) text.enableRequired();
       setScripts(doc, text.acroField.dict, inputFormat(field));
       return text;
@@ -379,4 +387,5 @@ export function writeFormFields(doc: PDFDocument, annots: readonly Annot[]): voi
       console.error(`could not create form field ${name}`, error);
     }
   }
+  settleFormAppearances(doc);
 }

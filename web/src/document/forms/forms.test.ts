@@ -1,4 +1,15 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString, PDFTextField } from '@cantoo/pdf-lib';
+import {
+  decodePDFRawStream,
+  PDFArray,
+  PDFBool,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFRawStream,
+  PDFString,
+  PDFTextField,
+  type PDFField,
+} from '@cantoo/pdf-lib';
 import { readFileSync } from 'node:fs';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { registerDoc, unregisterDoc } from '../registry';
@@ -10,6 +21,7 @@ import { reattachCopiedFields } from './copiedFields';
 import { applyFormValues } from './formValues';
 import { getPageFormFields, hasFormFields } from './formWidgets';
 import { writeFormFields } from './formWriter';
+import { savedBytes } from '../save/embedAnnots';
 
 beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -249,5 +261,95 @@ describe('applyFormValues on a radio group split over fields of one name', () =>
       [DAY, 'Off'],
       [NIGHT, NIGHT],
     ]);
+  });
+});
+
+describe('the appearances a save leaves', () => {
+  const NEED_APPEARANCES = PDFName.of('NeedAppearances');
+  const acroFormOf = (doc: PDFDocument) => doc.catalog.lookup(PDFName.of('AcroForm'), PDFDict);
+  const appearanceString = (field: PDFField) =>
+    (field.acroField.dict.lookup(PDFName.of('DA')) as PDFString).decodeText();
+  /** The lines of text the field's first widget draws, each with its baseline's height in the box. */
+  function drawnLines(field: PDFField): { text: string; y: number }[] {
+    const normal = field.acroField.getWidgets()[0]!.getAppearances()!.normal as PDFRawStream;
+    const content = new TextDecoder('latin1').decode(decodePDFRawStream(normal).decode());
+    return [...content.matchAll(/1 0 0 1 [-\d.]+ ([-\d.]+) Tm\s*<([0-9A-F]*)> Tj/g)].map(
+      ([, y, hex]) => ({
+        y: Number(y),
+        text: String.fromCharCode(...(hex!.match(/../g) ?? []).map((h) => parseInt(h, 16))),
+      }),
+    );
+  }
+  /** Every font a field's appearance string names is one the form defines. */
+  function expectFontsDefined(doc: PDFDocument) {
+    const fonts = acroFormOf(doc)
+      .lookup(PDFName.of('DR'), PDFDict)
+      .lookup(PDFName.of('Font'), PDFDict);
+    for (const field of doc.getForm().getFields()) {
+      for (const [, name] of appearanceString(field).matchAll(/\/(\S+) [\d.]+ Tf/g)) {
+        expect(fonts.has(PDFName.of(name!)), `${field.getName()} names ${name}`).toBe(true);
+      }
+    }
+  }
+
+  it('draws a tall built text field at the size the fill layer shows, its text wrapped inside the box', async () => {
+    const notes: FormFieldAnnot = { ...textField(), label: 'Notes', h: 80, w: 220 };
+    const choice: FormFieldAnnot = {
+      ...textField(),
+      id: 'a-trade',
+      label: 'Trade',
+      kind: 'dropdown',
+      options: ['Roofer', 'Glazier'],
+      y: 400,
+      h: 20,
+    };
+    const doc = await PDFDocument.load(
+      await savedBytes(await makePdf(), [notes, choice], {
+        notes: 'Left rear track worn through at the outer edge and the seal is loose',
+        trade: 'Glazier',
+      }),
+    );
+    const field = doc.getForm().getTextField('notes');
+    expect(appearanceString(field)).toMatch(/ 14 Tf/);
+    const lines = drawnLines(field);
+    expect(lines.length).toBeGreaterThanOrEqual(2);
+    // Top to bottom, every line inside the box.
+    expect(lines.every(({ y }, i) => y > 0 && y < 80 && (i === 0 || y < lines[i - 1]!.y))).toBe(
+      true,
+    );
+    expect(lines.map((l) => l.text).join(' ')).toBe(
+      'Left rear track worn through at the outer edge and the seal is loose',
+    );
+    // 0.6 of its 20 pt, as the fill layer shows it.
+    const trade = doc.getForm().getDropdown('trade');
+    expect(appearanceString(trade)).toMatch(/ 12 Tf/);
+    expect(drawnLines(trade).map((l) => l.text)).toEqual(['Glazier']);
+    expectFontsDefined(doc);
+    expect(acroFormOf(doc).has(NEED_APPEARANCES)).toBe(false);
+  });
+
+  it('stops asking viewers to draw a filled form that did, once every field is drawn for its value', async () => {
+    const source = await PDFDocument.load(await foreignForm());
+    acroFormOf(source).set(NEED_APPEARANCES, PDFBool.True);
+    const doc = await PDFDocument.load(
+      await applyFormValues(await source.save(), { size: 'L', colour: 'Red' }),
+    );
+    expect(acroFormOf(doc).has(NEED_APPEARANCES)).toBe(false);
+    expectFontsDefined(doc);
+    expect(drawnLines(doc.getForm().getDropdown('colour')).map((l) => l.text)).toEqual(['Red']);
+    // Buttons name ZapfDingbats, which the form now defines, rather than a placeholder.
+    expect(appearanceString(doc.getForm().getRadioGroup('size'))).toMatch(/\/ZaDb 0 Tf/);
+  });
+
+  it('leaves a field it cannot draw to the viewers, and draws the others', async () => {
+    vi.spyOn(PDFTextField.prototype, 'defaultUpdateAppearances').mockImplementation(() => {
+      throw new Error('no glyphs');
+    });
+    const doc = await PDFDocument.load(
+      await applyFormValues(await foreignForm(), { name: 'Ø', colour: 'Blue' }),
+    );
+    expect(acroFormOf(doc).lookup(NEED_APPEARANCES)).toBe(PDFBool.True);
+    expect(drawnLines(doc.getForm().getDropdown('colour')).map((l) => l.text)).toEqual(['Blue']);
+    expect(console.warn).toHaveBeenCalledWith('could not draw form field name', expect.anything());
   });
 });

@@ -39,6 +39,27 @@ export function tabOrderKey(field: FormFieldAnnot): number {
   return field.tabOrder ?? readingOrderKey(field) + 1_000_000_000_000;
 }
 
+/** Automatic size of typed text: a share of the box's height, at most so many points. */
+const AUTO_TEXT_SIZE: Record<string, { share: number; most: number }> = {
+  text: { share: 0.62, most: 14 },
+  textarea: { share: 0.62, most: 14 },
+  number: { share: 0.62, most: 14 },
+  phone: { share: 0.62, most: 14 },
+  date: { share: 0.55, most: 13 },
+};
+const AUTO_CHOICE_SIZE = { share: 0.6, most: 13 };
+
+/**
+ * The size in points of the text typed into a field of a kind and height:
+ * its own size when it has one. The fill layer shows it at this size and the
+ * saved field is drawn at it, so every viewer shows what was typed alike.
+ */
+export function fieldTextSize(kind: string, height: number, ownSize?: number): number {
+  if (ownSize) return ownSize;
+  const { share, most } = AUTO_TEXT_SIZE[kind] ?? AUTO_CHOICE_SIZE;
+  return Math.min(height * share, most);
+}
+
 export const showsLabel = (field: FormFieldAnnot) => Boolean(field.showLabel && field.label);
 
 export const isSigningField = (field: FormFieldAnnot) =>

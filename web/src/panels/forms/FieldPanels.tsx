@@ -1,5 +1,5 @@
 // The blocks of the forms panel that act on selected fields: alignment of
-// two or more, the properties of one, and the tab order of the whole form.
+// two or more and the properties of one.
 
 import {
   AlignCenterHorizontal,
@@ -17,30 +17,16 @@ import {
 import { useEffect, useRef, type ReactNode } from 'react';
 import { FIELD_LABEL_INPUT_ATTR } from '../../canvas/forms/FormBuilderOverlay';
 import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
-import {
-  fieldNameOf,
-  slugify,
-  type Annot,
-  type FieldFormat,
-  type FormFieldAnnot,
-} from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
-import {
-  alignFields,
-  editFieldProperty,
-  reorderTabs,
-  tabOrderFields,
-  type AlignOp,
-} from './fieldEdits';
+import { fieldNameOf, slugify, type FieldFormat, type FormFieldAnnot } from '../../markup';
+import { alignFields, editFieldProperty, type AlignOp } from './fieldEdits';
 import { FIELD_FORMATS } from './formCatalogue';
 import { FontChoices } from '../FontChoices';
 
-const NO_ANNOTS: Annot[] = [];
 const LABEL_SIZES = [7, 8, 9, 10, 11, 12, 14, 16];
 const TEXT_SIZES = [8, 9, 10, 11, 12, 14, 16, 18];
 const FLASH_MS = 900;
 
-function Caption({ children }: { children: ReactNode }) {
+export function Caption({ children }: { children: ReactNode }) {
   return (
     <div className="mb-1.5 text-[10px] font-semibold uppercase tracking-wider text-ink-faint">
       {children}
@@ -284,46 +270,6 @@ export function FieldPropertiesPanel({ tabId, field }: { tabId: string; field: F
           </select>
         </Row>
       ) : null}
-    </section>
-  );
-}
-
-export function TabOrderPanel({ tabId }: { tabId: string }) {
-  const annots = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
-  const dragged = useRef<number | null>(null);
-  const order = tabOrderFields(annots);
-  return (
-    <section className="tab-order-panel rounded-md border border-edge p-2">
-      <Caption>Tab order — drag to reorder</Caption>
-      <ol className="flex flex-col gap-0.5">
-        {order.map((field, index) => (
-          <li
-            key={field.id}
-            data-tab-row={index}
-            draggable
-            className="flex cursor-grab items-center gap-1.5 rounded px-1 py-0.5 text-[11px] hover:bg-surface-3"
-            onDragStart={(event) => {
-              dragged.current = index;
-              event.dataTransfer.effectAllowed = 'move';
-            }}
-            onDragOver={(event) => event.preventDefault()}
-            onDrop={(event) => {
-              event.preventDefault();
-              const from = dragged.current;
-              dragged.current = null;
-              if (from !== null) reorderTabs(tabId, from, index);
-            }}
-          >
-            <span className="grid size-4 shrink-0 place-items-center rounded-full bg-accent text-[9px] font-bold text-accent-ink">
-              {index + 1}
-            </span>
-            <span className="min-w-0 flex-1 truncate">{field.label || fieldNameOf(field)}</span>
-            <span className="shrink-0 text-[10px] text-ink-faint">
-              p{field.page} · {field.kind}
-            </span>
-          </li>
-        ))}
-      </ol>
     </section>
   );
 }

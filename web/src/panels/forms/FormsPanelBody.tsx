@@ -10,7 +10,8 @@ import type { Annot, FormFieldAnnot } from '../../markup';
 import { defaultSigners, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
-import { FieldAlignPanel, FieldPropertiesPanel, TabOrderPanel } from './FieldPanels';
+import { FieldAlignPanel, FieldPropertiesPanel } from './FieldPanels';
+import { TabOrderPanel } from './TabOrderPanel';
 import { FIELD_PRESETS, FORM_FIELD_TOOLS } from './formCatalogue';
 
 const NO_ANNOTS: Annot[] = [];
