@@ -1,10 +1,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, describe, it } from 'node:test';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
+import { drag, windowPoint } from './lib/gestures.mjs';
+import { PDFDocument } from './lib/pdflib.mjs';
 import { makePdf, withMarkups } from './lib/pdfs.mjs';
 import { userOf } from './lib/ui.mjs';
 
@@ -37,5 +39,102 @@ describe('a save right after opening', () => {
     assert.deepEqual(saved.annots.map((a) => [a.id, a.page]), [['a-box', 2], ['a-ring', 3]]);
     // Any viewer shows them too: the saved file carries their native copies.
     assert.match(execFileSync('qpdf', ['--json', '--json-key=qpdf', file], { encoding: 'utf8' }), /"\/Annots": \[\s*"/);
+  });
+});
+
+// A Letter cover whose site plan is a dense drawing (slow to draw), an ARCH D and an 11 × 17 sheet, each
+// labelled with its sheet name, as Ghostscript writes them.
+function ghostscriptSheetSet(path, sheets) {
+  const ps = `${path}.ps`;
+  const pages = sheets.map(({ size: [w, h], label, dense }) => [
+    `<< /PageSize [${w} ${h}] >> setpagedevice [/Label (${label}) /PAGELABEL pdfmark`,
+    `/Helvetica findfont 36 scalefont setfont 72 ${h - 100} moveto (${label}) show`,
+    dense ? '0.2 setlinewidth 12345 srand 0 1 29999 { pop rand 540 mod 36 add rand 600 mod 36 add moveto'
+      + ' rand 540 mod 36 add rand 600 mod 36 add lineto stroke } for' : '',
+    'showpage',
+  ].join('\n'));
+  writeFileSync(ps, `%!PS\n${pages.join('\n')}\n`);
+  execFileSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite', `-sOutputFile=${path}`, ps]);
+}
+
+const SHEETS = [
+  { size: [612, 792], label: 'Cover', dense: true },
+  { size: [2592, 1728], label: 'A-101' },
+  { size: [1224, 792], label: 'A-102' },
+];
+
+describe('a file saved here with markups, opened again', () => {
+  const profile = makeProfile();
+  const set = join(profile.home, 'Tower set.pdf');
+  const packet = join(profile.home, 'Tower packet.pdf');
+  let app;
+  let user;
+
+  const markups = (page) =>
+    `Number(document.querySelector('.pdf-page[data-page-number="${page}"] svg.page-markups')?.dataset.markupCount ?? 0)`;
+  // Once every tab has loaded, so that none opening later takes the front.
+  const showTab = async (path) => {
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
+                        && !document.querySelector('[role=tab] .animate-spin')`, 30000);
+    const tab = await user.centre(`[role=tab][title="${path}"]`);
+    await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(path)}
+                        && !!document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')`, 20000);
+  };
+  // Each sheet as the view lays it out (its overlay's view box is the page in points) and its thumbnail's label.
+  const sheets = `return [1, 2, 3].map((n) => {
+    const box = document.querySelector('.pdf-page[data-page-number="' + n + '"] svg.page-markups')?.viewBox.baseVal;
+    return { size: box ? [box.width, box.height] : null,
+             label: document.querySelector('[data-thumbnail="' + n + '"]')?.textContent ?? '' }; })`;
+
+  before(async () => {
+    ghostscriptSheetSet(set, SHEETS);
+    ghostscriptSheetSet(packet, [{ size: [612, 792], label: 'Packet cover', dense: true }]);
+    const doc = await PDFDocument.load(readFileSync(packet));
+    const manifest = { version: 1, meta: { packageType: 'daily', jobName: 'Tower' }, pdfs: [], photos: [], options: {} };
+    doc.setKeywords([`KorvenastJobPackage:${Buffer.from(JSON.stringify(manifest)).toString('base64')}`]);
+    writeFileSync(packet, await doc.save());
+
+    // Each gets one markup drawn and is saved.
+    app = await RunningApp.start({ profile, args: [set, packet] });
+    user = await userOf(app);
+    for (const path of [set, packet]) {
+      await showTab(path);
+      await user.click('.markup-panel button[data-tool="rect"]');
+      await drag(app, await windowPoint(user, 1, 100, 100), await windowPoint(user, 1, 300, 200));
+      await user.waitFor(`return ${markups(1)} === 1`);
+      await user.mouse(['key', 'ctrl+s']);
+      await user.waitFor(`return ${toast}.startsWith('Saved ${basename(path)}')`, 20000);
+    }
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: [set, packet] });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('shows every sheet at its own size and with its label, once its markups are back', async () => {
+    await showTab(set);
+    await user.waitFor(`return ${markups(1)} === 1`, 20000);
+    const expected = SHEETS.map(({ size, label }) => ({ size, label: `${label} · ` }));
+    const matches = `const seen = (() => { ${sheets} })();
+      const want = ${JSON.stringify(expected)};
+      return seen.every((s, i) => JSON.stringify(s.size) === JSON.stringify(want[i].size) && s.label.startsWith(want[i].label));`;
+    try {
+      await user.waitFor(matches, 20000);
+    } finally {
+      await user.shot('saved-markups-sheet-sizes');
+    }
+    const seen = await user.state(sheets);
+    assert.deepEqual(seen.map((s) => s.size), SHEETS.map((s) => s.size));
+    assert.deepEqual(seen.map((s) => s.label.split(' · ')[0]), SHEETS.map((s) => s.label));
+  });
+
+  it('still opens the job package as a package', async () => {
+    await showTab(packet);
+    await user.waitFor(`return ${markups(1)} === 1`, 20000);
+    await user.click('button[aria-label="Package"]');
+    await user.waitFor(`return !!document.querySelector('[data-foreign-package]')`, 20000);
   });
 });
