@@ -57,24 +57,34 @@ function ghostscriptSheetSet(path, sheets) {
   execFileSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=pdfwrite', `-sOutputFile=${path}`, ps]);
 }
 
-const SHEETS = [
-  { size: [612, 792], label: 'Cover', dense: true },
+// The cover either slow to draw, so that the background reading of the file waits for it, or plain, so that the
+// saved markups are back before that reading starts.
+const COVERS = [
+  { name: 'a cover slow to draw', dense: true },
+  { name: 'its markups restored first', dense: false },
+];
+const sheetsOf = ({ dense }) => [
+  { size: [612, 792], label: 'Cover', dense },
   { size: [2592, 1728], label: 'A-101' },
   { size: [1224, 792], label: 'A-102' },
 ];
 
 describe('a file saved here with markups, opened again', () => {
   const profile = makeProfile();
-  const set = join(profile.home, 'Tower set.pdf');
-  const packet = join(profile.home, 'Tower packet.pdf');
+  const files = COVERS.map((cover) => ({
+    cover,
+    set: join(profile.home, `Tower set${cover.dense ? '' : ' plain'}.pdf`),
+    packet: join(profile.home, `Tower packet${cover.dense ? '' : ' plain'}.pdf`),
+  }));
+  const paths = files.flatMap(({ set, packet }) => [set, packet]);
   let app;
   let user;
 
   const markups = (page) =>
     `Number(document.querySelector('.pdf-page[data-page-number="${page}"] svg.page-markups')?.dataset.markupCount ?? 0)`;
   // Once every tab has loaded, so that none opening later takes the front.
-  const showTab = async (path) => {
-    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2
+  const showTab = async (path, tabs = paths.length) => {
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === ${tabs}
                         && !document.querySelector('[role=tab] .animate-spin')`, 30000);
     const tab = await user.centre(`[role=tab][title="${path}"]`);
     await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
@@ -88,17 +98,19 @@ describe('a file saved here with markups, opened again', () => {
              label: document.querySelector('[data-thumbnail="' + n + '"]')?.textContent ?? '' }; })`;
 
   before(async () => {
-    ghostscriptSheetSet(set, SHEETS);
-    ghostscriptSheetSet(packet, [{ size: [612, 792], label: 'Packet cover', dense: true }]);
-    const doc = await PDFDocument.load(readFileSync(packet));
     const manifest = { version: 1, meta: { packageType: 'daily', jobName: 'Tower' }, pdfs: [], photos: [], options: {} };
-    doc.setKeywords([`KorvenastJobPackage:${Buffer.from(JSON.stringify(manifest)).toString('base64')}`]);
-    writeFileSync(packet, await doc.save());
+    for (const { cover, set, packet } of files) {
+      ghostscriptSheetSet(set, sheetsOf(cover));
+      ghostscriptSheetSet(packet, sheetsOf(cover));
+      const doc = await PDFDocument.load(readFileSync(packet));
+      doc.setKeywords([`KorvenastJobPackage:${Buffer.from(JSON.stringify(manifest)).toString('base64')}`]);
+      writeFileSync(packet, await doc.save());
+    }
 
     // Each gets one markup drawn and is saved.
-    app = await RunningApp.start({ profile, args: [set, packet] });
+    app = await RunningApp.start({ profile, args: paths });
     user = await userOf(app);
-    for (const path of [set, packet]) {
+    for (const path of paths) {
       await showTab(path);
       await user.click('.markup-panel button[data-tool="rect"]');
       await drag(app, await windowPoint(user, 1, 100, 100), await windowPoint(user, 1, 300, 200));
@@ -107,34 +119,41 @@ describe('a file saved here with markups, opened again', () => {
       await user.waitFor(`return ${toast}.startsWith('Saved ${basename(path)}')`, 20000);
     }
     await app.stop({ keepProfile: true });
-    app = await RunningApp.start({ profile, args: [set, packet] });
-    user = await userOf(app);
+    app = null;
   });
+  // Each file on its own, as the one file opening: nothing else holds up its saved markups.
+  const reopen = async (path) => {
+    await app?.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: [path] });
+    user = await userOf(app);
+    await showTab(path, 1);
+  };
   after(async () => {
     await app?.stop();
   });
 
-  it('shows every sheet at its own size and with its label, once its markups are back', async () => {
-    await showTab(set);
-    await user.waitFor(`return ${markups(1)} === 1`, 20000);
-    const expected = SHEETS.map(({ size, label }) => ({ size, label: `${label} · ` }));
-    const matches = `const seen = (() => { ${sheets} })();
-      const want = ${JSON.stringify(expected)};
-      return seen.every((s, i) => JSON.stringify(s.size) === JSON.stringify(want[i].size) && s.label.startsWith(want[i].label));`;
-    try {
-      await user.waitFor(matches, 20000);
-    } finally {
-      await user.shot('saved-markups-sheet-sizes');
-    }
-    const seen = await user.state(sheets);
-    assert.deepEqual(seen.map((s) => s.size), SHEETS.map((s) => s.size));
-    assert.deepEqual(seen.map((s) => s.label.split(' · ')[0]), SHEETS.map((s) => s.label));
-  });
+  for (const { cover, set, packet } of files) {
+    it(`shows every sheet at its own size and with its label, with ${cover.name}`, async () => {
+      await reopen(set);
+      await user.waitFor(`return ${markups(1)} === 1`, 20000);
+      const expected = sheetsOf(cover).map(({ size, label }) => ({ size, label: `${label} · ` }));
+      const matches = `const seen = (() => { ${sheets} })();
+        const want = ${JSON.stringify(expected)};
+        return seen.every((s, i) => JSON.stringify(s.size) === JSON.stringify(want[i].size) && s.label.startsWith(want[i].label));`;
+      try {
+        await user.waitFor(matches, 20000);
+      } finally {
+        await user.shot(`saved-markups-sheets${cover.dense ? '' : '-plain'}`);
+      }
+      const seen = await user.state(sheets);
+      assert.deepEqual(seen.map((s) => s.size), expected.map((s) => s.size));
+    });
 
-  it('still opens the job package as a package', async () => {
-    await showTab(packet);
-    await user.waitFor(`return ${markups(1)} === 1`, 20000);
-    await user.click('button[aria-label="Package"]');
-    await user.waitFor(`return !!document.querySelector('[data-foreign-package]')`, 20000);
-  });
+    it(`still opens the job package as a package, with ${cover.name}`, async () => {
+      await reopen(packet);
+      await user.waitFor(`return ${markups(1)} === 1`, 20000);
+      await user.click('button[aria-label="Package"]');
+      await user.waitFor(`return !!document.querySelector('[data-foreign-package]')`, 20000);
+    });
+  }
 });
