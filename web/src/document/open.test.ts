@@ -1,3 +1,11 @@
+import {
+  drawObject,
+  PDFDocument,
+  PDFString,
+  popGraphicsState,
+  pushGraphicsState,
+  scale,
+} from '@cantoo/pdf-lib';
 import { beforeAll, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { registerOpenFeatures } from '../app/openSteps';
 import { JPEG_3X5 } from '../images/fixtures';
@@ -6,6 +14,8 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { makePdf } from '../testing/pdfFixtures';
 import * as open from './open';
+import { rotatePages } from './pages/pageOps';
+import { loadPdf } from './pdf';
 import * as registry from './registry';
 
 // The page as the tests see it. Each test starts with empty stores and an
@@ -404,6 +414,109 @@ describe('while a document opens', () => {
     expect(page.app.getState().tabs).toEqual([]);
     expect(page.docs.getState().docs).toEqual({});
     expect(page.app.getState().recents).toEqual([]);
+  });
+});
+
+describe('a re-parse while the background readers run', () => {
+  beforeAll(registerOpenFeatures);
+
+  // 120 scanned-looking sheets of growing widths, labelled "Cover", "S-101",
+  // "S-102"…, in a job package: every background reader has something to find.
+  const PAGE_COUNT = 120;
+  const sizes = Array.from({ length: PAGE_COUNT }, (_, i) => ({ width: 600 + i, height: 800 }));
+  const labels = ['Cover', ...sizes.slice(1).map((_, i) => `S-${101 + i}`)];
+  async function sheetSet(): Promise<Uint8Array> {
+    const doc = await PDFDocument.create();
+    const picture = doc.context.register(
+      doc.context.stream(new Uint8Array([128]), {
+        Type: 'XObject',
+        Subtype: 'Image',
+        Width: 1,
+        Height: 1,
+        ColorSpace: 'DeviceGray',
+        BitsPerComponent: 8,
+      }),
+    );
+    for (const { width, height } of sizes) {
+      const sheet = doc.addPage([width, height]);
+      const name = sheet.node.newXObject('Im', picture);
+      sheet.pushOperators(
+        pushGraphicsState(),
+        scale(100, 100),
+        drawObject(name),
+        popGraphicsState(),
+      );
+    }
+    doc.catalog.set(
+      doc.context.obj('PageLabels'),
+      doc.context.obj({
+        Nums: [0, { P: PDFString.of('Cover') }, 1, { S: 'D', P: PDFString.of('S-'), St: 101 }],
+      }),
+    );
+    const manifest = { version: 1, meta: {}, pdfs: [], photos: [], options: {} };
+    doc.setKeywords([`KorvenastJobPackage:${btoa(JSON.stringify(manifest))}`]);
+    return doc.save();
+  }
+
+  /** Opens the set and gives the parse the tab will get in place of the first one. */
+  async function openSet() {
+    const bytes = await sheetSet();
+    const reparse = await loadPdf(bytes.slice());
+    host({ '/jobs/set.pdf': bytes });
+    const page = loadPage();
+    await page.openPdfPath('/jobs/set.pdf');
+    const tabId = page.app.getState().tabs[0]!.id;
+    return { page, tabId, first: page.getPdf(tabId)!, reparse };
+  }
+
+  /** Runs `then` as the first parse is asked for the page, and answers once it has ended. */
+  function whenAsked(pdf: registry.DocEntry['pdf'], pageNumber: number, then: () => unknown) {
+    const getPage = pdf.getPage.bind(pdf);
+    return vi.spyOn(pdf, 'getPage').mockImplementation(async (n) => {
+      if (n === pageNumber) await then();
+      return getPage(n);
+    });
+  }
+
+  it.each([
+    ['before they start', 0],
+    ['in the middle of the size loop', 60],
+    ['at the last page size', PAGE_COUNT],
+  ])('%s: each finishes on the new parse', async (_, swapAt) => {
+    const { page, tabId, first, reparse } = await openSet();
+    const reparseAsked = vi.spyOn(reparse, 'getPage');
+    // As the restore of saved markups does: the same pages without their native copies.
+    const swap = () => page.replaceDocPdf(tabId, reparse, { samePages: true });
+    if (swapAt === 0) swap();
+    else whenAsked(first, swapAt, swap);
+
+    await vi.waitFor(
+      () => {
+        expect(page.docs.getState().docs[tabId]).toMatchObject({
+          pageSizes: sizes,
+          pageLabels: labels,
+          scanned: true,
+        });
+        expect(page.app.getState().tabs[0]!.jobPackageManifest).toBe(true);
+      },
+      { timeout: 10000 },
+    );
+    // The sizes read before the swap are not read again (the scan check reads the first five pages).
+    const reread = reparseAsked.mock.calls.map(([n]) => n).filter((n) => n > 5 && n < swapAt);
+    expect(reread).toEqual([]);
+  });
+
+  it('leaves the page sizes to a page edit that lays the pages out while they are read', async () => {
+    const { page, tabId, first } = await openSet();
+    let edited = false;
+    whenAsked(first, 60, async () => {
+      await rotatePages(tabId, [1], 90);
+      edited = true;
+    });
+    await vi.waitFor(() => expect(edited).toBe(true), { timeout: 10000 });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const turned = [{ width: 800, height: 600 }, ...sizes.slice(1)];
+    expect(page.docs.getState().docs[tabId]!.pageSizes).toEqual(turned);
   });
 });
 

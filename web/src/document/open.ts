@@ -18,7 +18,7 @@ import { useDocStore, type PageSize } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
-import { getPdf, registerDoc, unregisterDoc } from './registry';
+import { docReader, pagesReader, registerDoc, unregisterDoc, type DocReader } from './registry';
 import { forgetHistory } from '../stores/history';
 import { restoreSidecarMarkups } from './restoreMarkups';
 
@@ -107,6 +107,10 @@ function showOpenedDoc(
     fileSize,
   });
   app().updateTab(tabId, { loading: false });
+  // Bound to this document now: the restore below may put a re-parse in its
+  // place before they start, and they finish on whichever parse the tab holds.
+  const readDoc = docReader(tabId);
+  const readPages = pagesReader(tabId);
   const restored = restoreSidecarMarkups(tabId, pdf);
   // The view's first pages go first: reading 200 pages' sizes at once, or the
   // first pages' text for the scan check, would hold up their drawing in the
@@ -115,9 +119,9 @@ function showOpenedDoc(
   // arrive.
   setTimeout(() => {
     void Promise.race([steps.renderIdle(), delay(BACKGROUND_MAX_WAIT_MS)]).then(() => {
-      void markJobPackage(tabId, pdf);
-      void loadPageLabels(tabId, pdf);
-      void loadPageSizes(tabId, pdf, pageCount);
+      void markJobPackage(tabId, readDoc);
+      void loadPageLabels(tabId, readPages);
+      void loadPageSizes(tabId, readPages, pageCount);
       if (autoOcr) void restored.then(() => steps.afterOpen(tabId));
     });
   }, BACKGROUND_DELAY_MS);
@@ -126,12 +130,14 @@ function showOpenedDoc(
 // The manifest is read from the information dictionary that the renderer has
 // already parsed in its worker, rather than parsing the bytes a second time
 // on the page's thread.
-async function markJobPackage(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
+async function markJobPackage(tabId: string, readDoc: DocReader): Promise<void> {
   try {
-    const { info } = await pdf.getMetadata();
-    const keywords = (info as { Keywords?: unknown }).Keywords;
+    const read = await readDoc(
+      async (pdf) => (await pdf.getMetadata()).info as { Keywords?: unknown },
+    );
+    const keywords = read?.value.Keywords;
     const manifest = manifestFromKeywords(typeof keywords === 'string' ? keywords : undefined);
-    if (manifest && getPdf(tabId) === pdf) app().updateTab(tabId, { jobPackageManifest: true });
+    if (manifest) app().updateTab(tabId, { jobPackageManifest: true });
   } catch {
     // A document whose information cannot be read is simply not a package.
   }
@@ -144,35 +150,34 @@ async function markJobPackage(tabId: string, pdf: PDFDocumentProxy): Promise<voi
  */
 export async function loadPageSizes(
   tabId: string,
-  pdf: PDFDocumentProxy,
+  readPages: DocReader,
   pageCount: number,
 ): Promise<void> {
   const sizes: PageSize[] = [...(useDocStore.getState().docs[tabId]?.pageSizes ?? [])];
   let changed = false;
   try {
     for (let page = 1; page <= pageCount; page++) {
-      if (getPdf(tabId) !== pdf) return;
-      const size = await pageSize(pdf, page);
+      const read = await readPages((pdf) => pageSize(pdf, page));
+      if (!read) return;
       const shown = sizes[page - 1];
-      if (shown?.width !== size.width || shown.height !== size.height) {
-        sizes[page - 1] = size;
+      if (shown?.width !== read.value.width || shown.height !== read.value.height) {
+        sizes[page - 1] = read.value;
         changed = true;
       }
       if (changed && (page % PAGE_SIZE_BATCH === 0 || page === pageCount)) {
-        if (getPdf(tabId) !== pdf) return;
         useDocStore.getState().patchDoc(tabId, { pageSizes: [...sizes] });
         changed = false;
       }
     }
   } catch (error) {
-    if (getPdf(tabId) === pdf) console.error('Could not read the page sizes', error);
+    console.error('Could not read the page sizes', error);
   }
 }
 
-async function loadPageLabels(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
+async function loadPageLabels(tabId: string, readPages: DocReader): Promise<void> {
   try {
-    const pageLabels = await pdf.getPageLabels();
-    if (pageLabels && getPdf(tabId) === pdf) useDocStore.getState().patchDoc(tabId, { pageLabels });
+    const pageLabels = (await readPages((pdf) => pdf.getPageLabels()))?.value;
+    if (pageLabels) useDocStore.getState().patchDoc(tabId, { pageLabels });
   } catch {
     // A document without readable labels is shown with page numbers.
   }

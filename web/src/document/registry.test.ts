@@ -2,9 +2,11 @@ import { describe, expect, it, vi } from 'vitest';
 import { makePdf } from '../testing/pdfFixtures';
 import { loadPdf } from './pdf';
 import {
+  docReader,
   getDocEntry,
   getPageText,
   getPdf,
+  pagesReader,
   registerDoc,
   replaceDocPdf,
   unregisterDoc,
@@ -61,5 +63,59 @@ describe('the document registry', () => {
     const closing = getPageText('t3', 2);
     unregisterDoc('t3');
     await expect(closing).resolves.toBe('');
+  });
+
+  describe('background reads across a re-parse', () => {
+    // Each case reads the page count: 2 on the old parse, 3 on the new one.
+    /** A read of the page count that answers when `answer` is called. */
+    function heldRead() {
+      let answer!: () => void;
+      const answered = new Promise<void>((resolve) => (answer = resolve));
+      const parses: unknown[] = [];
+      const read = async (pdf: Awaited<ReturnType<typeof loadPdf>>) => {
+        parses.push(pdf);
+        await answered;
+        return pdf.numPages;
+      };
+      return { read, answer, parses };
+    }
+
+    it.each([
+      // The read had ended on the old parse: a copy of the same pages keeps it.
+      ['of the same pages, after the read ended', { samePages: true }, 'after', 2, 1],
+      // Still running on the old parse: it is made again on the new one.
+      ['of the same pages, while the read runs', { samePages: true }, 'during', 3, 2],
+      ['after a page edit, whatever the timing', {}, 'after', 3, 2],
+    ] as const)('a re-parse %s', async (_, replace, when, pageCount, reads) => {
+      const first = await parsed('Old', 2);
+      const second = await parsed('New', 3);
+      registerDoc('t4', first.pdf, first.copy);
+      const { read, answer, parses } = heldRead();
+      const reading = docReader('t4')(read);
+      if (when === 'after') answer();
+      await Promise.resolve();
+      replaceDocPdf('t4', second.pdf, replace);
+      answer();
+      await expect(reading).resolves.toEqual({ value: pageCount });
+      expect(parses).toHaveLength(reads);
+      unregisterDoc('t4');
+    });
+
+    it('ends a read of the pages after a page edit, and every read once the tab closes', async () => {
+      const first = await parsed('Old', 2);
+      const second = await parsed('New', 3);
+      registerDoc('t5', first.pdf, first.copy);
+      const readPages = pagesReader('t5');
+      const { read, answer } = heldRead();
+      const ofPages = readPages(read);
+      replaceDocPdf('t5', second.pdf);
+      answer();
+      await expect(ofPages).resolves.toBeNull();
+      await expect(readPages(read)).resolves.toBeNull();
+
+      const ofDocument = docReader('t5')(() => new Promise(() => undefined));
+      unregisterDoc('t5');
+      await expect(ofDocument).resolves.toBeNull();
+    });
   });
 });

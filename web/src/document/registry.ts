@@ -21,6 +21,10 @@ export interface DocEntry {
   sidecarUnreadable: boolean;
   /** True when the bytes were replaced (made searchable) since the file was last saved. */
   replacedSinceSave: boolean;
+  /** The document opened into the tab: its re-parses keep it, a document opened in its place does not. */
+  opening: object;
+  /** How its pages are laid out: re-parses of the same pages keep it, a page edit lays them out anew. */
+  layout: object;
 }
 
 const docRegistry = new Map<string, DocEntry>();
@@ -64,6 +68,8 @@ export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Ar
     working: null,
     sidecarUnreadable: false,
     replacedSinceSave: false,
+    opening: {},
+    layout: {},
   });
 }
 
@@ -75,12 +81,21 @@ export function getDocEntry(tabId: string): DocEntry | null {
   return docRegistry.get(tabId) ?? null;
 }
 
-/** Puts a new parse of the tab's document in; the bytes and page-edit state stay. */
-export function replaceDocPdf(tabId: string, pdf: PDFDocumentProxy): void {
+/**
+ * Puts a new parse of the tab's document in; the bytes and page-edit state
+ * stay. `samePages` says the new parse has every page as it was (only what is
+ * drawn over them changed), so what was read of the pages still holds.
+ */
+export function replaceDocPdf(
+  tabId: string,
+  pdf: PDFDocumentProxy,
+  { samePages = false }: { samePages?: boolean } = {},
+): void {
   const entry = docRegistry.get(tabId);
   if (!entry) return;
   destroyQuietly(entry.pdf);
-  docRegistry.set(tabId, { ...entry, pdf, pageTexts: emptyTexts(pdf) });
+  const layout = samePages ? entry.layout : {};
+  docRegistry.set(tabId, { ...entry, pdf, pageTexts: emptyTexts(pdf), layout });
 }
 
 /** Replaces the bytes the tab's document counts as opened from. */
@@ -104,6 +119,69 @@ export function unregisterDoc(tabId: string): void {
   docRegistry.delete(tabId);
   destroyQuietly(entry.pdf);
   if (entry.working) releasePageGraph(entry.working);
+}
+
+const RETIRED = Symbol('retired');
+
+/** A background read's result; null when there is none to take. */
+export type Reading<T> = { value: T } | null;
+
+/**
+ * The one rule for what reads a tab's document in the background (its page
+ * sizes and labels, the package mark, the scan check): each read is made on
+ * the parse the tab holds, and when a re-parse replaces that one first, made
+ * again on the parse the tab then holds. A read that ended on a parse of the
+ * same pages stands: a re-parse that kept them carries it over. Null once the
+ * tab is closed or holds another document, and with `laidOut` once a page
+ * edit has laid the pages out anew.
+ */
+async function readFollowing<T>(
+  tabId: string,
+  read: (pdf: PDFDocumentProxy) => Promise<T>,
+  opening: object,
+  laidOut?: object,
+): Promise<Reading<T>> {
+  for (;;) {
+    const entry = docRegistry.get(tabId);
+    if (entry?.opening !== opening || (laidOut && entry.layout !== laidOut)) return null;
+    const outcome = await Promise.race([
+      read(entry.pdf).then(
+        (value) => ({ value }),
+        (error: unknown) => ({ error }),
+      ),
+      whenRetired(entry.pdf).then((): typeof RETIRED => RETIRED),
+    ]);
+    const now = docRegistry.get(tabId);
+    if (outcome === RETIRED || now?.opening !== opening) continue;
+    if ('error' in outcome) {
+      if (now.pdf === entry.pdf) throw outcome.error;
+    } else if (now.pdf === entry.pdf || now.layout === entry.layout) {
+      return outcome;
+    }
+  }
+}
+
+/** Reads of the tab's document by the rule above. */
+export type DocReader = <T>(read: (pdf: PDFDocumentProxy) => Promise<T>) => Promise<Reading<T>>;
+
+/** Reads of the document the tab holds now, whatever page edits come meanwhile. */
+export function docReader(tabId: string): DocReader {
+  const entry = docRegistry.get(tabId);
+  if (!entry) return () => Promise.resolve(null);
+  const { opening } = entry;
+  return (read) => readFollowing(tabId, read, opening);
+}
+
+/**
+ * Reads of the tab's pages as they are laid out now: they answer null once a
+ * page edit lays the pages out anew, as the edit brings their sizes and
+ * labels itself.
+ */
+export function pagesReader(tabId: string): DocReader {
+  const entry = docRegistry.get(tabId);
+  if (!entry) return () => Promise.resolve(null);
+  const { opening, layout } = entry;
+  return (read) => readFollowing(tabId, read, opening, layout);
 }
 
 /** The page's text, its items joined with nothing between them; read once per parse. */

@@ -66,7 +66,8 @@ async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
       return;
     }
     replaceOriginalBytes(tabId, stripped);
-    replaceDocPdf(tabId, reparsed);
+    // Only the native copies left the pages: what was read of them holds.
+    replaceDocPdf(tabId, reparsed, { samePages: true });
     const view = useDocStore.getState().docs[tabId];
     if (view) useDocStore.getState().patchDoc(tabId, { version: view.version + 1 });
     showRestored(tabId, annots);

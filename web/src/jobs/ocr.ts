@@ -7,9 +7,9 @@ import { openPdfBytes } from '../document/open';
 import { loadPdf } from '../document/pdf';
 import {
   currentBytes,
+  docReader,
   getDocEntry,
   getPageText,
-  getPdf,
   patchDocEntry,
   replaceDocPdf,
   replaceOriginalBytes,
@@ -122,7 +122,8 @@ async function takeResult(tabId: string, bytes: Uint8Array): Promise<void> {
     return;
   }
   replaceOriginalBytes(tabId, bytes);
-  replaceDocPdf(tabId, pdf);
+  // The text is laid over the pages as they were: what was read of them holds.
+  replaceDocPdf(tabId, pdf, { samePages: true });
   const view = docs().docs[tabId];
   if (view) docs().patchDoc(tabId, { version: view.version + 1, scanned: false });
   patchDocEntry(tabId, { replacedSinceSave: true });
@@ -156,10 +157,11 @@ export async function runOcr(tabId: string, auto = false): Promise<void> {
 
 /** True when the page paints a picture. */
 export async function pageHasImages(tabId: string, page: number): Promise<boolean> {
-  const pdf = getPdf(tabId);
-  if (!pdf) return false;
-  const { fnArray } = await (await pdf.getPage(page)).getOperatorList();
-  return fnArray.some((fn) => IMAGE_OPERATORS.has(fn));
+  const read = await docReader(tabId)(async (pdf) => {
+    const { fnArray } = await (await pdf.getPage(page)).getOperatorList();
+    return fnArray.some((fn) => IMAGE_OPERATORS.has(fn));
+  });
+  return read?.value ?? false;
 }
 
 /** Little text on the first pages and at least one of them painting a picture. */

@@ -2,7 +2,7 @@
 // page in markup coordinates, and whether there is a form at all.
 
 import type { Box } from '../../markup';
-import { getPdf } from '../registry';
+import { docReader, getPdf } from '../registry';
 
 export type FormWidgetKind = 'text' | 'checkbox' | 'radio' | 'dropdown' | 'signature';
 
@@ -117,8 +117,6 @@ export async function getPageFormFields(tabId: string, pageNumber: number): Prom
 }
 
 export async function hasFormFields(tabId: string): Promise<boolean> {
-  const pdf = getPdf(tabId);
-  if (!pdf) return false;
-  const objects = await pdf.getFieldObjects();
-  return objects !== null && Object.keys(objects).length > 0;
+  const objects = (await docReader(tabId)((pdf) => pdf.getFieldObjects()))?.value;
+  return !!objects && Object.keys(objects).length > 0;
 }
