@@ -314,3 +314,172 @@ describe('one edit history for page and markup edits', () => {
     });
   });
 });
+
+describe('markups turning with their page', () => {
+  const profile = makeProfile();
+  const file = join(profile.home, 'Arch D.pdf');
+  const [W, H] = [2592, 1728];
+  // Words drawn by Ghostscript (PostScript points, y up), each under one markup.
+  const WORDS = [['DOOR', 300, 1300], ['PUMP', 1200, 1300], ['GRID', 300, 500], ['VALVE', 1230, 560], ['STAIR', 2000, 1300]];
+  const MARKUPS = [
+    { id: 'a-cloud', page: 1, type: 'cloudshape', color: RED, opacity: 1, x: 280, y: 340, w: 300, h: 120, strokeWidth: 3 },
+    { id: 'a-callout', page: 1, type: 'callout', color: RED, opacity: 1, x: 1180, y: 340, w: 300, h: 120, shape: 'box',
+      label: 'P1', labelDx: 0, labelDy: -110, strokeWidth: 3 },
+    { id: 'a-measure', page: 1, type: 'measure', color: RED, opacity: 1, points: [280, 1200, 580, 1200], strokeWidth: 2 },
+    { id: 'a-stamp', page: 1, type: 'stamp', color: RED, opacity: 1, x: 1200, y: 1100, w: 320, h: 90, label: 'CHECKED' },
+    { id: 'a-ink', page: 1, type: 'ink', color: RED, opacity: 1, points: [1980, 360, 2300, 360, 2300, 450, 1980, 450], strokeWidth: 3 },
+  ];
+  let app;
+  let user;
+
+  before(async () => {
+    const plain = join(profile.home, 'plain.pdf');
+    execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', `-dDEVICEWIDTHPOINTS=${W}`, `-dDEVICEHEIGHTPOINTS=${H}`, '-o', plain,
+      '-c', '/Helvetica findfont 80 scalefont setfont', ...WORDS.map(([word, x, y]) => `${x} ${y} moveto (${word}) show`),
+      'showpage']);
+    writeFileSync(file, await withMarkups(readFileSync(plain), MARKUPS));
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('[data-annot-id="a-cloud"]')`, 20000);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const idle = () => user.waitFor(`return ${IDLE}`, 20000);
+  const pressButton = async (css) => click(app, await user.centre(css));
+  const wide = () => user.state(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth > p.offsetHeight`);
+  /** The centre of a markup's drawing on screen, in page points. */
+  const centreShown = (id) => user.state(`const b = document.querySelector('[data-annot-id="${id}"]').getBBox();
+    return [b.x + b.width / 2, b.y + b.height / 2]`);
+  const boundsOf = (m) => {
+    if (!m.points) return m;
+    const xs = m.points.filter((_, i) => i % 2 === 0);
+    const ys = m.points.filter((_, i) => i % 2 === 1);
+    return { x: Math.min(...xs), y: Math.min(...ys), w: Math.max(...xs) - Math.min(...xs), h: Math.max(...ys) - Math.min(...ys) };
+  };
+  const centreOf = (m) => {
+    const b = boundsOf(m);
+    return [b.x + b.w / 2, b.y + b.h / 2];
+  };
+  // Where a point of the page lands when it turns a quarter, clockwise or not.
+  const turned = ([x, y], clockwise) => (clockwise ? [H - y, x] : [y, W - x]);
+  const near = (a, b, slack = 12) => Math.abs(a[0] - b[0]) < slack && Math.abs(a[1] - b[1]) < slack;
+  const save = async () => {
+    const before = readFileSync(file);
+    await user.mouse(['key', 'ctrl+s']);
+    await user.waitFor(`return ${toast}.startsWith('Saved Arch D.pdf')`, 30000);
+    for (let waited = 0; readFileSync(file).equals(before); waited += 100) {
+      assert.ok(waited < 20000, 'the file was written');
+      await pause(100);
+    }
+  };
+
+  /**
+   * Compares the drawing under each markup of the turned file with the drawing under it before, turned the same
+   * way: a 120 pt square about each markup's centre, from poppler's render without the annotations.
+   */
+  const sameContent = (beforeFile, beforeList, afterFile, afterList, clockwise) => {
+    const S = 120;
+    const a0 = render(beforeFile, 1, { annotations: false });
+    const a1 = render(afterFile, 1, { annotations: false });
+    const k = a0.dpi / 72;
+    const n = Math.round(S * k);
+    const grey = (image, x, y) => image.data[3 * (y * image.width + x)];
+    for (const m of beforeList) {
+      const [bx, by] = centreOf(m).map((v) => Math.round(v * k - n / 2));
+      const [ax, ay] = centreOf(afterList.find((other) => other.id === m.id)).map((v) => Math.round(v * k - n / 2));
+      // A pixel of rounding either way is allowed.
+      let ink = 0;
+      let best = Infinity;
+      for (const [dx, dy] of [-1, 0, 1].flatMap((dx) => [-1, 0, 1].map((dy) => [dx, dy]))) {
+        let diff = 0;
+        ink = 0;
+        for (let y = 0; y < n; y++) {
+          for (let x = 0; x < n; x++) {
+            const [sx, sy] = clockwise ? [y, n - 1 - x] : [n - 1 - y, x];
+            const was = grey(a0, bx + sx, by + sy);
+            diff += Math.abs(grey(a1, ax + dx + x, ay + dy + y) - was);
+            if (was < 128) ink++;
+          }
+        }
+        best = Math.min(best, diff / (n * n));
+      }
+      assert.ok(ink > 50, `${m.id} lies over drawing content`);
+      assert.ok(best < 12, `${m.id}: the content under it differs by ${best}`);
+    }
+  };
+
+  for (const clockwise of [true, false]) {
+    it(`turns every markup with a page rotated ${clockwise ? 'clockwise' : 'counter-clockwise'}, on screen, in the thumbnail and in the saved file`, { timeout: 300000 }, async () => {
+      const starts = Object.fromEntries(await Promise.all(MARKUPS.map(async (m) => [m.id, await centreShown(m.id)])));
+      const original = join(profile.home, 'original.pdf');
+      writeFileSync(original, readFileSync(file));
+      const originalList = savedMarkups(original);
+      await pressButton(`button[title="Rotate 90° ${clockwise ? 'clockwise' : 'counter-clockwise'}"]`);
+      await idle();
+      await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth < p.offsetHeight`, 20000);
+      for (const m of MARKUPS) {
+        assert.ok(near(await centreShown(m.id), turned(starts[m.id], clockwise)), `${m.id} turned on screen`);
+      }
+      // The thumbnail shows the turned sheet with its five markups.
+      await user.waitFor(`const t = document.querySelector('[data-thumbnail="1"] canvas')?.getBoundingClientRect();
+        return t && t.width < t.height && document.querySelector('[data-thumbnail="1"] svg')?.childElementCount === 5`, 20000);
+      await user.shot(`edit-history-turned-${clockwise ? 'cw' : 'ccw'}`);
+      await save();
+      const turnedFile = join(profile.home, `turned-${clockwise}.pdf`);
+      writeFileSync(turnedFile, readFileSync(file));
+      const turnedList = savedMarkups(turnedFile);
+      sameContent(original, originalList, turnedFile, turnedList, clockwise);
+      // Poppler draws each native copy over its content too.
+      const image = render(turnedFile, 1);
+      for (const m of turnedList) {
+        const { x, y, w, h } = boundsOf(m);
+        assert.ok(redIn(image, { x: x - 6, y: y - 6, w: w + 12, h: h + 12 }) > 0, `${m.id} drawn where it lies`);
+      }
+
+      // One Ctrl+Z turns page and markups back, Ctrl+Y again, and back once more.
+      for (const [key, back] of [['z', true], ['y', false], ['z', true]]) {
+        await press(app, key, [CONTROL]);
+        await idle();
+        await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && (p.offsetWidth > p.offsetHeight) === ${back}`, 20000);
+        for (const m of MARKUPS) {
+          const expected = back ? starts[m.id] : turned(starts[m.id], clockwise);
+          assert.ok(near(await centreShown(m.id), expected), `${m.id} after Ctrl+${key.toUpperCase()}`);
+        }
+      }
+      await save();
+    });
+  }
+
+  it('undoes a rotation after a box was drawn on the turned page, box first', { timeout: 300000 }, async () => {
+    const starts = Object.fromEntries(await Promise.all(MARKUPS.map(async (m) => [m.id, await centreShown(m.id)])));
+    await pressButton('button[title="Rotate 90° clockwise"]');
+    await idle();
+    await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth < p.offsetHeight`, 20000);
+    await user.click(tool('rect'));
+    await drag(app, await windowPoint(user, 1, 400, 700), await windowPoint(user, 1, 600, 800));
+    await user.waitFor(`return document.querySelectorAll('.markup-layer > [data-annot-id]').length === 6`);
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return document.querySelectorAll('.markup-layer > [data-annot-id]').length === 5`);
+    assert.equal(await wide(), false, 'the page stays turned');
+    await press(app, 'z', [CONTROL]);
+    await idle();
+    await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth > p.offsetHeight`, 20000);
+    for (const m of MARKUPS) assert.ok(near(await centreShown(m.id), starts[m.id]), `${m.id} back`);
+    await user.click(tool('select'));
+  });
+
+  it('reopens a turned sheet with its markups where they were saved', { timeout: 120000 }, async () => {
+    const turnedFile = join(profile.home, 'turned-true.pdf');
+    const list = savedMarkups(turnedFile);
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: [turnedFile] });
+    user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('[data-annot-id="a-cloud"]')`, 20000);
+    assert.equal(await wide(), false);
+    for (const m of list) {
+      assert.ok(near(await centreShown(m.id), centreOf(m), m.type === 'callout' ? 80 : 12), `${m.id} where it was saved`);
+    }
+  });
+});
