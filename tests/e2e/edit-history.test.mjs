@@ -88,14 +88,16 @@ describe('one edit history for page and markup edits', () => {
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 2 && !!document.querySelector('.markup-panel')
                         && !!document.querySelector('.pdf-page')`, 20000);
     await showTab(set);
-    await user.state(`const s = document.querySelector('select[aria-label="Zoom level"]');
-                      s.value = '0.5'; s.dispatchEvent(new Event('change', { bubbles: true }));`);
+    await halfSize();
   });
   after(async () => {
     await app?.stop();
   });
 
   const at = (page, x, y) => windowPoint(user, page, x, y);
+  // At 50 % a sheet, turned or not, is whole in the view.
+  const halfSize = () => user.state(`const s = document.querySelector('select[aria-label="Zoom level"]');
+    s.value = '0.5'; s.dispatchEvent(new Event('change', { bubbles: true }));`);
   const showTab = async (path) => {
     await pressButton(`[role=tab][title="${path}"]`);
     await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(path)}`);
@@ -110,14 +112,18 @@ describe('one edit history for page and markup edits', () => {
   const idle = () => user.waitFor(`return ${IDLE}`, 20000);
   const pressButton = async (css) => click(app, await user.centre(css));
 
-  // Brings page n into the view through the page field, as a user types it.
+  // Brings page n into the view through the page field, as a user types it; answers the page the toolbar's page
+  // edits then act on (the last page is not the current one when the view cannot scroll it up).
   const goTo = async (n) => {
     await user.state(`const field = ${PAGE_FIELD}; field.focus();
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, '${n}');
       field.dispatchEvent(new Event('input', { bubbles: true })); field.blur();`);
     await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="${n}"]');
       return p && p.querySelector('canvas').width > 0`, 20000);
-    await user.state(`document.querySelector('.pdf-page[data-page-number="${n}"]').scrollIntoView({ block: 'start' })`);
+    // Whole in view, the last page too: a page at 50 % is shorter than the view.
+    await user.state(`document.querySelector('.pdf-page[data-page-number="${n}"]').scrollIntoView({ block: 'center' })`);
+    await pause(150);
+    return Number(await user.state(`return ${PAGE_FIELD}.value`));
   };
 
   /**
@@ -217,6 +223,7 @@ describe('one edit history for page and markup edits', () => {
   it('follows a seeded mix of page and markup edits, undone and redone all the way, and saves each markup on its sheet', { timeout: 600000 }, async () => {
     await showTab(mix);
     await user.waitFor(`return ${PAGE_FIELD}?.nextElementSibling.textContent === 'of 12'`, 20000);
+    await halfSize();
 
     const random = seeded(38);
     const pick = (n) => 1 + Math.floor(random() * n);
@@ -234,45 +241,64 @@ describe('one edit history for page and markup edits', () => {
       model = next;
     };
 
-    const done = [];
-    for (let step = 0; step < 14; step++) {
+    // Every kind of edit, in a seeded order, each on a seeded page.
+    const ops = ['draw', 'draw', 'draw', 'draw', 'move', 'move', 'delete', 'delete', 'insert', 'rotate', 'rotate',
+      'crop', 'reorder', 'undo', 'undo', 'redo'].map((op) => [random(), op]).sort(([a], [b]) => a - b).map(([, op]) => op);
+    for (const [step, op] of ops.entries()) {
       const count = model.pages.length;
-      const choice = Math.floor(random() * 8);
       const n = pick(count);
       const page = model.pages[n - 1];
-      if (choice <= 1) {
+      const standing = Object.keys(model.marks).filter((id) => model.pages.some((p) => p.id === model.marks[id]));
+      if (op === 'draw' || (op === 'move' && standing.length === 0)) {
         const id = await drawBox(n, 10 + pick(page.w - 150), 10 + pick(page.h - 100));
         record({ ...model, marks: { ...model.marks, [id]: page.id } });
-      } else if (choice === 2 && count > 1) {
-        await goTo(n);
+      } else if (op === 'move') {
+        const id = standing[pick(standing.length) - 1];
+        const on = model.pages.findIndex((p) => p.id === model.marks[id]) + 1;
+        await goTo(on);
+        const [x, y] = await user.state(`const b = document.querySelector('[data-annot-id="${id}"]').getBBox();
+          return [b.x + b.width / 2, b.y + b.height / 2]`);
+        await drag(app, await at(on, x, y), await at(on, x + 30, y + 20));
+        await user.waitFor(`const b = document.querySelector('[data-annot-id="${id}"]').getBBox();
+          return Math.abs(b.x + b.width / 2 - ${x + 30}) < 10`);
+        await press(app, '\uE00C');
+        record({ ...model });
+      } else if (op === 'delete' && count > 1) {
+        const target = model.pages[(await goTo(n)) - 1];
         await pressButton('button[title="Delete page(s)"]');
-        record({ ...model, pages: model.pages.filter((p) => p !== page) });
-      } else if (choice === 3) {
-        await goTo(n);
+        record({ ...model, pages: model.pages.filter((p) => p !== target) });
+      } else if (op === 'insert') {
+        const at = await goTo(n);
         await pressButton('button[title="Insert blank page after current"]');
         const blank = { id: `blank-${++blanks}`, sheet: '', w: 1224, h: 792 };
-        record({ ...model, pages: [...model.pages.slice(0, n), blank, ...model.pages.slice(n)] });
-      } else if (choice === 4) {
-        await goTo(n);
+        record({ ...model, pages: [...model.pages.slice(0, at), blank, ...model.pages.slice(at)] });
+      } else if (op === 'rotate') {
+        const target = model.pages[(await goTo(n)) - 1];
         await pressButton(`button[title="Rotate 90° ${random() < 0.5 ? 'clockwise' : 'counter-clockwise'}"]`);
-        record({ ...model, pages: model.pages.map((p) => (p === page ? { ...p, w: p.h, h: p.w } : p)) });
-      } else if (choice === 5) {
+        record({ ...model, pages: model.pages.map((p) => (p === target ? { ...p, w: p.h, h: p.w } : p)) });
+      } else if (op === 'crop') {
         await crop(n, page.w, page.h);
         const kept = { w: 0.6 * page.w, h: 0.6 * page.h };
         record({ ...model, pages: model.pages.map((p) => (p === page ? { ...p, ...kept } : p)) });
-      } else if (choice === 6 && past.length > 0) {
+      } else if (op === 'reorder' && count >= 3) {
+        // A thumbnail dropped onto the one two further down takes its place.
+        const from = Math.min(n, count - 2);
+        await user.state(`document.querySelector('${thumb(from + 2)}')?.scrollIntoView({ block: 'nearest' })`);
+        await dragThumb(from, from + 2);
+        const pages = [...model.pages];
+        pages.splice(from + 1, 0, ...pages.splice(from - 1, 1));
+        record({ ...model, pages });
+      } else if (op === 'undo' && past.length > 0) {
         await undo();
         future.push(model);
         model = past.pop();
-      } else if (future.length > 0) {
+      } else if (op === 'redo' && future.length > 0) {
         await redo();
         past.push(model);
         model = future.pop();
       } else continue;
-      done.push(choice);
-      assert.deepEqual(await shown(view(model)), view(model), `step ${step}`);
+      assert.deepEqual(await shown(view(model)), view(model), `step ${step}: ${op}`);
     }
-    console.error('MIXOPS', JSON.stringify(done));
     while (future.length > 0) {
       await redo();
       past.push(model);
