@@ -226,6 +226,26 @@ describe('the assistant acting on the document through its tools', () => {
       'Filled 2 form fields: first_name, i_agree. NOT matched (check list_form_fields): Badge. Values are visible now and bake into the PDF on save.');
   });
 
+  it('fills three fields as one step: Ctrl+Z restores their earlier values, Ctrl+Y fills them again', async () => {
+    const field = (label) => `document.querySelector('.pdf-page[data-page-number="4"] [aria-label=${JSON.stringify(label)}]')`;
+    const values = `[${['First Name', 'Last Name', 'Email', 'Notes'].map((label) => `${field(label)}?.value`).join(', ')}]`;
+    await show(4);
+    await user.waitFor(`return ${field('First Name')}?.value === 'Ruth'`);
+    const filled = await tool('fill_form_fields', {
+      fields: [{ name: 'first_name', value: 'Ruth Okafor' }, { name: 'email', value: 'ruth@site.example' },
+        { name: 'notes', value: 'Bring the long ladder' }],
+    });
+    assert.match(filled.content, /^Filled 3 form fields: first_name, email, notes\./);
+    const fill = ['Ruth Okafor', '', 'ruth@site.example', 'Bring the long ladder'];
+    await user.waitFor(`return JSON.stringify(${values}) === ${JSON.stringify(JSON.stringify(fill))}`);
+    await documentKey('ctrl+z');
+    await user.waitFor(`return JSON.stringify(${values}) === ${JSON.stringify(JSON.stringify(['Ruth', '', '', '']))}`);
+    await documentKey('ctrl+y');
+    await user.waitFor(`return JSON.stringify(${values}) === ${JSON.stringify(JSON.stringify(fill))}`);
+    await documentKey('ctrl+z');
+    await user.waitFor(`return ${field('First Name')}?.value === 'Ruth'`);
+  });
+
   it('lists and deletes markups by id', async () => {
     await show(1);
     const onFirst = JSON.parse((await tool('list_annotations', { page: 1 })).content);

@@ -428,6 +428,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
     const nativeByName = new Map([...natives.keys()].map((name) => [name.toLowerCase(), name]));
     const filled: string[] = [];
     const unmatched: string[] = [];
+    const values: Record<string, FormValue> = {};
     for (const { name, value } of checked) {
       const key = name.trim().toLowerCase();
       const markup = byName.get(key);
@@ -444,9 +445,11 @@ const TOOLS: Readonly<Record<string, Tool>> = {
         checkbox && typeof value === 'string'
           ? CHECKED_WORDS.has(value.trim().toLowerCase())
           : value;
-      useDocStore.getState().setFormValue(tabId, target, stored);
+      values[target] = stored;
       filled.push(target);
     }
+    // One undo step for the whole fill.
+    useDocStore.getState().fillFormValues(tabId, values);
     if (filled.length === 0) {
       const known = [
         ...new Set([...formFieldsOf(tabId).map(fieldNameOf), ...natives.keys()]),

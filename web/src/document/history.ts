@@ -1,9 +1,10 @@
 // Undo, redo and transactions of a tab's edit history: the history records
-// steps (stores/history.ts, with the undo policy); this applies them, in the
+// steps (stores/history.ts), newest undone first; this applies them, in the
 // tab's order of page operations, so a Ctrl+Z pressed during an edit waits
 // for it instead of being lost.
 
 import { useAnnotStore } from '../stores/annotStore';
+import { useDocStore } from '../stores/docStore';
 import {
   beginTransaction,
   endTransaction,
@@ -26,12 +27,19 @@ export async function transaction<T>(tabId: string, fn: () => T | Promise<T>): P
 }
 
 function currentOf(tabId: string, entry: HistoryEntry): HistoryEntry {
-  if (entry.kind === 'markups') return useAnnotStore.getState().markupEntry(tabId);
-  return { kind: 'pages', graph: copyGraph(getDocEntry(tabId)?.working?.graph ?? []) };
+  switch (entry.kind) {
+    case 'markups':
+      return useAnnotStore.getState().markupEntry(tabId);
+    case 'fields':
+      return useDocStore.getState().fieldEntry(tabId, entry.names);
+    case 'pages':
+      return { kind: 'pages', graph: copyGraph(getDocEntry(tabId)?.working?.graph ?? []) };
+  }
 }
 
-// Pages first: putting a graph back renumbers the markups as they stand,
-// and a markup entry then replaces them with its own, already numbered.
+// Pages first: putting a graph back renumbers and turns the markups as they
+// stand, and the step's markup entry then replaces them with its own, taken
+// under that very graph.
 const PAGES_FIRST = (a: HistoryEntry, b: HistoryEntry) =>
   (a.kind === 'pages' ? 0 : 1) - (b.kind === 'pages' ? 0 : 1);
 
@@ -43,7 +51,8 @@ function apply(tabId: string, direction: 'undo' | 'redo'): Promise<EditRefusal> 
     if (!step) return;
     for (const entry of [...step].sort(PAGES_FIRST)) {
       if (entry.kind === 'pages') await restoreGraph(tabId, entry.graph);
-      else useAnnotStore.getState().restoreMarkups(tabId, entry);
+      else if (entry.kind === 'markups') useAnnotStore.getState().restoreMarkups(tabId, entry);
+      else useDocStore.getState().restoreFormValues(tabId, entry);
     }
   });
 }

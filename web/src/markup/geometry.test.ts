@@ -27,6 +27,8 @@ import {
   smoothPoints,
   subtractMarked,
   tabOrderKey,
+  turnAnnot,
+  turnsBetween,
   type Annot,
   type Box,
   type FormFieldAnnot,
@@ -34,6 +36,7 @@ import {
   type LeaderAnnot,
   type MeasureAnnot,
 } from './index';
+import { everyMarkup } from '../testing/markupFixtures';
 
 const base = { id: 'a-1', page: 1, color: '#e5484d', opacity: 1 };
 const box = { x: 10, y: 20, w: 30, h: 40 };
@@ -530,5 +533,52 @@ describe('cranePath', () => {
     // A wheel: a move and four quarter circles.
     expect(strokes[1]!.match(/C /g)).toHaveLength(4);
     expect(path).not.toMatch(/e[-+]/);
+  });
+});
+
+describe('turning with the page', () => {
+  const [width, height] = [612, 792];
+  const clockwise = turnsBetween(width, height, 0, 90)[0]!;
+  const centre = (b: Box) => [b.x + b.w / 2, b.y + b.h / 2];
+  // Kinds drawn upright keep their box's size; the rest turn it.
+  const UPRIGHT = new Set([
+    'text',
+    'textedit',
+    'note',
+    'stamp',
+    'signature',
+    'leader',
+    'legend',
+    'mledger',
+    'formfield',
+  ]);
+
+  it.each(everyMarkup().map((annot) => [annot.id, annot] as const))(
+    '%s stays on its content and comes back after four quarter turns',
+    (_, annot) => {
+      const turned = turnAnnot(annot, clockwise);
+      const [cx, cy] = centre(annotBounds(annot));
+      expect(centre(annotBounds(turned))).toEqual(clockwise.point(cx!, cy!));
+      const { w, h } = annotBounds(annot);
+      const size = [annotBounds(turned).w, annotBounds(turned).h];
+      expect(size).toEqual(UPRIGHT.has(annot.type) ? [w, h] : [h, w]);
+
+      // The page turns 612 × 792, 792 × 612, and so on.
+      const around = [0, 90, 180, 270].reduce((record, from) => {
+        const [w, h] = from % 180 === 0 ? [width, height] : [height, width];
+        return turnsBetween(w, h, from, from + 90).reduce(turnAnnot, record);
+      }, annot);
+      expect(around).toEqual(annot);
+      const back = turnsBetween(height, width, 90, 0).reduce(turnAnnot, turned);
+      expect(back).toEqual(annot);
+    },
+  );
+
+  it('keeps lengths, so a calibrated measure reads the same', () => {
+    const page = [scaleAnnot, measure([0, 0, 30, 40, 90, 40])];
+    const turned = page.map((annot) => turnAnnot(annot, clockwise));
+    expect(measureLabel(turned[1] as MeasureAnnot, pageScale(turned, 1))).toBe(
+      measureLabel(page[1] as MeasureAnnot, pageScale(page, 1)),
+    );
   });
 });

@@ -7,6 +7,7 @@ export { newAnnotId } from './ids';
 export { labelScale, pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from './labels';
 export { formatLength, lengthLabel } from './measurement';
 export { plainNumber } from './numbers';
+export { turnsBetween } from './turns';
 export { polylineLength, polylineMidpoint, simplifyPoints, smoothPoints } from './points';
 export {
   annotBounds,
@@ -19,6 +20,7 @@ export {
   kindOf,
   offsetAnnot,
   readsPage,
+  turnAnnot,
 } from './kinds/registry';
 export { arrowHeadPoints, LABEL_PART, labelPill, type SvgContext, type SvgNode } from './kinds/svg';
 export {

@@ -1,6 +1,6 @@
 // Point-list geometry shared by the markup kinds.
 
-import type { Box, PointList } from './types';
+import type { Box, PointList, QuarterTurn } from './types';
 
 export function pointsBounds(points: PointList): Box {
   if (points.length < 2) return { x: 0, y: 0, w: 0, h: 0 };
@@ -21,6 +21,13 @@ export function pointsBounds(points: PointList): Box {
 
 export function offsetPoints(points: PointList, dx: number, dy: number): number[] {
   return points.map((value, i) => value + (i % 2 === 0 ? dx : dy));
+}
+
+export function turnPoints(points: PointList, turn: QuarterTurn): number[] {
+  const turned: number[] = [];
+  for (let i = 0; i + 1 < points.length; i += 2)
+    turned.push(...turn.point(points[i]!, points[i + 1]!));
+  return turned;
 }
 
 /** Sum of the segment lengths. */

@@ -12,6 +12,14 @@ export interface Box {
 /** A flat list x0, y0, x1, y1, ... */
 export type PointList = readonly number[];
 
+/** A quarter turn of a page's content about the page, in the coordinates of the page before it. */
+export interface QuarterTurn {
+  /** Where a point of the page lands. */
+  point(x: number, y: number): [number, number];
+  /** Where a direction points. */
+  vector(dx: number, dy: number): [number, number];
+}
+
 /** Turns page coordinates into another space (the PDF writers pass one). */
 export type PointMapper = (x: number, y: number) => [number, number];
 

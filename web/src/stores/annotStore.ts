@@ -5,8 +5,16 @@
 // them safely.
 
 import { create } from 'zustand';
-import { followPage, signerColor } from '../markup';
-import type { Annot, CalloutShape, FormFieldAnnot, PresetDraft, Signer, ToolId } from '../markup';
+import { followPage, signerColor, turnAnnot } from '../markup';
+import type {
+  Annot,
+  CalloutShape,
+  FormFieldAnnot,
+  PresetDraft,
+  QuarterTurn,
+  Signer,
+  ToolId,
+} from '../markup';
 import { useAppStore } from './appStore';
 import { forgetHistory, peekStep, pushEntry, takeStep, type MarkupEntry } from './history';
 
@@ -82,7 +90,15 @@ interface AnnotActions {
   /** Puts back the markups and signers of an entry, clearing the selection. */
   restoreMarkups: (tabId: string, entry: MarkupEntry) => void;
   setAll: (tabId: string, annots: readonly Annot[]) => void;
-  remapPages: (tabId: string, pages: ReadonlyMap<number, number>) => void;
+  /**
+   * Moves every markup to its page's new number and drops those of pages the
+   * map lacks; `turns` turns the markups of a page with its content. No snapshot.
+   */
+  remapPages: (
+    tabId: string,
+    pages: ReadonlyMap<number, number>,
+    turns?: ReadonlyMap<number, readonly QuarterTurn[]>,
+  ) => void;
   /** Every markup of those pages follows its page's content by (dx, dy), text markups too; no snapshot. */
   offsetAnnots: (tabId: string, pages: readonly number[], dx: number, dy: number) => void;
   /** `written`: the list the save wrote, when the markups may have changed since. */
@@ -281,12 +297,13 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
       useAppStore.getState().markUnsaved(tabId, 'markups', false);
     },
 
-    remapPages: (tabId, pages) => {
+    remapPages: (tabId, pages, turns) => {
       const list = listOf(tabId);
       const remapped = list.flatMap((annot) => {
         const page = pages.get(annot.page);
         if (page === undefined) return [];
-        return [page === annot.page ? annot : { ...annot, page }];
+        const turned = (turns?.get(annot.page) ?? []).reduce(turnAnnot, annot);
+        return [page === turned.page ? turned : { ...turned, page }];
       });
       setList(tabId, remapped);
     },

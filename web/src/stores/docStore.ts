@@ -4,6 +4,7 @@
 
 import { create } from 'zustand';
 import { useAppStore } from './appStore';
+import { pushEntry, type FieldEntry } from './history';
 import { parsedPageKey } from './pictureKeys';
 
 export type ZoomMode = 'fitPage' | 'fitWidth' | 'custom';
@@ -76,6 +77,12 @@ interface DocStore {
   requestScroll: (tabId: string, page: number) => void;
   patchSearch: (tabId: string, patch: Partial<SearchState>) => void;
   setFormValue: (tabId: string, name: string, value: FormValue, markDirty?: boolean) => void;
+  /** Sets several values as one step of the tab's edit history. */
+  fillFormValues: (tabId: string, values: Readonly<Record<string, FormValue>>) => void;
+  /** The form values as they stand, as an entry of the edit history for the named fields. */
+  fieldEntry: (tabId: string, names: readonly string[]) => FieldEntry;
+  /** Puts back the named fields' values of an entry, and its unsaved mark unless values were typed since. */
+  restoreFormValues: (tabId: string, entry: FieldEntry) => void;
 }
 
 const CLOSED_SEARCH: SearchState = {
@@ -86,7 +93,10 @@ const CLOSED_SEARCH: SearchState = {
   currentMatch: -1,
 };
 
-export const useDocStore = create<DocStore>()((set) => {
+const formsUnsaved = (tabId: string) =>
+  useAppStore.getState().tabs.find((tab) => tab.id === tabId)?.unsaved?.forms ?? false;
+
+export const useDocStore = create<DocStore>()((set, get) => {
   /** Replaces one tab's entry with `change` of it; a tab without an entry is left alone. */
   const patchEntry = (tabId: string, change: (doc: DocViewState) => Partial<DocViewState>) =>
     set((s) => {
@@ -151,6 +161,37 @@ export const useDocStore = create<DocStore>()((set) => {
       if (markDirty) {
         queueMicrotask(() => useAppStore.getState().markUnsaved(tabId, 'forms', true));
       }
+    },
+
+    fieldEntry: (tabId, names) => ({
+      kind: 'fields',
+      names,
+      values: get().docs[tabId]?.formValues ?? {},
+      unsaved: formsUnsaved(tabId),
+    }),
+
+    fillFormValues: (tabId, values) => {
+      if (!get().docs[tabId] || Object.keys(values).length === 0) return;
+      pushEntry(tabId, get().fieldEntry(tabId, Object.keys(values)));
+      patchEntry(tabId, (doc) => ({ formValues: { ...doc.formValues, ...values } }));
+      useAppStore.getState().markUnsaved(tabId, 'forms', true);
+    },
+
+    restoreFormValues: (tabId, entry) => {
+      const current = get().docs[tabId]?.formValues;
+      if (!current) return;
+      const named = new Set(entry.names);
+      const restored = { ...current };
+      for (const name of named) {
+        if (Object.hasOwn(entry.values, name)) restored[name] = entry.values[name]!;
+        else delete restored[name];
+      }
+      // A value typed since the entry was taken has no step of its own: it stays unsaved.
+      const typedSince = [...new Set([...Object.keys(current), ...Object.keys(entry.values)])].some(
+        (name) => !named.has(name) && current[name] !== entry.values[name],
+      );
+      patchEntry(tabId, () => ({ formValues: restored }));
+      useAppStore.getState().markUnsaved(tabId, 'forms', entry.unsaved || typedSince);
     },
   };
 });

@@ -1,13 +1,18 @@
-// One edit history per tab. A step is what one undo takes back: a markup entry
-// (the markups and signers as they stood before), a page entry (the page graph
-// as it stood before), or both when a transaction grouped them. The history
-// only records; document/history.ts applies steps.
+// One edit history per tab, undone and redone in the order the edits were
+// made. A step is what one undo takes back: a markup entry (the markups and
+// signers as they stood before), a page entry (the page graph as it stood
+// before), a field entry (form values as they stood before), or several when
+// a transaction grouped them. A page edit records its markups too, since it
+// renumbers and turns them; so every markup entry is put back under the very
+// page graph it was taken with. The history only records; document/history.ts
+// applies steps.
 
 import { create } from 'zustand';
 import type { Annot, Signer } from '../markup';
+import type { FormValue } from './docStore';
 import type { GraphPage } from './types';
 
-/** At most this many steps holding markups are kept; page steps are kept without limit. */
+/** At most this many steps of markups alone are kept; steps with page edits are kept without limit. */
 export const MAX_UNDO_STEPS = 100;
 
 export interface MarkupEntry {
@@ -21,7 +26,17 @@ export interface PageEntry {
   graph: readonly GraphPage[];
 }
 
-export type HistoryEntry = MarkupEntry | PageEntry;
+export interface FieldEntry {
+  kind: 'fields';
+  /** The fields the step set. */
+  names: readonly string[];
+  /** Every form value as it stood. */
+  values: Readonly<Record<string, FormValue>>;
+  /** Whether the values then differed from the file's. */
+  unsaved: boolean;
+}
+
+export type HistoryEntry = MarkupEntry | PageEntry | FieldEntry;
 
 /** At most one entry of each kind: the earliest state the step goes back to. */
 export type Step = readonly HistoryEntry[];
@@ -50,36 +65,37 @@ function setHistory(tabId: string, history: TabHistory): void {
 
 const holds = (step: Step, kind: HistoryEntry['kind']) => step.some((e) => e.kind === kind);
 
+// Dropping an old step of markups alone keeps every other step right: each
+// holds its whole lists, and the page graph the step left did not change.
+const markupsOnly = (step: Step) => holds(step, 'markups') && !holds(step, 'pages');
+
 function trimMarkupSteps(past: Step[]): Step[] {
-  let count = past.filter((step) => holds(step, 'markups')).length;
+  let count = past.filter(markupsOnly).length;
   if (count <= MAX_UNDO_STEPS) return past;
-  return past.filter((step) => !(holds(step, 'markups') && count-- > MAX_UNDO_STEPS));
+  return past.filter((step) => !(markupsOnly(step) && count-- > MAX_UNDO_STEPS));
 }
 
 // Open transactions per tab: entries pushed while one is open join its step.
 const open = new Map<string, { depth: number; started: boolean }>();
 
 /**
- * Records an entry. A new step forgets the redo steps of the same kinds, so
- * a markup change keeps the page edits to redo and the other way round.
+ * Records entries as one step, or as part of the open transaction's step. A
+ * new step forgets every step to redo: they undid what came before it.
  */
-export function pushEntry(tabId: string, entry: HistoryEntry): void {
-  const { past, future } = historyOf(tabId);
+export function pushEntry(tabId: string, ...entries: HistoryEntry[]): void {
+  const { past } = historyOf(tabId);
   const group = open.get(tabId);
   const last = past[past.length - 1];
-  if (group?.started && last) {
-    // Inside a transaction only the first entry of a kind is kept: the state before it all.
-    const joined = holds(last, entry.kind) ? last : [...last, entry];
-    setHistory(tabId, {
-      past: [...past.slice(0, -1), joined],
-      future: future.filter((step) => !holds(step, entry.kind)),
-    });
-    return;
-  }
+  const joining = group?.started === true && last !== undefined;
   if (group) group.started = true;
+  // Only the first entry of a kind is kept in a step: the state before it all.
+  const step = entries.reduce<Step>(
+    (kept, entry) => (holds(kept, entry.kind) ? kept : [...kept, entry]),
+    joining ? last : [],
+  );
   setHistory(tabId, {
-    past: trimMarkupSteps([...past, [entry]]),
-    future: future.filter((step) => !holds(step, entry.kind)),
+    past: joining ? [...past.slice(0, -1), step] : trimMarkupSteps([...past, step]),
+    future: [],
   });
 }
 
@@ -95,12 +111,6 @@ export function endTransaction(tabId: string): void {
   if (--group.depth === 0) open.delete(tabId);
 }
 
-/** The undo policy: the newest step with markups in it first, then page edits, newest first. */
-function pick(steps: readonly Step[]): number {
-  for (let i = steps.length - 1; i >= 0; i--) if (holds(steps[i]!, 'markups')) return i;
-  return steps.length - 1;
-}
-
 /**
  * Takes the step the next undo (or redo) applies off its list; `replaced` is
  * called with it to give the entries of the state it replaces, which the
@@ -113,10 +123,9 @@ export function takeStep(
 ): Step | null {
   const history = historyOf(tabId);
   const from = direction === 'undo' ? history.past : history.future;
-  const index = pick(from);
-  const step = from[index];
+  const step = from[from.length - 1];
   if (!step) return null;
-  const remaining = from.filter((_, i) => i !== index);
+  const remaining = from.slice(0, -1);
   const opposite = [...(direction === 'undo' ? history.future : history.past), replaced(step)];
   setHistory(
     tabId,
@@ -131,7 +140,7 @@ export function takeStep(
 export function peekStep(tabId: string, direction: 'undo' | 'redo'): Step | null {
   const history = historyOf(tabId);
   const from = direction === 'undo' ? history.past : history.future;
-  return from[pick(from)] ?? null;
+  return from[from.length - 1] ?? null;
 }
 
 export function forgetHistory(tabId: string): void {

@@ -2,6 +2,7 @@
 // crop. Edits are pure functions from graph to graph; the editable document
 // the graph is rebuilt from lives in the writer worker, under `handle`.
 
+import { turnsBetween, type QuarterTurn } from '../../markup';
 import { parsedPageKey } from '../../stores/pictureKeys';
 import type { CropBox, GraphPage } from '../../stores/types';
 import { runWriter } from '../writer/client';
@@ -194,6 +195,26 @@ export function pageNumberMap(
   return map;
 }
 
+/**
+ * Old page number → the quarter turns its content makes, for every page in
+ * both graphs whose rotation changed, sized as the old graph displays it.
+ */
+export function pageTurnMap(
+  state: PageGraph,
+  before: readonly GraphPage[],
+  after: readonly GraphPage[],
+): Map<number, QuarterTurn[]> {
+  const rotations = new Map(after.map((page) => [page.id, page.rotation]));
+  const turns = new Map<number, QuarterTurn[]>();
+  before.forEach((page, i) => {
+    const to = rotations.get(page.id);
+    if (to === undefined || to === page.rotation) return;
+    const { width, height } = displayedSize(state, page);
+    turns.set(i + 1, turnsBetween(width, height, page.rotation, to));
+  });
+  return turns;
+}
+
 /** The graph's bytes, written by the worker from its document. */
 export async function rebuildBytes(state: PageGraph): Promise<Uint8Array> {
   const blanks = [...state.unmade];
@@ -222,11 +243,14 @@ export function graphPageKeys(state: PageGraph): string[] {
   });
 }
 
+/** A page's displayed size at scale 1. */
+function displayedSize(state: PageGraph, entry: GraphPage): PageSize {
+  const box = entry.crop ?? entry.baseCrop ?? state.mediaBoxes.get(entry.id) ?? BLANK_SIZE;
+  const { width, height } = box;
+  return entry.rotation % 180 === 0 ? { width, height } : { width: height, height: width };
+}
+
 /** Per page its displayed size at scale 1. */
-export function graphPageSizes(state: PageGraph): { width: number; height: number }[] {
-  return state.graph.map((entry) => {
-    const box = entry.crop ?? entry.baseCrop ?? state.mediaBoxes.get(entry.id) ?? BLANK_SIZE;
-    const { width, height } = box;
-    return entry.rotation % 180 === 0 ? { width, height } : { width: height, height: width };
-  });
+export function graphPageSizes(state: PageGraph): PageSize[] {
+  return state.graph.map((entry) => displayedSize(state, entry));
 }

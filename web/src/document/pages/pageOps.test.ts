@@ -118,7 +118,7 @@ describe('page edits', () => {
     expect(steps(tabId).undo).toBe(0);
   });
 
-  it('reorders and deletes pages with their markups, and undo brings the page back without them', async () => {
+  it('reorders and deletes pages with their markups, and undo brings the page back with them', async () => {
     const sizes: [number, number][] = [
       [600, 800],
       [601, 800],
@@ -147,6 +147,7 @@ describe('page edits', () => {
     expect((await pages(tabId)).map(([w]) => w)).toEqual([602, 600, 601]);
     expect(annotPages(tabId)).toEqual([
       ['a-1', 2],
+      ['a-2', 3],
       ['a-3', 1],
     ]);
   });

@@ -24,6 +24,7 @@ import {
   graphPageSizes,
   insertBlankEdit,
   pageNumberMap,
+  pageTurnMap,
   rebuildBytes,
   releasePageGraph,
   reorderEdit,
@@ -110,8 +111,11 @@ export function runInOrder(
   });
 }
 
-function remapMarkups(tabId: string, before: GraphPage[], after: GraphPage[]): void {
-  useAnnotStore.getState().remapPages(tabId, pageNumberMap(before, after));
+/** Markups follow their pages: renumbered, dropped with a deleted page, turned with a rotated one. */
+function remapMarkups(tabId: string, state: PageGraph, before: GraphPage[]): void {
+  useAnnotStore
+    .getState()
+    .remapPages(tabId, pageNumberMap(before, state.graph), pageTurnMap(state, before, state.graph));
 }
 
 async function rebuild(tabId: string, state: PageGraph): Promise<void> {
@@ -166,9 +170,10 @@ function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<EditRefusal> {
     const after = edit(state, copyGraph(state.graph));
     if ('refused' in after) return after.refused;
     if (sameGraph(after, before)) return null;
-    pushEntry(tabId, { kind: 'pages', graph: before });
+    // The markups too: the edit renumbers, drops and turns them.
+    pushEntry(tabId, { kind: 'pages', graph: before }, useAnnotStore.getState().markupEntry(tabId));
     state.graph = after;
-    remapMarkups(tabId, before, after);
+    remapMarkups(tabId, state, before);
     await rebuild(tabId, state);
   });
 }
@@ -217,7 +222,7 @@ export async function restoreGraph(tabId: string, graph: readonly GraphPage[]): 
   if (!state) throw new Error(NOT_OPEN);
   const before = state.graph;
   state.graph = copyGraph(graph);
-  remapMarkups(tabId, before, state.graph);
+  remapMarkups(tabId, state, before);
   await rebuild(tabId, state);
 }
 

@@ -4,7 +4,7 @@ import { pillWidth } from '../labels';
 import type { CalloutAnnot } from '../types';
 import { cloudPath, drawCloud } from './cloudshape';
 import { cranePath } from './crane';
-import { boxKind, union, type MarkupKind } from './kind';
+import { boxKind, turnedBox, union, type MarkupKind } from './kind';
 import { drawPill } from './painter';
 import { el, labelPart, labelPill } from './svg';
 import { boxEditing, hitStroke } from './editing';
@@ -38,6 +38,10 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
         : calloutBoxEditing.reshape!(orig, mode, g),
   },
   ...boxKind<CalloutAnnot>(),
+  turn: (annot, turn) => {
+    const [labelDx, labelDy] = turn.vector(annot.labelDx, annot.labelDy);
+    return { ...annot, ...turnedBox(annot, turn), labelDx, labelDy };
+  },
   drawPdf: (annot, painter) => {
     const { x, y, w, h, color, opacity, strokeWidth, label, labelDx, labelDy } = annot;
     const { u } = painter;

@@ -2,7 +2,7 @@
 
 import { pathCommand } from '../numbers';
 import type { Box, CloudShapeAnnot } from '../types';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, turnBox, type MarkupKind } from './kind';
 import type { PdfPainter, StrokeStyle } from './painter';
 import { el } from './svg';
 import { boxEditing, hitStroke } from './editing';
@@ -12,6 +12,7 @@ export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
     hitStroke(el('path', { d: cloudPath(x, y, w, h) }), width, true),
   ),
   ...boxKind<CloudShapeAnnot>(),
+  turn: turnBox,
   drawPdf: (annot, painter) =>
     drawCloud(painter, annot, {
       color: annot.color,

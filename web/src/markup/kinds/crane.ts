@@ -33,6 +33,10 @@ export const craneKind: MarkupKind<CraneAnnot> = {
     return { x: cx - half, y: cy - half, w: 2 * half, h: 2 * half };
   },
   offset: (annot, dx, dy) => ({ ...annot, cx: annot.cx + dx, cy: annot.cy + dy }),
+  turn: (annot, turn) => {
+    const [cx, cy] = turn.point(annot.cx, annot.cy);
+    return { ...annot, cx, cy };
+  },
   drawPdf: (annot, painter) => {
     const { cx, cy, r1, r2, color, opacity, strokeWidth } = annot;
     const scale = pageScale(painter.annots, annot.page);

@@ -3,7 +3,7 @@
 // kinds become AcroForm fields).
 
 import type { Annot, Box, FormFieldAnnot } from '../types';
-import { boxKind, union, type MarkupKind } from './kind';
+import { boxKind, keepUpright, union, type MarkupKind } from './kind';
 import type { PdfPainter, Rgb } from './painter';
 import { el } from './svg';
 import { boxEditing } from './editing';
@@ -109,6 +109,7 @@ function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
 export const formFieldKind: MarkupKind<FormFieldAnnot> = {
   editing: boxEditing(),
   ...boxKind<FormFieldAnnot>(),
+  turn: keepUpright,
   drawPdf: (field, painter) => {
     if (showsLabel(field)) drawLabel(field, painter);
     if (!isSigningField(field) || signedOver(field, painter.annots)) return;

@@ -1,8 +1,8 @@
 // What every markup kind knows about its records. The drawing and editing
 // code of the canvas and the PDF writers add their operations here.
 
-import { offsetPoints, pointsBounds } from '../points';
-import type { Annot, Box } from '../types';
+import { offsetPoints, pointsBounds, turnPoints } from '../points';
+import type { Annot, Box, QuarterTurn } from '../types';
 import type { Editing } from './editing';
 import type { PdfPainter } from './painter';
 import type { SvgContext, SvgNode } from './svg';
@@ -17,6 +17,11 @@ export interface MarkupKind<A extends Annot = Annot> {
    * crop); `offset` when absent. Markups pinned to page text move here too.
    */
   followPage?(annot: A, dx: number, dy: number): A;
+  /**
+   * A copy that stays on the same content when its page turns a quarter; what
+   * is drawn upright (text, images, pills) stays upright.
+   */
+  turn(annot: A, turn: QuarterTurn): A;
   /** Draws the markup into PDF content, as flattened copies and other viewers show it. */
   drawPdf(annot: A, painter: PdfPainter): void;
   /** The read-only on-screen drawing, in page points; null draws nothing. */
@@ -45,6 +50,27 @@ export function boxKind<A extends BoxRecord>(): Geometry<A> {
   };
 }
 
+/** A box turned with the content it covers: width and height change places. */
+export function turnedBox(box: Box, turn: QuarterTurn): Box {
+  return pointsBounds(turnPoints([box.x, box.y, box.x + box.w, box.y + box.h], turn));
+}
+
+/** A box whose centre follows the content, keeping its size, for what is drawn upright. */
+export function uprightBox(box: Box, turn: QuarterTurn): Box {
+  const [cx, cy] = turn.point(box.x + box.w / 2, box.y + box.h / 2);
+  return { x: cx - box.w / 2, y: cy - box.h / 2, w: box.w, h: box.h };
+}
+
+/** Turns the box of a box record with the content it covers. */
+export function turnBox<A extends BoxRecord>(annot: A, turn: QuarterTurn): A {
+  return { ...annot, ...turnedBox(annot, turn) };
+}
+
+/** Moves the box of an upright box record with its centre's content. */
+export function keepUpright<A extends BoxRecord>(annot: A, turn: QuarterTurn): A {
+  return { ...annot, ...uprightBox(annot, turn) };
+}
+
 /** A markup that stays on the page text it belongs to: dragging leaves it in place. */
 export function pinnedOffset<A extends Annot>(annot: A): A {
   return annot;
@@ -66,13 +92,20 @@ export function offsetTwoPoints<A extends TwoPointRecord>(annot: A, dx: number, 
   };
 }
 
+export function turnTwoPoints<A extends TwoPointRecord>(annot: A, turn: QuarterTurn): A {
+  const [x1, y1] = turn.point(annot.x1, annot.y1);
+  const [x2, y2] = turn.point(annot.x2, annot.y2);
+  return { ...annot, x1, y1, x2, y2 };
+}
+
 type PointsRecord = Annot & { points: number[] };
 
 /** A markup made of a point list, all of whose points move. */
-export function pointsKind<A extends PointsRecord>(): Geometry<A> {
+export function pointsKind<A extends PointsRecord>(): Geometry<A> & Pick<MarkupKind<A>, 'turn'> {
   return {
     bounds: (annot) => pointsBounds(annot.points),
     offset: (annot, dx, dy) => ({ ...annot, points: offsetPoints(annot.points, dx, dy) }),
+    turn: (annot, turn) => ({ ...annot, points: turnPoints(annot.points, turn) }),
   };
 }
 

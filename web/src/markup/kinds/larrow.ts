@@ -2,11 +2,11 @@
 // pill at its midpoint and an optional head at the end.
 
 import { pathCommand } from '../numbers';
-import { offsetPoints, pointsBounds } from '../points';
+import { offsetPoints, pointsBounds, turnPoints } from '../points';
 import type { LArrowAnnot, PointList, PointMapper } from '../types';
 import { pillWidth } from '../labels';
 import { polylineMidpoint } from '../points';
-import { union, type MarkupKind } from './kind';
+import { turnTwoPoints, union, type MarkupKind } from './kind';
 import { drawArrowHead, drawPill } from './painter';
 import { arrowHead, el, labelPart, labelPill } from './svg';
 import { endHandles, hitStroke, moveEnd } from './editing';
@@ -41,6 +41,14 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
     y2: annot.y2 + dy,
     ...(annot.via ? { via: offsetPoints(annot.via, dx, dy) } : {}),
   }),
+  turn: (annot, turn) => {
+    const [labelDx, labelDy] = turn.vector(annot.labelDx ?? 0, annot.labelDy ?? 0);
+    return {
+      ...turnTwoPoints(annot, turn),
+      ...(annot.via ? { via: turnPoints(annot.via, turn) } : {}),
+      ...(annot.labelDx !== undefined || annot.labelDy !== undefined ? { labelDx, labelDy } : {}),
+    };
+  },
   drawPdf: (annot, painter) => {
     const { color, opacity, strokeWidth, label } = annot;
     painter.svgPath(larrowPath(annot, painter.svgPoint), null, {

@@ -1,7 +1,7 @@
 // Leaders: a text box with a line to an arrow tip.
 
 import type { LeaderAnnot } from '../types';
-import { union, type MarkupKind } from './kind';
+import { uprightBox, union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
 import { arrowHead, el, wrappedLines } from './svg';
@@ -32,6 +32,11 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
     tipX: annot.tipX + dx,
     tipY: annot.tipY + dy,
   }),
+  // The text stays upright; its tip turns with the content it points at.
+  turn: (annot, turn) => {
+    const [tipX, tipY] = turn.point(annot.tipX, annot.tipY);
+    return { ...annot, ...uprightBox(annot, turn), tipX, tipY };
+  },
   drawPdf: (annot, painter) => {
     const { x, y, w, color, opacity, strokeWidth, tipX, tipY, fontSize } = annot;
     const [ax, ay] = leaderAnchor(annot);

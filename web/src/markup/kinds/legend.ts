@@ -1,7 +1,7 @@
 // Legends: a box listing the labels and colours used on the page.
 
 import type { Annot, LegendAnnot, LegendEntry } from '../types';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { DARK_TEXT, WHITE } from './painter';
 import { el } from './svg';
 import { frameOnly } from './editing';
@@ -11,6 +11,7 @@ const BORDER = '#111827';
 export const legendKind: MarkupKind<LegendAnnot> = {
   editing: frameOnly(),
   ...boxKind<LegendAnnot>(),
+  turn: keepUpright,
   drawPdf: (annot, painter) => {
     const { x, y, opacity } = annot;
     painter.rect(

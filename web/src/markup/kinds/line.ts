@@ -1,7 +1,7 @@
 // Straight lines and arrows (types "line" and "arrow"); the arrow's head is at the end.
 
 import type { LineAnnot } from '../types';
-import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
+import { offsetTwoPoints, turnTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 import { drawArrowHead, unit } from './painter';
 import { arrowHead, el } from './svg';
 import { endHandles, hitStroke, moveEnd } from './editing';
@@ -21,6 +21,7 @@ export const lineKind: MarkupKind<LineAnnot> = {
   },
   bounds: twoPointBounds,
   offset: offsetTwoPoints,
+  turn: turnTwoPoints,
   drawPdf: ({ type, x1, y1, x2, y2, color, strokeWidth, opacity }, painter) => {
     const stroke = { color, width: strokeWidth, opacity, roundCaps: true };
     if (type === 'line') {

@@ -3,7 +3,7 @@
 import { formatLength } from '../measurement';
 import { polylineLength } from '../points';
 import type { Annot, LedgerAnnot } from '../types';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { WHITE, type TextStyle } from './painter';
 import { pageScale } from './scale';
 import { el } from './svg';
@@ -75,6 +75,7 @@ export const ledgerKind: MarkupKind<LedgerAnnot> = {
   readsPage: true,
   editing: frameOnly(),
   ...boxKind<LedgerAnnot>(),
+  turn: keepUpright,
   drawPdf: (annot, painter) => {
     const { x, y, w, opacity } = annot;
     const ledger = measurementLedger(painter.annots, annot.page);

@@ -1,7 +1,7 @@
 // Sticky notes: a 20 × 20 icon whose text shows on demand.
 
 import type { NoteAnnot } from '../types';
-import type { MarkupKind } from './kind';
+import { uprightBox, type MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
 import { el } from './svg';
 import { frameOnly } from './editing';
@@ -13,6 +13,13 @@ export const noteKind: MarkupKind<NoteAnnot> = {
   editing: frameOnly(),
   bounds: ({ x, y }) => ({ x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE }),
   offset: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),
+  turn: (annot, turn) => {
+    const { x, y } = uprightBox(
+      { x: annot.x, y: annot.y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE },
+      turn,
+    );
+    return { ...annot, x, y };
+  },
   drawPdf: ({ x, y, text, color, opacity }, painter) => {
     painter.rect({ x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE }, { color, opacity }, null);
     if (!text.trim()) return;

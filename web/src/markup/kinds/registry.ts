@@ -1,7 +1,7 @@
 // Every markup type and the module that knows it. The functions the rest of
 // the page calls look a record's type up here; nothing else switches on types.
 
-import type { Annot, AnnotOf, AnnotType, Box } from '../types';
+import type { Annot, AnnotOf, AnnotType, Box, QuarterTurn } from '../types';
 import { calloutKind } from './callout';
 import { cloudShapeKind } from './cloudshape';
 import { craneKind } from './crane';
@@ -82,6 +82,12 @@ export function followPage<A extends Annot>(annot: A, dx: number, dy: number): A
   const kind = kindOf(annot);
   if (!kind) return annot;
   return (kind.followPage ? kind.followPage(annot, dx, dy) : kind.offset(annot, dx, dy)) as A;
+}
+
+/** A copy that stays on its content when its page turns a quarter; an unknown type stays as it is. */
+export function turnAnnot<A extends Annot>(annot: A, turn: QuarterTurn): A {
+  const kind = kindOf(annot);
+  return kind ? (kind.turn(annot, turn) as A) : annot;
 }
 
 /** Draws the markup into PDF content; an unknown type draws nothing. */

@@ -1,7 +1,7 @@
 // The page's calibration line: a drawn line of known real length.
 
 import type { Annot, MeasureScale, ScaleAnnot } from '../types';
-import { offsetTwoPoints, twoPointBounds, type MarkupKind } from './kind';
+import { offsetTwoPoints, turnTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 import { el, labelPill } from './svg';
 import { frameOnly, hitStroke } from './editing';
 
@@ -10,7 +10,9 @@ export const scaleKind: MarkupKind<ScaleAnnot> = {
     hitStroke(el('line', { x1, y1, x2, y2 }), width),
   ),
   bounds: twoPointBounds,
+  // The line keeps its length, so the page's calibration goes with it.
   offset: offsetTwoPoints,
+  turn: turnTwoPoints,
   // The calibration line is a working aid: saved copies do not show it.
   drawPdf: () => undefined,
   drawSvg: ({ x1, y1, x2, y2, color, opacity, realLength, unit }, { unit: u }) =>

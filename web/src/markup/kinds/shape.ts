@@ -2,7 +2,7 @@
 
 import type { ShapeAnnot } from '../types';
 import { boxEditing, hitStroke } from './editing';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, turnBox, type MarkupKind } from './kind';
 import { el, type SvgAttrs, type SvgNode } from './svg';
 
 function outline(annot: ShapeAnnot, paint: SvgAttrs): SvgNode {
@@ -14,6 +14,7 @@ function outline(annot: ShapeAnnot, paint: SvgAttrs): SvgNode {
 
 export const shapeKind: MarkupKind<ShapeAnnot> = {
   ...boxKind<ShapeAnnot>(),
+  turn: turnBox,
   editing: boxEditing((annot, width) => hitStroke(outline(annot, {}), width, true)),
   drawPdf: (annot, painter) => {
     const fill = annot.fill

@@ -1,7 +1,7 @@
 // Placed signatures.
 
 import type { SignatureAnnot } from '../types';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
 import { el } from './svg';
 import { boxEditing } from './editing';
@@ -11,6 +11,7 @@ const dateSize = (h: number) => Math.max(8, 0.2 * h);
 export const signatureKind: MarkupKind<SignatureAnnot> = {
   editing: boxEditing(),
   ...boxKind<SignatureAnnot>(),
+  turn: keepUpright,
   drawPdf: (annot, painter) => {
     const { x, y, w, h } = annot;
     painter.image(annot.id, annot, annot.opacity);

@@ -1,7 +1,7 @@
 // Image and badge stamps.
 
 import type { StampAnnot } from '../types';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { el } from './svg';
 import { boxEditing } from './editing';
 
@@ -10,6 +10,7 @@ const MIN_BADGE_TEXT = 5;
 export const stampKind: MarkupKind<StampAnnot> = {
   editing: boxEditing(),
   ...boxKind<StampAnnot>(),
+  turn: keepUpright,
   drawPdf: (annot, painter) => {
     const { x, y, w, h, color, opacity } = annot;
     if (annot.imageData) {

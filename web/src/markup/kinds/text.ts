@@ -1,7 +1,7 @@
 // Text boxes.
 
 import type { TextAnnot } from '../types';
-import { boxKind, type MarkupKind } from './kind';
+import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { el, wrappedLines } from './svg';
 import { boxEditing } from './editing';
 
@@ -11,6 +11,7 @@ export const textKind: MarkupKind<TextAnnot> = {
     el('rect', { x, y, width: w, height: h, fill: 'transparent' }),
   ),
   ...boxKind<TextAnnot>(),
+  turn: keepUpright,
   drawPdf: (annot, painter) => {
     painter.text(annot.text, annot.x, annot.y + annot.fontSize, {
       size: annot.fontSize,

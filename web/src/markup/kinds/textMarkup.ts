@@ -1,7 +1,7 @@
 // Highlights, underlines and strike-outs: boxes over runs of page text.
 
 import type { Annot, AnnotType, Box, TextMarkupAnnot } from '../types';
-import { pinnedOffset, type MarkupKind } from './kind';
+import { pinnedOffset, turnedBox, type MarkupKind } from './kind';
 import { el, styled } from './svg';
 import { frameOnly } from './editing';
 
@@ -16,6 +16,7 @@ export const textMarkupKind: MarkupKind<TextMarkupAnnot> = {
     ...annot,
     rects: annot.rects.map((r) => ({ ...r, x: r.x + dx, y: r.y + dy })),
   }),
+  turn: (annot, turn) => ({ ...annot, rects: annot.rects.map((r) => turnedBox(r, turn)) }),
   drawPdf: ({ type, rects, color, opacity }, painter) => {
     for (const r of rects) {
       if (type === 'highlight') {

@@ -1,7 +1,7 @@
 // Replaced page text: a box that covers the old text and holds the new one.
 
 import type { TextEditAnnot } from '../types';
-import { pinnedOffset, type MarkupKind } from './kind';
+import { keepUpright, pinnedOffset, type MarkupKind } from './kind';
 import { el, styled } from './svg';
 import { frameOnly } from './editing';
 
@@ -11,6 +11,7 @@ export const textEditKind: MarkupKind<TextEditAnnot> = {
   // It belongs to the page text it replaces, so it never moves on its own.
   offset: pinnedOffset,
   followPage: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),
+  turn: keepUpright,
   drawPdf: (annot, painter) => {
     painter.rect(annot, { color: annot.bg, opacity: annot.opacity }, null);
     if (!annot.text) return;
