@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -6,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
 import { makeDrawingSet, makePdf } from './lib/pdfs.mjs';
+import { drag, windowPoint } from './lib/gestures.mjs';
 import { choose, pause, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
@@ -206,5 +208,139 @@ describe('the document view on large and mixed sets', () => {
                frames: [...document.querySelectorAll('iframe')].flatMap((f) => pdfFonts(f.contentDocument.fonts)) };`);
     assert.deepEqual(fonts.window, []);
     assert.ok(fonts.frames.length > 0, 'no page font was loaded at all');
+  });
+});
+
+// An ARCH D sheet from Ghostscript, dense enough that it takes a while to draw, with a red block at its top left, a
+// blue one at its bottom right and two words (the text layer comes once the picture is drawn).
+const DENSE_SHEET = `%!PS
+<< /PageSize [2592 1728] >> setpagedevice
+0.6 setlinewidth
+0 1 59999 { /i exch def
+  i 7 mod 12 div 0.3 add setgray
+  newpath i 300 mod 8.5 mul 20 add i 300 idiv 8.4 mul 20 add moveto 6 5 rlineto 3 -4 rlineto stroke
+} for
+1 0 0 setrgbcolor 100 1200 400 400 rectfill
+0 0 1 setrgbcolor 2092 100 400 400 rectfill
+0 setgray /Helvetica findfont 48 scalefont setfont 1200 40 moveto (A-501) show 100 1140 moveto (NORTH) show
+showpage
+`;
+// The blocks as fractions across and down the upright sheet: [left, top, right, bottom].
+const BLOCKS = {
+  red: [100 / 2592, 128 / 1728, 500 / 2592, 528 / 1728],
+  blue: [2092 / 2592, 1228 / 1728, 2492 / 2592, 1628 / 1728],
+};
+const turnClockwise = ([l, t, r, b]) => [1 - b, l, 1 - t, r];
+/** A block's fractions in the part [left, top, right, bottom] of the sheet a crop keeps; null when it is cut away. */
+const cropTo = ([l, t, r, b], [cl, ct, cr, cb]) => (r <= cl || l >= cr || b <= ct || t >= cb ? null
+  : [(l - cl) / (cr - cl), (t - ct) / (cb - ct), (r - cl) / (cr - cl), (b - ct) / (cb - ct)]);
+
+const isRed = ([r, g, b]) => r > 200 && g < 70 && b < 70;
+const isBlue = ([r, g, b]) => b > 200 && r < 70 && g < 70;
+
+/** Pixels of each block's colour inside the page box of a screenshot that lie outside where that block belongs. */
+function misplaced(png, box, where) {
+  const ppm = execFileSync('convert', ['png:-', 'ppm:-'], { input: png, maxBuffer: 1 << 26 });
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.toString('latin1', 0, 40));
+  const width = Number(header[1]);
+  const margin = 0.015;
+  const counts = { red: 0, blue: 0 };
+  const found = {};
+  for (let y = Math.ceil(box.top); y < box.bottom - 1; y++) {
+    for (let x = Math.ceil(box.left); x < box.right - 1; x++) {
+      const at = header[0].length + 3 * (y * width + x);
+      const px = [ppm[at], ppm[at + 1], ppm[at + 2]];
+      const colour = isRed(px) ? 'red' : isBlue(px) ? 'blue' : null;
+      if (!colour) continue;
+      const u = (x - box.left) / box.width;
+      const v = (y - box.top) / box.height;
+      const seen = (found[colour] ??= [u, v, u, v]);
+      found[colour] = [Math.min(seen[0], u), Math.min(seen[1], v), Math.max(seen[2], u), Math.max(seen[3], v)];
+      const home = where[colour];
+      if (!home || u < home[0] - margin || v < home[1] - margin || u > home[2] + margin || v > home[3] + margin) {
+        counts[colour]++;
+      }
+    }
+  }
+  if (counts.red + counts.blue > 0) console.log(`blocks seen at ${JSON.stringify(found)}, placed at ${JSON.stringify(where)}`);
+  return counts;
+}
+
+describe('a sheet turned or cropped while its new picture is drawn', () => {
+  const profile = makeProfile();
+  const sheet = join(profile.home, 'Dense sheet.pdf');
+  let app;
+  let user;
+  const page = `document.querySelector('.pdf-page[data-page-number="1"]')`;
+  // The box of the page and whether its picture of that box has been drawn through: the text layer is filled again.
+  const pageState = `const r = ${page}.getBoundingClientRect(); const text = ${page}.querySelector('.textLayer');
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
+             drawn: text.childElementCount > 0 && !text.querySelector('[data-before-edit]') };`;
+  const drawn = () => user.waitFor(`return ${page}?.querySelector('.textLayer')?.textContent.includes('A-501')`, 60000);
+
+  before(async () => {
+    const ps = join(profile.home, 'dense.ps');
+    writeFileSync(ps, DENSE_SHEET);
+    execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-o', sheet, ps]);
+    app = await RunningApp.start({ profile, args: [sheet] });
+    user = await userOf(app);
+    await drawn();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  /**
+   * Screenshots from the edit on until the new picture is drawn: in each, every block lies where the box shown
+   * puts it (or is not shown yet), judged by the box's shape: `frames` gives the blocks' places for a box as wide
+   * for its height as given.
+   */
+  async function watchEdit(name, edit, frames) {
+    await user.state(`${page}.querySelector('.textLayer').firstElementChild?.setAttribute('data-before-edit', '')`);
+    await edit();
+    let before = 0;
+    const until = Date.now() + 60000;
+    for (let shot = 0; ; shot++) {
+      assert.ok(Date.now() < until, 'the new picture was never drawn');
+      const box = await user.state(pageState);
+      const png = await app.session.screenshot();
+      const after = await user.state(pageState);
+      // A shot while the box changed is judged by neither shape.
+      if (box.width !== after.width || box.height !== after.height) continue;
+      const aspect = box.width / box.height;
+      const frame = frames.find((f) => Math.abs(f.aspect - aspect) < 0.02);
+      assert.ok(frame, `the page shows as ${aspect.toFixed(3)} wide for its height`);
+      const wrong = misplaced(png, box, frame.blocks);
+      if (wrong.red + wrong.blue > 0) writeFileSync(`tests/e2e/artifacts/${name}-stretched.png`, png);
+      assert.deepEqual(wrong, { red: 0, blue: 0 }, `shot ${shot}: pixels of a block away from its place`);
+      if (after.drawn) break;
+      if (frame.after) before++;
+    }
+    console.log(`${name}: ${before} screenshots before the new picture was drawn`);
+    assert.ok(before > 0, 'no screenshot came before the new picture was drawn');
+    await user.shot(name);
+  }
+
+  it('shows the old picture turned with the page, or nothing, until the turned one is drawn', async () => {
+    const upright = { aspect: 2592 / 1728, blocks: BLOCKS };
+    const turned = { aspect: 1728 / 2592, after: true,
+      blocks: { red: turnClockwise(BLOCKS.red), blue: turnClockwise(BLOCKS.blue) } };
+    await watchEdit('viewer-dense-turned', () => user.click('button[title="Rotate 90° clockwise"]'), [upright, turned]);
+  });
+
+  it('shows the old picture cut as the crop cuts it, or nothing, until the cropped one is drawn', async () => {
+    const turnedBlocks = { red: turnClockwise(BLOCKS.red), blue: turnClockwise(BLOCKS.blue) };
+    // Across 520..1720 pt and down 10..1300 pt of the turned 1728 × 2592 pt sheet: the red block stays, the blue goes.
+    const kept = [520 / 1728, 10 / 2592, 1720 / 1728, 1300 / 2592];
+    const turned = { aspect: 1728 / 2592, blocks: turnedBlocks };
+    const cropped = { aspect: 1200 / 1290, after: true,
+      blocks: { red: cropTo(turnedBlocks.red, kept), blue: cropTo(turnedBlocks.blue, kept) } };
+    await user.click('button[title^="Crop"]');
+    const from = await windowPoint(user, 1, 520, 10);
+    const to = await windowPoint(user, 1, 1720, 1300);
+    await drag(app, from, to);
+    await user.waitFor(`return !!document.querySelector('[role=toolbar][aria-label=Crop]')`);
+    await watchEdit('viewer-dense-cropped', () => user.state(`[...document.querySelectorAll('[aria-label=Crop] button')]
+      .find((b) => b.textContent === 'Crop page').click()`), [turned, cropped]);
   });
 });
