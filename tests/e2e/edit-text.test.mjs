@@ -295,7 +295,7 @@ function makeThreeLineDocument(dir, file) {
   const env = { ...process.env, HOME: dir };
   const breaks = (lines) => lines.join('<text:line-break/>');
   const sans = '<style:style style:name="S" style:family="paragraph"><style:text-properties '
-    + 'style:font-name="Liberation Sans" fo:font-size="11pt"/></style:style></office:automatic-styles>';
+    + 'style:font-name="Liberation Sans" fo:font-size="14pt"/></style:style></office:automatic-styles>';
   writeFileSync(join(dir, 'scaffold.fodt'), FODT.replace('</office:automatic-styles>', sans).replace(
     /<office:text>[\s\S]*<\/office:text>/, `<office:text><text:p text:style-name="S">${breaks(THREE.writer)}</text:p></office:text>`));
   execFileSync('soffice', [`-env:UserInstallation=file://${dir}/lo`, '--headless', '--convert-to', 'pdf',

@@ -211,10 +211,14 @@ describe('the document view on large and mixed sets', () => {
   });
 });
 
-// An ARCH D sheet from Ghostscript, dense enough that it takes a while to draw, with a red block at its top left, a
-// blue one at its bottom right and two words (the text layer comes once the picture is drawn).
+// An ARCH D sheet from Ghostscript that takes a while to draw: a large pale photo under a dense hatch, with a red
+// block at its top left, a blue one at its bottom right and a title (enough text that it does not look scanned; the
+// text layer comes once the picture is drawn).
 const DENSE_SHEET = `%!PS
 << /PageSize [2592 1728] >> setpagedevice
+/row 13500 string def
+0 1 13499 { row exch dup 7 mul 50 mod 200 add put } for
+gsave 2592 1728 scale 4500 3000 8 [4500 0 0 -3000 0 3000] { row } false 3 colorimage grestore
 0.6 setlinewidth
 0 1 59999 { /i exch def
   i 7 mod 12 div 0.3 add setgray
@@ -222,7 +226,7 @@ const DENSE_SHEET = `%!PS
 } for
 1 0 0 setrgbcolor 100 1200 400 400 rectfill
 0 0 1 setrgbcolor 2092 100 400 400 rectfill
-0 setgray /Helvetica findfont 48 scalefont setfont 1200 40 moveto (A-501) show 100 1140 moveto (NORTH) show
+0 setgray /Helvetica findfont 48 scalefont setfont 900 40 moveto (A-501 PARTIAL FLOOR PLAN LEVEL FIVE) show 100 1140 moveto (NORTH) show
 showpage
 `;
 // The blocks as fractions across and down the upright sheet: [left, top, right, bottom].
@@ -238,19 +242,40 @@ const cropTo = ([l, t, r, b], [cl, ct, cr, cb]) => (r <= cl || l >= cr || b <= c
 const isRed = ([r, g, b]) => r > 200 && g < 70 && b < 70;
 const isBlue = ([r, g, b]) => b > 200 && r < 70 && g < 70;
 
-/** Pixels of each block's colour inside the page box of a screenshot that lie outside where that block belongs. */
-function misplaced(png, box, where) {
+/** A screenshot's pixels. */
+function pixelsOf(png) {
   const ppm = execFileSync('convert', ['png:-', 'ppm:-'], { input: png, maxBuffer: 1 << 26 });
   const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.toString('latin1', 0, 40));
   const width = Number(header[1]);
+  return (x, y) => {
+    const at = header[0].length + 3 * (y * width + x);
+    return [ppm[at], ppm[at + 1], ppm[at + 2]];
+  };
+}
+
+/** The box of the page in a screenshot: what is lighter than the dark view round it. */
+function pageBoxIn(px, view) {
+  let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let y = Math.ceil(view.top); y < view.bottom; y += 2) {
+    for (let x = Math.ceil(view.left); x < view.right; x += 2) {
+      if (px(x, y).some((c) => c > 120)) {
+        left = Math.min(left, x); right = Math.max(right, x);
+        top = Math.min(top, y); bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  return { left, top, right, bottom, width: right - left, height: bottom - top };
+}
+
+/** Pixels of each block's colour inside the page box that lie outside where that block belongs. */
+function misplaced(px, box, where) {
   const margin = 0.015;
   const counts = { red: 0, blue: 0 };
   const found = {};
-  for (let y = Math.ceil(box.top); y < box.bottom - 1; y++) {
-    for (let x = Math.ceil(box.left); x < box.right - 1; x++) {
-      const at = header[0].length + 3 * (y * width + x);
-      const px = [ppm[at], ppm[at + 1], ppm[at + 2]];
-      const colour = isRed(px) ? 'red' : isBlue(px) ? 'blue' : null;
+  for (let y = box.top + 2; y < box.bottom - 2; y++) {
+    for (let x = box.left + 2; x < box.right - 2; x++) {
+      const p = px(x, y);
+      const colour = isRed(p) ? 'red' : isBlue(p) ? 'blue' : null;
       if (!colour) continue;
       const u = (x - box.left) / box.width;
       const v = (y - box.top) / box.height;
@@ -272,10 +297,9 @@ describe('a sheet turned or cropped while its new picture is drawn', () => {
   let app;
   let user;
   const page = `document.querySelector('.pdf-page[data-page-number="1"]')`;
-  // The box of the page and whether its picture of that box has been drawn through: the text layer is filled again.
-  const pageState = `const r = ${page}.getBoundingClientRect(); const text = ${page}.querySelector('.textLayer');
-    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height,
-             drawn: text.childElementCount > 0 && !text.querySelector('[data-before-edit]') };`;
+  // Whether the page's new picture has been drawn through: its text layer is filled again.
+  const pageDrawn = `(() => { const text = ${page}.querySelector('.textLayer');
+    return text.childElementCount > 0 && !text.querySelector('[data-before-edit]'); })()`;
   const drawn = () => user.waitFor(`return ${page}?.querySelector('.textLayer')?.textContent.includes('A-501')`, 60000);
 
   before(async () => {
@@ -297,26 +321,32 @@ describe('a sheet turned or cropped while its new picture is drawn', () => {
    */
   async function watchEdit(name, edit, frames) {
     await user.state(`${page}.querySelector('.textLayer').firstElementChild?.setAttribute('data-before-edit', '')`);
+    const view = await user.state(`const r = ${VIEW}.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.left + ${VIEW}.clientWidth, bottom: r.top + ${VIEW}.clientHeight };`);
     await edit();
-    let before = 0;
+    // Taken as fast as they come, judged afterwards; each by the page box it shows.
+    const shots = [];
     const until = Date.now() + 60000;
-    for (let shot = 0; ; shot++) {
+    for (let drawn = false; !drawn;) {
       assert.ok(Date.now() < until, 'the new picture was never drawn');
-      const box = await user.state(pageState);
       const png = await app.session.screenshot();
-      const after = await user.state(pageState);
-      // A shot while the box changed is judged by neither shape.
-      if (box.width !== after.width || box.height !== after.height) continue;
+      drawn = await user.state(`return ${pageDrawn}`);
+      shots.push({ png, drawn });
+    }
+    let before = 0;
+    for (const [i, { png, drawn }] of shots.entries()) {
+      const px = pixelsOf(png);
+      const box = pageBoxIn(px, view);
       const aspect = box.width / box.height;
       const frame = frames.find((f) => Math.abs(f.aspect - aspect) < 0.02);
-      assert.ok(frame, `the page shows as ${aspect.toFixed(3)} wide for its height`);
-      const wrong = misplaced(png, box, frame.blocks);
+      if (!frame) writeFileSync(`tests/e2e/artifacts/${name}-unknown.png`, png);
+      assert.ok(frame, `shot ${i}: the page shows as ${aspect.toFixed(3)} wide for its height ${JSON.stringify(box)}`);
+      const wrong = misplaced(px, box, frame.blocks);
       if (wrong.red + wrong.blue > 0) writeFileSync(`tests/e2e/artifacts/${name}-stretched.png`, png);
-      assert.deepEqual(wrong, { red: 0, blue: 0 }, `shot ${shot}: pixels of a block away from its place`);
-      if (after.drawn) break;
-      if (frame.after) before++;
+      assert.deepEqual(wrong, { red: 0, blue: 0 }, `shot ${i}: pixels of a block away from its place`);
+      if (frame.after && !drawn && before++ === 0) writeFileSync(`tests/e2e/artifacts/${name}-meanwhile.png`, png);
     }
-    console.log(`${name}: ${before} screenshots before the new picture was drawn`);
+    console.log(`${name}: ${before} of ${shots.length} screenshots before the new picture was drawn`);
     assert.ok(before > 0, 'no screenshot came before the new picture was drawn');
     await user.shot(name);
   }
