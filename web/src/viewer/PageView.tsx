@@ -38,6 +38,11 @@ interface DrawnPicture {
   key: string;
   ref: PDFPageProxy['ref'];
   transform: readonly number[];
+  /** Its CSS size as drawn, and the points it spans. */
+  width: number;
+  height: number;
+  pointsWide: number;
+  pointsHigh: number;
 }
 
 const samePage = (a: PDFPageProxy['ref'], b: PDFPageProxy['ref']) =>
@@ -72,19 +77,28 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   // Bumped when a new version comes before the draw has ended: the draw starts again from the new document.
   const [overtaken, setOvertaken] = useState(0);
 
-  // Before the new box is painted: a picture of the same key only grows or
-  // shrinks with it; one of another key (the page turned or cropped) is
-  // hidden until the draw knows where it lies in the new box.
+  // Before the new box is painted, the picture grows or shrinks with it; but
+  // one of a box of other points (the page turned or cropped) would stretch,
+  // and is hidden until the draw knows where it lies in the new box.
   useLayoutEffect(() => {
     const canvas = canvasRef.current;
+    const drawn = drawnPicture.current;
     if (!canvas) return;
-    if (drawnPicture.current && drawnPicture.current.key !== pictureKey) {
+    const reshaped =
+      !!drawn &&
+      (Math.abs(drawn.pointsWide - cssWidth / scale) > 1 ||
+        Math.abs(drawn.pointsHigh - cssHeight / scale) > 1);
+    if (reshaped) {
       canvas.style.visibility = 'hidden';
     } else {
-      canvas.style.width = `${cssWidth}px`;
-      canvas.style.height = `${cssHeight}px`;
+      Object.assign(canvas.style, {
+        width: `${cssWidth}px`,
+        height: `${cssHeight}px`,
+        transform: '',
+        visibility: '',
+      });
     }
-  }, [pictureKey, cssWidth, cssHeight]);
+  }, [cssWidth, cssHeight, scale]);
 
   useEffect(() => {
     const pdf = getPdf(tabId);
@@ -143,8 +157,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       // The old picture of this page shows, over the content it shows, until the new one comes.
       const old = drawnPicture.current;
       if (old && old.key !== pictureKey && samePage(old.ref, page.ref)) {
-        canvas.style.transform = cssMatrix(carriedPicture(old.transform, viewport.transform));
-        canvas.style.visibility = '';
+        Object.assign(canvas.style, {
+          width: `${old.width}px`,
+          height: `${old.height}px`,
+          transform: cssMatrix(carriedPicture(old.transform, viewport.transform)),
+          visibility: '',
+        });
       }
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
       const width = Math.floor(viewport.width * ratio);
@@ -164,7 +182,15 @@ export const PageView = memo(function PageView(props: PageViewProps) {
             transform: '',
             visibility: '',
           });
-          drawnPicture.current = { key: pictureKey, ref: page.ref, transform: viewport.transform };
+          drawnPicture.current = {
+            key: pictureKey,
+            ref: page.ref,
+            transform: viewport.transform,
+            width: viewport.width,
+            height: viewport.height,
+            pointsWide: viewport.width / scale,
+            pointsHigh: viewport.height / scale,
+          };
           sized = true;
         }
         canvas.getContext('2d')?.drawImage(target, 0, 0);
