@@ -282,3 +282,100 @@ describe('editing the page’s own text', () => {
     await user.shot('edit-text-reopened');
   });
 });
+
+// A paragraph of three lines on a page of each program, its first line the widest: measured wider than its own face
+// runs, that line would wrap once the last one is changed.
+const THREE = {
+  writer: ['Scaffold on the north elevation is tagged for use', 'until Thursday, when the south run', 'gets its new ties'],
+  ghostscript: ['Crane lift window closes at noon sharp today', 'and opens again at two for the', 'tower section lifts'],
+  latex: ['Rebar at the east stair core was checked and passed', 'by the engineer on Monday and the', 'pour goes ahead now'],
+};
+
+function makeThreeLineDocument(dir, file) {
+  const env = { ...process.env, HOME: dir };
+  const breaks = (lines) => lines.join('<text:line-break/>');
+  const sans = '<style:style style:name="S" style:family="paragraph"><style:text-properties '
+    + 'style:font-name="Liberation Sans" fo:font-size="14pt"/></style:style></office:automatic-styles>';
+  writeFileSync(join(dir, 'scaffold.fodt'), FODT.replace('</office:automatic-styles>', sans).replace(
+    /<office:text>[\s\S]*<\/office:text>/, `<office:text><text:p text:style-name="S">${breaks(THREE.writer)}</text:p></office:text>`));
+  execFileSync('soffice', [`-env:UserInstallation=file://${dir}/lo`, '--headless', '--convert-to', 'pdf',
+    '--outdir', dir, join(dir, 'scaffold.fodt')], { env, stdio: 'ignore', timeout: 120000 });
+  const shows = THREE.ghostscript.map((line, i) => `72 ${700 - 17 * i} moveto (${line}) show`).join('\n');
+  writeFileSync(join(dir, 'lift.ps'), `%!PS\n<< /PageSize [612 792] >> setpagedevice\n/Helvetica findfont 14 scalefont setfont\n${shows}\nshowpage\n`);
+  execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-o', join(dir, 'lift.pdf'), join(dir, 'lift.ps')]);
+  const parts = [join(dir, 'scaffold.pdf'), join(dir, 'lift.pdf')];
+  if (HAVE_LATEX) {
+    writeFileSync(join(dir, 'rebar.tex'), String.raw`\documentclass[12pt]{article}
+\pagestyle{empty}
+\begin{document}
+\noindent ${THREE.latex.join(String.raw`\\` + '\n')}
+\end{document}
+`);
+    execFileSync('pdflatex', ['-interaction=nonstopmode', 'rebar.tex'], { cwd: dir, env, stdio: 'ignore' });
+    parts.push(join(dir, 'rebar.pdf'));
+  }
+  execFileSync('qpdf', ['--empty', '--pages', ...parts, '--', file]);
+}
+
+/** The page's text lines as poppler reads them, in the order drawn. */
+const pageLines = (file, page) =>
+  execFileSync('pdftotext', ['-raw', '-f', String(page), '-l', String(page), file, '-'], { encoding: 'utf8' })
+    .split('\n').map((line) => line.trim()).filter((line) => line !== '');
+
+describe('changing one line of a three-line block', () => {
+  const profile = makeProfile();
+  const dir = mkdtempSync(join(tmpdir(), 'korvenast-edit-lines-'));
+  const file = join(profile.home, 'Three lines.pdf');
+  const original = join(dir, 'original.pdf');
+  let app;
+  let user;
+
+  before(async () => {
+    makeThreeLineDocument(dir, original);
+    execFileSync('cp', [original, file]);
+    app = await RunningApp.start({ profile, args: [file] });
+    user = await userOf(app);
+    await user.waitFor(`return !!document.querySelector('.markup-panel') && !!document.querySelector('.pdf-page svg.page-markups')`, 20000);
+    await user.click(tool('textedit'));
+  });
+  after(async () => {
+    await app?.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  const cases = [
+    ['a word processor', PAGE.writer, THREE.writer, 'ties', 'bracing'],
+    ['Ghostscript', PAGE.ghostscript, THREE.ghostscript, 'lifts', 'jumps'],
+    ['LaTeX', PAGE.latex, THREE.latex, 'now', 'today'],
+  ];
+  const changed = (lines, word, replacement) => [...lines.slice(0, -1), lines.at(-1).replace(word, replacement)];
+
+  for (const [program, page, lines, word, replacement] of cases) {
+    it(`keeps the untouched lines of ${program}’s block whole on screen`, { skip: page === PAGE.latex && !HAVE_LATEX && 'pdflatex is not installed' }, async () => {
+      await user.state(`document.querySelector('.pdf-page[data-page-number="${page}"]').scrollIntoView({ block: 'start' })`);
+      await user.waitFor(`return ${outlines(page)}.length === 1`, 10000);
+      await click(app, await windowPoint(user, page, wordBox(original, page, word).cx, wordBox(original, page, word).cy));
+      await user.waitFor(`return ${editor}?.value === ${JSON.stringify(lines.join('\n'))} && document.activeElement === ${editor}`);
+      // The last word of the last line goes and another takes its place.
+      await user.mouse(['key', 'ctrl+End'], ...[...word].map(() => ['key', 'BackSpace']), ['type', replacement]);
+      await user.waitFor(`return ${editor}?.value === ${JSON.stringify(changed(lines, word, replacement).join('\n'))}`);
+      await user.mouse(['key', 'ctrl+Return']);
+      await user.waitFor(`return !${editor} && ${count(page)} === 1`);
+      assert.deepEqual(await user.state(`return ${linesOf(page, -1)}`), changed(lines, word, replacement));
+      await user.shot(`edit-text-three-lines-${page}`);
+    });
+  }
+
+  it('saves each block with the same lines as on screen', async () => {
+    await user.mouse(['key', 'ctrl+s']);
+    await user.waitFor(`return ${toast}.startsWith('Saved Three lines.pdf')`, 20000);
+    for (const [program, page, lines, word, replacement] of cases) {
+      if (page === PAGE.latex && !HAVE_LATEX) continue;
+      const saved = pageLines(file, page);
+      const want = changed(lines, word, replacement);
+      // The new lines follow the page's own, each on a line of its own.
+      const last = saved.lastIndexOf(want.at(-1));
+      assert.deepEqual(saved.slice(last - 2, last + 1), want, `${program}: ${JSON.stringify(saved)}`);
+    }
+  });
+});

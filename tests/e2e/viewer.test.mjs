@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -6,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
 import { makeDrawingSet, makePdf } from './lib/pdfs.mjs';
+import { drag, windowPoint } from './lib/gestures.mjs';
 import { choose, pause, userOf } from './lib/ui.mjs';
 
 const PAGE_FIELD = `document.querySelector('input[aria-label="Page number"]')`;
@@ -206,5 +208,169 @@ describe('the document view on large and mixed sets', () => {
                frames: [...document.querySelectorAll('iframe')].flatMap((f) => pdfFonts(f.contentDocument.fonts)) };`);
     assert.deepEqual(fonts.window, []);
     assert.ok(fonts.frames.length > 0, 'no page font was loaded at all');
+  });
+});
+
+// An ARCH D sheet from Ghostscript that takes a while to draw: a large pale photo under a dense hatch, with a red
+// block at its top left, a blue one at its bottom right and a title (enough text that it does not look scanned; the
+// text layer comes once the picture is drawn).
+const DENSE_SHEET = `%!PS
+<< /PageSize [2592 1728] >> setpagedevice
+/row 13500 string def
+0 1 13499 { row exch dup 7 mul 50 mod 200 add put } for
+gsave 2592 1728 scale 4500 3000 8 [4500 0 0 -3000 0 3000] { row } false 3 colorimage grestore
+0.6 setlinewidth
+0 1 59999 { /i exch def
+  i 7 mod 12 div 0.3 add setgray
+  newpath i 300 mod 8.5 mul 20 add i 300 idiv 8.4 mul 20 add moveto 6 5 rlineto 3 -4 rlineto stroke
+} for
+1 0 0 setrgbcolor 100 1200 400 400 rectfill
+0 0 1 setrgbcolor 2092 100 400 400 rectfill
+0 setgray /Helvetica findfont 48 scalefont setfont 900 40 moveto (A-501 PARTIAL FLOOR PLAN LEVEL FIVE) show 100 1140 moveto (NORTH) show
+showpage
+`;
+// The blocks as fractions across and down the upright sheet: [left, top, right, bottom].
+const BLOCKS = {
+  red: [100 / 2592, 128 / 1728, 500 / 2592, 528 / 1728],
+  blue: [2092 / 2592, 1228 / 1728, 2492 / 2592, 1628 / 1728],
+};
+const turnClockwise = ([l, t, r, b]) => [1 - b, l, 1 - t, r];
+/** A block's fractions in the part [left, top, right, bottom] of the sheet a crop keeps; null when it is cut away. */
+const cropTo = ([l, t, r, b], [cl, ct, cr, cb]) => (r <= cl || l >= cr || b <= ct || t >= cb ? null
+  : [(l - cl) / (cr - cl), (t - ct) / (cb - ct), (r - cl) / (cr - cl), (b - ct) / (cb - ct)]);
+
+const isRed = ([r, g, b]) => r > 200 && g < 70 && b < 70;
+const isBlue = ([r, g, b]) => b > 200 && r < 70 && g < 70;
+
+/** A screenshot's pixels. */
+function pixelsOf(png) {
+  const ppm = execFileSync('convert', ['png:-', 'ppm:-'], { input: png, maxBuffer: 1 << 26 });
+  const header = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.toString('latin1', 0, 40));
+  const width = Number(header[1]);
+  return (x, y) => {
+    const at = header[0].length + 3 * (y * width + x);
+    return [ppm[at], ppm[at + 1], ppm[at + 2]];
+  };
+}
+
+/** The box of the page in a screenshot: what is lighter than the dark view round it. */
+function pageBoxIn(px, view) {
+  let [left, top, right, bottom] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let y = Math.ceil(view.top); y < view.bottom; y += 2) {
+    for (let x = Math.ceil(view.left); x < view.right; x += 2) {
+      if (px(x, y).some((c) => c > 120)) {
+        left = Math.min(left, x); right = Math.max(right, x);
+        top = Math.min(top, y); bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  return { left, top, right, bottom, width: right - left, height: bottom - top };
+}
+
+/** Pixels of each block's colour inside the page box that lie outside where that block belongs. */
+function misplaced(px, box, where) {
+  const margin = 0.015;
+  const counts = { red: 0, blue: 0 };
+  const found = {};
+  for (let y = box.top + 2; y < box.bottom - 2; y++) {
+    for (let x = box.left + 2; x < box.right - 2; x++) {
+      const p = px(x, y);
+      const colour = isRed(p) ? 'red' : isBlue(p) ? 'blue' : null;
+      if (!colour) continue;
+      const u = (x - box.left) / box.width;
+      const v = (y - box.top) / box.height;
+      const seen = (found[colour] ??= [u, v, u, v]);
+      found[colour] = [Math.min(seen[0], u), Math.min(seen[1], v), Math.max(seen[2], u), Math.max(seen[3], v)];
+      const home = where[colour];
+      if (!home || u < home[0] - margin || v < home[1] - margin || u > home[2] + margin || v > home[3] + margin) {
+        counts[colour]++;
+      }
+    }
+  }
+  if (counts.red + counts.blue > 0) console.log(`blocks seen at ${JSON.stringify(found)}, placed at ${JSON.stringify(where)}`);
+  return counts;
+}
+
+describe('a sheet turned or cropped while its new picture is drawn', () => {
+  const profile = makeProfile();
+  const sheet = join(profile.home, 'Dense sheet.pdf');
+  let app;
+  let user;
+  const page = `document.querySelector('.pdf-page[data-page-number="1"]')`;
+  // Whether the page's new picture has been drawn through: its text layer is filled again.
+  const pageDrawn = `(() => { const text = ${page}.querySelector('.textLayer');
+    return text.childElementCount > 0 && !text.querySelector('[data-before-edit]'); })()`;
+  const drawn = () => user.waitFor(`return ${page}?.querySelector('.textLayer')?.textContent.includes('A-501')`, 60000);
+
+  before(async () => {
+    const ps = join(profile.home, 'dense.ps');
+    writeFileSync(ps, DENSE_SHEET);
+    execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-o', sheet, ps]);
+    app = await RunningApp.start({ profile, args: [sheet] });
+    user = await userOf(app);
+    await drawn();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  /**
+   * Screenshots from the edit on until the new picture is drawn: in each, every block lies where the box shown
+   * puts it (or is not shown yet), judged by the box's shape: `frames` gives the blocks' places for a box as wide
+   * for its height as given.
+   */
+  async function watchEdit(name, edit, frames) {
+    await user.state(`${page}.querySelector('.textLayer').firstElementChild?.setAttribute('data-before-edit', '')`);
+    const view = await user.state(`const r = ${VIEW}.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.left + ${VIEW}.clientWidth, bottom: r.top + ${VIEW}.clientHeight };`);
+    await edit();
+    // Taken as fast as they come, judged afterwards; each by the page box it shows.
+    const shots = [];
+    const until = Date.now() + 60000;
+    for (let drawn = false; !drawn;) {
+      assert.ok(Date.now() < until, 'the new picture was never drawn');
+      const png = await app.session.screenshot();
+      drawn = await user.state(`return ${pageDrawn}`);
+      shots.push({ png, drawn });
+    }
+    let before = 0;
+    for (const [i, { png, drawn }] of shots.entries()) {
+      const px = pixelsOf(png);
+      const box = pageBoxIn(px, view);
+      const aspect = box.width / box.height;
+      const frame = frames.find((f) => Math.abs(f.aspect - aspect) < 0.02);
+      if (!frame) writeFileSync(`tests/e2e/artifacts/${name}-unknown.png`, png);
+      assert.ok(frame, `shot ${i}: the page shows as ${aspect.toFixed(3)} wide for its height ${JSON.stringify(box)}`);
+      const wrong = misplaced(px, box, frame.blocks);
+      if (wrong.red + wrong.blue > 0) writeFileSync(`tests/e2e/artifacts/${name}-stretched.png`, png);
+      assert.deepEqual(wrong, { red: 0, blue: 0 }, `shot ${i}: pixels of a block away from its place`);
+      if (frame.after && !drawn && before++ === 0) writeFileSync(`tests/e2e/artifacts/${name}-meanwhile.png`, png);
+    }
+    console.log(`${name}: ${before} of ${shots.length} screenshots before the new picture was drawn`);
+    assert.ok(before > 0, 'no screenshot came before the new picture was drawn');
+    await user.shot(name);
+  }
+
+  it('shows the old picture turned with the page, or nothing, until the turned one is drawn', async () => {
+    const upright = { aspect: 2592 / 1728, blocks: BLOCKS };
+    const turned = { aspect: 1728 / 2592, after: true,
+      blocks: { red: turnClockwise(BLOCKS.red), blue: turnClockwise(BLOCKS.blue) } };
+    await watchEdit('viewer-dense-turned', () => user.click('button[title="Rotate 90° clockwise"]'), [upright, turned]);
+  });
+
+  it('shows the old picture cut as the crop cuts it, or nothing, until the cropped one is drawn', async () => {
+    const turnedBlocks = { red: turnClockwise(BLOCKS.red), blue: turnClockwise(BLOCKS.blue) };
+    // Across 520..1720 pt and down 10..1300 pt of the turned 1728 × 2592 pt sheet: the red block stays, the blue goes.
+    const kept = [520 / 1728, 10 / 2592, 1720 / 1728, 1300 / 2592];
+    const turned = { aspect: 1728 / 2592, blocks: turnedBlocks };
+    const cropped = { aspect: 1200 / 1290, after: true,
+      blocks: { red: cropTo(turnedBlocks.red, kept), blue: cropTo(turnedBlocks.blue, kept) } };
+    await user.click('button[title^="Crop"]');
+    const from = await windowPoint(user, 1, 520, 10);
+    const to = await windowPoint(user, 1, 1720, 1300);
+    await drag(app, from, to);
+    await user.waitFor(`return !!document.querySelector('[role=toolbar][aria-label=Crop]')`);
+    await watchEdit('viewer-dense-cropped', () => user.state(`[...document.querySelectorAll('[aria-label=Crop] button')]
+      .find((b) => b.textContent === 'Crop page').click()`), [turned, cropped]);
   });
 });

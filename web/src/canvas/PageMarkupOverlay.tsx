@@ -5,7 +5,7 @@
 
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { labelScale, pageScale, type Annot, type Box } from '../markup';
-import { measureTextWidth } from '../fonts/measure';
+import { faceMeasure, measureTextWidth } from '../fonts/measure';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useStampStore } from '../stores/stampStore';
@@ -161,11 +161,14 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const annot = editingAnnot;
     setEditing(null);
     if (annot?.type !== 'textedit') return;
-    const patch = commitTextEdit(annot, text);
-    if (!patch) return;
-    const store = useAnnotStore.getState();
-    store.checkpoint(tabId);
-    store.updateAnnot(tabId, annot.id, patch);
+    void faceMeasure(annot).then((measure) => {
+      const patch = commitTextEdit(annot, text, measure);
+      const store = useAnnotStore.getState();
+      // Undone meanwhile, the patch takes no text.
+      if (!patch || !store.annots[tabId]?.includes(annot)) return;
+      store.checkpoint(tabId);
+      store.updateAnnot(tabId, annot.id, patch);
+    });
   };
 
   const commitLabelText = (text: string) => {

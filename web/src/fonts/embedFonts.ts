@@ -25,6 +25,16 @@ export const STANDARD_FONTS: Readonly<Record<string, StandardFonts>> = {
 const standardKey = (family: StandardFamily, bold?: boolean, italic?: boolean) =>
   `${family}:${bold ? 1 : 0}:${italic ? 1 : 0}`;
 
+/** The standard face drawn for a key whose Windows face is not embedded; plain Helvetica for no key. */
+export function standardFontOf(
+  family: string | undefined,
+  bold?: boolean,
+  italic?: boolean,
+): StandardFonts {
+  const key = fontKeyOf(family);
+  return STANDARD_FONTS[key ? standardKey(FONT_FALLBACK[key], bold, italic) : 'helvetica:0:0']!;
+}
+
 export interface FontSet {
   /** The face to draw with; undefined for a family that is no key (pdf-lib then uses Helvetica). */
   get(family: string | undefined, bold?: boolean, italic?: boolean): PDFFont | undefined;

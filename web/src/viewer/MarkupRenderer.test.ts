@@ -69,7 +69,7 @@ describe('MarkupRenderer', () => {
         fontSize: 12,
         text: 'one two three four five six\nseven',
       },
-      ['one two', 'three', 'four five', 'six', 'seven'],
+      ['one two', 'three four', 'five six', 'seven'],
     ],
     [
       'a leader shows each of its lines',

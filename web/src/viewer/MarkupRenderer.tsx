@@ -2,9 +2,15 @@
 // and the thumbnails lay it over their page; each markup kind says how it
 // looks, this only turns that into elements.
 
-import { createElement, memo, type ReactElement, type ReactNode } from 'react';
+import {
+  createElement,
+  memo,
+  useSyncExternalStore,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
-import { measureTextWidth } from '../fonts/measure';
+import { measureTextWidth, onTextFacesChange, textFacesVersion } from '../fonts/measure';
 import { drawAnnotSvg, readsPage, type Annot, type SvgContext, type SvgNode } from '../markup';
 
 const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
@@ -26,6 +32,8 @@ interface MarkupElementProps {
   annot: Annot;
   pageAnnots: readonly Annot[];
   unit: number;
+  /** The text faces' version: a face that has come may wrap a text otherwise. */
+  faces: number;
 }
 
 // Drawn again only when its markup changed, or, for a kind that reads the
@@ -39,6 +47,7 @@ const MarkupElement = memo(
   (a, b) =>
     a.annot === b.annot &&
     a.unit === b.unit &&
+    a.faces === b.faces &&
     (a.pageAnnots === b.pageAnnots || !readsPage(b.annot)),
 );
 
@@ -54,10 +63,11 @@ export const MarkupRenderer = memo(function MarkupRenderer({
   annots,
   unit = 1,
 }: MarkupRendererProps) {
+  const faces = useSyncExternalStore(onTextFacesChange, textFacesVersion, textFacesVersion);
   return (
     <>
       {annots.map((annot) => (
-        <MarkupElement key={annot.id} annot={annot} pageAnnots={annots} unit={unit} />
+        <MarkupElement key={annot.id} annot={annot} pageAnnots={annots} unit={unit} faces={faces} />
       ))}
     </>
   );

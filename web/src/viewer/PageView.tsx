@@ -1,4 +1,12 @@
-import { memo, Suspense, useEffect, useRef, useState, type CSSProperties } from 'react';
+import {
+  memo,
+  Suspense,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+} from 'react';
 import { drawingCanvas } from '../document/drawingDocument';
 import { pdfjs, type PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
@@ -17,12 +25,28 @@ import {
 } from './pageLayers';
 import { POINTER_ROUTES } from './pointerRoutes';
 import { pagePriority, pageRenders } from './renderQueue';
+import { carriedPicture, cssMatrix } from './pictureFrame';
 import { attachTextSelection } from './textSelection';
 import './textLayer.css';
 
 registerPageLayer('links', LinkLayer);
 
 type PageViewport = ReturnType<PDFPageProxy['getViewport']>;
+
+/** The picture the page's canvas holds: under which key, of which page object, through which viewport. */
+interface DrawnPicture {
+  key: string;
+  ref: PDFPageProxy['ref'];
+  transform: readonly number[];
+  /** Its CSS size as drawn, and the points it spans. */
+  width: number;
+  height: number;
+  pointsWide: number;
+  pointsHigh: number;
+}
+
+const samePage = (a: PDFPageProxy['ref'], b: PDFPageProxy['ref']) =>
+  !!a && !!b && a.num === b.num && a.gen === b.gen;
 
 export interface PageViewProps {
   tabId: string;
@@ -48,17 +72,39 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
   const pageCache = useRef<{ version: number; page: PDFPageProxy } | null>(null);
+  const drawnPicture = useRef<DrawnPicture | null>(null);
   const [rendered, setRendered] = useState<PageRender | null>(null);
   // Bumped when a new version comes before the draw has ended: the draw starts again from the new document.
   const [overtaken, setOvertaken] = useState(0);
+
+  // Before the new box is painted, the picture grows or shrinks with it; but
+  // one of a box of other points (the page turned or cropped) would stretch,
+  // and is hidden until the draw knows where it lies in the new box.
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    const drawn = drawnPicture.current;
+    if (!canvas) return;
+    const reshaped =
+      !!drawn &&
+      (Math.abs(drawn.pointsWide - cssWidth / scale) > 1 ||
+        Math.abs(drawn.pointsHigh - cssHeight / scale) > 1);
+    if (reshaped) {
+      canvas.style.visibility = 'hidden';
+    } else {
+      Object.assign(canvas.style, {
+        width: `${cssWidth}px`,
+        height: `${cssHeight}px`,
+        transform: '',
+        visibility: '',
+      });
+    }
+  }, [cssWidth, cssHeight, scale]);
 
   useEffect(() => {
     const pdf = getPdf(tabId);
     const canvas = canvasRef.current;
     const textDiv = textRef.current;
     if (!pdf || !canvas || !textDiv) return;
-    canvas.style.width = `${cssWidth}px`;
-    canvas.style.height = `${cssHeight}px`;
 
     // A draw stopped because the page left the view may be followed by
     // another when the reader comes back, so each draw has its own flag.
@@ -108,6 +154,16 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       pageRenders.reassess();
       if (run.stopped) return;
       const viewport = page.getViewport({ scale });
+      // The old picture of this page shows, over the content it shows, until the new one comes.
+      const old = drawnPicture.current;
+      if (old && old.key !== pictureKey && samePage(old.ref, page.ref)) {
+        Object.assign(canvas.style, {
+          width: `${old.width}px`,
+          height: `${old.height}px`,
+          transform: cssMatrix(carriedPicture(old.transform, viewport.transform)),
+          visibility: '',
+        });
+      }
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
       const width = Math.floor(viewport.width * ratio);
       const height = Math.floor(viewport.height * ratio);
@@ -120,6 +176,21 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         if (!sized) {
           canvas.width = width;
           canvas.height = height;
+          Object.assign(canvas.style, {
+            width: `${viewport.width}px`,
+            height: `${viewport.height}px`,
+            transform: '',
+            visibility: '',
+          });
+          drawnPicture.current = {
+            key: pictureKey,
+            ref: page.ref,
+            transform: viewport.transform,
+            width: viewport.width,
+            height: viewport.height,
+            pointsWide: viewport.width / scale,
+            pointsHigh: viewport.height / scale,
+          };
           sized = true;
         }
         canvas.getContext('2d')?.drawImage(target, 0, 0);
@@ -238,7 +309,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       style={style}
     >
       {/* No backing store until the page is drawn, so a drawn page is one whose canvas has a size. */}
-      <canvas ref={canvasRef} width={0} height={0} className="block" />
+      <canvas ref={canvasRef} width={0} height={0} className="block origin-top-left" />
       {/* A layer whose code is still loading shows nothing; the page does not wait for it. */}
       {pageLayers(LAYERS_UNDER_TEXT).map(({ id, Layer }) => (
         <Suspense key={id} fallback={null}>

@@ -88,8 +88,8 @@ describe('committing a label', () => {
   });
 });
 
-// Without a drawing context text measures 0.55 × size a character: 5.5 pt at 10 pt,
-// so the 100 pt block holds 18 characters a line.
+// 5.5 pt a character at the block's 10 pt: the 100 pt block holds 18 characters a line.
+const blockMeasure = (text: string) => 5.5 * text.length;
 const block: PageTextBlock = {
   id: 'b-0',
   text: 'Pour slab\nat noon',
@@ -109,12 +109,12 @@ const open = { block, bg: '#fafafa', color: '#202020' };
 
 describe('committing a page-text block', () => {
   it('adds nothing for the text unchanged or with only trailing white space added', () => {
-    expect(commitTextBlock(open, 'Pour slab\nat noon', 1)).toBeNull();
-    expect(commitTextBlock(open, 'Pour slab\nat noon \n', 1)).toBeNull();
+    expect(commitTextBlock(open, 'Pour slab\nat noon', 1, blockMeasure)).toBeNull();
+    expect(commitTextBlock(open, 'Pour slab\nat noon \n', 1, blockMeasure)).toBeNull();
   });
 
   it('covers the block, padded, with the new text on its first baseline in its font and colours', () => {
-    expect(commitTextBlock(open, 'Pour slab at six', 3)).toMatchObject({
+    expect(commitTextBlock(open, 'Pour slab at six', 3, blockMeasure)).toMatchObject({
       page: 3,
       type: 'textedit',
       color: '#202020',
@@ -135,34 +135,67 @@ describe('committing a page-text block', () => {
   });
 
   it('wraps longer text at words to the block’s width and grows the patch downward', () => {
-    const annot = commitTextBlock(open, 'Pour the east slab at six with pump truck two', 1)!;
+    const annot = commitTextBlock(
+      open,
+      'Pour the east slab at six with pump truck two',
+      1,
+      blockMeasure,
+    )!;
     expect(annot.text).toBe('Pour the east slab\nat six with pump\ntruck two');
     // Baseline 8, two more lines of 12 and a quarter of the size below: 34.5, padded by 1.5 twice.
     expect(annot.h).toBeCloseTo(37.5);
-    const narrow = commitTextBlock({ ...open, block: { ...block, w: 10 } }, 'Reinforcement ok', 1)!;
+    const narrow = commitTextBlock(
+      { ...open, block: { ...block, w: 10 } },
+      'Reinforcement ok',
+      1,
+      blockMeasure,
+    )!;
     expect(narrow.text).toBe('Reinforcement\nok');
   });
 
+  it('never wraps a line left as it was, though its new face runs wider than the page’s', () => {
+    // "Pour slab" is 49.5 pt in the face written, beyond the 40 pt the page's face took.
+    const tight = { ...open, block: { ...block, w: 40 } };
+    const annot = commitTextBlock(tight, 'Pour slab\nat six and on', 1, blockMeasure)!;
+    expect(annot.text).toBe('Pour slab\nat six\nand on');
+    expect(annot.w).toBeCloseTo(52.5);
+    expect(commitTextEdit({ ...annot, id: 'a-te' }, 'Pour slab\nat six', blockMeasure)).toEqual({
+      text: 'Pour slab\nat six',
+      h: annot.h,
+    });
+  });
+
   it('turns an emptied block into a bare background patch', () => {
-    expect(commitTextBlock(open, ' \n ', 1)).toMatchObject({ text: '', h: 27, bg: '#fafafa' });
+    expect(commitTextBlock(open, ' \n ', 1, blockMeasure)).toMatchObject({
+      text: '',
+      h: 27,
+      bg: '#fafafa',
+    });
   });
 });
 
 describe('committing a stored textedit patch', () => {
   const patch: TextEditAnnot = {
-    ...commitTextBlock(open, 'Pour slab at six', 1)!,
+    ...commitTextBlock(open, 'Pour slab at six', 1, blockMeasure)!,
     id: 'a-te',
   };
 
   it('rewraps to the inner width and grows, never shrinks, the patch', () => {
-    expect(commitTextEdit(patch, 'Pour slab at six ')).toBeNull();
-    expect(commitTextEdit(patch, 'Pour the east slab at six with pump truck two')).toEqual({
+    expect(commitTextEdit(patch, 'Pour slab at six ', blockMeasure)).toBeNull();
+    expect(
+      commitTextEdit(patch, 'Pour the east slab at six with pump truck two', blockMeasure),
+    ).toEqual({
       text: 'Pour the east slab\nat six with pump\ntruck two',
       // Baseline 9.5, two more lines of 12, 2.5 below the last one, and the indent.
       h: 37.5,
     });
-    expect(commitTextEdit(patch, 'Pour the east slab at six')).toMatchObject({ h: 27 });
-    expect(commitTextEdit({ ...patch, h: 40 }, 'Short')).toEqual({ text: 'Short', h: 40 });
-    expect(commitTextEdit(patch, '')).toEqual({ text: '', h: 27 });
+    expect(commitTextEdit(patch, 'Pour the east slab at six', blockMeasure)).toMatchObject({
+      h: 27,
+    });
+    expect(commitTextEdit({ ...patch, h: 40 }, 'Short', blockMeasure)).toEqual({
+      text: 'Short',
+      h: 40,
+    });
+    expect(commitTextEdit(patch, '', blockMeasure)).toEqual({ text: '', h: 27 });
   });
 });

@@ -11,7 +11,6 @@ import {
   type TextEditAnnot,
   type TextMeasure,
 } from '../../markup';
-import { wrapText } from '../../fonts/measure';
 import type { TextColors } from '../textedit/colors';
 import type { PageTextBlock } from '../textedit/textBlocks';
 
@@ -49,33 +48,47 @@ export interface OpenTextBlock extends TextColors {
 function replacedText(
   typed: string,
   width: number,
-  style: { fontSize: number; fontFamily?: string; bold?: boolean; italic?: boolean },
+  fontSize: number,
+  measure: TextMeasure,
   baseline: number,
   lineStep: number,
 ) {
   if (typed === '') return { text: '', height: 0 };
-  const { fontSize, fontFamily, bold, italic } = style;
-  const text = wrapText(typed, Math.max(width, 4 * fontSize), fontSize, fontFamily, bold, italic);
-  const lines = text.split('\n').length;
-  return { text, height: baseline + (lines - 1) * lineStep + 0.25 * fontSize };
+  const lines = wrapLines(typed, Math.max(width, 4 * fontSize), measure);
+  return {
+    text: lines.join('\n'),
+    height: baseline + (lines.length - 1) * lineStep + 0.25 * fontSize,
+  };
 }
 
 /**
  * The patch over a page-text block: the block padded on every side in the
  * sampled background, with the typed text wrapped to the block's width and
- * its first line on the block's first baseline. Null when nothing changed;
- * an emptied block gives a patch with no text, which hides the old one.
+ * its first line on the block's first baseline. The text is measured in the
+ * face it is written in, which may run wider than the page's own: the patch
+ * is then widened to the block's widest line in that face, so that a line
+ * left as it was never wraps. Null when nothing changed; an emptied block
+ * gives a patch with no text, which hides the old one.
  */
 export function commitTextBlock(
   open: OpenTextBlock,
   typed: string,
   page: number,
+  measure: TextMeasure,
 ): TextEditAnnot | null {
   const { block } = open;
   const trimmed = typed.trimEnd();
   if (trimmed === block.text) return null;
   const pad = Math.max(1.5, 0.15 * block.fontSize);
-  const { text, height } = replacedText(trimmed, block.w, block, block.baseline, block.lineHeight);
+  const width = Math.max(block.w, ...block.text.split('\n').map(measure));
+  const { text, height } = replacedText(
+    trimmed,
+    width,
+    block.fontSize,
+    measure,
+    block.baseline,
+    block.lineHeight,
+  );
   return {
     id: newAnnotId(),
     page,
@@ -84,7 +97,7 @@ export function commitTextBlock(
     opacity: 1,
     x: block.x - pad,
     y: block.y - pad,
-    w: block.w + 2 * pad,
+    w: width + 2 * pad,
     h: Math.max(block.h, height) + 2 * pad,
     text,
     fontSize: block.fontSize,
@@ -99,15 +112,19 @@ export function commitTextBlock(
 }
 
 /** A stored patch's new text, rewrapped; the patch grows to fit and never shrinks. Null when unchanged. */
-export function commitTextEdit(annot: TextEditAnnot, typed: string): Partial<TextEditAnnot> | null {
+export function commitTextEdit(
+  annot: TextEditAnnot,
+  typed: string,
+  measure: TextMeasure,
+): Partial<TextEditAnnot> | null {
   const trimmed = typed.trimEnd();
   if (trimmed === annot.text) return null;
-  const style = { ...annot, fontFamily: annot.fontFamily ?? 'helvetica' };
   const step = annot.lineHeight || 1.25 * annot.fontSize;
   const { text, height } = replacedText(
     trimmed,
     annot.w - 2 * annot.indent,
-    style,
+    annot.fontSize,
+    measure,
     annot.baseline,
     step,
   );

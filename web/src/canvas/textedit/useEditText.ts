@@ -15,6 +15,7 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useDocStore } from '../../stores/docStore';
 import type { TextEditing } from '../tools/useDrawing';
 import type { PagePoint } from '../useMarkupDrag';
+import { faceMeasure, loadTextFace } from '../../fonts/measure';
 import { commitTextBlock, type OpenTextBlock } from '../editors/commits';
 import { DEFAULT_TEXT_COLORS, sampleTextColors } from './colors';
 import { extractTextBlocks } from './pageText';
@@ -116,6 +117,8 @@ export function useEditText(options: Options) {
       const canvas = svgRef.current?.closest('.pdf-page')?.querySelector('canvas');
       const around = { ...block, h: Math.min(block.h, 1.6 * block.fontSize) };
       const colors = canvas ? sampleTextColors(canvas, around, scale) : DEFAULT_TEXT_COLORS;
+      // The face the new text is written in is read while the user types.
+      void loadTextFace(block.fontFamily, block.bold, block.italic);
       setOpenBlock({ block, ...colors });
     },
     [tabId, pageNumber, scale, blocks, toPagePoint, svgRef, setEditing],
@@ -138,8 +141,10 @@ export function useEditText(options: Options) {
       const open = openBlock;
       setOpenBlock(null);
       if (!open) return;
-      const annot = commitTextBlock(open, text, pageNumber);
-      if (annot) useAnnotStore.getState().addAnnot(tabId, annot);
+      void faceMeasure(open.block).then((measure) => {
+        const annot = commitTextBlock(open, text, pageNumber, measure);
+        if (annot) useAnnotStore.getState().addAnnot(tabId, annot);
+      });
     },
     [tabId, pageNumber, openBlock],
   );
