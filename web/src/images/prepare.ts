@@ -1,7 +1,7 @@
 // Pictures as the PDF writer takes them: PNG or JPEG bytes, told apart by
 // their first bytes (a file's name says nothing about what it holds).
 
-import { toBase64 } from '../encoding/base64';
+import { fromBase64, toBase64 } from '../encoding/base64';
 
 export interface PreparedImage {
   bytes: Uint8Array;
@@ -127,4 +127,33 @@ export function declaredPixelSize(bytes: Uint8Array): { width: number; height: n
     at += 2 + view.getUint16(at + 2);
   }
   return null;
+}
+
+/**
+ * The largest picture a stamp or signature markup holds (a 24-megapixel
+ * photo): the PDF writer decodes a PNG whole, at some 28 bytes a pixel.
+ */
+export const MAX_MARKUP_IMAGE_PIXELS = 24_000_000;
+
+/** How large a picture the program takes in, by the pixel size its header declares. */
+export interface PixelBound {
+  pixels: number;
+  side?: number;
+}
+
+/**
+ * Whether a PNG or JPEG declares a size within the bound, read from its
+ * header before anything decodes it; false when it declares none.
+ */
+export function fitsPixelBound(bytes: Uint8Array, bound: PixelBound): boolean {
+  const size = declaredPixelSize(bytes);
+  if (!size || size.width < 1 || size.height < 1) return false;
+  const side = Math.max(size.width, size.height);
+  return size.width * size.height <= bound.pixels && side <= (bound.side ?? Infinity);
+}
+
+/** The bytes of a base64 data URL, or null when its payload is not base64. */
+export function dataUrlBytes(url: string): Uint8Array | null {
+  const comma = url.indexOf(',');
+  return comma < 0 ? null : fromBase64(url.slice(comma + 1).replace(/\s+/g, ''));
 }

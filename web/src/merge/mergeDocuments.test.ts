@@ -49,7 +49,7 @@ async function readMerged(bytes: Uint8Array) {
       texts.push(content.items.map((item) => ('str' in item ? item.str : '')).join(''));
     }
     const sidecar = await readSidecarContent(pdf);
-    return { texts, markups: sidecar ? parseSidecar(sidecar) : null };
+    return { texts, markups: sidecar ? (parseSidecar(sidecar)?.annots ?? null) : null };
   } finally {
     await pdf.loadingTask.destroy();
   }

@@ -34,7 +34,7 @@ async function sidecarOf(bytes: Uint8Array): Promise<Annot[] | null> {
   const pdf = await loadPdf(bytes.slice());
   try {
     const content = await readSidecarContent(pdf);
-    return content ? parseSidecar(content) : null;
+    return content ? (parseSidecar(content)?.annots ?? null) : null;
   } finally {
     await pdf.loadingTask.destroy();
   }
@@ -44,9 +44,10 @@ const stamps = (bytes: Uint8Array) => qpdfObjects(bytes).filter((o) => o['/Subty
 
 describe('parseSidecar', () => {
   const rect = everyMarkup()[0]!;
+  const shown = (annots: Annot[]) => ({ annots, kept: { texts: [], ids: [] } });
   it.each([
-    ['a version-1 list', { version: 1, annots: [rect] }, [rect]],
-    ['an empty list', { version: 1, annots: [] }, []],
+    ['a version-1 list', { version: 1, annots: [rect] }, shown([rect])],
+    ['an empty list', { version: 1, annots: [] }, shown([])],
     ['the version as text', { version: '1', annots: [rect] }, null],
     ['a later version', { version: 2, annots: [rect] }, null],
     ['annots given as an object', { version: 1, annots: { 0: rect } }, null],
@@ -58,23 +59,81 @@ describe('parseSidecar', () => {
     expect(parseSidecar(new Uint8Array([0x7b, 0xff, 0x00]))).toBeNull();
   });
 
-  it('drops records that are not whole markups and keeps the rest', () => {
+  const stamp = everyMarkup()[12]!;
+  const bigPng = (width: number, height: number) => {
+    const header = new Uint8Array(24);
+    header.set([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82]);
+    new DataView(header.buffer).setUint32(16, width);
+    new DataView(header.buffer).setUint32(20, height);
+    return `data:image/png;base64,${btoa(String.fromCharCode(...header))}`;
+  };
+
+  it('keeps records it cannot show in their own text, and their ids', () => {
     const bad = [
-      { ...rect, id: 'a-nan', x: '1e999' },
-      { ...rect, id: 'a-type', type: 'constructor' },
-      { ...rect, id: 'a-page', page: 0 },
-      { ...rect, id: 'a-colour', color: 'red' },
-      { ...everyMarkup()[12], id: 'a-img', imageData: 'javascript:alert(1)' },
-      { ...everyMarkup()[12], id: 'a-svg', imageData: 'data:image/svg+xml;base64,AAAA' },
-      null,
-    ];
-    const json = JSON.stringify({ version: 1, annots: [...bad, rect] }).replace('"1e999"', '1e999');
-    expect(parseSidecar(new TextEncoder().encode(json))).toEqual([rect]);
-    expect(console.warn).toHaveBeenCalledTimes(bad.length);
+      [
+        '{"id":"a-inf","page":1,"color":"#e5484d","opacity":1,"type":"rect","x":1e400,"y":1,"w":1,"h":1,"strokeWidth":1}',
+      ],
+      [JSON.stringify({ ...rect, id: 'a-huge', w: 1e308 })],
+      [JSON.stringify({ ...rect, id: 'a-text-x', x: '12' })],
+      [JSON.stringify({ ...rect, id: 'a-type', type: 'constructor' })],
+      [JSON.stringify({ ...rect, id: 'a-page', page: 0 })],
+      [JSON.stringify({ ...rect, id: 'a-colour', color: 'red' })],
+      [JSON.stringify({ ...rect, id: 'a-opacity', opacity: 1.5 })],
+      [JSON.stringify({ ...rect, id: 'a-fill', fillOpacity: 2 })],
+      [JSON.stringify({ ...stamp, id: 'a-img', imageData: 'javascript:alert(1)' })],
+      [JSON.stringify({ ...stamp, id: 'a-svg', imageData: 'data:image/svg+xml;base64,AAAA' })],
+      [JSON.stringify({ ...stamp, id: 'a-16k', imageData: bigPng(16000, 16000) })],
+      [JSON.stringify({ ...everyMarkup()[8]!, id: 'a-long', text: 'x'.repeat(10_001) })],
+      [JSON.stringify({ ...rect, opacity: -1 })],
+      ['null'],
+      ['{ "id" : "a-spaced\\"}]", "type": 7 }'],
+    ].map(([text]) => text!);
+    const json = `{"annots":[],"version":1, "annots" : [ ${bad.slice(0, 7).join(' ,\n')},${JSON.stringify(rect)},${bad.slice(7).join(',')} ]}`;
+    const saved = parseSidecar(new TextEncoder().encode(json))!;
+    expect(saved.annots).toEqual([rect]);
+    expect(saved.kept.texts).toEqual(bad);
+    // The copy of a shown markup is that markup's, even where a kept record shares its id.
+    expect(saved.kept.ids).toEqual([
+      'a-inf',
+      'a-huge',
+      'a-text-x',
+      'a-type',
+      'a-page',
+      'a-colour',
+      'a-opacity',
+      'a-fill',
+      'a-img',
+      'a-svg',
+      'a-16k',
+      'a-long',
+      'a-spaced"}]',
+    ]);
+  });
+
+  it('takes a picture within the pixel bound', () => {
+    const fits = { ...stamp, imageData: bigPng(6000, 4000) };
+    expect(parseSidecar(encode({ version: 1, annots: [fits] }))!.annots).toEqual([fits]);
+  });
+
+  it('keeps the records beyond the counts of a page and of a file unread', () => {
+    const onPage = (page: number, n: number) =>
+      Array.from({ length: n }, (_, i) => ({ ...rect, id: `a-${page}-${i}`, page }));
+    const perPage = parseSidecar(
+      encode({ version: 1, annots: [...onPage(1, 1001), ...onPage(2, 3)] }),
+    )!;
+    expect(perPage.annots).toHaveLength(1003);
+    expect(perPage.kept.ids).toEqual(['a-1-1000']);
+    const pages = Array.from({ length: 11 }, (_, p) => onPage(p + 1, 1000)).flat();
+    const perFile = parseSidecar(encode({ version: 1, annots: pages }))!;
+    expect(perFile.annots).toHaveLength(10_000);
+    expect(perFile.kept.texts).toHaveLength(1000);
+    expect(console.warn).toHaveBeenCalledWith('Kept 980 more saved markups unread');
   });
 
   it('keeps every markup type of the model', () => {
-    expect(parseSidecar(encode({ version: 1, annots: everyMarkup() }))).toEqual(everyMarkup());
+    expect(parseSidecar(encode({ version: 1, annots: everyMarkup() }))).toEqual(
+      shown(everyMarkup()),
+    );
   });
 });
 
