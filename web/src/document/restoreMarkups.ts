@@ -19,7 +19,7 @@ export const UNREADABLE_SIDECAR_TOAST =
 
 /** Told once on open: the records are kept as they are, and their native copies still show them. */
 export function keptMarkupsToast(count: number): string {
-  const markups = count === 1 ? '1 saved markup' : `${count} saved markups`;
+  const markups = count === 1 ? '1 saved markup' : `${count.toLocaleString('en-US')} saved markups`;
   return `${markups} in this file can’t be shown by this version — saving keeps ${count === 1 ? 'it' : 'them'} as ${count === 1 ? 'it is' : 'they are'}.`;
 }
 

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { dataUrlOf, PNG_4X2, pngHeader } from '../images/fixtures';
 import { fakeIpc } from '../native/fakeIpc';
 
 // The kit's cache lives for the page; each test gets a fresh module.
@@ -91,6 +92,13 @@ describe('logoDataUrl', () => {
     const url = logoDataUrl(path, new Uint8Array(size));
     expect(url === null ? null : url.slice(0, prefix?.length)).toBe(prefix);
   });
+
+  it('refuses a small file of too many pixels before anything decodes it', async () => {
+    const { logoDataUrl } = await freshKitModule();
+    expect(() => logoDataUrl('logo.png', pngHeader(16000, 16000))).toThrow(
+      'the image is 16000 × 16000 pixels; at most 4000 a side can be kept',
+    );
+  });
 });
 
 describe('applyKitContents', () => {
@@ -137,7 +145,7 @@ describe('applyKitContents', () => {
     setKitLibrariesReload(reload);
     await saveKit({ ...EMPTY_KIT, companyName: 'Mine' });
     ipc.calls.length = 0;
-    const png = 'data:image/png;base64,iVBORw0KGgo=';
+    const png = dataUrlOf(PNG_4X2, 'png');
     const stamp = { id: 's1', name: 'Approved', dataUrl: png, width: 40, height: 20 };
     await applyKitContents(
       checkKitContents({ kit: { companyName: 7 }, presets: { broken: true }, stamps: [stamp] }),

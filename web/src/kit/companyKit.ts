@@ -3,6 +3,7 @@
 
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
+import { refuseOversizedPicture } from '../panels/libraryImage';
 import { SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
 import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
@@ -87,8 +88,12 @@ export function bytesToDataUrl(bytes: Uint8Array, mime: string): string {
 
 export const MAX_LOGO_BYTES = 2 * 1024 * 1024;
 
-/** The logo's data URL, or null when the image is too large to keep in the kit. */
+/**
+ * The logo's data URL, or null when the file is too large to keep in the kit;
+ * fails with the reason when its picture has too many pixels.
+ */
 export function logoDataUrl(path: string, bytes: Uint8Array): string | null {
   if (bytes.length > MAX_LOGO_BYTES) return null;
+  refuseOversizedPicture(bytes);
   return bytesToDataUrl(bytes, path.toLowerCase().endsWith('.png') ? 'image/png' : 'image/jpeg');
 }

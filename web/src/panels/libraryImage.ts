@@ -39,6 +39,19 @@ export function imageName(path: string): string {
 
 const megabytes = (bytes: number) => `${(bytes / 1024 / 1024).toFixed(1)} MB`;
 
+/**
+ * Fails with a text that says why when the picture's header declares more
+ * than the side a library picture may have, before anything decodes it.
+ */
+export function refuseOversizedPicture(bytes: Uint8Array): void {
+  const declared = declaredPixelSize(bytes);
+  if (declared && Math.max(declared.width, declared.height) > MAX_LIBRARY_IMAGE_SIDE) {
+    throw new Error(
+      `the image is ${declared.width} × ${declared.height} pixels; at most ${MAX_LIBRARY_IMAGE_SIDE} a side can be kept`,
+    );
+  }
+}
+
 /** The picture as the libraries keep it; fails with a text that says why it is refused. */
 export async function libraryImageOf(path: string, bytes: Uint8Array): Promise<LibraryImage> {
   const kind = imageKind(bytes);
@@ -46,12 +59,7 @@ export async function libraryImageOf(path: string, bytes: Uint8Array): Promise<L
   if (bytes.length > MAX_LIBRARY_IMAGE_BYTES) {
     throw new Error(`the image is ${megabytes(bytes.length)}; at most 2 MB can be kept`);
   }
-  const declared = declaredPixelSize(bytes);
-  if (declared && Math.max(declared.width, declared.height) > MAX_LIBRARY_IMAGE_SIDE) {
-    throw new Error(
-      `the image is ${declared.width} × ${declared.height} pixels; at most ${MAX_LIBRARY_IMAGE_SIDE} a side can be kept`,
-    );
-  }
+  refuseOversizedPicture(bytes);
   const image = { bytes, isPng: kind === 'png' };
   const { width, height } = await imagePixelSize(image);
   return { name: imageName(path), dataUrl: preparedImageDataUrl(image), width, height };

@@ -2,6 +2,7 @@ import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { everyMarkup, textField } from '../../testing/markupFixtures';
+import { dataUrlOf, pngHeader } from '../../images/fixtures';
 import { makePdf } from '../../testing/pdfFixtures';
 import {
   darkest,
@@ -12,6 +13,7 @@ import {
   qpdfJson,
   qpdfObjects,
   renderGrey,
+  runOnPdf,
   TOOLS_MISSING_MESSAGE,
   TOOLS_PRESENT,
 } from '../../testing/pdfTools';
@@ -60,13 +62,7 @@ describe('parseSidecar', () => {
   });
 
   const stamp = everyMarkup()[12]!;
-  const bigPng = (width: number, height: number) => {
-    const header = new Uint8Array(24);
-    header.set([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82]);
-    new DataView(header.buffer).setUint32(16, width);
-    new DataView(header.buffer).setUint32(20, height);
-    return `data:image/png;base64,${btoa(String.fromCharCode(...header))}`;
-  };
+  const bigPng = (width: number, height: number) => dataUrlOf(pngHeader(width, height), 'png');
 
   it('keeps records it cannot show in their own text, and their ids', () => {
     const bad = [
@@ -225,6 +221,51 @@ describe('embedAnnots', () => {
     expect(qpdfAttachments(twice).match(/ -> /g)).toHaveLength(1);
     expect(stamps(twice)).toHaveLength(3);
     qpdfCheck(twice);
+  });
+
+  withTools('writes kept records back in their own text, with their native copies', async () => {
+    const [shown, unread] = everyMarkup().slice(0, 2) as [Annot, Annot];
+    const once = await embedAnnots(await makePdf(), [shown, unread]);
+    const text = JSON.stringify(unread).replace('"x":100', '"x":1e400');
+    const kept = { texts: [text], ids: [unread.id] };
+    const moved = { ...shown, x: 40 };
+    const twice = await embedAnnots(once, [moved], { kept });
+    qpdfCheck(twice);
+    expect(qpdfAttachment(twice, SIDECAR_NAME)).toBe(
+      `{"version":1,"annots":[${JSON.stringify(moved)},${text}]}`,
+    );
+    const names = stamps(twice).map((o) => o['/NM']);
+    expect(names.sort()).toEqual(
+      [shown.id, unread.id].map((id) => `u:${NATIVE_NM_PREFIX}${id}`).sort(),
+    );
+    // Only kept records left: the sidecar still carries them.
+    const alone = await embedAnnots(twice, [], { kept });
+    expect(qpdfAttachment(alone, SIDECAR_NAME)).toBe(`{"version":1,"annots":[${text}]}`);
+    expect(stamps(alone)).toHaveLength(1);
+  });
+
+  withTools("never writes a number out of a page's range, saved or flattened", async () => {
+    const [rect, , line, , ink] = everyMarkup() as [Annot, Annot, Annot, Annot, Annot];
+    const huge = [
+      { ...rect, id: 'a-wide', w: 1e308, x: 1e308 },
+      { ...line, id: 'a-far', x2: 1e308, strokeWidth: 1e308 },
+      { ...ink, id: 'a-ink', points: [1e308, 1, 1e308, 2] },
+      { ...everyMarkup()[8]!, id: 'a-font', fontSize: 1e308 },
+    ] as Annot[];
+    const saved = await embedAnnots(await makePdf(), [...huge, rect]);
+    const flat = await flattenAnnots(await makePdf(), [...huge, rect]);
+    for (const bytes of [saved, flat]) {
+      qpdfCheck(bytes);
+      const text = runOnPdf(bytes, 'qpdf', (file) => [
+        '--qdf',
+        '--object-streams=disable',
+        file,
+        '-',
+      ]).toString('latin1');
+      // Number tokens stand between blanks; hexadecimal strings do not.
+      expect(text).not.toMatch(/(^|\s)(NaN|-?Infinity|-?\d{20,}(\.\d*)?)(?=\s|$)/m);
+    }
+    expect(stamps(saved).map((o) => o['/NM'])).toEqual([`u:${NATIVE_NM_PREFIX}${rect.id}`]);
   });
 
   withTools('a save without markups leaves nothing of earlier ones in the file', async () => {
