@@ -78,10 +78,10 @@ export function parseSidecar(bytes: Uint8Array): SavedMarkups | null {
   if (typeof value !== 'object' || value === null) return null;
   const { version, annots } = value as { version?: unknown; annots?: unknown };
   if (version !== SIDECAR_VERSION || !Array.isArray(annots)) return null;
-  return sortRecords(annots, recordTexts(text));
+  return splitRecords(annots, recordTexts(text));
 }
 
-function sortRecords(values: readonly unknown[], texts: readonly string[]): SavedMarkups {
+function splitRecords(values: readonly unknown[], texts: readonly string[]): SavedMarkups {
   const shown: Annot[] = [];
   const keptTexts: string[] = [];
   const keptIds: string[] = [];
@@ -98,14 +98,18 @@ function sortRecords(values: readonly unknown[], texts: readonly string[]): Save
     }
     keptTexts.push(text);
     if (isRecord(value) && typeof value.id === 'string') keptIds.push(value.id);
-    if (++problems <= LOGGED_PROBLEMS) console.warn(`Kept saved markup ${index} unread: ${problem}`);
+    if (++problems <= LOGGED_PROBLEMS)
+      console.warn(`Kept saved markup ${index} unread: ${problem}`);
   });
   if (problems > LOGGED_PROBLEMS) {
     console.warn(`Kept ${problems - LOGGED_PROBLEMS} more saved markups unread`);
   }
   // A native copy named by a shown markup is that markup's, not a kept one's.
   const shownIds = new Set(shown.map((annot) => annot.id));
-  return { annots: shown, kept: { texts: keptTexts, ids: keptIds.filter((id) => !shownIds.has(id)) } };
+  return {
+    annots: shown,
+    kept: { texts: keptTexts, ids: keptIds.filter((id) => !shownIds.has(id)) },
+  };
 }
 
 function countProblem(

@@ -24,7 +24,8 @@ export const SAVED_MARKUP_LIMITS = {
 type Check = (value: unknown) => boolean;
 
 const isFiniteNumber: Check = (v) => typeof v === 'number' && Number.isFinite(v);
-const isNumber: Check = (v) => isFiniteNumber(v) && Math.abs(v as number) <= SAVED_MARKUP_LIMITS.extent;
+const isNumber: Check = (v) =>
+  isFiniteNumber(v) && Math.abs(v as number) <= SAVED_MARKUP_LIMITS.extent;
 const isFraction: Check = (v) => isFiniteNumber(v) && (v as number) >= 0 && (v as number) <= 1;
 const isText: Check = (v) => typeof v === 'string' && v.length <= SAVED_MARKUP_LIMITS.textLength;
 const isBoolean: Check = (v) => typeof v === 'boolean';

@@ -75,7 +75,8 @@ export const writerOps = {
     serveFonts(fonts);
     return flattenedBytes(bytes, annots, formValues);
   },
-  readSavedMarkups: ({ content }: { content: Uint8Array }) => Promise.resolve(parseSidecar(content)),
+  readSavedMarkups: ({ content }: { content: Uint8Array }) =>
+    Promise.resolve(parseSidecar(content)),
   stripNativeCopies: ({ bytes, keptIds }: { bytes: Uint8Array; keptIds: readonly string[] }) =>
     withoutNativeAnnots(bytes, keptIds),
   extract: ({ bytes, pages, annots }: ExtractArgs) => extractPages(bytes, pages, annots),
