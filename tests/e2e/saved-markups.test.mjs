@@ -95,6 +95,7 @@ describe('a received file with saved markups this version cannot read', () => {
     ['a width of 1e308', rect('a-huge').replace('"w":120', '"w":1e308')],
     ['a stamp of 16000 × 16000 pixels', `{"id":"a-vast","page":1,"color":"#111827","opacity":1,"type":"stamp","x":72,"y":320,"w":100,"h":100,"imageData":"${vast}"}`],
     ['a text of 1 MB', `{"id":"a-1mb","page":1,"color":"#111827","opacity":1,"type":"text","x":72,"y":450,"w":300,"h":40,"fontSize":12,"text":"${'word '.repeat(200000)}"}`],
+    ['a word of 3,000 letters', `{"id":"a-word","page":1,"color":"#111827","opacity":1,"type":"text","x":72,"y":480,"w":300,"h":40,"fontSize":12,"text":"${'L'.repeat(3000)}"}`],
     ['a label of 10 MB', `{"id":"a-10mb","page":1,"color":"#e5484d","opacity":1,"type":"stamp","x":72,"y":520,"w":100,"h":40,"label":"${'L'.repeat(10 << 20)}"}`],
   ];
 
@@ -104,7 +105,7 @@ describe('a received file with saved markups this version cannot read', () => {
     const text = `{"version":1,"annots":[${HOSTILE.map(([, record]) => record).join(',')},${good}]}`;
     const file = await receivedFile(profile.home, text, ['a-good', 'a-red', 'a-inf']);
     const user = await open(file, profile);
-    await user.waitFor(`return ${toast} === '9 saved markups in this file can’t be shown by this version — saving keeps them as they are.'`, 30000);
+    await user.waitFor(`return ${toast} === '10 saved markups in this file can’t be shown by this version — saving keeps them as they are.'`, 30000);
     await user.waitFor(`return JSON.stringify(${shownIds}) === '["a-good"]'`, 10000);
     await user.shot('saved-markups-unreadable');
 

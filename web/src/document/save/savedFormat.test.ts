@@ -79,7 +79,9 @@ describe('parseSidecar', () => {
       [JSON.stringify({ ...stamp, id: 'a-img', imageData: 'javascript:alert(1)' })],
       [JSON.stringify({ ...stamp, id: 'a-svg', imageData: 'data:image/svg+xml;base64,AAAA' })],
       [JSON.stringify({ ...stamp, id: 'a-16k', imageData: bigPng(16000, 16000) })],
-      [JSON.stringify({ ...everyMarkup()[8]!, id: 'a-long', text: 'x'.repeat(10_001) })],
+      [JSON.stringify({ ...everyMarkup()[8]!, id: 'a-long', text: 'word '.repeat(2001) })],
+      [JSON.stringify({ ...everyMarkup()[8]!, id: 'a-run', text: `a ${'x'.repeat(501)} b` })],
+      [JSON.stringify({ ...stamp, id: 'a-label', label: 'L '.repeat(251) })],
       [JSON.stringify({ ...rect, opacity: -1 })],
       ['null'],
       ['{ "id" : "a-spaced\\"}]", "type": 7 }'],
@@ -102,6 +104,8 @@ describe('parseSidecar', () => {
       'a-svg',
       'a-16k',
       'a-long',
+      'a-run',
+      'a-label',
       'a-spaced"}]',
     ]);
   });

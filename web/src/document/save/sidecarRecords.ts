@@ -14,7 +14,14 @@ import { isRecord } from '../../stores/records';
 export const SAVED_MARKUP_LIMITS = {
   /** Coordinates and sizes in points: twice the largest page a PDF may have. */
   extent: 28_800,
+  /** A text box's, a leader's or a note's text, wrapped in lines. */
   textLength: 10_000,
+  /**
+   * Every other text (labels, names), and the longest run of a text without
+   * a blank: the window lays a line out in a time that grows with the square
+   * of its length (a run of 3,000 letters held it 4 s).
+   */
+  lineLength: 500,
   listLength: 20_000,
   /** A stamp's or signature's picture, by the pixel size its header declares. */
   imagePixels: MAX_MARKUP_IMAGE_PIXELS,
@@ -27,7 +34,10 @@ const isFiniteNumber: Check = (v) => typeof v === 'number' && Number.isFinite(v)
 const isNumber: Check = (v) =>
   isFiniteNumber(v) && Math.abs(v as number) <= SAVED_MARKUP_LIMITS.extent;
 const isFraction: Check = (v) => isFiniteNumber(v) && (v as number) >= 0 && (v as number) <= 1;
-const isText: Check = (v) => typeof v === 'string' && v.length <= SAVED_MARKUP_LIMITS.textLength;
+const isText: Check = (v) => typeof v === 'string' && v.length <= SAVED_MARKUP_LIMITS.lineLength;
+const LONG_RUN = new RegExp(`\\S{${SAVED_MARKUP_LIMITS.lineLength + 1}}`);
+const isWrappedText: Check = (v) =>
+  typeof v === 'string' && v.length <= SAVED_MARKUP_LIMITS.textLength && !LONG_RUN.test(v);
 const isBoolean: Check = (v) => typeof v === 'boolean';
 const isColor: Check = (v) => typeof v === 'string' && /^#[0-9a-f]{6}$/i.test(v);
 const isImageUrl: Check = (v) => {
@@ -83,14 +93,14 @@ const SHAPES: Record<AnnotType, Shape> = {
   underline: { required: { rects: listOf(isBox) } },
   strikeout: { required: { rects: listOf(isBox) } },
   text: {
-    required: { ...BOX, ...TEXT_STYLE, text: isText },
+    required: { ...BOX, ...TEXT_STYLE, text: isWrappedText },
     optional: { ...TEXT_STYLE_OPTIONAL, batch: isText, detached: isBoolean },
   },
   textedit: {
     required: {
       ...BOX,
       ...TEXT_STYLE,
-      text: isText,
+      text: isWrappedText,
       lineHeight: isNumber,
       bg: isColor,
       baseline: isNumber,
@@ -98,7 +108,10 @@ const SHAPES: Record<AnnotType, Shape> = {
     },
     optional: TEXT_STYLE_OPTIONAL,
   },
-  note: { required: { x: isNumber, y: isNumber, text: isText }, optional: { author: isText } },
+  note: {
+    required: { x: isNumber, y: isNumber, text: isWrappedText },
+    optional: { author: isText },
+  },
   stamp: { required: BOX, optional: { imageData: isImageUrl, label: isText } },
   signature: { required: { ...BOX, imageData: isImageUrl }, optional: { dateText: isText } },
   callout: {
@@ -129,7 +142,7 @@ const SHAPES: Record<AnnotType, Shape> = {
       ...TEXT_STYLE,
       tipX: isNumber,
       tipY: isNumber,
-      text: isText,
+      text: isWrappedText,
       strokeWidth: isNumber,
     },
     optional: TEXT_STYLE_OPTIONAL,
