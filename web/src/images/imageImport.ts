@@ -8,15 +8,8 @@ import { newAnnotId } from '../markup/ids';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import {
-  declaredPixelSize,
-  fitsPixelBound,
-  imageDataUrl,
-  imagePixelSize,
-  MAX_MARKUP_IMAGE_PIXELS,
-  prepareImage,
-  type PreparedImage,
-} from './prepare';
+import { declaredPixelSize, fitsPixelBound, MAX_MARKUP_IMAGE_PIXELS } from '../markup/pictures';
+import { imageDataUrl, imagePixelSize, prepareImage, type PreparedImage } from './prepare';
 import { readFileBytes } from '../native';
 
 /** An image pixel counts as 0.75 point (96 pixels per inch). */

@@ -3,8 +3,7 @@
 
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
-import { refuseOversizedPicture } from '../panels/libraryImage';
-import { SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
+import { oversizedPictureText, SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
 import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
 export const COMPANY_KIT_KEY = 'company-kit';
@@ -94,6 +93,7 @@ export const MAX_LOGO_BYTES = 2 * 1024 * 1024;
  */
 export function logoDataUrl(path: string, bytes: Uint8Array): string | null {
   if (bytes.length > MAX_LOGO_BYTES) return null;
-  refuseOversizedPicture(bytes);
+  const oversized = oversizedPictureText(bytes);
+  if (oversized) throw new Error(oversized);
   return bytesToDataUrl(bytes, path.toLowerCase().endsWith('.png') ? 'image/png' : 'image/jpeg');
 }

@@ -3,9 +3,7 @@
 // value of the wrong shape would otherwise reach the next start.
 
 import { fromBase64 } from '../encoding/base64';
-import { fitsPixelBound } from '../images/prepare';
-import { MAX_LIBRARY_IMAGE_SIDE } from '../panels/libraryImage';
-import type { SavedStamp, SitePreset } from '../stores/libraries';
+import { fitsLibrary, type SavedStamp, type SitePreset } from '../stores/libraries';
 
 export type { SavedStamp, SitePreset };
 
@@ -79,8 +77,7 @@ export function isImageDataUrl(value: unknown): value is string {
   if (!bytes || !String.fromCharCode(...bytes.subarray(0, 4)).startsWith(MAGIC[type] ?? '')) {
     return false;
   }
-  const side = MAX_LIBRARY_IMAGE_SIDE;
-  return fitsPixelBound(bytes, { pixels: side * side, side });
+  return fitsLibrary(bytes);
 }
 
 export const KIT_TEXT_FIELDS = [

@@ -3,7 +3,7 @@
 // foreign sidecar can never put a value of the wrong type under the canvas.
 
 import { ANNOT_TYPES, type AnnotType } from '../../markup';
-import { dataUrlBytes, fitsPixelBound, MAX_MARKUP_IMAGE_PIXELS } from '../../images/prepare';
+import { fitsPixelBound, MAX_MARKUP_IMAGE_PIXELS } from '../../markup/pictures';
 import { isRecord } from '../../stores/records';
 
 /**
@@ -46,6 +46,15 @@ const isImageUrl: Check = (v) => {
   const bytes = dataUrlBytes(v);
   return bytes !== null && fitsPixelBound(bytes, { pixels: SAVED_MARKUP_LIMITS.imagePixels });
 };
+
+/** The picture's bytes, or null when its payload is not base64. */
+function dataUrlBytes(url: string): Uint8Array | null {
+  try {
+    return Uint8Array.from(atob(url.slice(url.indexOf(',') + 1)), (c) => c.charCodeAt(0));
+  } catch {
+    return null;
+  }
+}
 const listOf =
   (item: Check): Check =>
   (v) =>
