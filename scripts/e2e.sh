@@ -19,9 +19,10 @@ run_unit() {
   for file in "$@"; do
     local log
     log="$E2E_LOGS/$(basename "$file").log"
+    # The time-out holds for a whole file: the edit-history walk checks every sheet after each of its edits.
     if ! KORVENAST_BINARY=build-test/src/korvenast \
       env -u DISPLAY xvfb-run -a -n $((100 + 10 * number)) -s "-screen 0 1400x900x24" dbus-run-session -- \
-      node --test --test-concurrency=1 --test-timeout=120000 "$file" >"$log" 2>&1; then
+      node --test --test-concurrency=1 --test-timeout=420000 "$file" >"$log" 2>&1; then
       echo "$file" >>"$E2E_LOGS/failed"
       failed=1
     fi

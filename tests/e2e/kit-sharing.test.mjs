@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { RunningApp, makeProfile } from './lib/app.mjs';
 import { buttonNamed, kitField, kitSteps, storeKit, storedDoc, toast } from './lib/kit.mjs';
+import { vastPng } from './lib/photos.mjs';
 import { answer, choose, userOf } from './lib/ui.mjs';
 
 describe('a company kit shared from one seat to another', () => {
@@ -119,5 +120,31 @@ describe('a company kit shared from one seat to another', () => {
     await steps.openCompanyKit();
     assert.equal(await user.state(`return ${kitField('Company name')}.value`), 'Harbour Roofing');
     assert.deepEqual(storedDoc(seat, 'stamps'), storedDoc(office, 'stamps'));
+  });
+
+  it('leaves out a logo or a stamp whose small file holds 16000 × 16000 pixels', async () => {
+    const parts = join(seat.root, 'vast');
+    mkdirSync(parts, { recursive: true });
+    const vast = `data:image/png;base64,${vastPng(16000, 16000).toString('base64')}`;
+    const members = {
+      'manifest.json': '{"schema_version":1}',
+      'company-kit.json': JSON.stringify({ companyName: 'Vast Logos', logoDataUrl: vast }),
+      'stamps.json': JSON.stringify([{ id: 'v', name: 'Vast', dataUrl: vast, width: 16000, height: 16000 }]),
+    };
+    for (const [name, text] of Object.entries(members)) writeFileSync(join(parts, name), text);
+    const kit = join(seat.root, 'vast.kvkit');
+    execFileSync('zip', ['-q', '-j', kit, ...Object.keys(members).map((name) => join(parts, name))]);
+
+    await steps.openCompanyKit();
+    await steps.press('Import .kvkit');
+    await choose('Import Company Kit', kit);
+    await user.waitFor(`return !!document.querySelector('[data-kit-import]')`, 20000);
+    assert.deepEqual(await steps.previewLines(), [
+      'Company details: left out (not valid company details)',
+      'Markup presets: not included',
+      'Custom stamps: left out (not a valid stamp list)',
+    ]);
+    await steps.press('Cancel');
+    await user.waitFor(`return ${kitField('Company name')}?.value === 'Harbour Roofing'`);
   });
 });

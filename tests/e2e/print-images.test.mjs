@@ -8,6 +8,7 @@ import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf } from './lib/pdfs.mjs';
+import { vastPng } from './lib/photos.mjs';
 import { answer, choose, pause, userOf, visibleWindows, windowId, xdotool } from './lib/ui.mjs';
 
 const run = promisify(execFile);
@@ -169,5 +170,20 @@ describe('pictures', () => {
     await choose('Insert image', sketch);
     await user.waitFor(`return ${TOAST} === 'Image placed — drag to move, corner handles to resize'`);
     assert.equal(await user.state(`return !!document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`), true);
+  });
+
+  it('refuses a small picture of 16000 × 16000 pixels before anything decodes it', async () => {
+    const vast = join(app.profile.home, 'vast.png');
+    writeFileSync(vast, vastPng(16000, 16000));
+    const markups = `document.querySelectorAll('.markup-layer > [data-annot-id]').length`;
+    const before = await user.state(`return ${markups}`);
+    await user.click('button[title^="Insert image onto this page"]');
+    await choose('Insert image', vast);
+    await user.waitFor(`return ${TOAST}.startsWith('Could not convert image')`);
+    assert.equal(
+      await user.state(`return ${TOAST}`),
+      'Could not convert image: vast.png: the image is 16000 × 16000 pixels; at most 24 million can be placed',
+    );
+    assert.equal(await user.state(`return ${markups}`), before);
   });
 });

@@ -3,4 +3,5 @@
 import { createRequire } from 'node:module';
 
 const require = createRequire(new URL('../../../web/package.json', import.meta.url));
-export const { PDFDocument, PDFName, PDFOperator, PDFString, StandardFonts, degrees, rgb } = require('@cantoo/pdf-lib');
+export const { PDFDocument, PDFHexString, PDFName, PDFOperator, PDFString, StandardFonts, degrees, rgb } =
+  require('@cantoo/pdf-lib');

@@ -3,6 +3,7 @@
 
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { crc32, deflateSync } from 'node:zlib';
 
 const SHORT = 3;
 const LONG = 4;
@@ -94,4 +95,30 @@ export function cameraJpeg(path, { width, height, left = 'red', right = 'blue', 
   const jpeg = readFileSync(`${path}.plain.jpg`);
   execFileSync('rm', [`${path}.plain.jpg`]);
   writeFileSync(path, Buffer.concat([jpeg.subarray(0, 2), exifApp1(exif), jpeg.subarray(2)]));
+}
+
+// A valid PNG of this size in a few kilobytes: one bit a pixel, every pixel white. Anything that decodes it whole
+// needs memory for every pixel.
+export function vastPng(width, height) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const framed = Buffer.alloc(body.length + 8);
+    framed.writeUInt32BE(data.length, 0);
+    body.copy(framed, 4);
+    framed.writeUInt32BE(crc32(body), body.length + 4);
+    return framed;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([1, 0, 0, 0, 0], 8);
+  const row = Buffer.alloc(1 + Math.ceil(width / 8), 0xff);
+  row[0] = 0;
+  const pixels = deflateSync(Buffer.concat(new Array(height).fill(row)), { level: 9 });
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header),
+    chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }

@@ -5,6 +5,7 @@
 import { copyGraph } from './pages/graphRecords';
 import { releasePageGraph, type GraphPage, type PageGraph } from './pages/pageGraph';
 import type { PDFDocumentProxy } from './pdf';
+import { NO_KEPT_MARKUPS, type KeptMarkups } from './save/sidecarReading';
 
 export interface DocEntry {
   pdf: PDFDocumentProxy;
@@ -19,6 +20,8 @@ export interface DocEntry {
    * keeps it, and the native copies it describes, as they are.
    */
   sidecarUnreadable: boolean;
+  /** The sidecar's records this version cannot show, which saving writes back with their native copies. */
+  keptMarkups: KeptMarkups;
   /** True when the bytes were replaced (made searchable) since the file was last saved. */
   replacedSinceSave: boolean;
   /** The document opened into the tab: its re-parses keep it, a document opened in its place does not. */
@@ -67,6 +70,7 @@ export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Ar
     originalBytes: bytes,
     working: null,
     sidecarUnreadable: false,
+    keptMarkups: NO_KEPT_MARKUPS,
     replacedSinceSave: false,
     opening: {},
     layout: {},
@@ -107,7 +111,9 @@ export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
 /** Applies a change to the tab's entry in place; large library objects live here, not in a store. */
 export function patchDocEntry(
   tabId: string,
-  patch: Partial<Pick<DocEntry, 'working' | 'sidecarUnreadable' | 'replacedSinceSave'>>,
+  patch: Partial<
+    Pick<DocEntry, 'working' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'>
+  >,
 ): void {
   const entry = docRegistry.get(tabId);
   if (entry) docRegistry.set(tabId, { ...entry, ...patch });

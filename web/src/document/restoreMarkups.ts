@@ -9,13 +9,19 @@ import { useDocStore } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
 import { loadPdf, type PDFDocumentProxy } from './pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf, replaceOriginalBytes } from './registry';
-import { parseSidecar, readSidecarContent } from './save/sidecarReading';
+import { readSidecarContent } from './save/sidecarReading';
 import { runWriter } from './writer/client';
 
 export const RESTORE_FAILED_TOAST =
   'Couldn’t load this file’s saved markups — avoid saving over it. (Details in the log.)';
 export const UNREADABLE_SIDECAR_TOAST =
   'This file’s saved markups can’t be read by this version — saving keeps them as they are; markups added now won’t be editable after saving.';
+
+/** Told once on open: the records are kept as they are, and their native copies still show them. */
+export function keptMarkupsToast(count: number): string {
+  const markups = count === 1 ? '1 saved markup' : `${count.toLocaleString('en-US')} saved markups`;
+  return `${markups} in this file can’t be shown by this version — saving keeps ${count === 1 ? 'it' : 'them'} as ${count === 1 ? 'it is' : 'they are'}.`;
+}
 
 const stillShowing = (tabId: string, pdf: PDFDocumentProxy) => getDocEntry(tabId)?.pdf === pdf;
 
@@ -48,18 +54,27 @@ async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
   try {
     const content = await readSidecarContent(pdf);
     if (!content || !stillShowing(tabId, pdf)) return;
-    const annots = parseSidecar(content);
-    if (annots === null) {
+    // Off the page's thread: a received sidecar may be large.
+    const saved = await runWriter('readSavedMarkups', { content });
+    if (!stillShowing(tabId, pdf)) return;
+    if (saved === null) {
       // Saving over it with an empty list would lose the markups for good.
       console.error('The annotations sidecar cannot be read; it is kept as it is');
       patchDocEntry(tabId, { sidecarUnreadable: true });
       useAppStore.getState().showToast(UNREADABLE_SIDECAR_TOAST);
       return;
     }
+    const { annots, kept } = saved;
+    if (kept.texts.length > 0) {
+      patchDocEntry(tabId, { keptMarkups: kept });
+      useAppStore.getState().showToast(keptMarkupsToast(kept.texts.length));
+    }
     if (annots.length === 0) return;
 
     const copy = await copyBytes(getDocEntry(tabId)!.originalBytes);
-    const stripped = await runWriter('stripNativeCopies', { bytes: copy }, [copy.buffer]);
+    const stripped = await runWriter('stripNativeCopies', { bytes: copy, keptIds: kept.ids }, [
+      copy.buffer,
+    ]);
     const reparsed = await loadPdf(await copyBytes(stripped));
     if (!stillShowing(tabId, pdf)) {
       reparsed.loadingTask.destroy().catch(() => undefined);

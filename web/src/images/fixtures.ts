@@ -21,3 +21,16 @@ export function isoMediaStart(major: string, compatible: readonly string[]): Uin
   );
   return bytes;
 }
+
+/** The PNG signature and a header declaring this size, all a pixel bound reads. */
+export function pngHeader(width: number, height: number): Uint8Array {
+  const header = new Uint8Array(33);
+  header.set([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82]);
+  new DataView(header.buffer).setUint32(16, width);
+  new DataView(header.buffer).setUint32(20, height);
+  return header;
+}
+
+/** A data URL of the bytes, of the type named. */
+export const dataUrlOf = (bytes: Uint8Array, type: 'png' | 'jpeg') =>
+  `data:image/${type};base64,${btoa(String.fromCharCode(...bytes))}`;

@@ -8,6 +8,7 @@ import { newAnnotId } from '../markup/ids';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
+import { declaredPixelSize, fitsPixelBound, MAX_MARKUP_IMAGE_PIXELS } from '../markup/pictures';
 import { imageDataUrl, imagePixelSize, prepareImage, type PreparedImage } from './prepare';
 import { readFileBytes } from '../native';
 
@@ -110,6 +111,13 @@ export async function insertImageOnPage(tabId: string, bytes: Uint8Array): Promi
   const pageSize = doc?.pageSizes[page - 1];
   if (!pageSize) return false;
   const image = await prepareImage(bytes);
+  // Saving decodes a PNG whole: refused by its header before anything decodes it.
+  const declared = declaredPixelSize(image.bytes);
+  if (declared && !fitsPixelBound(image.bytes, { pixels: MAX_MARKUP_IMAGE_PIXELS })) {
+    throw new Error(
+      `the image is ${declared.width} × ${declared.height} pixels; at most ${MAX_MARKUP_IMAGE_PIXELS / 1e6} million can be placed`,
+    );
+  }
   const box = placedImageBox(await imagePixelSize(image), pageSize);
   const annots = useAnnotStore.getState();
   const id = newAnnotId();

@@ -2,6 +2,7 @@
 // their first bytes (a file's name says nothing about what it holds).
 
 import { toBase64 } from '../encoding/base64';
+import { pictureType } from '../markup/pictures';
 
 export interface PreparedImage {
   bytes: Uint8Array;
@@ -25,10 +26,6 @@ const HEIF_BRANDS = new Set([
   'avci',
 ]);
 
-function startsWith(bytes: Uint8Array, prefix: readonly number[], at = 0): boolean {
-  return prefix.every((byte, i) => bytes[at + i] === byte);
-}
-
 function ascii(bytes: Uint8Array, from: number, to: number): string {
   return String.fromCharCode(...bytes.subarray(from, to));
 }
@@ -43,10 +40,7 @@ function isHeif(bytes: Uint8Array): boolean {
 }
 
 export function imageKind(bytes: Uint8Array): ImageKind {
-  if (startsWith(bytes, [137, 80, 78, 71])) return 'png';
-  if (startsWith(bytes, [255, 216, 255])) return 'jpeg';
-  if (isHeif(bytes)) return 'heif';
-  return 'other';
+  return pictureType(bytes) ?? (isHeif(bytes) ? 'heif' : 'other');
 }
 
 /** Draws a picture the PDF writer cannot embed at its own size and encodes it as PNG. */
@@ -98,33 +92,3 @@ export function imageDataUrl(image: PreparedImage, base64: string): string {
 
 export const preparedImageDataUrl = (image: PreparedImage) =>
   imageDataUrl(image, toBase64(image.bytes));
-
-/**
- * The pixel size a PNG or JPEG declares in its header, read without decoding
- * it, so a picture too large to keep is refused before it fills the memory;
- * null when the header holds none.
- */
-export function declaredPixelSize(bytes: Uint8Array): { width: number; height: number } | null {
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const kind = imageKind(bytes);
-  if (kind === 'png') {
-    if (bytes.length < 24 || ascii(bytes, 12, 16) !== 'IHDR') return null;
-    return { width: view.getUint32(16), height: view.getUint32(20) };
-  }
-  if (kind !== 'jpeg') return null;
-  // Segments after the start marker, up to the frame header (SOF0 to SOF15 less DHT, JPG and DAC).
-  let at = 2;
-  while (at + 9 <= bytes.length) {
-    if (bytes[at] !== 0xff) return null;
-    const marker = bytes[at + 1]!;
-    if (marker === 0xff) {
-      at += 1;
-      continue;
-    }
-    if (marker >= 0xc0 && marker <= 0xcf && ![0xc4, 0xc8, 0xcc].includes(marker)) {
-      return { width: view.getUint16(at + 7), height: view.getUint16(at + 5) };
-    }
-    at += 2 + view.getUint16(at + 2);
-  }
-  return null;
-}

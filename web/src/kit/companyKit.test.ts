@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { dataUrlOf, PNG_4X2, pngHeader } from '../images/fixtures';
 import { fakeIpc } from '../native/fakeIpc';
 
 // The kit's cache lives for the page; each test gets a fresh module.
@@ -80,16 +81,17 @@ describe('the company kit', () => {
 });
 
 describe('logoDataUrl', () => {
-  const PNG = [0x89, 0x50, 0x4e, 0x47];
-  const JPEG = [0xff, 0xd8, 0xff];
+  // Headers that declare 60 × 40 pixels, as the kit's import requires.
+  const PNG = [...pngHeader(60, 40)];
+  const JPEG = [0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 40, 0, 60];
   const image = (head: number[], size: number) => {
     const bytes = new Uint8Array(size);
     bytes.set(head);
     return bytes;
   };
   it.each([
-    ['a PNG', image(PNG, 8), 'data:image/png;base64,'],
-    ['a JPEG', image(JPEG, 8), 'data:image/jpeg;base64,'],
+    ['a PNG', image(PNG, 64), 'data:image/png;base64,'],
+    ['a JPEG', image(JPEG, 64), 'data:image/jpeg;base64,'],
     ['a JPEG of exactly the limit', image(JPEG, 2 * 1024 * 1024), 'data:image/jpeg;base64,'],
   ])('types %s by its bytes', async (_name, bytes, prefix) => {
     const { logoDataUrl, isImageDataUrl } = await freshKitModule();
@@ -105,6 +107,13 @@ describe('logoDataUrl', () => {
   ])('refuses %s', async (_name, bytes, reason) => {
     const { logoDataUrl } = await freshKitModule();
     expect(() => logoDataUrl(bytes)).toThrow(reason);
+  });
+
+  it('refuses a small file of too many pixels before anything decodes it', async () => {
+    const { logoDataUrl } = await freshKitModule();
+    expect(() => logoDataUrl(pngHeader(16000, 16000))).toThrow(
+      'the image is 16000 × 16000 pixels; at most 4000 a side can be kept',
+    );
   });
 });
 
@@ -152,7 +161,7 @@ describe('applyKitContents', () => {
     setKitLibrariesReload(reload);
     await saveKit({ ...EMPTY_KIT, companyName: 'Mine' });
     ipc.calls.length = 0;
-    const png = 'data:image/png;base64,iVBORw0KGgo=';
+    const png = dataUrlOf(PNG_4X2, 'png');
     const stamp = { id: 's1', name: 'Approved', dataUrl: png, width: 40, height: 20 };
     await applyKitContents(
       checkKitContents({ kit: { companyName: 7 }, presets: { broken: true }, stamps: [stamp] }),

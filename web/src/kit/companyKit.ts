@@ -3,8 +3,8 @@
 
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
-import { imageKind } from '../images/prepare';
-import { SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
+import { pictureType } from '../markup/pictures';
+import { oversizedPictureText, SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
 import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
 
 export const COMPANY_KIT_KEY = 'company-kit';
@@ -94,7 +94,9 @@ export const MAX_LOGO_BYTES = 2 * 1024 * 1024;
  */
 export function logoDataUrl(bytes: Uint8Array): string {
   if (bytes.length > MAX_LOGO_BYTES) throw new Error('Logo images should be under 2 MB');
-  const kind = imageKind(bytes);
-  if (kind !== 'png' && kind !== 'jpeg') throw new Error('the file is not a PNG or JPEG image');
-  return bytesToDataUrl(bytes, `image/${kind}`);
+  const type = pictureType(bytes);
+  if (type === null) throw new Error('the file is not a PNG or JPEG image');
+  const oversized = oversizedPictureText(bytes);
+  if (oversized) throw new Error(oversized);
+  return bytesToDataUrl(bytes, `image/${type}`);
 }

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { dataUrlOf, JPEG_3X5, PNG_4X2, pngHeader } from '../images/fixtures';
 import { checkKitContents, KIT_LIMITS, kitPreviewLines } from './kitContents';
 
-const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==';
-const jpeg = 'data:image/jpeg;base64,/9j/4AAQSkZJRg==';
+const png = dataUrlOf(PNG_4X2, 'png');
+const jpeg = dataUrlOf(JPEG_3X5, 'jpeg');
 const preset = { id: 'crane', label: 'CRANE', color: '#ff0000', kind: 'callout', shape: 'circle' };
 const stamp = { id: 's1', name: 'Approved', dataUrl: jpeg, width: 120, height: 40 };
 const huge = 'x'.repeat(KIT_LIMITS.textLength + 1);
@@ -25,6 +26,12 @@ describe('a kit file from someone else', () => {
       false,
     ],
     ['a logo over the size limit', { logoDataUrl: hugeImage }, false],
+    [
+      'a logo of 16000 × 16000 pixels',
+      { logoDataUrl: dataUrlOf(pngHeader(16000, 16000), 'png') },
+      false,
+    ],
+    ['a logo that declares no size', { logoDataUrl: 'data:image/png;base64,iVBORw0KGgo=' }, false],
     ['a list in place of the details', ['Harbour'], false],
   ])('company details: %s', (_, kit, taken) => {
     expect(checkKitContents({ kit, presets: null, stamps: null }).kit.state).toBe(
@@ -64,6 +71,7 @@ describe('a kit file from someone else', () => {
     ['stamps', [{ ...stamp, width: '120' }], 'refused'],
     ['stamps', [{ ...stamp, height: 0 }], 'refused'],
     ['stamps', [{ ...stamp, dataUrl: 'https://example.com/s.png' }], 'refused'],
+    ['stamps', [{ ...stamp, dataUrl: dataUrlOf(pngHeader(4001, 10), 'png') }], 'refused'],
     ['stamps', [{ ...stamp, name: huge }], 'refused'],
     ['stamps', 'stamps', 'refused'],
   ] as const)('%s: %j is %s', (key, list, state) => {

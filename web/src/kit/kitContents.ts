@@ -2,7 +2,8 @@
 // whole or left out whole, and only once every field in it has the shape the program relies on: a stored
 // value of the wrong shape would otherwise reach the next start.
 
-import type { SavedStamp, SitePreset } from '../stores/libraries';
+import { fromBase64 } from '../encoding/base64';
+import { fitsLibrary, type SavedStamp, type SitePreset } from '../stores/libraries';
 
 export type { SavedStamp, SitePreset };
 
@@ -62,17 +63,21 @@ const IMAGE_URL = /^data:image\/(png|jpeg);base64,([A-Za-z0-9+/]*={0,2})$/;
 const MAGIC: Record<string, string> = { png: '\x89PNG', jpeg: '\xff\xd8\xff' };
 const MAX_IMAGE_URL = 'data:image/jpeg;base64,'.length + Math.ceil(KIT_LIMITS.imageBytes / 3) * 4;
 
-/** A PNG or JPEG data URL whose first bytes are of the type it names, of at most the image limit. */
+/**
+ * A PNG or JPEG data URL whose first bytes are of the type it names, of at
+ * most the image limit, whose header declares no more pixels a side than a
+ * library picture may have.
+ */
 export function isImageDataUrl(value: unknown): value is string {
   if (typeof value !== 'string' || value.length > MAX_IMAGE_URL) return false;
   const match = IMAGE_URL.exec(value);
   if (!match) return false;
   const [, type = '', data = ''] = match;
-  try {
-    return atob(data.slice(0, 8)).startsWith(MAGIC[type] ?? '');
-  } catch {
+  const bytes = fromBase64(data);
+  if (!bytes || !String.fromCharCode(...bytes.subarray(0, 4)).startsWith(MAGIC[type] ?? '')) {
     return false;
   }
+  return fitsLibrary(bytes);
 }
 
 export const KIT_TEXT_FIELDS = [

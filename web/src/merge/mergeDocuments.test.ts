@@ -1,6 +1,7 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
+import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFString } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { loadPdf } from '../document/pdf';
+import { extractPages } from '../document/pages/extract';
 import { deletePages } from '../document/pages/pageOps';
 import { embedAnnots } from '../document/save/embedAnnots';
 import { removeSidecar, stripNativeAnnots } from '../document/save/sidecar';
@@ -49,7 +50,7 @@ async function readMerged(bytes: Uint8Array) {
       texts.push(content.items.map((item) => ('str' in item ? item.str : '')).join(''));
     }
     const sidecar = await readSidecarContent(pdf);
-    return { texts, markups: sidecar ? parseSidecar(sidecar) : null };
+    return { texts, markups: sidecar ? (parseSidecar(sidecar)?.annots ?? null) : null };
   } finally {
     await pdf.loadingTask.destroy();
   }
@@ -151,6 +152,37 @@ describe('loadMergeSource', () => {
       .map((nm) => (nm instanceof PDFString ? nm.decodeText() : null));
     expect(names).toEqual(['kept-a-l']);
     expect((await readMerged(merged)).markups?.map((m) => m.page)).toEqual([2]);
+  });
+
+  it('keeps the copies of records a sidecar keeps unread as plain annotations, merged or extracted', async () => {
+    const shown = note('a-s', 1);
+    const unread = note('a-k', 1);
+    const both = await embedAnnots(await makePdf({ text: 'Kept', pages: letter(1) }), [
+      shown,
+      unread,
+    ]);
+    const kept = { texts: [JSON.stringify({ ...unread, type: 'hexagon' })], ids: [unread.id] };
+    const file = await embedAnnots(both, [shown], { kept });
+    fakeDisk({ '/jobs/kept.pdf': file });
+    const received = await loadMergeSource('/jobs/kept.pdf');
+    const merged = await mergeParts([
+      { source: received, pages: [1], markups: received.savedMarkups },
+    ]);
+    const extracted = await extractPages(file, [1], [shown]);
+    for (const bytes of [merged, extracted]) {
+      // What opening the result does before it restores the sidecar's markups.
+      const opened = await PDFDocument.load(bytes);
+      stripNativeAnnots(opened);
+      const annots = opened.getPage(0).node.lookup(PDFName.of('Annots'), PDFArray);
+      const names = annots
+        .asArray()
+        .map((ref) => opened.context.lookup(ref, PDFDict).get(PDFName.of('NM')))
+        .map((nm) =>
+          nm instanceof PDFHexString || nm instanceof PDFString ? nm.decodeText() : null,
+        );
+      expect(names).toEqual(['kept-a-k']);
+      expect((await readMerged(bytes)).markups).toHaveLength(1);
+    }
   });
 
   it('fails for a file that is not a PDF, and for a source let go', async () => {

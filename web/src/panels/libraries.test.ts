@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { JPEG_3X5, PNG_4X2 } from '../images/fixtures';
-import { declaredPixelSize } from '../images/prepare';
+import { declaredPixelSize } from '../markup/pictures';
 import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { BUILT_IN_SITE_PRESETS, type SavedSignature, type SavedStamp } from '../stores/libraries';

@@ -4,18 +4,13 @@
 // reads the whole library, and a kit carrying it takes images up to 2 MB.
 
 import { baseName } from '../document/names';
-import {
-  declaredPixelSize,
-  imageKind,
-  imagePixelSize,
-  preparedImageDataUrl,
-} from '../images/prepare';
+import { imageKind, imagePixelSize, preparedImageDataUrl } from '../images/prepare';
 import { openDialog, readFileBytes } from '../native';
+import { oversizedPictureText } from '../stores/libraries';
 
 export const IMPORT_FAILED = 'Could not import image: ';
 
 export const MAX_LIBRARY_IMAGE_BYTES = 2 * 1024 * 1024;
-export const MAX_LIBRARY_IMAGE_SIDE = 4000;
 
 const IMAGE_FILTERS = [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg'] }];
 
@@ -46,12 +41,8 @@ export async function libraryImageOf(path: string, bytes: Uint8Array): Promise<L
   if (bytes.length > MAX_LIBRARY_IMAGE_BYTES) {
     throw new Error(`the image is ${megabytes(bytes.length)}; at most 2 MB can be kept`);
   }
-  const declared = declaredPixelSize(bytes);
-  if (declared && Math.max(declared.width, declared.height) > MAX_LIBRARY_IMAGE_SIDE) {
-    throw new Error(
-      `the image is ${declared.width} × ${declared.height} pixels; at most ${MAX_LIBRARY_IMAGE_SIDE} a side can be kept`,
-    );
-  }
+  const oversized = oversizedPictureText(bytes);
+  if (oversized) throw new Error(oversized);
   const image = { bytes, isPng: kind === 'png' };
   const { width, height } = await imagePixelSize(image);
   return { name: imageName(path), dataUrl: preparedImageDataUrl(image), width, height };

@@ -3,6 +3,8 @@
 // stored list is read back: a list of the wrong shape, or an entry missing a
 // field, never reaches a store.
 
+import { declaredPixelSize, fitsPixelBound } from '../markup/pictures';
+
 export const STAMPS_KEY = 'stamps';
 export const SIGNATURES_KEY = 'signatures';
 export const STAMP_RECENTS_KEY = 'stamp-recents';
@@ -98,6 +100,26 @@ export const todayText = () => new Date().toLocaleDateString();
 export function datedStampLabel(badge: BadgeStamp): string {
   return badge.dated ? `${badge.label} ${todayText()}` : badge.label;
 }
+
+/** The largest side of a picture a library keeps, and so a company kit carries. */
+export const MAX_LIBRARY_IMAGE_SIDE = 4000;
+
+/**
+ * Why a library picture is refused by the size its header declares, before
+ * anything decodes it; null when it declares no more than the side.
+ */
+export function oversizedPictureText(bytes: Uint8Array): string | null {
+  const declared = declaredPixelSize(bytes);
+  if (!declared || Math.max(declared.width, declared.height) <= MAX_LIBRARY_IMAGE_SIDE) return null;
+  return `the image is ${declared.width} × ${declared.height} pixels; at most ${MAX_LIBRARY_IMAGE_SIDE} a side can be kept`;
+}
+
+/** Whether a picture's header declares a size a library may keep. */
+export const fitsLibrary = (bytes: Uint8Array) =>
+  fitsPixelBound(bytes, {
+    pixels: MAX_LIBRARY_IMAGE_SIDE * MAX_LIBRARY_IMAGE_SIDE,
+    side: MAX_LIBRARY_IMAGE_SIDE,
+  });
 
 type Fields = Record<string, unknown>;
 

@@ -6,7 +6,7 @@ import type { Annot } from '../../markup';
 import { reattachCopiedFields } from '../forms/copiedFields';
 import { pruneUnreferenced } from '../save/prune';
 import { SAVE_OPTIONS } from '../save/saveOptions';
-import { attachSidecar } from '../save/sidecar';
+import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
 
 export async function extractPages(
   bytes: Uint8Array,
@@ -22,6 +22,9 @@ export async function extractPages(
     taken.map((n) => n - 1),
   );
   copies.forEach((page) => out.addPage(page));
+  // The records its sidecar keeps unread go no further: their copies stay as plain annotations.
+  const keptIds = readLibSidecar(source)?.kept.ids ?? [];
+  if (keptIds.length > 0) keepNativeCopies(out, copies, keptIds);
   reattachCopiedFields(out);
 
   const firstPosition = new Map<number, number>();

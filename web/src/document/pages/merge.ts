@@ -12,6 +12,8 @@ export interface ParsedSource {
   doc: PDFDocument;
   /** Its sidecar cannot be read here: its pages keep their native copies as plain annotations. */
   sidecarUnreadable: boolean;
+  /** The records of its sidecar this version cannot show: their native copies stay, as plain annotations. */
+  keptIds: readonly string[];
 }
 
 export interface SourceFacts {
@@ -25,11 +27,15 @@ export async function parseSource(
   bytes: Uint8Array,
 ): Promise<{ source: ParsedSource; facts: SourceFacts }> {
   const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-  const savedMarkups = readLibSidecar(doc);
-  const sidecarUnreadable = savedMarkups === null;
+  const saved = readLibSidecar(doc);
+  const sidecarUnreadable = saved === null;
   return {
-    source: { doc, sidecarUnreadable },
-    facts: { pageCount: doc.getPageCount(), savedMarkups: savedMarkups ?? [], sidecarUnreadable },
+    source: { doc, sidecarUnreadable, keptIds: saved?.kept.ids ?? [] },
+    facts: {
+      pageCount: doc.getPageCount(),
+      savedMarkups: saved?.annots ?? [],
+      sidecarUnreadable,
+    },
   };
 }
 
@@ -74,6 +80,7 @@ export async function mergeSources(
     for (const page of copies) out.addPage(page);
     // Opening the result strips native copies that its sidecar replaces; these have no such record.
     if (source.sidecarUnreadable) keepNativeCopies(out, copies);
+    else if (source.keptIds.length > 0) keepNativeCopies(out, copies, source.keptIds);
     carried.push(...carryMarkups(markups, pages, offset));
     offset += pages.length;
     onProgress?.(index + 1, parts.length);

@@ -11,6 +11,7 @@ import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
 import { SAVE_OPTIONS } from './saveOptions';
 import { attachSidecar, removeSidecar, stripNativeAnnots } from './sidecar';
+import { NO_KEPT_MARKUPS, type KeptMarkups } from './sidecarReading';
 
 export interface EmbedOptions {
   /**
@@ -18,6 +19,8 @@ export interface EmbedOptions {
    * describes stay as they are, and no second sidecar is added.
    */
   keepOldSidecar?: boolean;
+  /** Records of the file's sidecar this version cannot show: written back as they came, with their native copies. */
+  kept?: KeptMarkups;
 }
 
 /** Fill-in fields are shown by their AcroForm widgets; only labels and signing places are drawn. */
@@ -30,14 +33,15 @@ export async function embedAnnots(
   annots: readonly Annot[],
   options: EmbedOptions = {},
 ): Promise<Uint8Array> {
+  const { keepOldSidecar = false, kept = NO_KEPT_MARKUPS } = options;
   const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-  if (!options.keepOldSidecar) {
-    stripNativeAnnots(doc);
+  if (!keepOldSidecar) {
+    stripNativeAnnots(doc, kept.ids);
     removeSidecar(doc);
+    if (annots.length + kept.texts.length > 0) await attachSidecar(doc, annots, kept.texts);
   }
   removeBuiltFields(doc);
   if (annots.length > 0) {
-    if (!options.keepOldSidecar) await attachSidecar(doc, annots);
     await writeNativeAnnots(doc, annots.filter(needsNativeCopy));
     writeFormFields(doc, annots);
   }

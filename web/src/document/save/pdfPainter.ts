@@ -23,7 +23,10 @@ import {
   type TextStyle,
   wrapLines,
 } from '../../markup';
-import { pageFrame, toPdfPoint, toPdfRect, type PageFrame } from './pdfSpace';
+import { checkPdfNumbers, pageFrame, toPdfPoint, toPdfRect, type PageFrame } from './pdfSpace';
+
+// The numbers of SVG path data, each read back as the PDF writer will.
+const PATH_NUMBERS = /[-+]?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?/gi;
 
 export function hexToRgb(color: string | Rgb): RGB {
   if (typeof color !== 'string') return rgb(color.r, color.g, color.b);
@@ -42,6 +45,7 @@ function fillOptions(fill: FillStyle | null) {
 
 function strokeOptions(stroke: StrokeStyle | null) {
   if (!stroke) return {};
+  checkPdfNumbers(stroke.width, ...(stroke.dash ?? []));
   return {
     borderColor: hexToRgb(stroke.color),
     borderWidth: stroke.width,
@@ -100,9 +104,10 @@ export function pagePainter(
       });
     },
     line(x1: number, y1: number, x2: number, y2: number, stroke: StrokeStyle) {
-      painter.drawn++;
       const [sx, sy] = toPdfPoint(frame, x1, y1);
       const [ex, ey] = toPdfPoint(frame, x2, y2);
+      checkPdfNumbers(stroke.width, ...(stroke.dash ?? []));
+      painter.drawn++;
       page.drawLine({
         start: { x: sx, y: sy },
         end: { x: ex, y: ey },
@@ -115,6 +120,7 @@ export function pagePainter(
     },
     svgPath(path: string, fill: FillStyle | null, stroke: StrokeStyle | null) {
       if (!fill && !stroke) return;
+      checkPdfNumbers(...(path.match(PATH_NUMBERS) ?? []).map(Number));
       painter.drawn++;
       page.drawSvgPath(path, {
         x: 0,
@@ -134,8 +140,9 @@ export function pagePainter(
             ).join('\n')
           : pdfSafeText(text);
       if (safe === '') return;
-      painter.drawn++;
       const [px, py] = toPdfPoint(frame, x, y);
+      checkPdfNumbers(style.size, style.lineHeight ?? 0);
+      painter.drawn++;
       page.drawText(safe, {
         x: px,
         y: py,

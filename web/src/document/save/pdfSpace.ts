@@ -39,7 +39,31 @@ export function pageFrame(page: PDFPage): PageFrame {
   return { rotation, box: visibleBox(page), mediaHeight: page.getMediaBox().height };
 }
 
+/**
+ * The largest number a PDF of this program carries in its drawings and
+ * rectangles (the classic limit of PDF readers), far beyond any page.
+ */
+export const PDF_NUMBER_LIMIT = 32_767;
+
+/**
+ * Refuses a number no PDF should carry: a markup whose drawing would hold one
+ * is left out of the file rather than written with NaN or a 309-digit number.
+ */
+export function checkPdfNumbers(...values: number[]): void {
+  for (const value of values) {
+    if (!Number.isFinite(value) || Math.abs(value) > PDF_NUMBER_LIMIT) {
+      throw new RangeError(`A markup's drawing holds the number ${value}, out of a page's range`);
+    }
+  }
+}
+
 export function toPdfPoint(frame: PageFrame, x: number, y: number): [number, number] {
+  const point = turned(frame, x, y);
+  checkPdfNumbers(...point);
+  return point;
+}
+
+function turned(frame: PageFrame, x: number, y: number): [number, number] {
   const { x: bx, y: by, width: bw, height: bh } = frame.box;
   switch (frame.rotation) {
     case 90:

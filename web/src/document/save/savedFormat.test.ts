@@ -2,6 +2,7 @@ import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { everyMarkup, textField } from '../../testing/markupFixtures';
+import { dataUrlOf, pngHeader } from '../../images/fixtures';
 import { makePdf } from '../../testing/pdfFixtures';
 import {
   darkest,
@@ -12,6 +13,7 @@ import {
   qpdfJson,
   qpdfObjects,
   renderGrey,
+  runOnPdf,
   TOOLS_MISSING_MESSAGE,
   TOOLS_PRESENT,
 } from '../../testing/pdfTools';
@@ -34,7 +36,7 @@ async function sidecarOf(bytes: Uint8Array): Promise<Annot[] | null> {
   const pdf = await loadPdf(bytes.slice());
   try {
     const content = await readSidecarContent(pdf);
-    return content ? parseSidecar(content) : null;
+    return content ? (parseSidecar(content)?.annots ?? null) : null;
   } finally {
     await pdf.loadingTask.destroy();
   }
@@ -44,9 +46,10 @@ const stamps = (bytes: Uint8Array) => qpdfObjects(bytes).filter((o) => o['/Subty
 
 describe('parseSidecar', () => {
   const rect = everyMarkup()[0]!;
+  const shown = (annots: Annot[]) => ({ annots, kept: { texts: [], ids: [] } });
   it.each([
-    ['a version-1 list', { version: 1, annots: [rect] }, [rect]],
-    ['an empty list', { version: 1, annots: [] }, []],
+    ['a version-1 list', { version: 1, annots: [rect] }, shown([rect])],
+    ['an empty list', { version: 1, annots: [] }, shown([])],
     ['the version as text', { version: '1', annots: [rect] }, null],
     ['a later version', { version: 2, annots: [rect] }, null],
     ['annots given as an object', { version: 1, annots: { 0: rect } }, null],
@@ -58,23 +61,79 @@ describe('parseSidecar', () => {
     expect(parseSidecar(new Uint8Array([0x7b, 0xff, 0x00]))).toBeNull();
   });
 
-  it('drops records that are not whole markups and keeps the rest', () => {
+  const stamp = everyMarkup()[12]!;
+  const bigPng = (width: number, height: number) => dataUrlOf(pngHeader(width, height), 'png');
+
+  it('keeps records it cannot show in their own text, and their ids', () => {
     const bad = [
-      { ...rect, id: 'a-nan', x: '1e999' },
-      { ...rect, id: 'a-type', type: 'constructor' },
-      { ...rect, id: 'a-page', page: 0 },
-      { ...rect, id: 'a-colour', color: 'red' },
-      { ...everyMarkup()[12], id: 'a-img', imageData: 'javascript:alert(1)' },
-      { ...everyMarkup()[12], id: 'a-svg', imageData: 'data:image/svg+xml;base64,AAAA' },
-      null,
-    ];
-    const json = JSON.stringify({ version: 1, annots: [...bad, rect] }).replace('"1e999"', '1e999');
-    expect(parseSidecar(new TextEncoder().encode(json))).toEqual([rect]);
-    expect(console.warn).toHaveBeenCalledTimes(bad.length);
+      [
+        '{"id":"a-inf","page":1,"color":"#e5484d","opacity":1,"type":"rect","x":1e400,"y":1,"w":1,"h":1,"strokeWidth":1}',
+      ],
+      [JSON.stringify({ ...rect, id: 'a-huge', w: 1e308 })],
+      [JSON.stringify({ ...rect, id: 'a-text-x', x: '12' })],
+      [JSON.stringify({ ...rect, id: 'a-type', type: 'constructor' })],
+      [JSON.stringify({ ...rect, id: 'a-page', page: 0 })],
+      [JSON.stringify({ ...rect, id: 'a-colour', color: 'red' })],
+      [JSON.stringify({ ...rect, id: 'a-opacity', opacity: 1.5 })],
+      [JSON.stringify({ ...rect, id: 'a-fill', fillOpacity: 2 })],
+      [JSON.stringify({ ...stamp, id: 'a-img', imageData: 'javascript:alert(1)' })],
+      [JSON.stringify({ ...stamp, id: 'a-svg', imageData: 'data:image/svg+xml;base64,AAAA' })],
+      [JSON.stringify({ ...stamp, id: 'a-16k', imageData: bigPng(16000, 16000) })],
+      [JSON.stringify({ ...everyMarkup()[8]!, id: 'a-long', text: 'word '.repeat(2001) })],
+      [JSON.stringify({ ...everyMarkup()[8]!, id: 'a-run', text: `a ${'x'.repeat(501)} b` })],
+      [JSON.stringify({ ...stamp, id: 'a-label', label: 'L '.repeat(251) })],
+      [JSON.stringify({ ...rect, opacity: -1 })],
+      ['null'],
+      ['{ "id" : "a-spaced\\"}]", "type": 7 }'],
+    ].map(([text]) => text!);
+    const json = `{"annots":[],"version":1, "annots" : [ ${bad.slice(0, 7).join(' ,\n')},${JSON.stringify(rect)},${bad.slice(7).join(',')} ]}`;
+    const saved = parseSidecar(new TextEncoder().encode(json))!;
+    expect(saved.annots).toEqual([rect]);
+    expect(saved.kept.texts).toEqual(bad);
+    // The copy of a shown markup is that markup's, even where a kept record shares its id.
+    expect(saved.kept.ids).toEqual([
+      'a-inf',
+      'a-huge',
+      'a-text-x',
+      'a-type',
+      'a-page',
+      'a-colour',
+      'a-opacity',
+      'a-fill',
+      'a-img',
+      'a-svg',
+      'a-16k',
+      'a-long',
+      'a-run',
+      'a-label',
+      'a-spaced"}]',
+    ]);
+  });
+
+  it('takes a picture within the pixel bound', () => {
+    const fits = { ...stamp, imageData: bigPng(6000, 4000) };
+    expect(parseSidecar(encode({ version: 1, annots: [fits] }))!.annots).toEqual([fits]);
+  });
+
+  it('keeps the records beyond the counts of a page and of a file unread', () => {
+    const onPage = (page: number, n: number) =>
+      Array.from({ length: n }, (_, i) => ({ ...rect, id: `a-${page}-${i}`, page }));
+    const perPage = parseSidecar(
+      encode({ version: 1, annots: [...onPage(1, 1001), ...onPage(2, 3)] }),
+    )!;
+    expect(perPage.annots).toHaveLength(1003);
+    expect(perPage.kept.ids).toEqual(['a-1-1000']);
+    const pages = Array.from({ length: 11 }, (_, p) => onPage(p + 1, 1000)).flat();
+    const perFile = parseSidecar(encode({ version: 1, annots: pages }))!;
+    expect(perFile.annots).toHaveLength(10_000);
+    expect(perFile.kept.texts).toHaveLength(1000);
+    expect(console.warn).toHaveBeenCalledWith('Kept 980 more saved markups unread');
   });
 
   it('keeps every markup type of the model', () => {
-    expect(parseSidecar(encode({ version: 1, annots: everyMarkup() }))).toEqual(everyMarkup());
+    expect(parseSidecar(encode({ version: 1, annots: everyMarkup() }))).toEqual(
+      shown(everyMarkup()),
+    );
   });
 });
 
@@ -166,6 +225,51 @@ describe('embedAnnots', () => {
     expect(qpdfAttachments(twice).match(/ -> /g)).toHaveLength(1);
     expect(stamps(twice)).toHaveLength(3);
     qpdfCheck(twice);
+  });
+
+  withTools('writes kept records back in their own text, with their native copies', async () => {
+    const [shown, unread] = everyMarkup().slice(0, 2) as [Annot, Annot];
+    const once = await embedAnnots(await makePdf(), [shown, unread]);
+    const text = JSON.stringify(unread).replace('"x":100', '"x":1e400');
+    const kept = { texts: [text], ids: [unread.id] };
+    const moved = { ...shown, x: 40 };
+    const twice = await embedAnnots(once, [moved], { kept });
+    qpdfCheck(twice);
+    expect(qpdfAttachment(twice, SIDECAR_NAME)).toBe(
+      `{"version":1,"annots":[${JSON.stringify(moved)},${text}]}`,
+    );
+    const names = stamps(twice).map((o) => o['/NM']);
+    expect(names.sort()).toEqual(
+      [shown.id, unread.id].map((id) => `u:${NATIVE_NM_PREFIX}${id}`).sort(),
+    );
+    // Only kept records left: the sidecar still carries them.
+    const alone = await embedAnnots(twice, [], { kept });
+    expect(qpdfAttachment(alone, SIDECAR_NAME)).toBe(`{"version":1,"annots":[${text}]}`);
+    expect(stamps(alone)).toHaveLength(1);
+  });
+
+  withTools("never writes a number out of a page's range, saved or flattened", async () => {
+    const [rect, , line, , ink] = everyMarkup() as [Annot, Annot, Annot, Annot, Annot];
+    const huge = [
+      { ...rect, id: 'a-wide', w: 1e308, x: 1e308 },
+      { ...line, id: 'a-far', x2: 1e308, strokeWidth: 1e308 },
+      { ...ink, id: 'a-ink', points: [1e308, 1, 1e308, 2] },
+      { ...everyMarkup()[8]!, id: 'a-font', fontSize: 1e308 },
+    ] as Annot[];
+    const saved = await embedAnnots(await makePdf(), [...huge, rect]);
+    const flat = await flattenAnnots(await makePdf(), [...huge, rect]);
+    for (const bytes of [saved, flat]) {
+      qpdfCheck(bytes);
+      const text = runOnPdf(bytes, 'qpdf', (file) => [
+        '--qdf',
+        '--object-streams=disable',
+        file,
+        '-',
+      ]).toString('latin1');
+      // Number tokens stand between blanks; hexadecimal strings do not.
+      expect(text).not.toMatch(/(^|\s)(NaN|-?Infinity|-?\d{20,}(\.\d*)?)(?=\s|$)/m);
+    }
+    expect(stamps(saved).map((o) => o['/NM'])).toEqual([`u:${NATIVE_NM_PREFIX}${rect.id}`]);
   });
 
   withTools('a save without markups leaves nothing of earlier ones in the file', async () => {

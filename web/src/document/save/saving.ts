@@ -19,6 +19,8 @@ import {
 import { readWindowsFonts } from '../../fonts/windowsFontLoader';
 import { restoreUnderWay } from '../restoreMarkups';
 import { runWriter } from '../writer/client';
+import type { EmbedOptions } from './embedAnnots';
+import { NO_KEPT_MARKUPS } from './sidecarReading';
 import { buffersOf } from '../writer/protocol';
 
 const PDF_FILTERS = [{ name: 'PDF document', extensions: ['pdf'] }];
@@ -46,8 +48,11 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const annots = annotsOf(tabId);
   const formValues = formValuesOf(tabId);
   const graph = currentGraph(tabId);
-  const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
-  const saved = await writeSavedBytes(bytes, annots, formValues, keepOldSidecar);
+  const entry = getDocEntry(tabId);
+  const saved = await writeSavedBytes(bytes, annots, formValues, {
+    keepOldSidecar: entry?.sidecarUnreadable ?? false,
+    kept: entry?.keptMarkups ?? NO_KEPT_MARKUPS,
+  });
   return { bytes: saved, annots, formValues, graph };
 }
 
@@ -56,13 +61,13 @@ export async function writeSavedBytes(
   bytes: Uint8Array,
   annots: readonly Annot[],
   formValues: Record<string, FormValue> = {},
-  keepOldSidecar = false,
+  options: EmbedOptions = {},
 ): Promise<Uint8Array> {
   const fonts = await readWindowsFonts(annots);
   const copy = await copyBytes(bytes);
   return runWriter(
     'save',
-    { bytes: copy, annots, formValues, keepOldSidecar, fonts },
+    { bytes: copy, annots, formValues, options, fonts },
     buffersOf([copy, fonts]),
   );
 }

@@ -17,13 +17,27 @@ import {
 } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
 import { SAVE_OPTIONS } from './saveOptions';
-import { parseSidecar, SIDECAR_NAME, SIDECAR_VERSION } from './sidecarReading';
+import {
+  NO_KEPT_MARKUPS,
+  parseSidecar,
+  SIDECAR_NAME,
+  SIDECAR_VERSION,
+  type SavedMarkups,
+} from './sidecarReading';
 
 export const NATIVE_NM_PREFIX = 'vexlit:';
 
-/** Adds the attachment; an existing one is not removed first. */
-export async function attachSidecar(doc: PDFDocument, annots: readonly Annot[]): Promise<void> {
-  const content = JSON.stringify({ version: SIDECAR_VERSION, annots });
+/**
+ * Adds the attachment; an existing one is not removed first. Kept records
+ * follow the markups, each in the text it was read with.
+ */
+export async function attachSidecar(
+  doc: PDFDocument,
+  annots: readonly Annot[],
+  keptTexts: readonly string[] = [],
+): Promise<void> {
+  const records = [...annots.map((annot) => JSON.stringify(annot)), ...keptTexts];
+  const content = `{"version":${SIDECAR_VERSION},"annots":[${records.join(',')}]}`;
   const now = new Date();
   await doc.attach(new TextEncoder().encode(content), SIDECAR_NAME, {
     mimeType: 'application/json',
@@ -78,14 +92,15 @@ function dropFromAssociatedFiles(doc: PDFDocument, specs: readonly PDFObject[]):
 }
 
 /**
- * The markups of the sidecar of a document loaded by pdf-lib: an empty list
- * when it has none, null when it has one that cannot be read.
+ * The markups of the sidecar of a document loaded by pdf-lib: none when it
+ * has none, null when it has one that cannot be read.
  */
-export function readLibSidecar(doc: PDFDocument): Annot[] | null {
+export function readLibSidecar(doc: PDFDocument): SavedMarkups | null {
+  const none: SavedMarkups = { annots: [], kept: NO_KEPT_MARKUPS };
   const names = doc.catalog.lookupMaybe(PDFName.of('Names'), PDFDict);
   const embedded = names?.lookupMaybe(PDFName.of('EmbeddedFiles'), PDFDict);
   const list = embedded?.lookupMaybe(PDFName.of('Names'), PDFArray);
-  if (!list) return [];
+  if (!list) return none;
   for (let i = 0; i + 1 < list.size(); i += 2) {
     if (textOf(list.get(i)) !== SIDECAR_NAME) continue;
     const spec = doc.context.lookupMaybe(list.get(i + 1), PDFDict);
@@ -94,48 +109,64 @@ export function readLibSidecar(doc: PDFDocument): Annot[] | null {
     if (!(stream instanceof PDFRawStream)) return null;
     return parseSidecar(decodePDFRawStream(stream).decode());
   }
-  return [];
+  return none;
 }
 
 /** The bytes without the program's native copies, as a tab works from them once its markups are restored. */
-export async function withoutNativeAnnots(bytes: Uint8Array): Promise<Uint8Array> {
+export async function withoutNativeAnnots(
+  bytes: Uint8Array,
+  keptIds: readonly string[] = [],
+): Promise<Uint8Array> {
   const doc = await PDFDocument.load(bytes, { updateMetadata: false });
-  stripNativeAnnots(doc);
+  stripNativeAnnots(doc, keptIds);
   return doc.save(SAVE_OPTIONS);
 }
 
-/** Takes the program's native copies off every page; widgets, links and others' annotations stay. */
-export function stripNativeAnnots(doc: PDFDocument): void {
+/**
+ * Takes the program's native copies off every page, but those of the kept
+ * records named; widgets, links and others' annotations stay.
+ */
+export function stripNativeAnnots(doc: PDFDocument, keptIds: readonly string[] = []): void {
+  const keptNames = new Set(keptIds.map((id) => NATIVE_NM_PREFIX + id));
   for (const page of doc.getPages()) {
     const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
     if (!annots) continue;
     const kept = PDFArray.withContext(doc.context);
     for (let i = 0; i < annots.size(); i++) {
       const entry = annots.get(i);
-      if (!isNativeCopy(doc.context.lookup(entry))) kept.push(entry);
+      const annot = doc.context.lookup(entry);
+      if (!isNativeCopy(annot) || keptNames.has(nameOf(annot)!)) kept.push(entry);
     }
     page.node.set(PDFName.of('Annots'), kept);
   }
 }
 
 /**
- * Renames the program's native copies on these pages so that no strip takes
- * them off: they stay as plain annotations where no sidecar can give their
- * markups back.
+ * Renames the program's native copies on these pages (all, or those of the
+ * markups named) so that no strip takes them off: they stay as plain
+ * annotations where no sidecar can give their markups back.
  */
-export function keepNativeCopies(doc: PDFDocument, pages: readonly PDFPage[]): void {
+export function keepNativeCopies(
+  doc: PDFDocument,
+  pages: readonly PDFPage[],
+  onlyIds?: readonly string[],
+): void {
+  const only = onlyIds && new Set(onlyIds.map((id) => NATIVE_NM_PREFIX + id));
   for (const page of pages) {
     const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
     for (let i = 0; annots && i < annots.size(); i++) {
       const annot = doc.context.lookup(annots.get(i));
       if (!(annot instanceof PDFDict) || !isNativeCopy(annot)) continue;
-      const name = textOf(annot.get(PDFName.of('NM')))!;
+      const name = nameOf(annot)!;
+      if (only && !only.has(name)) continue;
       annot.set(PDFName.of('NM'), PDFString.of(`kept-${name.slice(NATIVE_NM_PREFIX.length)}`));
     }
   }
 }
 
+const nameOf = (annot: PDFObject | undefined): string | null =>
+  annot instanceof PDFDict ? textOf(annot.get(PDFName.of('NM'))) : null;
+
 function isNativeCopy(annot: PDFObject | undefined): boolean {
-  if (!(annot instanceof PDFDict)) return false;
-  return textOf(annot.get(PDFName.of('NM')))?.startsWith(NATIVE_NM_PREFIX) ?? false;
+  return nameOf(annot)?.startsWith(NATIVE_NM_PREFIX) ?? false;
 }

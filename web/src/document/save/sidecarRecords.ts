@@ -2,21 +2,63 @@
 // whole record of a known type before it reaches the store, so a damaged or
 // foreign sidecar can never put a value of the wrong type under the canvas.
 
-import { ANNOT_TYPES, type Annot, type AnnotType } from '../../markup';
+import { ANNOT_TYPES, type AnnotType } from '../../markup';
+import { fitsPixelBound, MAX_MARKUP_IMAGE_PIXELS } from '../../markup/pictures';
 import { isRecord } from '../../stores/records';
+
+/**
+ * Bounds of what one saved markup may hold, far beyond any markup made here
+ * and small enough that drawing, saving and the PDF numbers stay sound. A
+ * record beyond them is kept as it stands, unread.
+ */
+export const SAVED_MARKUP_LIMITS = {
+  /** Coordinates and sizes in points: twice the largest page a PDF may have. */
+  extent: 28_800,
+  /** A text box's, a leader's or a note's text, wrapped in lines. */
+  textLength: 10_000,
+  /**
+   * Every other text (labels, names), and the longest run of a text without
+   * a blank: the window lays a line out in a time that grows with the square
+   * of its length (a run of 3,000 letters held it 4 s).
+   */
+  lineLength: 500,
+  listLength: 20_000,
+  /** A stamp's or signature's picture, by the pixel size its header declares. */
+  imagePixels: MAX_MARKUP_IMAGE_PIXELS,
+  imageUrlLength: 48 * 1024 * 1024,
+};
 
 type Check = (value: unknown) => boolean;
 
-const isNumber: Check = (v) => typeof v === 'number' && Number.isFinite(v);
-const isText: Check = (v) => typeof v === 'string';
+const isFiniteNumber: Check = (v) => typeof v === 'number' && Number.isFinite(v);
+const isNumber: Check = (v) =>
+  isFiniteNumber(v) && Math.abs(v as number) <= SAVED_MARKUP_LIMITS.extent;
+const isFraction: Check = (v) => isFiniteNumber(v) && (v as number) >= 0 && (v as number) <= 1;
+const isText: Check = (v) => typeof v === 'string' && v.length <= SAVED_MARKUP_LIMITS.lineLength;
+const LONG_RUN = new RegExp(`\\S{${SAVED_MARKUP_LIMITS.lineLength + 1}}`);
+const isWrappedText: Check = (v) =>
+  typeof v === 'string' && v.length <= SAVED_MARKUP_LIMITS.textLength && !LONG_RUN.test(v);
 const isBoolean: Check = (v) => typeof v === 'boolean';
 const isColor: Check = (v) => typeof v === 'string' && /^#[0-9a-f]{6}$/i.test(v);
-const isImageUrl: Check = (v) =>
-  typeof v === 'string' && /^data:image\/(png|jpeg|jpg);base64,[A-Za-z0-9+/=\s]*$/.test(v);
+const isImageUrl: Check = (v) => {
+  if (typeof v !== 'string' || v.length > SAVED_MARKUP_LIMITS.imageUrlLength) return false;
+  if (!/^data:image\/(png|jpeg|jpg);base64,[A-Za-z0-9+/=\s]*$/.test(v)) return false;
+  const bytes = dataUrlBytes(v);
+  return bytes !== null && fitsPixelBound(bytes, { pixels: SAVED_MARKUP_LIMITS.imagePixels });
+};
+
+/** The picture's bytes, or null when its payload is not base64. */
+function dataUrlBytes(url: string): Uint8Array | null {
+  try {
+    return Uint8Array.from(atob(url.slice(url.indexOf(',') + 1)), (c) => c.charCodeAt(0));
+  } catch {
+    return null;
+  }
+}
 const listOf =
   (item: Check): Check =>
   (v) =>
-    Array.isArray(v) && v.every(item);
+    Array.isArray(v) && v.length <= SAVED_MARKUP_LIMITS.listLength && v.every(item);
 const oneOf =
   (...values: string[]): Check =>
   (v) =>
@@ -60,14 +102,14 @@ const SHAPES: Record<AnnotType, Shape> = {
   underline: { required: { rects: listOf(isBox) } },
   strikeout: { required: { rects: listOf(isBox) } },
   text: {
-    required: { ...BOX, ...TEXT_STYLE, text: isText },
+    required: { ...BOX, ...TEXT_STYLE, text: isWrappedText },
     optional: { ...TEXT_STYLE_OPTIONAL, batch: isText, detached: isBoolean },
   },
   textedit: {
     required: {
       ...BOX,
       ...TEXT_STYLE,
-      text: isText,
+      text: isWrappedText,
       lineHeight: isNumber,
       bg: isColor,
       baseline: isNumber,
@@ -75,7 +117,10 @@ const SHAPES: Record<AnnotType, Shape> = {
     },
     optional: TEXT_STYLE_OPTIONAL,
   },
-  note: { required: { x: isNumber, y: isNumber, text: isText }, optional: { author: isText } },
+  note: {
+    required: { x: isNumber, y: isNumber, text: isWrappedText },
+    optional: { author: isText },
+  },
   stamp: { required: BOX, optional: { imageData: isImageUrl, label: isText } },
   signature: { required: { ...BOX, imageData: isImageUrl }, optional: { dateText: isText } },
   callout: {
@@ -106,13 +151,19 @@ const SHAPES: Record<AnnotType, Shape> = {
       ...TEXT_STYLE,
       tipX: isNumber,
       tipY: isNumber,
-      text: isText,
+      text: isWrappedText,
       strokeWidth: isNumber,
     },
     optional: TEXT_STYLE_OPTIONAL,
   },
   legend: { required: { ...BOX, entries: listOf(isLegendEntry) } },
-  scale: { required: { ...TWO_POINTS, realLength: isNumber, unit: oneOf('ft', 'm') } },
+  scale: {
+    required: {
+      ...TWO_POINTS,
+      realLength: (v) => isFiniteNumber(v) && (v as number) > 0,
+      unit: oneOf('ft', 'm'),
+    },
+  },
   measure: {
     required: { points: listOf(isNumber), strokeWidth: isNumber },
     optional: { label: isText },
@@ -137,7 +188,7 @@ const SHAPES: Record<AnnotType, Shape> = {
       format: oneOf(...FIELD_FORMATS),
       regex: isText,
       fieldFontSize: isNumber,
-      tabOrder: isNumber,
+      tabOrder: isFiniteNumber,
       signer: isText,
       signerColor: isColor,
       nativeName: isText,
@@ -148,7 +199,7 @@ const SHAPES: Record<AnnotType, Shape> = {
 function shape(): Shape {
   return {
     required: { ...BOX, strokeWidth: isNumber },
-    optional: { fill: isColor, fillOpacity: isNumber },
+    optional: { fill: isColor, fillOpacity: isFraction },
   };
 }
 
@@ -156,15 +207,15 @@ const BASE: Fields = {
   id: isText,
   page: (v) => Number.isInteger(v) && (v as number) >= 1,
   color: isColor,
-  opacity: (v) => isNumber(v) && (v as number) >= 0 && (v as number) <= 1,
+  opacity: isFraction,
 };
 
-/** Why a record is refused, or null for a whole record. */
-function problemOf(value: unknown): string | null {
+/** Why a record cannot be shown, or null for a whole record of a known type. */
+export function markupProblem(value: unknown): string | null {
   if (!isRecord(value)) return 'not an object';
   const type = value.type;
   if (typeof type !== 'string' || !(ANNOT_TYPES as string[]).includes(type)) {
-    return `unknown type ${JSON.stringify(type)}`;
+    return `unknown type ${JSON.stringify(type).slice(0, 40)}`;
   }
   const { required, optional = {} } = SHAPES[type as AnnotType];
   for (const [key, ok] of Object.entries({ ...BASE, ...required })) {
@@ -176,15 +227,4 @@ function problemOf(value: unknown): string | null {
     }
   }
   return null;
-}
-
-/** The whole records of a list, in order; every other entry is dropped with a console line. */
-export function validAnnots(values: readonly unknown[]): Annot[] {
-  const kept: Annot[] = [];
-  values.forEach((value, index) => {
-    const problem = problemOf(value);
-    if (problem === null) kept.push(value as Annot);
-    else console.warn(`Dropped saved markup ${index}: ${problem}`);
-  });
-  return kept;
 }

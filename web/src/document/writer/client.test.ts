@@ -8,7 +8,7 @@ const saveArgs = (bytes: Uint8Array) => ({
   bytes,
   annots: [],
   formValues: {},
-  keepOldSidecar: false,
+  options: {},
   fonts: {},
 });
 

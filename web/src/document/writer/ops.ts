@@ -14,8 +14,9 @@ import {
 } from '../pages/graphDocument';
 import type { BlankPage, GraphPage } from '../pages/pageGraph';
 import { flattenedBytes } from '../save/draw';
-import { savedBytes } from '../save/embedAnnots';
+import { savedBytes, type EmbedOptions } from '../save/embedAnnots';
 import { withoutNativeAnnots } from '../save/sidecar';
+import { parseSidecar } from '../save/sidecarReading';
 import { Holder } from './holder';
 
 /** Font files by their Windows name, read by the page (the worker cannot reach the host). */
@@ -25,7 +26,7 @@ export interface SaveArgs {
   bytes: Uint8Array;
   annots: readonly Annot[];
   formValues: Record<string, FormValue>;
-  keepOldSidecar: boolean;
+  options: EmbedOptions;
   fonts: FontFiles;
 }
 
@@ -66,15 +67,18 @@ const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
 const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
 
 export const writerOps = {
-  save: ({ bytes, annots, formValues, keepOldSidecar, fonts }: SaveArgs) => {
+  save: ({ bytes, annots, formValues, options, fonts }: SaveArgs) => {
     serveFonts(fonts);
-    return savedBytes(bytes, annots, formValues, { keepOldSidecar });
+    return savedBytes(bytes, annots, formValues, options);
   },
   flatten: ({ bytes, annots, formValues, fonts }: FlattenArgs) => {
     serveFonts(fonts);
     return flattenedBytes(bytes, annots, formValues);
   },
-  stripNativeCopies: ({ bytes }: { bytes: Uint8Array }) => withoutNativeAnnots(bytes),
+  readSavedMarkups: ({ content }: { content: Uint8Array }) =>
+    Promise.resolve(parseSidecar(content)),
+  stripNativeCopies: ({ bytes, keptIds }: { bytes: Uint8Array; keptIds: readonly string[] }) =>
+    withoutNativeAnnots(bytes, keptIds),
   extract: ({ bytes, pages, annots }: ExtractArgs) => extractPages(bytes, pages, annots),
   openPageGraph: async ({ bytes }: { bytes: Uint8Array }) => {
     const { document, opened } = await openGraphDocument(bytes);
