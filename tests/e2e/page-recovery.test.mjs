@@ -7,44 +7,16 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { tabCount } from './lib/packageBuilder.mjs';
 import { makePdf } from './lib/pdfs.mjs';
-import { answer, pause, userOf, windowGone, windowId } from './lib/ui.mjs';
+import { answer, userOf, windowGone, windowId } from './lib/ui.mjs';
 
 const tabNames = `return [...document.querySelectorAll('[role=tab]')].map((t) => t.textContent.trim())`;
 const NOTICE = 'Window started again';
 
-// The processes below `root` (itself included), as {pid, name} from /proc.
-function processTree(root) {
-  const children = new Map();
-  const names = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      names.set(Number(entry), name);
-      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
-    } catch {
-      // gone while read
-    }
-  }
-  const tree = [];
-  for (const queue = [root]; queue.length > 0; ) {
-    const pid = queue.shift();
-    tree.push({ pid, name: names.get(pid), parent: tree.find((p) => children.get(p.pid)?.includes(pid))?.pid });
-    queue.push(...(children.get(pid) ?? []));
-  }
-  return tree;
-}
-
-// The web process of the window: the program's own child WebKitWebProcess.
-function webProcessOf(app) {
-  const tree = processTree(app.driver.pid);
-  const host = tree.find((p) => p.name === 'korvenast');
-  assert.ok(host, `no korvenast below the driver: ${JSON.stringify(tree)}`);
-  const web = tree.filter((p) => p.parent === host.pid && p.name.startsWith('WebKitWebProces'));
-  assert.equal(web.length, 1, JSON.stringify(tree));
-  return web[0].pid;
+// The window's web process, killed as the system would kill it.
+function killWebProcess(app) {
+  const { web } = app.processes();
+  assert.equal(web.length, 1, `web processes: ${web}`);
+  process.kill(web[0], 'SIGKILL');
 }
 
 // The text of the native message box with this title, as a user reads it: its picture, read by OCR.
@@ -53,18 +25,10 @@ function messageText(windowIdOfBox) {
   return execFileSync('tesseract', ['-', '-', '--psm', '6'], { input: picture, encoding: 'utf8' }).replace(/\s+/g, ' ');
 }
 
-// Waits until the page answers again: while the web process is gone, a script call fails.
-async function pageBack(user, predicate, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      if (await user.state(predicate)) return;
-    } catch {
-      // no page yet
-    }
-    if (Date.now() > end) throw new Error(`the page did not come back: ${predicate}`);
-    await pause(200);
-  }
+// Waits until the page shows what `predicate` looks for, through a new driver session.
+async function pageBack(app, user, predicate) {
+  await app.reattach();
+  await user.waitFor(predicate, 30000);
 }
 
 describe('a window whose web process dies', () => {
@@ -101,9 +65,9 @@ describe('a window whose web process dies', () => {
     assert.ok(write.ok, JSON.stringify(write));
     assert.equal(readdirSync(folder).length, 4);
 
-    process.kill(webProcessOf(app), 'SIGKILL');
+    killWebProcess(app);
     const box = await windowId(NOTICE);
-    await pageBack(user, `return ${tabCount} === 2 && document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0`);
+    await pageBack(app, user, `return ${tabCount} === 2 && document.querySelector('[data-pane-tab] .pdf-page canvas')?.width > 0`);
     assert.deepEqual(await user.state(tabNames), ['Site plan.pdf', 'Estimate.pdf']);
     const text = messageText(box);
     assert.match(text, /This window stopped working \(its page stopped unexpectedly\) and has been started again/, text);
@@ -119,9 +83,9 @@ describe('a window whose web process dies', () => {
   });
 
   it('comes back empty when it dies again soon after, rather than opening the same files into the same end', async () => {
-    process.kill(webProcessOf(app), 'SIGKILL');
+    killWebProcess(app);
     const box = await windowId(NOTICE);
-    await pageBack(user, `return !!document.querySelector('[data-start-page]')`);
+    await pageBack(app, user, `return !!document.querySelector('[data-start-page]')`);
     assert.equal(await user.state(`return ${tabCount}`), 0);
     const text = messageText(box);
     assert.match(text, /stopped working again/, text);
