@@ -139,7 +139,8 @@ describe('hostile package manifests in the real window', () => {
       async check(user) {
         await user.waitFor(`return !!document.querySelector('[data-foreign-package]')`, 20000);
         await user.state(`${button('Re-edit package')}.click()`);
-        await user.waitFor(`return ${jobName} === 'Linked' && document.querySelectorAll('[data-document-row]').length === 3`, 20000);
+        await user.waitFor(`return ${jobName} === 'Linked' && !!${inDialog('button', 'Documents 3')}`, 20000);
+        await user.state(`${inDialog('button', 'Documents 3')}.click()`);
         const unavailable = `[...document.querySelectorAll('[data-document-row]')].map((r) => r.textContent.includes('Unavailable'))`;
         await user.waitFor(`return JSON.stringify(${unavailable}) === '[true,true,false]'`, 20000);
       },
@@ -191,7 +192,8 @@ describe('hostile package manifests in the real window', () => {
     it(`shows what it can of ${c.file} and reads nothing of the system`, async () => {
       await user.state(`window.__sent = []; const send = window.__fetch ??= window.fetch;
                         window.fetch = (url, init) => { window.__sent.push(String(url) + ' ' + String(init?.body ?? '')); return send(url, init); };`);
-      await user.state(`[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes(${JSON.stringify(c.file)})).click()`);
+      const tab = await user.centre(`[role=tab][title$="${c.file}"]`);
+      await user.mouse(['mousemove', tab.x, tab.y], ['click', '1']);
       await user.waitFor(`return ${activeTab}?.includes(${JSON.stringify(c.file)})`);
       await builderSteps(user).openBuilder();
       await c.check(user);
