@@ -138,14 +138,13 @@ describe('writing and reading a manifest', () => {
       'KorvenastJobPackage:%%%not-base64',
       { kind: 'unreadable', reason: 'it is not base64 text' },
     ],
+    [
+      'base64 that is not JSON',
+      'KorvenastJobPackage:' + btoa('{oops'),
+      { kind: 'unreadable', reason: 'it is not JSON' },
+    ],
   ])('reads %s as what it is', (_, keywords, reading) => {
     expect(readManifestKeyword(keywords)).toEqual(reading);
-  });
-
-  it('says why base64 that is not JSON cannot be read', () => {
-    const reading = readManifestKeyword('KorvenastJobPackage:' + btoa('{oops'));
-    expect(reading).toMatchObject({ kind: 'unreadable' });
-    expect(reading.kind === 'unreadable' && reading.reason).toMatch(/^it is not JSON \(.+\)$/);
   });
 
   it('takes the first manifest keyword, whatever its neighbours', () => {

@@ -2,7 +2,6 @@
 // (one keyword of the document's Keywords), so the package can be rebuilt. Reading and writing it in a PDF
 // is in manifestPdf.ts, which loads the PDF writer.
 
-import { errorText } from '../document/names';
 import { fromBase64 } from '../encoding/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
@@ -108,8 +107,8 @@ export function readManifestKeyword(keywords: string | undefined): ManifestReadi
   let value: unknown;
   try {
     value = JSON.parse(new TextDecoder().decode(bytes));
-  } catch (error) {
-    return { kind: 'unreadable', reason: `it is not JSON (${errorText(error)})` };
+  } catch {
+    return { kind: 'unreadable', reason: 'it is not JSON' };
   }
   const version =
     typeof value === 'object' && value !== null

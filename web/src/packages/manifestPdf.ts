@@ -8,7 +8,6 @@ import {
   PDFString,
   pdfDocEncodingDecode,
 } from '@cantoo/pdf-lib';
-import { errorText } from '../document/names';
 import { toBase64 } from '../encoding/base64';
 import {
   PACKAGE_KEYWORD_PREFIX,
@@ -60,7 +59,8 @@ export async function readPackageManifest(bytes: Uint8Array): Promise<ManifestRe
   try {
     doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
   } catch (error) {
-    return { kind: 'unreadable', reason: `the PDF could not be read (${errorText(error)})` };
+    console.error('Could not read the PDF for its job-package manifest', error);
+    return { kind: 'unreadable', reason: 'the PDF could not be read' };
   }
   return readManifestKeyword(keywordsOf(doc));
 }
