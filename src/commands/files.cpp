@@ -77,7 +77,8 @@ Result<std::uint64_t> get_file_size(const std::string& path) {
 
 Result<std::string> resolve_path(const std::string& path) {
   char resolved[PATH_MAX];
-  if (!::realpath(path.c_str(), resolved)) return fail("Failed to resolve " + path + ": " + whole_file_error_text(errno));
+  if (!::realpath(path.c_str(), resolved))
+    return fail("Failed to resolve " + path + ": " + whole_file_error_text(errno));
   return std::string(resolved);
 }
 

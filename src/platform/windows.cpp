@@ -193,6 +193,7 @@ void Host::on_window_destroyed(GtkWidget* widget) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (GTK_WIDGET(it->second->window) == widget) {
       if (it->second->pending_drag_leave) g_source_remove(it->second->pending_drag_leave);
+      on_page_gone_(*this, it->first);
       windows_.erase(it);
       break;
     }
@@ -215,8 +216,8 @@ void Host::restart_lost_page(AppWindow& w, WebKitWebProcessTerminationReason rea
   const bool again = w.lost_at && now - *w.lost_at < kSoonAfter;
   w.lost_at = now;
   const char* cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
-                      : reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
-                                                                       : "ended";
+                      : reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+                                                                         : "ended";
   w.recovery = Json{{"cause", cause}, {"again", again}, {"files", again ? std::vector<std::string>{} : w.open_files}};
   // The plain page address: a torn-off window's address names a hand-off that was taken long ago.
   webkit_web_view_load_uri(w.view, (std::string(kPageOrigin) + "/" + context_.main_window.page).c_str());

@@ -237,7 +237,8 @@ TEST_F(ChunkedWrite, DiscardsAbandonedWritesWhenTheNextStartsAndAllAtExit) {
   ASSERT_TRUE(writes.append(busy, 0, "x", start + ChunkedWrites::kAbandonedAfter).ok());
 
   ASSERT_TRUE(
-      writes.begin((dir / "third.pdf").string(), "main", start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1))
+      writes
+          .begin((dir / "third.pdf").string(), "main", start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1))
           .ok());
   EXPECT_EQ(writes.append(idle, 0, "x").error(), "no write " + idle + " is open");
   EXPECT_TRUE(writes.finish(busy).ok());
