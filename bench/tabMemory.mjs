@@ -1,7 +1,7 @@
 // Prints the web process's memory in the real window under Xvfb while sets of drawing sheets are opened and all
 // their tabs closed again, cycle after cycle: what closing a tab gives back. The sets come in as a second launch
 // hands them over (as the file manager's "Open with" does), each tab is shown once, then every tab is closed with
-// Ctrl+W.
+// Ctrl+W; last, a burst of garbage makes the collector run.
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/tabMemory.mjs
@@ -54,7 +54,13 @@ try {
     }
     await pause(SETTLE_MS);
     const closed = webProcessRss(app.driver.pid);
-    console.log(`cycle ${cycle}: open ${mib(open)}, all closed ${mib(closed)} (${mib(closed - empty)} above the empty window)`);
+    // The page cannot call the collector; a burst of short-lived objects makes it run, which tells memory
+    // still held by what is closed from garbage that merely waits for it.
+    await app.session.execute('let n = 0; for (let i = 0; i < 400; i++) n += new Array(200000).fill({ i }).length; return n;');
+    await pause(SETTLE_MS);
+    const collected = webProcessRss(app.driver.pid);
+    console.log(`cycle ${cycle}: open ${mib(open)}, all closed ${mib(closed)} (${mib(closed - empty)} above the empty window), ` +
+      `after a collection ${mib(collected)} (${mib(collected - empty)} above)`);
   }
 } finally {
   await app.stop();
