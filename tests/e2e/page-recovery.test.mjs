@@ -22,7 +22,9 @@ function killWebProcess(app) {
 // The text of the native message box with this title, as a user reads it: its picture, read by OCR.
 function messageText(windowIdOfBox) {
   const picture = execFileSync('import', ['-window', windowIdOfBox, '-resize', '300%', 'png:-']);
-  return execFileSync('tesseract', ['-', '-', '--psm', '6'], { input: picture, encoding: 'utf8' }).replace(/\s+/g, ' ');
+  // One thread: on a busy machine tesseract's thread pool waits on itself for half a minute.
+  const env = { ...process.env, OMP_THREAD_LIMIT: '1' };
+  return execFileSync('tesseract', ['-', '-', '--psm', '6'], { input: picture, encoding: 'utf8', env }).replace(/\s+/g, ' ');
 }
 
 // Waits until the page shows what `predicate` looks for, through a new driver session.
