@@ -11,13 +11,13 @@ std::string failed_write(const std::string& path, const std::string& reason) {
 
 }  // namespace
 
-Result<std::string> ChunkedWrites::begin(const std::string& path, Clock::time_point now) {
+Result<std::string> ChunkedWrites::begin(const std::string& path, std::string owner, Clock::time_point now) {
   std::erase_if(writes_, [&](const auto& entry) { return now - entry.second.touched > kAbandonedAfter; });
   if (auto refusal = page_path_refusal(path)) return fail(failed_write(path, *refusal));
   auto file = AtomicFileWriter::begin(path);
   if (!file) return fail(failed_write(path, file.error()));
   std::string id = std::to_string(next_id_++);
-  writes_.emplace(id, Write{path, std::move(*file), 0, now});
+  writes_.emplace(id, Write{path, std::move(owner), std::move(*file), 0, now});
   return id;
 }
 
@@ -50,6 +50,10 @@ Result<void> ChunkedWrites::finish(std::string_view id) {
 
 void ChunkedWrites::abort(std::string_view id) {
   if (const auto it = writes_.find(id); it != writes_.end()) writes_.erase(it);
+}
+
+void ChunkedWrites::abort_owned_by(std::string_view owner) {
+  std::erase_if(writes_, [&](const auto& entry) { return entry.second.owner == owner; });
 }
 
 }  // namespace korvenast

@@ -21,8 +21,9 @@ class ChunkedWrites {
   // A write that gets no chunk for this long belongs to a page that is gone; the next start discards it.
   static constexpr std::chrono::minutes kAbandonedAfter{2};
 
-  // Starts replacing `path` and answers the write's id; the target is checked as a whole-file write checks it.
-  Result<std::string> begin(const std::string& path, Clock::time_point now = Clock::now());
+  // Starts replacing `path` for the page of the window `owner` and answers the write's id; the target is checked
+  // as a whole-file write checks it.
+  Result<std::string> begin(const std::string& path, std::string owner, Clock::time_point now = Clock::now());
   // Appends the chunk that starts at `offset`; any failure, or a chunk out of order, ends the write.
   Result<void> append(std::string_view id, std::uint64_t offset, std::string_view bytes,
                       Clock::time_point now = Clock::now());
@@ -30,12 +31,15 @@ class ChunkedWrites {
   Result<void> finish(std::string_view id);
   // Discards the write and its temporary file; an unknown id is no error.
   void abort(std::string_view id);
+  // Discards the unfinished writes of the window's page, which is gone and can never finish them.
+  void abort_owned_by(std::string_view owner);
   // Discards every unfinished write, for the program's exit.
   void abort_all() { writes_.clear(); }
 
  private:
   struct Write {
     std::string path;
+    std::string owner;
     AtomicFileWriter file;
     std::uint64_t written = 0;
     Clock::time_point touched;

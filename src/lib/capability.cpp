@@ -6,7 +6,7 @@
 namespace korvenast {
 namespace {
 
-constexpr std::array<std::string_view, 105> kAdmitted{
+constexpr std::array<std::string_view, 107> kAdmitted{
     // app
     "plugin:app|version",
     "plugin:app|identifier",
@@ -60,6 +60,8 @@ constexpr std::array<std::string_view, 105> kAdmitted{
     "plugin:webview|webview_position",
     "plugin:webview|webview_size",
     "plugin:webview|internal_toggle_devtools",
+    "plugin:webview|set_open_files",
+    "plugin:webview|take_recovery",
     // dialog
     "plugin:dialog|message",
     "plugin:dialog|open",

@@ -79,6 +79,7 @@ struct CommandRequest {
   std::string name;
   RequestBody body = Json::object();
   HeaderMap headers;
+  std::string window;  // the label of the window whose page sent it
   App* app = nullptr;
   std::shared_ptr<ReplyHandle> reply;
 };

@@ -83,6 +83,10 @@ void run(int argc, char** argv) {
     return dispatch_command(program_commands(), static_cast<platform::Application&>(app).background(),
                             std::move(request));
   });
+  builder.on_page_gone([](App& app, std::string_view window) {
+    // Its temporary file goes with it; the file it was to replace stays as it was.
+    app.state().get<ChunkedWrites>().abort_owned_by(window);
+  });
   builder.on_exit([](App& app) {
     app.state().get<SidecarJobs>().cancel_all();
     // The exit skips destructors: a write the page left unfinished would leave its temporary file.

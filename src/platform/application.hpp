@@ -17,6 +17,7 @@
 namespace korvenast::platform {
 
 using SetupHook = std::function<void(App&)>;
+using PageGoneHook = std::function<void(App&, std::string_view window)>;
 using CommandRouter = std::function<bool(CommandRequest)>;
 
 class Application;
@@ -35,6 +36,8 @@ class ApplicationBuilder {
   void router(CommandRouter router) { router_ = std::move(router); }
   // Runs on the UI thread once the last window has closed, before the process ends.
   void on_exit(SetupHook hook) { on_exit_ = std::move(hook); }
+  // Runs on the UI thread when a window's page is gone: replaced by a new load, or its web process ended.
+  void on_page_gone(PageGoneHook hook) { on_page_gone_ = std::move(hook); }
 
   // Builds the application (the event loop on this thread, the plug-ins' set-up) and runs it.
   [[noreturn]] void run(AppContext context, int argc, char** argv);
@@ -46,6 +49,7 @@ class ApplicationBuilder {
   ManagedState state_;
   CommandRouter router_ = [](CommandRequest) { return false; };
   SetupHook on_exit_ = [](App&) {};
+  PageGoneHook on_page_gone_ = [](App&, std::string_view) {};
 };
 
 // The running application as commands and plug-ins see it.

@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 
+#include "lib/arguments.hpp"
 #include "lib/capability.hpp"
 #include "platform/host.hpp"
 #include "platform/page_origin.hpp"
@@ -142,7 +143,40 @@ bool handle_window(Host& host, PluginCall& call) {
   return true;
 }
 
+// What the calling page says it has open, kept so that a page lost with its web process comes back with it.
+Result<std::vector<std::string>> open_file_paths(const Json& args) {
+  constexpr std::size_t kMaxFiles = 1000;
+  const auto it = args.find("paths");
+  if (it == args.end() || !it->is_array() || it->size() > kMaxFiles) {
+    return fail("paths must be a list of at most " + std::to_string(kMaxFiles) + " paths");
+  }
+  std::vector<std::string> paths;
+  for (const Json& path : *it) {
+    if (!path.is_string() || page_path_refusal(path.get_ref<const std::string&>())) {
+      return fail("paths must be absolute paths");
+    }
+    paths.push_back(path.get<std::string>());
+  }
+  return paths;
+}
+
+bool handle_page_recovery(PluginCall& call) {
+  AppWindow& w = *call.window;
+  if (call.command == "set_open_files") {
+    auto paths = open_file_paths(call.args);
+    if (paths) w.open_files = std::move(*paths);
+    call.reply->send(paths ? reply_value(nullptr) : reply_error(paths.error()));
+  } else if (call.command == "take_recovery") {
+    call.reply->send(reply_value(w.recovery.value_or(nullptr)));
+    w.recovery.reset();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool handle_webview(Host& host, PluginCall& call) {
+  if (handle_page_recovery(call)) return true;
   if (call.command != "create_webview_window") return false;
   const auto label = optional_string_arg(call.args, "label");
   if (!label || !capability_covers_window(*label) || *label == "main") {

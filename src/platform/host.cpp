@@ -21,6 +21,7 @@ Host::Host(ApplicationBuilder& builder, AppContext context, bool automation)
       plugins_(builder.plugins_),
       router_(builder.router_),
       hook_(builder.hook_),
+      on_page_gone_(builder.on_page_gone_),
       automation_(automation) {
   for (const auto& p : plugins_) page_scripts_ += p->page_script();
 }

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ class AppWindow {
   std::vector<std::string> held_events;  // scripts waiting for readiness
   bool file_drag_active = false;
   guint pending_drag_leave = 0;
+  std::vector<std::string> open_files;  // the paths of the documents the page has open, as it last said
+  // What the page that comes after a lost one is told: why it was lost and which files to open again.
+  std::optional<Json> recovery;
+  std::optional<std::chrono::steady_clock::time_point> lost_at;
 };
 
 class Host final : public Application {
@@ -63,6 +68,8 @@ class Host final : public Application {
   void destroy_window(AppWindow& window);
   void mark_page_ready(AppWindow& window);
   void forget_page(AppWindow& window);  // a new document loads: hold events again
+  // The window's web process ended: the page starts again and is told what was lost.
+  void restart_lost_page(AppWindow& window, WebKitWebProcessTerminationReason reason);
 
   // The channel
   void serve_page_file(WebKitURISchemeRequest* request);
@@ -80,6 +87,7 @@ class Host final : public Application {
   std::vector<std::unique_ptr<Plugin>>& plugins_;
   CommandRouter router_;
   SetupHook hook_;
+  PageGoneHook on_page_gone_;
   BackgroundWork background_;
   bool automation_;
   WebKitWebContext* web_context_ = nullptr;

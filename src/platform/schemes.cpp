@@ -134,6 +134,7 @@ void Host::serve_command(WebKitURISchemeRequest* request) {
     const char *name, *value;
     while (soup_message_headers_iter_next(&iter, &name, &value)) command.headers.add(name, value);
   }
+  command.window = caller->label;
   command.app = this;
   command.reply = std::make_shared<ReplyHandle>(std::make_unique<SchemeReplySink>(request));
 

@@ -71,6 +71,11 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* host = static_cast<Host*>(data);
+  if (AppWindow* w = host->window_for_view(view)) host->restart_lost_page(*w, reason);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_STARTED) return;
   auto* host = static_cast<Host*>(data);
@@ -146,6 +151,7 @@ Result<AppWindow*> Host::create_window(const WindowSpec& spec) {
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   connect_file_drops(*this, *w);
 
   AppWindow* raw = w.get();
@@ -187,6 +193,7 @@ void Host::on_window_destroyed(GtkWidget* widget) {
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (GTK_WIDGET(it->second->window) == widget) {
       if (it->second->pending_drag_leave) g_source_remove(it->second->pending_drag_leave);
+      on_page_gone_(*this, it->first);
       windows_.erase(it);
       break;
     }
@@ -197,6 +204,23 @@ void Host::on_window_destroyed(GtkWidget* widget) {
 void Host::forget_page(AppWindow& w) {
   w.page_ready = false;
   w.close_listener = false;
+  w.open_files.clear();
+  on_page_gone_(*this, w.label);
+}
+
+void Host::restart_lost_page(AppWindow& w, WebKitWebProcessTerminationReason reason) {
+  // A page lost again soon after it came back may be lost to one of its files: it comes back empty then, rather
+  // than opening them into the same end over and over.
+  constexpr std::chrono::minutes kSoonAfter{1};
+  const auto now = std::chrono::steady_clock::now();
+  const bool again = w.lost_at && now - *w.lost_at < kSoonAfter;
+  w.lost_at = now;
+  const char* cause = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
+                      : reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+                                                                         : "ended";
+  w.recovery = Json{{"cause", cause}, {"again", again}, {"files", again ? std::vector<std::string>{} : w.open_files}};
+  // The plain page address: a torn-off window's address names a hand-off that was taken long ago.
+  webkit_web_view_load_uri(w.view, (std::string(kPageOrigin) + "/" + context_.main_window.page).c_str());
 }
 
 #ifdef KORVENAST_AUTOMATION

@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { appDataOf } from './lib/kit.mjs';
-import { activeTab, builderSteps, button, DIALOG, inDialog, toast, writePdf } from './lib/packageBuilder.mjs';
+import { activeTab, builderSteps, button, DIALOG, inDialog, tabCount, toast, writePdf } from './lib/packageBuilder.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
 import { choose, typeInto, userOf } from './lib/ui.mjs';
 
@@ -112,4 +112,96 @@ describe('a received job package and the JSA in the real window', () => {
       assert.ok(text.includes(words), words);
     }
   });
+});
+
+describe('hostile package manifests in the real window', () => {
+  const profile = makeProfile();
+  const docs = join(profile.home, 'Docs');
+  const keyword = (manifest) => `KorvenastJobPackage:${Buffer.from(JSON.stringify(manifest)).toString('base64')}`;
+  const manifest = (jobName, pdfs, photos = []) => ({
+    version: 1,
+    meta: { packageType: 'daily', jobName, jobAddress: '', customer: '', claimNumber: '', preparedBy: '' },
+    pdfs,
+    photos,
+    options: { includeCover: true, includeToc: true, includeDividers: true, photoLayout: 'large', photoPageOrientation: 'portrait' },
+  });
+  const jobName = `document.querySelector('${DIALOG} input[aria-label="Job / packet name"]')?.value`;
+  // Each case: the received file, the Keywords it carries, and what the user sees of it in the Package Builder.
+  const cases = [
+    {
+      file: 'Linked packet.pdf',
+      keywords: () =>
+        keyword(manifest('Linked', [
+          { path: join(docs, 'link.pdf'), label: 'Shadow' },
+          { path: join(docs, 'env.pdf'), label: 'Environment' },
+          { path: join(docs, 'alias.pdf'), label: 'Alias' },
+        ])),
+      async check(user) {
+        await user.waitFor(`return !!document.querySelector('[data-foreign-package]')`, 20000);
+        await user.state(`${button('Re-edit package')}.click()`);
+        await user.waitFor(`return ${jobName} === 'Linked' && !!${inDialog('button', 'Documents 3')}`, 20000);
+        await user.state(`${inDialog('button', 'Documents 3')}.click()`);
+        const unavailable = `[...document.querySelectorAll('[data-document-row]')].map((r) => r.textContent.includes('Unavailable'))`;
+        await user.waitFor(`return JSON.stringify(${unavailable}) === '[true,true,false]'`, 20000);
+      },
+    },
+    {
+      file: 'Large packet.pdf',
+      // About 1.2 MB of manifest: fifty photos with long captions.
+      keywords: () =>
+        keyword(manifest('Large', [{ path: join(docs, 'Estimate.pdf'), label: 'Estimate' }],
+          Array.from({ length: 50 }, (_, i) => ({ sourceId: `p${i}`, path: join(docs, `IMG_${i}.jpg`), caption: `Ridge vent, bay ${i}. `.repeat(1200) })))),
+      async check(user) {
+        await user.waitFor(`return !!document.querySelector('[data-foreign-package]')`, 20000);
+        await user.state(`${button('Re-edit package')}.click()`);
+        await user.waitFor(`return ${jobName} === 'Large' && !!${inDialog('button', 'Photos 50')}`, 30000);
+      },
+    },
+    {
+      file: 'Broken packet.pdf',
+      keywords: () => `KorvenastJobPackage:${Buffer.from('{"version":1,').toString('base64')}`,
+      async check(user) {
+        await user.waitFor(`return ${toast}?.startsWith("Could not read this package's contents list: it is not JSON")`, 20000);
+      },
+    },
+  ];
+  let app;
+  let user;
+
+  before(async () => {
+    mkdirSync(docs, { recursive: true });
+    await writePdf(join(docs, 'Estimate.pdf'), 1, 'Estimate sheet');
+    symlinkSync('/etc/shadow', join(docs, 'link.pdf'));
+    symlinkSync('/proc/self/environ', join(docs, 'env.pdf'));
+    symlinkSync(join(docs, 'Estimate.pdf'), join(docs, 'alias.pdf'));
+    for (const c of cases) {
+      const doc = await PDFDocument.create();
+      doc.addPage([612, 792]).drawText(c.file, { x: 72, y: 700, size: 20, font: await doc.embedFont(StandardFonts.Helvetica) });
+      doc.setKeywords([c.keywords()]);
+      writeFileSync(join(profile.home, c.file), await doc.save());
+    }
+    app = await RunningApp.start({ profile, args: cases.map((c) => join(profile.home, c.file)) });
+    user = await userOf(app);
+    await user.waitFor(`return ${tabCount} === ${cases.length}`, 30000);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  for (const c of cases) {
+    it(`shows what it can of ${c.file} and reads nothing of the system`, async () => {
+      await user.state(`window.__sent = []; const send = window.__fetch ??= window.fetch;
+                        window.fetch = (url, init) => { window.__sent.push(String(url) + ' ' + String(init?.body ?? '')); return send(url, init); };`);
+      const tab = await user.centre(`[role=tab][title$="${c.file}"]`);
+      await user.mouse(['mousemove', tab.x, tab.y], ['click', '1']);
+      await user.waitFor(`return ${activeTab}?.includes(${JSON.stringify(c.file)})`);
+      await builderSteps(user).openBuilder();
+      await c.check(user);
+      const sent = await user.state(`return window.__sent`);
+      assert.ok(!sent.some((line) => /shadow|environ/.test(line)), sent.join('\n'));
+      await user.shot(`hostile-manifest-${c.file.split(' ')[0].toLowerCase()}`);
+      await user.mouse(['key', 'Escape']);
+      await user.waitFor(`return !document.querySelector('${DIALOG}')`);
+    });
+  }
 });

@@ -54,6 +54,24 @@ TEST(GetFileSize, FollowsLinksAndNamesFailures) {
   EXPECT_EQ(get_file_size("/dev/zero").error(), "Failed to stat /dev/zero: not a regular file");
 }
 
+TEST(ResolvePath, FollowsEveryLinkToTheTarget) {
+  TempFolder dir;
+  write_text(dir / "a.pdf", "12345");
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "a.pdf", dir / "sub" / "link.pdf");
+  fs::create_symlink(dir / "sub" / "link.pdf", dir / "chain.pdf");
+  fs::create_symlink("/etc", dir / "system");
+  fs::create_symlink(dir / "gone.pdf", dir / "dangling.pdf");
+  const std::string a = fs::canonical(dir / "a.pdf").string();
+  EXPECT_EQ(resolve_path((dir / "a.pdf").string()).value(), a);
+  EXPECT_EQ(resolve_path((dir / "chain.pdf").string()).value(), a);
+  EXPECT_EQ(resolve_path((dir / "sub" / ".." / "a.pdf").string()).value(), a);
+  EXPECT_EQ(resolve_path((dir / "system" / "passwd").string()).value(), "/etc/passwd");
+  const std::string dangling = (dir / "dangling.pdf").string();
+  EXPECT_EQ(resolve_path(dangling).error(),
+            "Failed to resolve " + dangling + ": No such file or directory (os error 2)");
+}
+
 class WriteFileBytes : public ::testing::Test {
  protected:
   // Sends `body` with the header "x-path" set to `header` (none when nullptr).
@@ -155,7 +173,7 @@ class ChunkedWrite : public ::testing::Test {
 
 TEST_F(ChunkedWrite, ReplacesTheTargetOnlyWhenFinished) {
   write_text(dir / "set.pdf", "old");
-  const std::string id = writes.begin(target()).value();
+  const std::string id = writes.begin(target(), "main").value();
   ASSERT_TRUE(chunk(id, "0", "%PDF-").ok());
   ASSERT_TRUE(chunk(id, "5", "1.7").ok());
   EXPECT_EQ(read_text(dir / "set.pdf"), "old");
@@ -169,7 +187,7 @@ TEST_F(ChunkedWrite, ReplacesTheTargetOnlyWhenFinished) {
 
 TEST_F(ChunkedWrite, EndsTheWriteOnAChunkOutOfOrderAndKeepsTheOldFile) {
   write_text(dir / "set.pdf", "old");
-  const std::string id = writes.begin(target()).value();
+  const std::string id = writes.begin(target(), "main").value();
   ASSERT_TRUE(chunk(id, "0", "abc").ok());
   EXPECT_EQ(chunk(id, "2", "def").error(), "Failed to write " + target() + ": chunk at byte 2 where byte 3 was next");
   EXPECT_EQ(chunk(id, "3", "def").error(), "no write " + id + " is open");
@@ -178,7 +196,7 @@ TEST_F(ChunkedWrite, EndsTheWriteOnAChunkOutOfOrderAndKeepsTheOldFile) {
 }
 
 TEST_F(ChunkedWrite, RefusesBadChunksAndTargets) {
-  const std::string id = writes.begin(target()).value();
+  const std::string id = writes.begin(target(), "main").value();
   const struct {
     const char* offset;
     std::string error;
@@ -206,7 +224,7 @@ TEST_F(ChunkedWrite, RefusesBadChunksAndTargets) {
       {(dir / "missing" / "a.pdf").string(), "No such file or directory (os error 2)"},
   };
   for (const auto& c : targets) {
-    EXPECT_EQ(writes.begin(c.path).error(), "Failed to write " + c.path + ": " + c.reason);
+    EXPECT_EQ(writes.begin(c.path, "main").error(), "Failed to write " + c.path + ": " + c.reason);
   }
   writes.abort(id);
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"pipe.pdf"});
@@ -214,17 +232,31 @@ TEST_F(ChunkedWrite, RefusesBadChunksAndTargets) {
 
 TEST_F(ChunkedWrite, DiscardsAbandonedWritesWhenTheNextStartsAndAllAtExit) {
   const auto start = ChunkedWrites::Clock::now();
-  const std::string idle = writes.begin(target(), start).value();
-  const std::string busy = writes.begin((dir / "other.pdf").string(), start).value();
+  const std::string idle = writes.begin(target(), "main", start).value();
+  const std::string busy = writes.begin((dir / "other.pdf").string(), "main", start).value();
   ASSERT_TRUE(writes.append(busy, 0, "x", start + ChunkedWrites::kAbandonedAfter).ok());
 
   ASSERT_TRUE(
-      writes.begin((dir / "third.pdf").string(), start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1))
+      writes
+          .begin((dir / "third.pdf").string(), "main", start + ChunkedWrites::kAbandonedAfter + std::chrono::seconds(1))
           .ok());
   EXPECT_EQ(writes.append(idle, 0, "x").error(), "no write " + idle + " is open");
   EXPECT_TRUE(writes.finish(busy).ok());
   writes.abort_all();
   EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"other.pdf"});
+}
+
+TEST_F(ChunkedWrite, DiscardsTheWritesOfAPageThatIsGone) {
+  write_text(dir / "set.pdf", "old");
+  const std::string lost = writes.begin(target(), "doc-1").value();
+  const std::string kept = writes.begin((dir / "other.pdf").string(), "main").value();
+  ASSERT_TRUE(chunk(lost, "0", "%PDF-").ok());
+  ASSERT_TRUE(chunk(kept, "0", "%PDF-").ok());
+  writes.abort_owned_by("doc-1");
+  EXPECT_EQ(chunk(lost, "5", "1.7").error(), "no write " + lost + " is open");
+  ASSERT_TRUE(writes.finish(kept).ok());
+  EXPECT_EQ(read_text(dir / "set.pdf"), "old");
+  EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"other.pdf", "set.pdf"}));
 }
 
 }  // namespace

@@ -402,6 +402,17 @@ TEST_F(Photos, RefusalTexts) {
   EXPECT_EQ(import_photo("../x", put("ok.jpg", jpeg), 0, std::nullopt, std::nullopt).error(), "invalid job id");
 }
 
+// Files that ImageMagick wrote, then cut: picture data that ends at the end marker halfway through, and a small
+// picture whose header was made to claim 13000 x 13000. Both would come out with the rest of the picture grey.
+TEST_F(Photos, DataThatEndsEarlyAtAMarkerIsRefused) {
+  const fs::path fixtures = fs::path(KORVENAST_SOURCE_DIR) / "tests" / "fixtures" / "photos";
+  for (const char* name : {"stops-at-end-marker.jpg", "claims-13000-square.jpg"}) {
+    EXPECT_EQ(import((fixtures / name).string()).error(),
+              std::string(name) + ": could not read image (Corrupt JPEG data: premature end of data segment)");
+  }
+  EXPECT_FALSE(fs::exists(base_ / "korvenast-jobs" / "job-1" / "photo-0000.jpg"));
+}
+
 TEST_F(Photos, FilesAreNamedByIndexAndOverwritten) {
   const auto path = put("a.jpg", camera_jpeg(20, 10, std::nullopt));
   EXPECT_EQ(fs::path(import(path, 12345)->jpeg_path).filename(), "photo-12345.jpg");

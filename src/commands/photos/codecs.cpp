@@ -30,7 +30,6 @@ struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool truncated = false;
 };
 
 void jpeg_fail(j_common_ptr info) {
@@ -39,14 +38,11 @@ void jpeg_fail(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-// Warnings are not printed. Extra bytes and the like leave a sound image, but a file that ends early would be
-// imported with its missing part grey: that one becomes an error once decoding is over.
+// Warnings are not printed. Extra bytes and the like leave a sound image, but data that ends early, at the end of
+// the file or at a marker, would leave the rest of the picture grey: the decode stops there as failed.
 void jpeg_quiet(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    if (!error->truncated) info->err->format_message(info, error->message);
-    error->truncated = true;
-  }
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) jpeg_fail(info);
 }
 
 void install_jpeg_errors(JpegError& error) {
@@ -54,7 +50,6 @@ void install_jpeg_errors(JpegError& error) {
   error.manager.error_exit = jpeg_fail;
   error.manager.emit_message = jpeg_quiet;
   error.message[0] = '\0';
-  error.truncated = false;
 }
 
 // Everything the decoder touches lives here, so a jump out of libjpeg skips no destructor.
@@ -139,7 +134,7 @@ bool run_jpeg_decode(JpegDecode& d, std::string_view file, std::size_t max_bytes
     jpeg_read_scanlines(&d.info, &row, 1);
   }
   jpeg_finish_decompress(&d.info);
-  return !d.error.truncated;
+  return true;
 }
 
 struct JpegEncode {

@@ -1,7 +1,7 @@
 // Starts the real application under WebKitWebDriver with a fresh profile, and talks to its page.
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -68,6 +68,24 @@ export function profileEnv(profile) {
   };
 }
 
+// The processes below `root`, itself first, as {pid, parent, name} from /proc.
+function processTree(root) {
+  const all = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      all.push({ pid: Number(entry), parent, name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
+    } catch {
+      // gone while read
+    }
+  }
+  const tree = all.filter((p) => p.pid === root);
+  for (let i = 0; i < tree.length; i++) tree.push(...all.filter((p) => p.parent === tree[i].pid));
+  return tree;
+}
+
 export class RunningApp {
   // `cwd` is the folder the application runs in (this process's own when absent).
   static async start({ args = [], profile = makeProfile(), env = {}, program = binary, cwd } = {}) {
@@ -132,8 +150,31 @@ export class RunningApp {
     );
   }
 
+  // The program's process and its web processes (the WebKitWebProcess children of it).
+  processes() {
+    const tree = processTree(this.driver.pid);
+    const host = tree.find((p) => p.name === 'korvenast');
+    if (!host) throw new Error(`no korvenast below the driver: ${JSON.stringify(tree)}`);
+    return { host: host.pid, web: tree.filter((p) => p.parent === host.pid && p.name.startsWith('WebKitWebProces')).map((p) => p.pid) };
+  }
+
+  // A new driver session on the program as it runs: the end of a web process ends the session that drove its page.
+  // The new driver reaches the program through the inspector address its first driver gave it.
+  async reattach() {
+    const environment = readFileSync(`/proc/${this.processes().host}/environ`, 'utf8').split('\0');
+    const target = environment.find((line) => line.startsWith('WEBKIT_INSPECTOR_SERVER='))?.split('=')[1];
+    if (!target) throw new Error('the program has no inspector address');
+    const port = await freePort();
+    const base = `http://127.0.0.1:${port}`;
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${target}`], { stdio: 'ignore', detached: true });
+    this.reattached = [...(this.reattached ?? []), driver];
+    await waitForDriver(base, 10000);
+    this.session = await Session.create(base, {});
+  }
+
   async stop({ keepProfile = false } = {}) {
     if (this.session) await this.session.delete();
+    for (const driver of this.reattached ?? []) driver.kill('SIGTERM');
     const exited = new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once('exit', r)));
     try {
       process.kill(-this.driver.pid, 'SIGTERM');

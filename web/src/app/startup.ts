@@ -9,6 +9,7 @@ import { useStampStore } from '../stores/stampStore';
 import { useWizardStore } from '../stores/wizardStore';
 import { checkForUpdates } from '../updates/checkForUpdates';
 import { openFromWindowUrl } from '../windows/adopt';
+import { reopenAfterLostPage, reportOpenFiles, takeRecovery } from '../windows/recovery';
 import { isMainWindow } from '../windows/windowRole';
 import { handleLaunchArgs } from './launchArgs';
 
@@ -28,6 +29,17 @@ async function openCommandLinePaths(): Promise<void> {
     console.error('Could not read the command-line paths', error);
   }
   await handleLaunchArgs(paths);
+}
+
+// A page that comes after one lost with its web process opens what that one had open, not what the launch named.
+async function openLaunchFiles(): Promise<void> {
+  const recovery = await takeRecovery();
+  if (recovery) {
+    await reopenAfterLostPage(recovery);
+    return;
+  }
+  if (isMainWindow) await openCommandLinePaths();
+  await openFromWindowUrl();
 }
 
 // In order; each step waits for the one before. The stores' hydration joins
@@ -76,8 +88,7 @@ const PREPARE_STEPS: readonly StartupStep[] = [
 
 // After the window shows its content.
 const LAUNCH_STEPS: readonly StartupStep[] = [
-  ...(isMainWindow ? [{ name: 'open command-line paths', run: openCommandLinePaths }] : []),
-  { name: 'open the window address', run: openFromWindowUrl },
+  { name: 'open the launch files', run: openLaunchFiles },
   ...(isMainWindow
     ? [
         {
@@ -112,6 +123,7 @@ let startup: Promise<void> | null = null;
 export function startUp(onReady: () => void): Promise<void> {
   startup ??= (async () => {
     await runStartupSequence(PREPARE_STEPS);
+    reportOpenFiles();
     onReady();
     await runStartupSequence(LAUNCH_STEPS);
   })();

@@ -390,10 +390,10 @@ describe('while a document opens', () => {
   });
 
   it('marks a job package', async () => {
-    const { manifestFromKeywords } = await import('../packages/manifest');
+    const { readManifestKeyword } = await import('../packages/manifest');
     const json = JSON.stringify({ version: 1, meta: {}, pdfs: [], photos: [], options: {} });
     const keywords = `site KorvenastJobPackage:${btoa(json)}`;
-    expect(manifestFromKeywords(keywords)).not.toBeNull();
+    expect(readManifestKeyword(keywords).kind).toBe('manifest');
     host({
       '/jobs/pkg.pdf': await makePdf({ keywords }),
       '/jobs/plain.pdf': await makePdf({ keywords: 'site' }),

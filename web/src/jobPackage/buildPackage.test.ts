@@ -1,7 +1,7 @@
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeIpc } from '../native/fakeIpc';
-import { manifestFromKeywords, type PackageOptions } from '../packages/manifest';
+import { readManifestKeyword, type PackageOptions } from '../packages/manifest';
 import { RED_PNG } from '../testing/markupFixtures';
 import { makePdf } from '../testing/pdfFixtures';
 import { pdftotext, TOOLS_PRESENT } from '../testing/pdfTools';
@@ -98,7 +98,8 @@ describe('buildJobPackage', () => {
     // Cover, contents, 3 sections behind dividers: 1 + 1 + (1 + 3) + (1 + 2) + (1 + 2).
     expect(doc.getPageCount()).toBe(12);
     expect(linkTargets(doc)).toEqual([[3, 7, 10]]);
-    const manifest = manifestFromKeywords(doc.getKeywords());
+    const reading = readManifestKeyword(doc.getKeywords());
+    const manifest = reading.kind === 'manifest' ? reading.manifest : null;
     expect(manifest?.pdfs).toEqual([
       { path: '/job/a.pdf', label: 'Invoice' },
       { path: '/job/b.pdf', label: '' },
@@ -158,7 +159,7 @@ describe('buildJobPackage', () => {
         )
       ).bytes,
     );
-    expect(manifestFromKeywords(doc.getKeywords())?.pdfs).toEqual([]);
+    expect(readManifestKeyword(doc.getKeywords())).toMatchObject({ manifest: { pdfs: [] } });
     await expect(build([{ ...pdfItem('/gone.pdf'), unavailable: true }])).rejects.toThrow(
       'Add at least one PDF or photo',
     );

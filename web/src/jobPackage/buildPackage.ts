@@ -13,12 +13,8 @@ import { keepNativeCopies } from '../document/save/sidecar';
 import { loadKit } from '../kit/companyKit';
 import type { CompanyKit } from '../kit/kitContents';
 import { readFileBytes } from '../native';
-import {
-  buildPackageManifest,
-  writePackageManifest,
-  type PackageMeta,
-  type PackageOptions,
-} from '../packages/manifest';
+import { buildPackageManifest, type PackageMeta, type PackageOptions } from '../packages/manifest';
+import { writePackageManifest } from '../packages/manifestPdf';
 import { mimeTypeForName, uprightJpeg } from '../photos/photoImages';
 import { useAppStore } from '../stores/appStore';
 import { fillPackagePdf } from '../templates/filling';

@@ -5,7 +5,8 @@ import { errorText } from '../document/names';
 import { getDocEntry } from '../document/registry';
 import { loadKit } from '../kit/companyKit';
 import { openDialog } from '../native';
-import { readPackageManifest, type PackageType } from '../packages/manifest';
+import type { PackageType } from '../packages/manifest';
+import { readPackageManifest } from '../packages/manifestPdf';
 import { useAppStore } from '../stores/appStore';
 import { listAllTemplates, MY_TEMPLATES, type TemplateEntry } from '../templates/library';
 import { buildJobPackage, PackageBuildStopped } from './buildPackage';
@@ -100,8 +101,16 @@ export async function readActivePackage(): Promise<void> {
     patchBuilder({ foreign: null });
     return;
   }
-  const manifest = await readPackageManifest(entry.originalBytes);
-  if (!manifest || !stillOn(tab.id)) return;
+  const reading = await readPackageManifest(entry.originalBytes);
+  if (!stillOn(tab.id)) return;
+  if (reading.kind !== 'manifest') {
+    // The tab was marked as a package when it opened, so its contents list is there but does not read.
+    const reason =
+      reading.kind === 'unreadable' ? reading.reason : 'it could not be found again in the file';
+    toast(`Could not read this package's contents list: ${reason}`);
+    return;
+  }
+  const { manifest } = reading;
   const restored = restoreFromManifest(manifest);
   if (await wasBuiltHere(manifest)) {
     await applyRestored(tab.id, restored);

@@ -45,25 +45,45 @@ describe('a package read back from its manifest', () => {
     });
   });
 
-  it('marks what is missing, a folder or a system file unavailable, reading no file', async () => {
+  it('marks what is missing, a folder, a system file or a link to one unavailable, reading no file', async () => {
+    const links: Record<string, string> = {
+      '/h/link.pdf': '/etc/shadow',
+      '/h/env.pdf': '/proc/self/environ',
+      '/h/alias.pdf': '/h/there.pdf',
+      '/h/dir.pdf': '/h/dir.pdf',
+      '/h/there.pdf': '/h/there.pdf',
+    };
     const ipc = fakeIpc((command, args) => {
       const { path } = args as { path: string };
+      if (command === 'resolve_path') {
+        return links[path] ? { json: links[path] } : { error: 'Failed to resolve: No such file' };
+      }
       if (command !== 'get_file_size') return undefined;
-      if (path === '/h/there.pdf' || path === '/h/dir.pdf' || path === '/h/dir.pdf/')
+      if (['/h/there.pdf', '/h/dir.pdf', '/h/dir.pdf/', '/etc/shadow'].includes(path))
         return { json: 4096 };
       return { error: 'Failed to stat: No such file or directory' };
     });
-    const items = ['/h/there.pdf', '/h/dir.pdf', '/h/gone.pdf', '/etc/passwd'].map((path) => ({
+    const paths = ['/h/there.pdf', '/h/dir.pdf', '/h/gone.pdf', '/etc/passwd', '/h/link.pdf'];
+    const items = [...paths, '/h/env.pdf', '/h/alias.pdf'].map((path) => ({
       id: path,
       kind: 'pdf' as const,
       path,
       label: '',
     }));
     const marked = await markUnavailable(items);
-    expect(marked.map((item) => item.unavailable ?? false)).toEqual([false, true, true, true]);
-    expect(ipc.commands().every((command) => command === 'get_file_size')).toBe(true);
-    expect(ipc.calls.some((call) => (call.args as { path: string }).path.startsWith('/etc'))).toBe(
+    expect(marked.map((item) => item.unavailable ?? false)).toEqual([
       false,
-    );
+      true,
+      true,
+      true,
+      true,
+      true,
+      false,
+    ]);
+    expect(
+      ipc.commands().every((command) => command === 'get_file_size' || command === 'resolve_path'),
+    ).toBe(true);
+    const looked = ipc.calls.map((call) => (call.args as { path: string }).path);
+    expect(looked.some((path) => /^\/(etc|proc)/.test(path))).toBe(false);
   });
 });

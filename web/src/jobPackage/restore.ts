@@ -2,7 +2,7 @@
 // come from anyone: every field is taken only in the shape the builder uses, and every path is taken only when
 // it names a readable document or photo of the user's, never a system or device file.
 
-import { isRegularFile } from '../native';
+import { isRegularFile, resolvedPath } from '../native';
 import type {
   JobPackageManifest,
   PackageMeta,
@@ -127,12 +127,19 @@ export function isAcceptablePath(path: string, kind: PackageItem['kind']): boole
   return !SYSTEM_TREES.some((tree) => under(path, tree));
 }
 
-/** The items with every one whose path is unacceptable or names no regular file marked unavailable. */
+/**
+ * Whether the item's file may be used: its path and the file it leads to, once every link in it is followed,
+ * both pass the path rule, and that file is a regular one.
+ */
+async function isUsable(item: PackageItem): Promise<boolean> {
+  if (!isAcceptablePath(item.path, item.kind)) return false;
+  const target = await resolvedPath(item.path);
+  return target !== null && isAcceptablePath(target, item.kind) && (await isRegularFile(target));
+}
+
+/** The items with every one whose file may not be used, or is not there, marked unavailable. */
 export async function markUnavailable(items: readonly PackageItem[]): Promise<PackageItem[]> {
   return Promise.all(
-    items.map(async (item) => {
-      const available = isAcceptablePath(item.path, item.kind) && (await isRegularFile(item.path));
-      return available ? item : { ...item, unavailable: true };
-    }),
+    items.map(async (item) => ((await isUsable(item)) ? item : { ...item, unavailable: true })),
   );
 }

@@ -27,6 +27,11 @@ export async function isRegularFile(path: string): Promise<boolean> {
   );
 }
 
+/** The path with every link in it followed, as opening it would; null when nothing is there. */
+export async function resolvedPath(path: string): Promise<string | null> {
+  return invoke<string>('resolve_path', { path }).catch(() => null);
+}
+
 // Copying a request body holds the page's thread for about 8 ms a megabyte, so a larger file goes in chunks
 // of this size, with frames between them.
 export const WRITE_CHUNK_BYTES = 2 * 1024 * 1024;

@@ -22,7 +22,7 @@ export {
   type SaveDialogOptions,
 } from './dialog';
 export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
-export { getFileSize, isRegularFile, readFileBytes, writeBytes } from './files';
+export { getFileSize, isRegularFile, readFileBytes, resolvedPath, writeBytes } from './files';
 export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
 export {
   cancelJob,
@@ -51,6 +51,8 @@ export {
   currentWindow,
   getAllWindows,
   NativeWindow,
+  setOpenFiles,
+  takePageRecovery,
   type CloseRequestedEvent,
   type CloseRequestedHandler,
   type DragDropEvent,

@@ -239,6 +239,16 @@ export interface WebviewWindowOptions {
   y?: number;
 }
 
+/** Tells the host the paths of the documents this window has open, to open again if its page is lost. */
+export async function setOpenFiles(paths: readonly string[]): Promise<void> {
+  await invoke('plugin:webview|set_open_files', { paths });
+}
+
+/** Why this window's page was started again and what was open then; the raw record, null on a plain start. */
+export function takePageRecovery(): Promise<unknown> {
+  return invoke<unknown>('plugin:webview|take_recovery');
+}
+
 /** Opens a new window of the program; resolves once it exists. */
 export async function createWebviewWindow(options: WebviewWindowOptions): Promise<void> {
   await invoke('plugin:webview|create_webview_window', { ...options });

@@ -2,12 +2,11 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import { describe, expect, it } from 'vitest';
 import {
   buildPackageManifest,
-  manifestFromKeywords,
-  readPackageManifest,
-  writePackageManifest,
+  readManifestKeyword,
   type JobPackageManifest,
   type PackageBuilderState,
 } from './manifest';
+import { readPackageManifest, writePackageManifest } from './manifestPdf';
 
 const state: PackageBuilderState = {
   meta: {
@@ -95,28 +94,69 @@ describe('writing and reading a manifest', () => {
     expect(
       (await PDFDocument.load(bytes)).getKeywords()!.match(/KorvenastJobPackage:/g),
     ).toHaveLength(1);
-    await expect(readPackageManifest(bytes)).resolves.toEqual(manifest);
+    await expect(readPackageManifest(bytes)).resolves.toEqual({ kind: 'manifest', manifest });
   });
 
-  it.each<[string, string | undefined]>([
-    ['no Keywords entry', undefined],
-    ['no manifest keyword', 'site roof'],
-    ['version 2', keyword({ ...manifest, version: 2 })],
-    ['version as the text "1"', keyword({ ...manifest, version: '1' })],
-    ['text that is not base64', 'KorvenastJobPackage:%%%not-base64'],
-    ['base64 that is not JSON', 'KorvenastJobPackage:' + btoa('{oops')],
-  ])('reads %s as null', (_, keywords) => {
-    expect(manifestFromKeywords(keywords)).toBeNull();
+  it('reads a manifest of over a megabyte back whole, before and after a rewrite', async () => {
+    const photos = Array.from({ length: 4000 }, (_, i) => ({
+      sourceId: `p${i}`,
+      path: `/jobs/photos/IMG_${i}.jpg`,
+      caption: `Żółty dach, strona ${i} `.repeat(8),
+    }));
+    const large: JobPackageManifest = { ...manifest, photos };
+    const doc = await pdfWithKeywords('site');
+    writePackageManifest(doc, large);
+    expect(JSON.stringify(large).length).toBeGreaterThan(1_000_000);
+    const bytes = await roundTrip(doc);
+    await expect(readPackageManifest(bytes)).resolves.toEqual({
+      kind: 'manifest',
+      manifest: large,
+    });
+    const again = await PDFDocument.load(bytes);
+    writePackageManifest(again, manifest);
+    await expect(readPackageManifest(await roundTrip(again))).resolves.toEqual({
+      kind: 'manifest',
+      manifest,
+    });
+  });
+
+  it.each<[string, string | undefined, ReturnType<typeof readManifestKeyword>]>([
+    ['no Keywords entry', undefined, { kind: 'none' }],
+    ['no manifest keyword', 'site roof', { kind: 'none' }],
+    [
+      'version 2',
+      keyword({ ...manifest, version: 2 }),
+      { kind: 'unreadable', reason: 'it is not a version this program reads' },
+    ],
+    [
+      'version as the text "1"',
+      keyword({ ...manifest, version: '1' }),
+      { kind: 'unreadable', reason: 'it is not a version this program reads' },
+    ],
+    [
+      'text that is not base64',
+      'KorvenastJobPackage:%%%not-base64',
+      { kind: 'unreadable', reason: 'it is not base64 text' },
+    ],
+    [
+      'base64 that is not JSON',
+      'KorvenastJobPackage:' + btoa('{oops'),
+      { kind: 'unreadable', reason: 'it is not JSON' },
+    ],
+  ])('reads %s as what it is', (_, keywords, reading) => {
+    expect(readManifestKeyword(keywords)).toEqual(reading);
   });
 
   it('takes the first manifest keyword, whatever its neighbours', () => {
     const first: JobPackageManifest = { ...manifest, pdfs: [] };
-    expect(manifestFromKeywords(`a;${keyword(first)}, ${keyword(manifest)}`)).toEqual(first);
+    expect(readManifestKeyword(`a;${keyword(first)}, ${keyword(manifest)}`)).toEqual({
+      kind: 'manifest',
+      manifest: first,
+    });
   });
 
-  it('reads a damaged file as null without failing', async () => {
-    await expect(
-      readPackageManifest(new TextEncoder().encode('%PDF-1.7 garbage')),
-    ).resolves.toBeNull();
+  it('reads a damaged file without failing', async () => {
+    const reading = await readPackageManifest(new TextEncoder().encode('%PDF-1.7 garbage'));
+    expect(reading.kind).not.toBe('manifest');
   });
 });

@@ -1,8 +1,8 @@
 // The job-package manifest: the recipe a job package carries in its own PDF
-// (one keyword of the document's Keywords), so the package can be rebuilt.
+// (one keyword of the document's Keywords), so the package can be rebuilt. Reading and writing it in a PDF
+// is in manifestPdf.ts, which loads the PDF writer.
 
-import type { PDFDocument } from '@cantoo/pdf-lib';
-import { fromBase64, toBase64 } from '../encoding/base64';
+import { fromBase64 } from '../encoding/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
 export const PACKAGE_MANIFEST_VERSION = 1;
@@ -85,48 +85,37 @@ export function buildPackageManifest(state: PackageBuilderState): JobPackageMani
 }
 
 /** Keywords split at runs of white space, commas and semicolons. */
-function splitKeywords(keywords: string | undefined): string[] {
+export function splitKeywords(keywords: string | undefined): string[] {
   return (keywords ?? '')
     .split(/[\s,;]+/)
     .map((keyword) => keyword.trim())
     .filter((keyword) => keyword !== '');
 }
 
-/** Sets the manifest as the last keyword (replacing an older one) and the Subject. */
-export function writePackageManifest(doc: PDFDocument, manifest: JobPackageManifest): void {
-  const encoded = toBase64(new TextEncoder().encode(JSON.stringify(manifest)));
-  const kept = splitKeywords(doc.getKeywords()).filter(
-    (keyword) => !keyword.startsWith(PACKAGE_KEYWORD_PREFIX),
-  );
-  doc.setKeywords([...kept, PACKAGE_KEYWORD_PREFIX + encoded]);
-  doc.setSubject(PACKAGE_SUBJECT);
-}
+/** What a document's manifest gives: none, the manifest, or why the one it carries cannot be read. */
+export type ManifestReading =
+  | { kind: 'none' }
+  | { kind: 'manifest'; manifest: JobPackageManifest }
+  | { kind: 'unreadable'; reason: string };
 
-/** The manifest in a Keywords text, or null when there is none that reads. */
-export function manifestFromKeywords(keywords: string | undefined): JobPackageManifest | null {
+/** The manifest keyword of a Keywords text read. */
+export function readManifestKeyword(keywords: string | undefined): ManifestReading {
   const keyword = splitKeywords(keywords).find((k) => k.startsWith(PACKAGE_KEYWORD_PREFIX));
-  if (!keyword) return null;
+  if (!keyword) return { kind: 'none' };
   const bytes = fromBase64(keyword.slice(PACKAGE_KEYWORD_PREFIX.length));
-  if (!bytes) return null;
+  if (!bytes) return { kind: 'unreadable', reason: 'it is not base64 text' };
+  let value: unknown;
   try {
-    const value: unknown = JSON.parse(new TextDecoder().decode(bytes));
-    const isManifest =
-      typeof value === 'object' &&
-      value !== null &&
-      (value as { version?: unknown }).version === PACKAGE_MANIFEST_VERSION;
-    return isManifest ? (value as JobPackageManifest) : null;
+    value = JSON.parse(new TextDecoder().decode(bytes));
   } catch {
-    return null;
+    return { kind: 'unreadable', reason: 'it is not JSON' };
   }
-}
-
-/** The manifest of a PDF's bytes, or null; never fails. */
-export async function readPackageManifest(bytes: Uint8Array): Promise<JobPackageManifest | null> {
-  try {
-    const { PDFDocument } = await import('@cantoo/pdf-lib');
-    const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
-    return manifestFromKeywords(doc.getKeywords());
-  } catch {
-    return null;
+  const version =
+    typeof value === 'object' && value !== null
+      ? (value as { version?: unknown }).version
+      : undefined;
+  if (version !== PACKAGE_MANIFEST_VERSION) {
+    return { kind: 'unreadable', reason: 'it is not a version this program reads' };
   }
+  return { kind: 'manifest', manifest: value as JobPackageManifest };
 }
