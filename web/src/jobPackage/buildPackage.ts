@@ -33,6 +33,7 @@ import {
 import { itemTitle, packageFileName, type PackageItem } from './items';
 import type { Fonts } from './pageText';
 import { addPhotoPage, photoPageCount, planPhotoPages, type LoadedPhoto } from './photoPages';
+import { counted } from '../ui/counted';
 
 export interface JobPackageRequest {
   meta: PackageMeta;
@@ -163,15 +164,15 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
 
   const total = pdfItems.length + photoItems.length;
   let read = 0;
-  const counted = <T>(value: T) => {
+  const readOne = <T>(value: T) => {
     read++;
-    progress(`Reading ${read} of ${total} files…`);
+    progress(`Reading ${read} of ${counted(total, 'file')}…`);
     return value;
   };
-  progress(`Reading 0 of ${total} files…`);
+  progress(`Reading 0 of ${counted(total, 'file')}…`);
   const [pdfDocs, photoBytes] = await Promise.all([
-    Promise.all(pdfItems.map((item) => loadPdf(item, kit).then(counted))),
-    inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(counted)),
+    Promise.all(pdfItems.map((item) => loadPdf(item, kit).then(readOne))),
+    inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(readOne)),
   ]);
   await checkpoint();
 

@@ -12,9 +12,9 @@ import { useAppStore } from '../stores/appStore';
 import { applyPhotoPairing, captionTasks, type CaptionTask } from './board';
 import { builder, patchBuilder, updatePhotos } from './builderStore';
 import { packageTypeLabel, withItemPaths, type PackageItem } from './items';
+import { counted } from '../ui/counted';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
-const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 // Cards and the inspector show photos at most this large; full camera pictures for a whole board would hold
 // hundreds of megabytes decoded.
@@ -135,7 +135,7 @@ export async function autoCaptionPhotos(): Promise<void> {
   patchBuilder({
     stopRequested: false,
     aiError: null,
-    aiBusy: `Captioning ${plural(total, 'photo')}…`,
+    aiBusy: `Captioning ${counted(total, 'photo')}…`,
   });
   let next = 0;
   let done = 0;
@@ -174,8 +174,8 @@ export async function pairPhotosBy(matcher: 'auto' | 'ai'): Promise<void> {
     aiNotice: null,
     aiBusy:
       matcher === 'auto'
-        ? `Matching by filename + GPS across ${photos.length} photos…`
-        : `Matching before / after pairs across ${photos.length} photos…`,
+        ? `Matching by filename + GPS across ${counted(photos.length, 'photo')}…`
+        : `Matching before / after pairs across ${counted(photos.length, 'photo')}…`,
   });
   try {
     const items = photos.map((photo) => ({

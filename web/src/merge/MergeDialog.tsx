@@ -15,6 +15,7 @@ import {
   tabOfPath,
   type MergeSource,
 } from './mergeDocuments';
+import { counted } from '../ui/counted';
 
 const app = () => useAppStore.getState();
 
@@ -222,7 +223,7 @@ function MergeRow({
           {pageCount === undefined ? (
             <LoaderCircle size={14} className="animate-spin" aria-label="Loading" />
           ) : (
-            `${pageCount} pages`
+            counted(pageCount, 'page')
           )}
         </span>
         <button

@@ -12,6 +12,7 @@ import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { FieldAlignPanel, FieldPropertiesPanel, TabOrderPanel } from './FieldPanels';
 import { FIELD_PRESETS, FORM_FIELD_TOOLS } from './formCatalogue';
+import { counted } from '../../ui/counted';
 
 const NO_ANNOTS: Annot[] = [];
 const NO_IDS: string[] = [];
@@ -115,7 +116,7 @@ function SignerChip(props: {
       }`}
       title={
         selectedCount > 0
-          ? `Assign ${selectedCount} selected field(s) to ${signer.name} — double-click to rename`
+          ? `Assign ${counted(selectedCount, 'selected field')} to ${signer.name} — double-click to rename`
           : `New fields belong to ${signer.name} — double-click to rename`
       }
       onClick={press}
