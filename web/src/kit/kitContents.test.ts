@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkKitContents, KIT_LIMITS, kitPreviewLines } from './kitContents';
+import { checkKitContents, EMPTY_KIT, KIT_LIMITS, kitPreviewLines } from './kitContents';
 
 const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==';
 const jpeg = 'data:image/jpeg;base64,/9j/4AAQSkZJRg==';
@@ -75,18 +75,35 @@ describe('a kit file from someone else', () => {
     expect(
       kitPreviewLines(
         checkKitContents({ kit: { companyName: 1 }, presets: null, stamps: [stamp, stamp] }),
+        EMPTY_KIT,
       ),
     ).toEqual([
       'Company details: left out (not valid company details)',
       'Markup presets: not included',
       'Custom stamps: 2 stamps (replaces yours)',
     ]);
-    expect(kitPreviewLines(checkKitContents({ kit: {}, presets: [preset], stamps: [{}] }))).toEqual(
-      [
-        'Company details: (no company details)',
-        'Markup presets: 1 presets (replaces yours)',
-        'Custom stamps: left out (not a valid stamp list)',
-      ],
+    expect(
+      kitPreviewLines(checkKitContents({ kit: {}, presets: [preset], stamps: [{}] }), EMPTY_KIT),
+    ).toEqual([
+      'Company details: (no company details)',
+      'Markup presets: 1 preset (replaces yours)',
+      'Custom stamps: left out (not a valid stamp list)',
+    ]);
+  });
+
+  it.each([
+    ['keeps a name of your own', 'Sam Ortiz', 'Jordan Blake', 'Your name: Sam Ortiz (kept)'],
+    ['fills an empty name', '', 'Jordan Blake', 'Your name: Jordan Blake (yours is empty)'],
+    ['says nothing with no name on either side', '', '', null],
+  ])('%s', (_, own, sent, line) => {
+    const lines = kitPreviewLines(
+      checkKitContents({
+        kit: { companyName: 'Crew', authorName: sent },
+        presets: null,
+        stamps: null,
+      }),
+      { ...EMPTY_KIT, authorName: own },
     );
+    expect(lines.filter((l) => l.startsWith('Your name'))).toEqual(line ? [line] : []);
   });
 });
