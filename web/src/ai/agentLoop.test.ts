@@ -153,7 +153,7 @@ describe('sendChatMessage', () => {
     ]);
   });
 
-  it('answers a tool call through the executor and goes on, each request's text a paragraph of its own', async () => {
+  it('answers a tool call through the executor and goes on, the text of each request a paragraph of its own', async () => {
     const fake = host([
       toolCall('tu1', 'rotate_pages', { pages: [1], degrees: 90 }, 'Let me check.'),
       textAnswer(['Done.']),
