@@ -144,7 +144,7 @@ describe('the AI chat panel against a stand-in of the provider', () => {
     await user.waitFor(`return document.querySelector('${PANEL}').textContent.includes('Add your Anthropic API key to use AI features.')
                         && document.querySelector('${INPUT}').disabled`);
     await user.state(`${buttonNamed('Open AI settings')}.click()`);
-    await user.waitFor(`return !!document.querySelector('[role=dialog] h2')?.textContent === 'AI settings'`);
+    await user.waitFor(`return document.querySelector('[role=dialog] h2')?.textContent === 'AI settings'`);
     await typeInto(user, '#ai-key-field', ` ${KEY} `);
     await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Save').click()`);
     await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'API key saved to the system keyring'

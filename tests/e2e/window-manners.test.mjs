@@ -122,6 +122,8 @@ describe('the window as a desktop user expects it', () => {
     await press('button[title="AI assistant"]');
     await user.waitFor(`return ![...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Open AI settings')`);
 
+    await press('button[title="Markup tools"]');
+    await user.waitFor(`return !!document.querySelector('.markup-panel button[data-popover="sign"]')`, 10000);
     await press('.markup-panel button[data-popover="sign"]');
     await user.waitFor(`return !!document.querySelector('[role=dialog][aria-label="Signatures"]')`);
     await user.mouse(['key', 'Escape']);
