@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { appDataOf } from './lib/kit.mjs';
 import { makePdf, withMarkups } from './lib/pdfs.mjs';
-import { chooseEveryFile, pause, userOf } from './lib/ui.mjs';
+import { answer, chooseEveryFile, pause, userOf } from './lib/ui.mjs';
 
 const DIALOG = `document.querySelector('[role=dialog]')`;
 const TOAST = `(document.querySelector('[role=status]')?.textContent ?? '')`;
@@ -131,7 +131,18 @@ describe('the window as a desktop user expects it', () => {
 
     await press('button[title="Split document…"]');
     await user.waitFor(`return ${DIALOG}?.textContent.includes('Split ')`);
-    await pause(300);
+    // The folder chooser takes the keyboard while it is open; the dialog has it back after.
+    const folderButton = `[...${DIALOG}.querySelectorAll('button')].find((b) => b.textContent.includes('Output folder'))`;
+    await user.state(`${folderButton}.setAttribute('data-folder-button', '')`);
+    await press('[data-folder-button]');
+    await answer('Output folder', 'ctrl+l', { type: `${more}/` }, 'Return');
+    await user.waitFor(`return ${DIALOG}.textContent.includes(${JSON.stringify(more)})`);
+    // Its button is disabled while the part is written, which takes the focus from it.
+    await press('[role=dialog] label:nth-of-type(2) input[type=radio]');
+    const splitButton = `[...${DIALOG}.querySelectorAll('button')].find((b) => b.textContent === 'Split into 1 file')`;
+    await user.state(`${splitButton}.setAttribute('data-split-button', '')`);
+    await press('[data-split-button]');
+    await user.waitFor(`return ${TOAST} === 'Split into 1 file'`, 20000);
     await user.mouse(['key', 'Escape']);
     await user.waitFor(`return !${DIALOG}`);
   });
