@@ -14,7 +14,7 @@ import {
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import type { EncodedJpeg, ImageCodec, ImageSource } from '../images/codec/imageCodec';
-import { counted } from '../ui/counted';
+import { counted } from '../document/names';
 
 export interface CompressPreset {
   key: 'email' | 'standard' | 'print';

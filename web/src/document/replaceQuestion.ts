@@ -2,15 +2,15 @@
 // file without the user's yes.
 
 import { ask, isRegularFile } from '../native';
-import { counted } from '../ui/counted';
-import { baseName } from './names';
+import { baseName, counted } from './names';
 
 const NAMES_SHOWN = 5;
 
 /** The question for the paths that already hold a file. */
 export function replaceQuestion(existing: readonly string[]): string {
   const folder = existing[0]!.slice(0, existing[0]!.lastIndexOf('/')) || '/';
-  if (existing.length === 1) return `${baseName(existing[0]!)} already exists in ${folder}. Replace it?`;
+  if (existing.length === 1)
+    return `${baseName(existing[0]!)} already exists in ${folder}. Replace it?`;
   const names = existing.slice(0, NAMES_SHOWN).map(baseName);
   const more = existing.length - names.length;
   const list = more > 0 ? `${names.join(', ')} and ${more} more` : names.join(', ');

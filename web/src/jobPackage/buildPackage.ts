@@ -5,7 +5,7 @@
 
 import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../document/forms/copiedFields';
-import { baseName } from '../document/names';
+import { baseName, counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import { buildSaveBytes } from '../document/save/saving';
@@ -33,7 +33,6 @@ import {
 import { itemTitle, packageFileName, type PackageItem } from './items';
 import type { Fonts } from './pageText';
 import { addPhotoPage, photoPageCount, planPhotoPages, type LoadedPhoto } from './photoPages';
-import { counted } from '../ui/counted';
 
 export interface JobPackageRequest {
   meta: PackageMeta;

@@ -1,7 +1,7 @@
 // The photo board's work on files and the AI: photos added, previews made, captions written and pairs matched.
 
 import { isAiConfigured } from '../ai/client';
-import { errorText } from '../document/names';
+import { errorText, counted } from '../document/names';
 import { openDialog, readFileBytes } from '../native';
 import { aiPairPhotos } from '../photos/aiPairing';
 import { captionPhoto, captionPhotoPair, type CaptionContext } from '../photos/captions';
@@ -12,7 +12,6 @@ import { useAppStore } from '../stores/appStore';
 import { applyPhotoPairing, captionTasks, type CaptionTask } from './board';
 import { builder, patchBuilder, updatePhotos } from './builderStore';
 import { packageTypeLabel, withItemPaths, type PackageItem } from './items';
-import { counted } from '../ui/counted';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 

@@ -3,7 +3,7 @@
 // value of the wrong shape would otherwise reach the next start.
 
 import type { SavedStamp, SitePreset } from '../stores/libraries';
-import { counted } from '../ui/counted';
+import { counted } from '../document/names';
 
 export type { SavedStamp, SitePreset };
 

@@ -1,6 +1,6 @@
 import { ArrowDown, ArrowUp, FileText, LoaderCircle, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { baseName, errorText } from '../document/names';
+import { baseName, errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { parsePageList } from '../document/pageRanges';
 import { openDialog } from '../native';
@@ -15,7 +15,6 @@ import {
   tabOfPath,
   type MergeSource,
 } from './mergeDocuments';
-import { counted } from '../ui/counted';
 
 const app = () => useAppStore.getState();
 

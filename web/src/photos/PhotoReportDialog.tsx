@@ -10,7 +10,7 @@ import {
 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { isAiConfigured } from '../ai/client';
-import { errorText } from '../document/names';
+import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
@@ -37,7 +37,6 @@ import {
   type PhotoReportPreset,
 } from './reportSettings';
 import { inPairingOrder, moved, pairRoles, withoutPhoto } from './reportList';
-import { counted } from '../ui/counted';
 
 const PHOTO_FILTER = { name: 'Photos', extensions: ['jpg', 'jpeg', 'png', 'heic', 'heif'] };
 const PER_PAGE: PhotosPerPage[] = [1, 2, 4, 6];

@@ -1,6 +1,6 @@
 import { ExternalLink, FolderOpen } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import { baseName, errorText } from '../document/names';
+import { baseName, errorText, counted } from '../document/names';
 import { openPdfPath } from '../document/open';
 import { extractPagesBytes } from '../document/operations';
 import { confirmReplacing } from '../document/replaceQuestion';
@@ -8,7 +8,6 @@ import { openDialog, writeBytes } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
-import { counted } from '../ui/counted';
 import { Dialog } from '../ui/Dialog';
 import { partFileName, partPath, splitBaseName, splitPlan, type SplitMode } from './splitPlan';
 

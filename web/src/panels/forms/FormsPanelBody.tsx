@@ -12,7 +12,7 @@ import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { FieldAlignPanel, FieldPropertiesPanel, TabOrderPanel } from './FieldPanels';
 import { FIELD_PRESETS, FORM_FIELD_TOOLS } from './formCatalogue';
-import { counted } from '../../ui/counted';
+import { counted } from '../../document/names';
 
 const NO_ANNOTS: Annot[] = [];
 const NO_IDS: string[] = [];
