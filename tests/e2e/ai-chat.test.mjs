@@ -35,7 +35,7 @@ function chatProvider() {
         ...ending('tool_use'),
       ]);
     } else if (lastRole === 'tool_result') {
-      await stream([START, ...textEvents(0, ' Page 1 is turned.'), ...ending('end_turn')]);
+      await stream([START, ...textEvents(0, 'Page 1 is turned.'), ...ending('end_turn')]);
     } else if (words === 'Keep talking') {
       res.writeHead(200, { 'content-type': 'text/event-stream' });
       res.on('close', () => provider.closed.push(words));
@@ -144,7 +144,7 @@ describe('the AI chat panel against a stand-in of the provider', () => {
     await user.waitFor(`return document.querySelector('${PANEL}').textContent.includes('Add your Anthropic API key to use AI features.')
                         && document.querySelector('${INPUT}').disabled`);
     await user.state(`${buttonNamed('Open AI settings')}.click()`);
-    await user.waitFor(`return !!document.querySelector('[role=dialog][aria-label="AI settings"]')`);
+    await user.waitFor(`return document.querySelector('[role=dialog] h2')?.textContent === 'AI settings'`);
     await typeInto(user, '#ai-key-field', ` ${KEY} `);
     await user.state(`[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Save').click()`);
     await user.waitFor(`return document.querySelector('[role=status]')?.textContent === 'API key saved to the system keyring'
@@ -194,7 +194,9 @@ describe('the AI chat panel against a stand-in of the provider', () => {
   it('carries out a tool call on the document and continues the answer', async () => {
     await ask('Rotate page 1 please');
     await user.waitFor(`return !${answering} && ${lastAnswer}.includes('is turned')`, 20000);
-    assert.ok((await user.state(`return ${lastAnswer}`)).includes('Rotating now. Page 1 is turned.'));
+    // The text before the tool call and the text after it are paragraphs of their own, never run together.
+    const paragraphs = await user.state(`return [...${bubbles('assistant')}.at(-1).querySelectorAll('p')].map((p) => p.textContent)`);
+    assert.deepEqual(paragraphs.slice(0, 2), ['Rotating now.', 'Page 1 is turned.']);
     const [first, second] = provider.requests.slice(-2);
     assert.equal(first.words, 'Rotate page 1 please');
     const [assistantTurn, results] = second.body.messages.slice(-2);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
@@ -9,7 +9,7 @@ import { makeProfile, RunningApp } from './lib/app.mjs';
 import { PDFDocument } from './lib/pdflib.mjs';
 import { withMarkups } from './lib/pdfs.mjs';
 import { scannedPdf } from './lib/scans.mjs';
-import { choose, userOf } from './lib/ui.mjs';
+import { answer, choose, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 
@@ -93,6 +93,29 @@ describe('batch OCR and compression', () => {
     assert.equal(readFileSync(inputs[1], 'utf8'), 'not a PDF at all\n');
     assert.equal(await user.state(`return document.querySelectorAll('[role=tab]').length`), 0);
 
+    await user.click('[role=dialog] button[aria-label=Close]');
+    await user.waitFor(`return !document.querySelector('[role=dialog]')`);
+  });
+
+  it('asks before a second batch replaces a searchable copy it made before', async () => {
+    const copy = join(out, 'Lift plan (searchable).pdf');
+    const made = statSync(copy).mtimeMs;
+    await user.click('button[title="Batch OCR (multiple files)…"]');
+    await user.waitFor(`return ${DIALOG}.includes('Batch OCR')`);
+    await user.state(`${dialogButton('Add PDFs')}.click(); document.activeElement.blur()`);
+    await choose('Add PDFs', inputs[2]);
+    await user.state(`${dialogButton('Output folder')}.click(); document.activeElement.blur()`);
+    await choose('Output folder', 'out');
+    await user.waitFor(`return ${DIALOG}.includes(${JSON.stringify(out)})`);
+    await user.state(`${dialogButton('Make 1 file searchable')}.click()`);
+    await answer('Replace existing files\\?', 'Escape');
+    await user.waitFor(`return !!${dialogButton('Make 1 file searchable')}`);
+    assert.match((await user.state(`return ${ROWS}`))[0], /^queued /);
+    assert.equal(statSync(copy).mtimeMs, made);
+    await user.state(`${dialogButton('Make 1 file searchable')}.click()`);
+    await answer('Replace existing files\\?', 'Return');
+    await user.waitFor(`return ${DIALOG}.includes('1 of 1 done')`, 60000);
+    assert.ok(statSync(copy).mtimeMs > made);
     await user.click('[role=dialog] button[aria-label=Close]');
     await user.waitFor(`return !document.querySelector('[role=dialog]')`);
   });

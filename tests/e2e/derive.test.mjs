@@ -154,6 +154,40 @@ describe('find, batch stamps, split and merge', () => {
     await user.waitFor(`return !${DIALOG} && document.querySelectorAll('[role=tab]').length === 1`);
   });
 
+  it('extracts a thumbnail selection beside the parts only once the user agrees to replace one', async () => {
+    // Page 1 is current; Ctrl adds pages 2 and 5 to it.
+    for (const n of [2, 5]) {
+      await user.waitFor(`return !!document.querySelector('[data-thumbnail="${n}"]')`);
+      await user.state(`document.querySelector('[data-thumbnail="${n}"]').scrollIntoView({ block: 'nearest' })`);
+      const at = await user.centre(`[data-thumbnail="${n}"]`);
+      await user.mouse(['mousemove', at.x, at.y], ['keydown', 'ctrl'], ['click', '1'], ['keyup', 'ctrl']);
+    }
+    await user.waitFor(`return document.querySelectorAll('[data-thumbnail][aria-selected=true]').length === 2`);
+    await user.click('button[title="Split document…"]');
+    await user.waitFor(`return ${DIALOG}?.textContent.includes('Split Plans.pdf (12 pages)')`);
+    const labels = await user.state(`return [...${DIALOG}.querySelectorAll('label')].map((l) => l.textContent.replace(/\\s+/g, ' ').trim())`);
+    assert.deepEqual(labels, ['By page ranges', 'Every page', 'Extract thumbnail selection (2 pages)']);
+    const extract = await user.centre('[role=dialog] label:nth-of-type(3) input');
+    await user.mouse(['mousemove', extract.x, extract.y], ['click', '1']);
+    await user.waitFor(`return ${DIALOG}.textContent.includes('File: Plans_part1.pdf') && !!${buttonWithText('Extract 2 pages')}`);
+
+    // The earlier split's first part stays until the user says yes.
+    await press('Extract 2 pages');
+    await answer('Replace existing files\\?', 'Escape');
+    await user.waitFor(`return !${buttonWithText('Extract 2 pages')}.disabled`);
+    assert.equal(qpdfPages(join(out, 'Plans_part1.pdf')), 4);
+    assert.doesNotMatch(await user.state(`return ${TOAST}`), /Extracted/);
+    await press('Extract 2 pages');
+    await answer('Replace existing files\\?', 'Return');
+    await user.waitFor(`return ${TOAST} === 'Extracted 2 pages to Plans_part1.pdf'`, 20000);
+    assert.equal(qpdfPages(join(out, 'Plans_part1.pdf')), 2);
+    assert.match(pdftotext(join(out, 'Plans_part1.pdf')), /Sheet 2 general notes[\s\S]*Sheet 5 general notes/);
+    assert.equal(qpdfPages(join(out, 'Plans_part2.pdf')), 5);
+
+    await user.mouse(['key', 'Escape']);
+    await user.waitFor(`return !${DIALOG}`);
+  });
+
   it('merges the open tab and a file with page ranges into a new tab', async () => {
     await user.click('button[title="Merge PDFs…"]');
     await user.waitFor(`return ${DIALOG}?.textContent.includes('Plans.pdf') && ${DIALOG}.textContent.includes('12 pages')`);

@@ -62,8 +62,9 @@ describe('a company kit shared from one seat to another', () => {
     await user.waitFor(`return !!document.querySelector('[data-kit-import]')`, 20000);
     assert.deepEqual(await steps.previewLines(), [
       'Company details: Harbour Roofing',
-      'Markup presets: 1 presets (replaces yours)',
-      'Custom stamps: 1 stamps (replaces yours)',
+      'Your name: Sam Rivera (yours is empty)',
+      'Markup presets: 1 preset (replaces yours)',
+      'Custom stamps: 1 stamp (replaces yours)',
     ]);
     await user.shot('kit-import-preview');
     await steps.press('Apply kit');
@@ -83,6 +84,25 @@ describe('a company kit shared from one seat to another', () => {
     await user.waitFor(`return [...(document.querySelector('[role=dialog][aria-label="Site presets"]')?.querySelectorAll('button') ?? [])]
                           .some((b) => b.textContent.trim() === 'CRANE ZONE')`);
     await user.shot('kit-import-pickers');
+  });
+
+  it('keeps the name the recipient typed when the kit comes again', async () => {
+    await steps.openCompanyKit();
+    await steps.typeInto(kitField('Your name'), 'Sam Ortiz');
+    await steps.typeInto(kitField('Phone'), '555-0123');
+    await steps.press('Import .kvkit');
+    await choose('Import Company Kit', kitFile);
+    await user.waitFor(`return !!document.querySelector('[data-kit-import]')`, 20000);
+    assert.deepEqual(await steps.previewLines(), [
+      'Company details: Harbour Roofing',
+      'Your name: Sam Ortiz (kept)',
+      'Markup presets: 1 preset (replaces yours)',
+      'Custom stamps: 1 stamp (replaces yours)',
+    ]);
+    await steps.press('Apply kit');
+    await user.waitFor(`return ${toast} === 'Company Kit applied' && ${kitField('Phone')}?.value === '555-0199'`);
+    assert.equal(await user.state(`return ${kitField('Your name')}.value`), 'Sam Ortiz');
+    assert.deepEqual(storedDoc(seat, 'company-kit'), { ...storedDoc(office, 'company-kit'), authorName: 'Sam Ortiz' });
   });
 
   it('refuses a hostile kit member by member, and the next start is normal', async () => {

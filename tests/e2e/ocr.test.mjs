@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { addOutlineAndField, scannedPdf } from './lib/scans.mjs';
+import { addOutlineAndField, scannedLetter, scannedPdf } from './lib/scans.mjs';
 import { choose, pause, protectActiveTab, typeInto, userOf } from './lib/ui.mjs';
 
 const run = promisify(execFile);
@@ -103,5 +103,37 @@ describe('scanned documents', () => {
     const { outlines, acroform } = JSON.parse(json);
     assert.deepEqual(outlines.map((o) => o.title), ['Permit']);
     assert.deepEqual(acroform.fields.map((f) => f.fullname), ['crew']);
+  });
+
+  it('finds a phrase of a scanned letter wherever its text holds it, across the lines of the text layer', async () => {
+    const letter = await scannedLetter(profile.home, 'Claim letter', [
+      'Dear Ms. Patel,',
+      'Following our visit we confirm water damage to the ceiling',
+      'of the front bedroom. The tenant reported water damage to the',
+      'ceiling of the hallway as well, and we found water damage to the ceiling',
+      'of the kitchen. Our estimate covers the water damage to the ceiling',
+      'in all three rooms and the drying of the roof space.',
+    ]);
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await choose('Open PDF', letter);
+    await user.waitFor(`return ${ACTIVE_TAB}.includes('Claim letter.pdf')`, 20000);
+    await user.waitFor(`return ${TOAST}.includes('Made searchable')`, 60000);
+    await user.click('button[title="Save (Ctrl+S)"]');
+    await user.waitFor(`return ${TOAST}.startsWith('Saved Claim letter.pdf')`, 20000);
+    const { stdout: saved } = await run('pdftotext', [letter, '-']);
+    assert.equal(saved.toLowerCase().replace(/\s+/g, ' ').split('water damage to the ceiling').length - 1, 4, saved);
+
+    const counter = `document.querySelector('[data-find-counter]')?.textContent`;
+    for (let attempt = 1; !(await user.state(`return !!document.querySelector('input[placeholder="Find in document…"]')`)); attempt++) {
+      assert.ok(attempt <= 5, 'the find bar did not open');
+      await user.mouse(['key', 'ctrl+f']);
+      await pause(1000);
+    }
+    await typeInto(user, 'input[placeholder="Find in document…"]', 'water damage to the ceiling');
+    await user.waitFor(`return ${counter} === '1 of 4'`, 15000);
+    // Each match is drawn on the page, the one across the line break in two pieces.
+    await user.waitFor(`return document.querySelectorAll('.pdf-page .search-highlight').length >= 5`);
+    await user.shot('find-ocr-phrase');
+    await user.mouse(['key', 'Escape']);
   });
 });

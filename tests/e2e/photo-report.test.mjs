@@ -177,6 +177,21 @@ describe('photo reports in the real window', () => {
     assert.equal(captions[1], 'Flashing and gutter work documented, view 2');
   });
 
+  it('asks before Escape or the close button throws the photos, their captions and pairing away', async () => {
+    const rows = `document.querySelectorAll('[data-photo-row]').length`;
+    const captions = `[...document.querySelectorAll('${DIALOG} input[placeholder="Caption…"]')].map((i) => i.value)`;
+    const before = await user.state(`return ${captions}`);
+    await user.state(`document.querySelector('${DIALOG} input[placeholder="Report title"]').focus()`);
+    await user.mouse(['key', 'Escape']);
+    await answer('Discard your work\\?', 'Escape');
+    await user.state(`document.querySelector('${DIALOG} button[aria-label="Close"]').click()`);
+    await answer('Discard your work\\?', 'Escape');
+    await pause(500);
+    assert.equal(await user.state(`return ${rows}`), 9);
+    assert.deepEqual(await user.state(`return ${captions}`), before);
+    assert.equal(await user.state(`return document.querySelector('[data-photo-row] [data-pair-tag]')?.textContent`), 'Pair 1 · before');
+  });
+
   it('builds the report into a new tab with the chosen layout, stamps and header', async () => {
     await user.state(`[...document.querySelectorAll('${DIALOG} [aria-label="Photos per page"] button')].find((b) => b.textContent === '4').click()`);
     await user.state(`[...document.querySelectorAll('${DIALOG} label')].find((l) => l.textContent.startsWith('GPS')).querySelector('input').click()`);

@@ -9,11 +9,21 @@ import { PDFDocument, PDFName, PDFString } from './pdflib.mjs';
 
 const run = promisify(execFile);
 
-export async function scannedPdf(folder, name, pages) {
-  const ps = join(folder, `${name}.ps`);
+export function scannedPdf(folder, name, pages) {
   const body = pages
     .map((text) => `/Helvetica findfont 30 scalefont setfont 72 680 moveto (${text}) show showpage`)
     .join('\n');
+  return scanOf(folder, name, body);
+}
+
+// A one-page letter of the lines, as a scanner gives it back.
+export function scannedLetter(folder, name, lines) {
+  const body = lines.map((line, i) => `72 ${700 - 22 * i} moveto (${line}) show`).join('\n');
+  return scanOf(folder, name, `/Helvetica findfont 15 scalefont setfont\n${body}\nshowpage`);
+}
+
+async function scanOf(folder, name, body) {
+  const ps = join(folder, `${name}.ps`);
   writeFileSync(ps, `%!PS\n${body}\n`);
   const text = join(folder, `${name}-text.pdf`);
   const scan = join(folder, `${name}.pdf`);

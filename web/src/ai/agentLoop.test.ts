@@ -161,7 +161,7 @@ describe('sendChatMessage', () => {
     ]);
   });
 
-  it('answers a tool call through the executor and goes on, running the texts together', async () => {
+  it('answers a tool call through the executor and goes on, the text of each request a paragraph of its own', async () => {
     const fake = host([
       toolCall('tu1', 'rotate_pages', { pages: [1], degrees: 90 }, 'Let me check.'),
       textAnswer(['Done.']),
@@ -190,7 +190,7 @@ describe('sendChatMessage', () => {
     ]);
     expect(new Set(fake.messages.map((m) => m.requestId)).size).toBe(2);
     expect(chat()[1]).toMatchObject({
-      text: 'Let me check.Done.',
+      text: 'Let me check.\n\nDone.',
       usage: { inputTokens: 10, outputTokens: 8, cacheReadTokens: 4 },
     });
   });

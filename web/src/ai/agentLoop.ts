@@ -16,6 +16,7 @@ import { buildDocumentContent, type ContentBlock } from './documentContext';
 import { AI_SYSTEM_PROMPT } from './systemPrompt';
 import { executeAiTool, type AiToolResult } from './toolExecutor';
 import { AI_TOOLS } from './tools';
+import { appendAnswerText } from './answerText';
 
 export const AI_MAX_REQUESTS = 24;
 export const NETWORK_RETRY_DELAY_MS = 2500;
@@ -174,13 +175,15 @@ export async function sendChatMessage(tabId: string, text: string): Promise<void
   const request = (requestId: string) => {
     ai().setStreaming(tabId, { requestId, text: answer, thinking });
     arrived = false;
+    let textCame = false;
     return streamAiRequest(
       requestId,
       buildRequestBody(conversation),
       (textPiece, thinkingPiece) => {
         if (!live(tabId, controller)) return;
         arrived = true;
-        answer += textPiece;
+        answer = appendAnswerText(answer, textPiece, !textCame);
+        textCame ||= textPiece !== '';
         thinking += thinkingPiece;
         frame ??= requestAnimationFrame(paintStreaming);
       },

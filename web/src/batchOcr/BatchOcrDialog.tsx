@@ -2,6 +2,7 @@ import { Circle, CircleCheck, CircleX, Folder, LoaderCircle, ScanSearch } from '
 import { useRef, useState } from 'react';
 import { baseName } from '../document/names';
 import { ocrFileToPath } from '../jobs/ocr';
+import { confirmReplacing } from '../document/replaceQuestion';
 import { cancelJob, openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
@@ -94,6 +95,7 @@ function BatchOcrPanel() {
       update: patchItem,
       setRunningJob: (jobId) => (runningJob.current = jobId),
       stopRequested: () => stopRequested.current,
+      confirmReplacing,
     });
     setRunning(false);
   };

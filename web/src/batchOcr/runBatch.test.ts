@@ -16,7 +16,9 @@ const item = (path: string): BatchOcrItem => ({
 function batch(
   paths: string[],
   answer: (input: string, progress: (p: JobProgress) => void) => Promise<void>,
+  replaceAnswer = true,
 ) {
+  const askedAbout: (readonly string[])[] = [];
   let rows = paths.map(item);
   const calls: [string, string][] = [];
   let stop = false;
@@ -37,12 +39,17 @@ function batch(
       },
       setRunningJob: (jobId) => running.push(jobId),
       stopRequested: () => stop,
+      confirmReplacing: (outputs) => {
+        askedAbout.push(outputs);
+        return Promise.resolve(replaceAnswer);
+      },
     });
   };
   return {
     run,
     calls,
     running,
+    askedAbout,
     rows: () => rows.map((row) => [row.status, row.progress]),
     requestStop: () => (stop = true),
   };
@@ -97,5 +104,13 @@ describe('runBatch', () => {
       '/in/C.pdf',
     ]);
     expect(b.rows().map(([status]) => status)).toEqual(['done', 'done', 'done']);
+  });
+
+  it('writes nothing when the user keeps the files the outputs would replace', async () => {
+    const b = batch(['/in/A.pdf', '/in/B.pdf'], () => Promise.resolve(), false);
+    await b.run();
+    expect(b.askedAbout).toEqual([['/out/A (searchable).pdf', '/out/B (searchable).pdf']]);
+    expect(b.calls).toEqual([]);
+    expect(b.rows().map(([status]) => status)).toEqual(['queued', 'queued']);
   });
 });

@@ -24,6 +24,8 @@ export interface BatchRun {
   /** The running job's id, or null between files. */
   setRunningJob: (jobId: string | null) => void;
   stopRequested: () => boolean;
+  /** Asked once before the first file when outputs already hold files; false ends the run unstarted. */
+  confirmReplacing: (outputs: readonly string[]) => Promise<boolean>;
 }
 
 export async function runBatch(
@@ -37,6 +39,7 @@ export async function runBatch(
     pending.map((item) => item.path),
     items.map((item) => item.path),
   );
+  if (!(await run.confirmReplacing(outputs))) return;
   for (const [i, item] of pending.entries()) {
     if (run.stopRequested()) break;
     run.update(item.path, { status: 'working', progress: ocrProgressText(0, 0) });

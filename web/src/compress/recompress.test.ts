@@ -191,7 +191,7 @@ describe('compression figures', () => {
       bytes: null,
       before: 100,
       after: 0,
-      note: 'Output had 1 pages instead of 2 — discarded, your original is untouched.',
+      note: 'Output had 1 page instead of 2 — discarded, your original is untouched.',
     });
     expect(
       await verifyCompressed({ bytes, before: 100, expectedPages: 1, note: 'x' }),

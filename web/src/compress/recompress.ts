@@ -14,6 +14,7 @@ import {
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import type { EncodedJpeg, ImageCodec, ImageSource } from '../images/codec/imageCodec';
+import { counted } from '../document/names';
 
 export interface CompressPreset {
   key: 'email' | 'standard' | 'print';
@@ -203,7 +204,7 @@ export async function verifyCompressed({
       bytes: null,
       before,
       after: 0,
-      note: `Output had ${count} pages instead of ${expectedPages} — discarded, your original is untouched.`,
+      note: `Output had ${counted(count, 'page')} instead of ${expectedPages} — discarded, your original is untouched.`,
     };
   }
   return { bytes, before, after: bytes.length, note };

@@ -1,4 +1,4 @@
-// File names and error texts as the page shows them.
+// File names, counts and error texts as the page shows them.
 
 /** The text after the last slash or backslash; the whole text when there is none. */
 export function baseName(path: string): string {
@@ -23,4 +23,9 @@ export function dottedFileName(name: string): string {
 /** "Plan.PDF" with "searchable" → "Plan (searchable).pdf"; "document" stands in for no name. */
 export function derivedName(name: string, suffix: string): string {
   return `${(name || 'document').replace(/\.pdf$/i, '')} (${suffix}).pdf`;
+}
+
+/** A count with its noun in the right number: "1 page", "3 pages". */
+export function counted(count: number, word: string, plural = `${word}s`): string {
+  return `${count} ${count === 1 ? word : plural}`;
 }

@@ -1,6 +1,8 @@
 // The one page-selection grammar of every page field: "all", or comma-separated
 // pages and ranges such as "1-3, 7, 9-end". Its errors are worded for the user.
 
+import { counted } from './names';
+
 export interface PageRange {
   start: number;
   end: number;
@@ -37,7 +39,9 @@ export function parsePageRanges(text: string, pageCount: number): PageRange[] {
     const end = match[2] === undefined ? start : valueOf(match[2], pageCount);
     if (start < 1 || end < 1) throw new PageRangeError(`Pages are numbered from 1: ${quoted}`);
     if (start > pageCount || end > pageCount) {
-      throw new PageRangeError(`${quoted} is out of bounds (document has ${pageCount} pages)`);
+      throw new PageRangeError(
+        `${quoted} is out of bounds (document has ${counted(pageCount, 'page')})`,
+      );
     }
     if (start > end) throw new PageRangeError(`Range is backwards: ${quoted}`);
     return { start, end };

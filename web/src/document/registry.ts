@@ -190,7 +190,10 @@ export function pagesReader(tabId: string): DocReader {
   return (read) => readFollowing(tabId, read, opening, layout);
 }
 
-/** The page's text, its items joined with nothing between them; read once per parse. */
+/**
+ * The page's text, its items joined with nothing between them but a line feed
+ * where a line ends, so words of two lines never read as one; read once per parse.
+ */
 export async function getPageText(tabId: string, page: number): Promise<string> {
   const entry = docRegistry.get(tabId);
   if (!entry) return '';
@@ -200,7 +203,9 @@ export async function getPageText(tabId: string, page: number): Promise<string> 
   let text: string;
   try {
     const content = await (await entry.pdf.getPage(page)).getTextContent();
-    text = content.items.map((item) => ('str' in item ? item.str : '')).join('');
+    text = content.items
+      .map((item) => ('str' in item ? item.str + (item.hasEOL ? '\n' : '') : ''))
+      .join('');
   } catch (error) {
     // A document replaced or closed during the read answers for its successor.
     if (docRegistry.get(tabId)?.pdf !== entry.pdf) return getPageText(tabId, page);

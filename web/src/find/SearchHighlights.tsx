@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'react';
 import { useDocStore, type SearchState } from '../stores/docStore';
 import type { PageLayerProps } from '../viewer/pageLayers';
-import { normalizeQuery, occurrenceStarts } from './search';
+import { normalizeQuery, occurrences } from './search';
 
 type SearchHighlightsProps = Pick<
   PageLayerProps,
@@ -13,13 +13,18 @@ interface Placed {
   start: number;
 }
 
+/** The layer's text as the page's text reads: its line breaks are the layer's `br` elements. */
 function textNodes(root: HTMLElement): { nodes: Placed[]; text: string } {
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
   const nodes: Placed[] = [];
   let text = '';
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    nodes.push({ node: node as Text, start: text.length });
-    text += (node as Text).data;
+    if (node instanceof Text) {
+      nodes.push({ node, start: text.length });
+      text += node.data;
+    } else if (node.nodeName === 'BR') {
+      text += '\n';
+    }
   }
   return { nodes, text };
 }
@@ -88,8 +93,7 @@ function drawHighlights(
   };
 
   let currentBlock: HTMLElement | null = null;
-  occurrenceStarts(text.toLowerCase(), query).forEach((start, occurrence) => {
-    const end = start + query.length;
+  occurrences(text, query).forEach(({ start, end }, occurrence) => {
     const isCurrent = occurrence === currentOnPage;
     for (let i = nodeAt(nodes, start); i < nodes.length && nodes[i]!.start < end; i++) {
       const { node, start: nodeStart } = nodes[i]!;

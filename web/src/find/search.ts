@@ -1,19 +1,53 @@
-// Finding text in a document: plain substring matching on lower-cased page
-// text, overlapping occurrences counted, shared by the find bar's counts and
-// the page views' highlights.
+// Finding text in a document: matching on lower-cased page text in which
+// every run of white space (a line break, an OCR layer's wide word gaps)
+// reads as one space, overlapping occurrences counted; shared by the find
+// bar's counts and the page views' highlights.
 
 import { getPageText } from '../document/registry';
 
-/** The start of every occurrence; each search starts one character after the previous start. */
-export function occurrenceStarts(text: string, query: string): number[] {
-  const starts: number[] = [];
-  if (query === '') return starts;
-  for (let at = text.indexOf(query); at >= 0; at = text.indexOf(query, at + 1)) starts.push(at);
-  return starts;
+/** One occurrence, as offsets into the text it was found in. */
+export interface Occurrence {
+  start: number;
+  end: number;
+}
+
+/** The text as matched, and for each of its characters the offset of the original one it came from. */
+function foldedText(text: string): { folded: string; from: number[] } {
+  let folded = '';
+  const from: number[] = [];
+  for (let i = 0; i < text.length; i++) {
+    const char = text[i]!;
+    if (/\s/.test(char)) {
+      if (folded.endsWith(' ')) continue;
+      folded += ' ';
+      from.push(i);
+      continue;
+    }
+    // A letter may lower-case to more than one character.
+    for (const lower of char.toLowerCase()) {
+      folded += lower;
+      from.push(i);
+    }
+  }
+  return { folded, from };
+}
+
+/**
+ * Every occurrence of the query (as `normalizeQuery` gives it) in the text;
+ * each search starts one character after the previous start.
+ */
+export function occurrences(text: string, query: string): Occurrence[] {
+  const found: Occurrence[] = [];
+  if (query === '') return found;
+  const { folded, from } = foldedText(text);
+  for (let at = folded.indexOf(query); at >= 0; at = folded.indexOf(query, at + 1)) {
+    found.push({ start: from[at]!, end: from[at + query.length - 1]! + 1 });
+  }
+  return found;
 }
 
 export function countOccurrences(text: string, query: string): number {
-  return occurrenceStarts(text, query).length;
+  return occurrences(text, query).length;
 }
 
 /** The first page whose running total of matches exceeds k; 1 when k is beyond the total. */
@@ -26,8 +60,8 @@ export function pageOfMatch(matchesPerPage: readonly number[], k: number): numbe
   return 1;
 }
 
-/** The query as matched: trimmed and lower-cased. */
-export const normalizeQuery = (text: string) => text.trim().toLowerCase();
+/** The query as matched: trimmed, lower-cased, every run of white space one space. */
+export const normalizeQuery = (text: string) => foldedText(text.trim()).folded;
 
 // Page texts asked for ahead of the one being counted, so the renderer's
 // worker is never idle between two pages.
@@ -56,7 +90,7 @@ export async function countMatchesPerPage(
     if (!current()) return null;
     const text = await reads[page - 1]!;
     if (page + READ_AHEAD <= pageCount) read(page + READ_AHEAD);
-    counts.push(countOccurrences(text.toLowerCase(), query));
+    counts.push(countOccurrences(text, query));
   }
   return current() ? counts : null;
 }

@@ -5,7 +5,7 @@
 
 import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../document/forms/copiedFields';
-import { baseName } from '../document/names';
+import { baseName, counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import { buildSaveBytes } from '../document/save/saving';
@@ -159,15 +159,15 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
 
   const total = pdfItems.length + photoItems.length;
   let read = 0;
-  const counted = <T>(value: T) => {
+  const readOne = <T>(value: T) => {
     read++;
-    progress(`Reading ${read} of ${total} files…`);
+    progress(`Reading ${read} of ${counted(total, 'file')}…`);
     return value;
   };
-  progress(`Reading 0 of ${total} files…`);
+  progress(`Reading 0 of ${counted(total, 'file')}…`);
   const [pdfDocs, photoBytes] = await Promise.all([
-    Promise.all(pdfItems.map((item) => loadPdf(item, kit).then(counted))),
-    inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(counted)),
+    Promise.all(pdfItems.map((item) => loadPdf(item, kit).then(readOne))),
+    inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(readOne)),
   ]);
   await checkpoint();
 

@@ -1,7 +1,7 @@
 // The photo board's work on files and the AI: photos added, previews made, captions written and pairs matched.
 
 import { isAiConfigured } from '../ai/client';
-import { errorText } from '../document/names';
+import { errorText, counted } from '../document/names';
 import { openDialog, readFileBytes } from '../native';
 import { aiPairPhotos } from '../photos/aiPairing';
 import { captionPhoto, captionPhotoPair, type CaptionContext } from '../photos/captions';
@@ -14,7 +14,6 @@ import { builder, patchBuilder, updatePhotos } from './builderStore';
 import { packageTypeLabel, withItemPaths, type PackageItem } from './items';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
-const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 // Cards and the inspector show photos at most this large; full camera pictures for a whole board would hold
 // hundreds of megabytes decoded.
@@ -135,7 +134,7 @@ export async function autoCaptionPhotos(): Promise<void> {
   patchBuilder({
     stopRequested: false,
     aiError: null,
-    aiBusy: `Captioning ${plural(total, 'photo')}…`,
+    aiBusy: `Captioning ${counted(total, 'photo')}…`,
   });
   let next = 0;
   let done = 0;
@@ -174,8 +173,8 @@ export async function pairPhotosBy(matcher: 'auto' | 'ai'): Promise<void> {
     aiNotice: null,
     aiBusy:
       matcher === 'auto'
-        ? `Matching by filename + GPS across ${photos.length} photos…`
-        : `Matching before / after pairs across ${photos.length} photos…`,
+        ? `Matching by filename + GPS across ${counted(photos.length, 'photo')}…`
+        : `Matching before / after pairs across ${counted(photos.length, 'photo')}…`,
   });
   try {
     const items = photos.map((photo) => ({

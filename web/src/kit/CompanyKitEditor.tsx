@@ -60,10 +60,12 @@ async function exportKit(kit: CompanyKit): Promise<void> {
 
 function ImportConfirmation({
   contents,
+  own,
   onApply,
   onCancel,
 }: {
   contents: KitContents;
+  own: CompanyKit;
   onApply: () => void;
   onCancel: () => void;
 }) {
@@ -76,7 +78,7 @@ function ImportConfirmation({
     >
       <div className="font-semibold">Import this kit?</div>
       <ul className="text-[12px] leading-relaxed text-ink-muted">
-        {kitPreviewLines(contents).map((line) => (
+        {kitPreviewLines(contents, own).map((line) => (
           <li key={line}>{line}</li>
         ))}
       </ul>
@@ -137,6 +139,7 @@ export function CompanyKitEditor({ compact = false }: { compact?: boolean }) {
     return (
       <ImportConfirmation
         contents={preview}
+        own={kit}
         onApply={() => void apply()}
         onCancel={() => setPreview(null)}
       />

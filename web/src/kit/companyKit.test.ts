@@ -143,6 +143,24 @@ describe('applyKitContents', () => {
     });
   });
 
+  it.each([
+    ['keeps the name of the user', 'Sam Ortiz', 'Sam Ortiz'],
+    ['fills the name of the user only while it is empty', '', 'Jordan Blake'],
+  ])('%s', async (_, own, kept) => {
+    fakeIpc();
+    const { applyKitContents, checkKitContents, saveKit, kitSync, EMPTY_KIT } =
+      await freshKitModule();
+    await saveKit({ ...EMPTY_KIT, companyName: 'Old', authorName: own });
+    await applyKitContents(
+      checkKitContents({
+        kit: { companyName: 'Crew', authorName: 'Jordan Blake' },
+        presets: null,
+        stamps: null,
+      }),
+    );
+    expect(kitSync()).toEqual({ ...EMPTY_KIT, companyName: 'Crew', authorName: kept });
+  });
+
   it('stores nothing of a member left out, then has the libraries reread', async () => {
     const ipc = fakeIpc();
     const {

@@ -5,7 +5,13 @@ import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
 import { pictureType } from '../markup/pictures';
 import { oversizedPictureText, SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
-import { EMPTY_KIT, KIT_TEXT_FIELDS, type CompanyKit, type KitContents } from './kitContents';
+import {
+  EMPTY_KIT,
+  KIT_TEXT_FIELDS,
+  kitDetailsFor,
+  type CompanyKit,
+  type KitContents,
+} from './kitContents';
 
 export const COMPANY_KIT_KEY = 'company-kit';
 
@@ -69,8 +75,10 @@ export function setKitLibrariesReload(reload: () => Promise<void>): void {
 
 /** Puts the file's checked members in place of the user's own; a member left out changes nothing. */
 export async function applyKitContents(contents: KitContents): Promise<void> {
-  // The details replace the current ones whole: a kit without a logo removes the logo.
-  if (contents.kit.state === 'taken') await saveKit(contents.kit.value);
+  // The details replace the current ones whole (a kit without a logo removes the logo), but for the
+  // user's own name.
+  if (contents.kit.state === 'taken')
+    await saveKit(kitDetailsFor(await loadKit(), contents.kit.value));
   if (contents.presets.state === 'taken')
     await saveAppData(SITE_PRESETS_KEY, contents.presets.value);
   if (contents.stamps.state === 'taken') await saveAppData(STAMPS_KEY, contents.stamps.value);

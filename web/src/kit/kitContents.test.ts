@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { dataUrlOf, JPEG_3X5, PNG_4X2, pngHeader } from '../images/fixtures';
-import { checkKitContents, KIT_LIMITS, kitPreviewLines } from './kitContents';
+import { checkKitContents, EMPTY_KIT, KIT_LIMITS, kitPreviewLines } from './kitContents';
 
 const png = dataUrlOf(PNG_4X2, 'png');
 const jpeg = dataUrlOf(JPEG_3X5, 'jpeg');
@@ -83,18 +83,35 @@ describe('a kit file from someone else', () => {
     expect(
       kitPreviewLines(
         checkKitContents({ kit: { companyName: 1 }, presets: null, stamps: [stamp, stamp] }),
+        EMPTY_KIT,
       ),
     ).toEqual([
       'Company details: left out (not valid company details)',
       'Markup presets: not included',
       'Custom stamps: 2 stamps (replaces yours)',
     ]);
-    expect(kitPreviewLines(checkKitContents({ kit: {}, presets: [preset], stamps: [{}] }))).toEqual(
-      [
-        'Company details: (no company details)',
-        'Markup presets: 1 presets (replaces yours)',
-        'Custom stamps: left out (not a valid stamp list)',
-      ],
+    expect(
+      kitPreviewLines(checkKitContents({ kit: {}, presets: [preset], stamps: [{}] }), EMPTY_KIT),
+    ).toEqual([
+      'Company details: (no company details)',
+      'Markup presets: 1 preset (replaces yours)',
+      'Custom stamps: left out (not a valid stamp list)',
+    ]);
+  });
+
+  it.each([
+    ['keeps a name of your own', 'Sam Ortiz', 'Jordan Blake', 'Your name: Sam Ortiz (kept)'],
+    ['fills an empty name', '', 'Jordan Blake', 'Your name: Jordan Blake (yours is empty)'],
+    ['says nothing with no name on either side', '', '', null],
+  ])('%s', (_, own, sent, line) => {
+    const lines = kitPreviewLines(
+      checkKitContents({
+        kit: { companyName: 'Crew', authorName: sent },
+        presets: null,
+        stamps: null,
+      }),
+      { ...EMPTY_KIT, authorName: own },
     );
+    expect(lines.filter((l) => l.startsWith('Your name'))).toEqual(line ? [line] : []);
   });
 });

@@ -2,6 +2,7 @@
 // whole or left out whole, and only once every field in it has the shape the program relies on: a stored
 // value of the wrong shape would otherwise reach the next start.
 
+import { counted } from '../document/names';
 import { fromBase64 } from '../encoding/base64';
 import { fitsLibrary, type SavedStamp, type SitePreset } from '../stores/libraries';
 
@@ -153,17 +154,37 @@ function memberLine<T>(member: Member<T>, taken: (value: T) => string, refused: 
   return member.state === 'absent' ? 'not included' : `left out (${refused})`;
 }
 
-const countLine = (noun: string) => (list: unknown[]) => `${list.length} ${noun} (replaces yours)`;
+const countLine = (noun: string) => (list: unknown[]) =>
+  `${counted(list.length, noun)} (replaces yours)`;
 
-/** What applying the file would store, each member that cannot be taken named as left out. */
-export function kitPreviewLines(contents: KitContents): string[] {
+/**
+ * The details the file brings laid over the user's own: the user's name is
+ * theirs, and the sender's only fills it while it is empty.
+ */
+export function kitDetailsFor(own: CompanyKit, imported: CompanyKit): CompanyKit {
+  return { ...imported, authorName: own.authorName || imported.authorName };
+}
+
+function authorLine(own: CompanyKit, kit: Member<CompanyKit>): string[] {
+  if (kit.state !== 'taken') return [];
+  if (own.authorName !== '') return [`Your name: ${own.authorName} (kept)`];
+  if (kit.value.authorName === '') return [];
+  return [`Your name: ${kit.value.authorName} (yours is empty)`];
+}
+
+/**
+ * What applying the file would store over the user's own details, each member
+ * that cannot be taken named as left out.
+ */
+export function kitPreviewLines(contents: KitContents, own: CompanyKit): string[] {
   return [
     `Company details: ${memberLine(
       contents.kit,
       (kit) => kit.companyName || '(no company details)',
       'not valid company details',
     )}`,
-    `Markup presets: ${memberLine(contents.presets, countLine('presets'), 'not a valid preset list')}`,
-    `Custom stamps: ${memberLine(contents.stamps, countLine('stamps'), 'not a valid stamp list')}`,
+    ...authorLine(own, contents.kit),
+    `Markup presets: ${memberLine(contents.presets, countLine('preset'), 'not a valid preset list')}`,
+    `Custom stamps: ${memberLine(contents.stamps, countLine('stamp'), 'not a valid stamp list')}`,
   ];
 }

@@ -1,6 +1,6 @@
 import { ArrowDown, ArrowUp, FileText, LoaderCircle, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { baseName, errorText } from '../document/names';
+import { baseName, errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { parsePageList } from '../document/pageRanges';
 import { openDialog } from '../native';
@@ -222,7 +222,7 @@ function MergeRow({
           {pageCount === undefined ? (
             <LoaderCircle size={14} className="animate-spin" aria-label="Loading" />
           ) : (
-            `${pageCount} pages`
+            counted(pageCount, 'page')
           )}
         </span>
         <button

@@ -6,6 +6,7 @@ import { useAnnotStore } from '../stores/annotStore';
 import { BUILT_IN_SITE_PRESETS, type SavedSignature, type SavedStamp } from '../stores/libraries';
 import { imageName, libraryImageOf } from './libraryImage';
 import { pickPreset, presetDraftOf, withPageLegend } from './presets/presetActions';
+import { signatureDateReach } from '../markup/kinds/signature';
 import { fitSignature, signaturesForField } from './signatures/fitSignature';
 import { inkBox } from './signatures/ink';
 import { recentTiles } from './stamps/recentTiles';
@@ -101,6 +102,15 @@ describe('field signing', () => {
     for (const [key, value] of Object.entries(expected)) {
       expect(box[key as keyof typeof box]).toBeCloseTo(value);
     }
+  });
+
+  it('narrows a wide signature so the date beside it stays inside the field', () => {
+    const date = '12/17/2026';
+    const rect = { x: 100, y: 0, w: 200, h: 40 };
+    const box = fitSignature({ width: 600, height: 100 }, rect, date);
+    expect(box.x + box.w + signatureDateReach(date, box.h)).toBeLessThanOrEqual(rect.x + rect.w);
+    // A field too short for both keeps half its width for the image.
+    expect(fitSignature({ width: 600, height: 100 }, { ...rect, w: 60 }, date).w).toBeCloseTo(27);
   });
 
   const sig = (id: string, isInitials: boolean): SavedSignature => ({

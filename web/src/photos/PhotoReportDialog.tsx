@@ -10,7 +10,7 @@ import {
 } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { isAiConfigured } from '../ai/client';
-import { errorText } from '../document/names';
+import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
@@ -41,7 +41,6 @@ import { inPairingOrder, moved, pairRoles, withoutPhoto } from './reportList';
 const PHOTO_FILTER = { name: 'Photos', extensions: ['jpg', 'jpeg', 'png', 'heic', 'heif'] };
 const PER_PAGE: PhotosPerPage[] = [1, 2, 4, 6];
 const AI_FIRST = (task: string) => `Set up the AI first (AI button in the toolbar) to ${task}.`;
-const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 
@@ -393,7 +392,7 @@ function ReportDialog() {
     setPairs(pairing.pairs);
     setNote(
       pairing.note ??
-        `${plural(pairing.pairs.length, 'pair')} matched, ${pairing.soloIds.length} solo.`,
+        `${counted(pairing.pairs.length, 'pair')} matched, ${pairing.soloIds.length} solo.`,
     );
   };
 
@@ -421,7 +420,7 @@ function ReportDialog() {
         setStatus(`Placing photo ${k} of ${n}…`),
       );
       await openPdfBytes(bytes, reportFileName(stateRef.current.settings));
-      toast(`Report built — ${plural(list.length, 'photo')}, save or share it from the new tab`);
+      toast(`Report built — ${counted(list.length, 'photo')}, save or share it from the new tab`);
       close();
     } catch (error) {
       setErrors([errorText(error)]);
@@ -442,6 +441,11 @@ function ReportDialog() {
       width="xl"
       flush
       closeOnBackdrop={false}
+      discardQuestion={
+        photos.length > 0
+          ? `Close without building the report? Its ${counted(photos.length, 'photo')} with their captions and pairing are dropped; the report settings stay saved.`
+          : null
+      }
       onClose={close}
     >
       <div className="flex h-[540px] max-h-[calc(85vh-7rem)] min-w-0 flex-1 flex-col">
@@ -560,7 +564,7 @@ function ReportDialog() {
             disabled={busy || photos.length === 0}
             onClick={() => void build()}
           >
-            Build report ({plural(photos.length, 'photo')})
+            Build report ({counted(photos.length, 'photo')})
           </Button>
         </div>
       </div>

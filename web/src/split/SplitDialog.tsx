@@ -1,8 +1,9 @@
 import { ExternalLink, FolderOpen } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
-import { baseName, errorText } from '../document/names';
+import { baseName, errorText, counted } from '../document/names';
 import { openPdfPath } from '../document/open';
 import { extractPagesBytes } from '../document/operations';
+import { confirmReplacing } from '../document/replaceQuestion';
 import { openDialog, writeBytes } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -78,22 +79,25 @@ export function SplitDialog({ tabId }: { tabId: string }) {
     }
   };
 
+  const extracting = mode === 'selection';
   const split = async () => {
     if (!plan.parts) return;
     const parts = plan.parts;
-    setWritten([]);
-    const paths: string[] = [];
+    const paths = parts.map((_, i) => partPath(folder, base, i + 1));
+    setStatus('Checking the output folder…');
     try {
+      if (!(await confirmReplacing(paths))) return;
+      setWritten([]);
       for (let k = 1; k <= parts.length; k++) {
         setStatus(`Writing part ${k} of ${parts.length}…`);
         const bytes = await extractPagesBytes(tabId, parts[k - 1]!);
-        const path = partPath(folder, base, k);
-        await writeBytes(path, bytes);
-        paths.push(path);
+        await writeBytes(paths[k - 1]!, bytes);
       }
       setWritten(paths);
       app().showToast(
-        paths.length === 1 ? 'Split into 1 file' : `Split into ${paths.length} files`,
+        extracting
+          ? `Extracted ${counted(parts[0]!.length, 'page')} to ${baseName(paths[0]!)}`
+          : `Split into ${counted(paths.length, 'file')}`,
       );
     } catch (error) {
       console.error('Split failed', error);
@@ -104,12 +108,13 @@ export function SplitDialog({ tabId }: { tabId: string }) {
   };
 
   const countText = partCount === 0 ? '…' : String(partCount);
+  const chunkSize = parseInt(chunkText, 10);
   return (
     <Dialog
       title={
         <>
           {`Split ${tab.name} `}
-          <span className="font-normal text-ink-faint">{`(${pageCount} pages)`}</span>
+          <span className="font-normal text-ink-faint">{`(${counted(pageCount, 'page')})`}</span>
         </>
       }
       onClose={close}
@@ -119,7 +124,9 @@ export function SplitDialog({ tabId }: { tabId: string }) {
             {status}
           </span>
           <Button tone="primary" disabled={!canSplit} onClick={() => void split()}>
-            {`Split into ${countText} ${partCount === 1 ? 'file' : 'files'}`}
+            {extracting
+              ? `Extract ${counted(selectedPages.length, 'page')}`
+              : `Split into ${countText} ${partCount === 1 ? 'file' : 'files'}`}
           </Button>
         </>
       }
@@ -140,7 +147,7 @@ export function SplitDialog({ tabId }: { tabId: string }) {
           />
         </ModeChoice>
         <ModeChoice mode="every" current={mode} onPick={setMode}>
-          Every
+          {'Every '}
           <input
             aria-label="Pages per file"
             value={chunkText}
@@ -150,10 +157,10 @@ export function SplitDialog({ tabId }: { tabId: string }) {
             }}
             className={`${FIELD} w-14 text-center`}
           />
-          pages
+          {chunkSize === 1 ? ' page' : ' pages'}
         </ModeChoice>
         <ModeChoice mode="selection" current={mode} onPick={setMode}>
-          {`Extract thumbnail selection (${selectedPages.length} pages)`}
+          {`Extract thumbnail selection (${counted(selectedPages.length, 'page')})`}
         </ModeChoice>
       </div>
       {shownError !== null && (
@@ -174,7 +181,9 @@ export function SplitDialog({ tabId }: { tabId: string }) {
         </span>
       </div>
       <p className="mt-3 text-[12px] text-ink-faint">
-        {`Files: ${partFileName(base, 1)} … ${partFileName(base, partCount === 0 ? 'n' : partCount)}`}
+        {partCount === 1
+          ? `File: ${partFileName(base, 1)}`
+          : `Files: ${partFileName(base, 1)} … ${partFileName(base, partCount === 0 ? 'n' : partCount)}`}
       </p>
       {written.length > 0 && (
         <ul

@@ -1,5 +1,5 @@
 import { FileText, LoaderCircle, Plus, X } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { KeyboardEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { openFileDialog } from '../document/open';
 import { currentWindow } from '../native';
@@ -38,6 +38,39 @@ function readWindowPlacement(state: DragState): void {
 }
 
 /**
+ * Tabs that no longer fit, even shrunk to their least width, are reached by
+ * scrolling the strip: the mouse wheel scrolls it sideways, and the active tab
+ * is brought into view whenever it changes or the strip fills.
+ */
+function useStripScrolling(
+  stripRef: React.RefObject<HTMLDivElement | null>,
+  activeTabId: string | null,
+  tabCount: number,
+): void {
+  const shown = tabCount > 0;
+  useEffect(() => {
+    const strip = stripRef.current;
+    if (!strip) return;
+    const onWheel = (event: WheelEvent) => {
+      if (strip.scrollWidth <= strip.clientWidth || event.deltaY === 0) return;
+      event.preventDefault();
+      strip.scrollLeft += event.deltaY;
+    };
+    strip.addEventListener('wheel', onWheel, { passive: false });
+    return () => strip.removeEventListener('wheel', onWheel);
+  }, [stripRef, shown]);
+
+  useEffect(() => {
+    const strip = stripRef.current;
+    if (!strip || activeTabId === null) return;
+    const tab = [...strip.querySelectorAll<HTMLElement>('[role="tab"]')].find(
+      (element) => element.dataset.tabId === activeTabId,
+    );
+    tab?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }, [stripRef, activeTabId, tabCount]);
+}
+
+/**
  * The row of tabs: a press activates, a sideways drag reorders live, a drag up
  * or down tears the tab off to another window, the close button or a middle
  * click closes.
@@ -49,6 +82,7 @@ export function TabStrip() {
   const stripRef = useRef<HTMLDivElement>(null);
   const [ghost, setGhost] = useState<(Ghost & { tabId: string }) | null>(null);
   const [movingTabId, setMovingTabId] = useState<string | null>(null);
+  useStripScrolling(stripRef, activeTabId, tabs.length);
 
   if (tabs.length === 0) return null;
 
@@ -144,7 +178,7 @@ export function TabStrip() {
             aria-selected={active}
             title={tab.path || tab.name}
             tabIndex={active ? 0 : -1}
-            className={`group flex h-8 max-w-[13rem] min-w-0 shrink-0 cursor-default items-center gap-2 rounded-t-md px-3 ${
+            className={`group flex h-8 max-w-[13rem] min-w-[7rem] flex-[0_1_13rem] cursor-default items-center gap-2 rounded-t-md px-3 ${
               active
                 ? 'border border-b-0 border-edge bg-surface-1 text-ink'
                 : 'text-ink-muted hover:bg-surface-1/50 hover:text-ink'

@@ -1,12 +1,14 @@
 import type { LucideIcon } from 'lucide-react';
 import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { ask } from '../native';
+import { useEscapeLayer } from './escapeLayers';
 import { keyName } from './keys';
 
 interface DialogProps {
   title: ReactNode;
   /** Shown in the accent colour before the title. */
   icon?: LucideIcon;
-  /** Escape, the close button and (unless turned off) a click outside call this. */
+  /** Escape, the close button and (unless turned off) a click outside call this, once agreed. */
   onClose: () => void;
   /** Enter outside a text area calls this (the dialog's default button). */
   onSubmit?: () => void;
@@ -15,6 +17,11 @@ interface DialogProps {
   width?: 'narrow' | 'sm' | 'md' | 'pad' | 'lg' | 'xl' | 'library' | 'builder' | 'form';
   /** False for dialogs whose work a stray click must not throw away. */
   closeOnBackdrop?: boolean;
+  /**
+   * While the dialog holds work that closing would throw away: the question
+   * asked first; it closes only on Yes.
+   */
+  discardQuestion?: string | null;
   /** The body without its padding, for contents that lay out their own columns. */
   flush?: boolean;
   children: ReactNode;
@@ -35,7 +42,7 @@ const WIDTHS = {
 
 /**
  * A modal dialog over the window. Keys pressed inside stay inside: the window's key handler
- * never sees them, so Ctrl+Z in a field types and Escape closes only the dialog.
+ * never sees them, so Ctrl+Z in a field types; Escape closes only the topmost dialog.
  */
 export function Dialog({
   title,
@@ -45,11 +52,29 @@ export function Dialog({
   footer,
   width = 'md',
   closeOnBackdrop = true,
+  discardQuestion = null,
   flush = false,
   children,
 }: DialogProps) {
   const titleId = useId();
   const panel = useRef<HTMLDivElement>(null);
+  const asking = useRef(false);
+
+  const requestClose = () => {
+    if (!discardQuestion) {
+      onClose();
+      return;
+    }
+    if (asking.current) return;
+    asking.current = true;
+    ask(discardQuestion, { title: 'Discard your work?', kind: 'warning' })
+      .then((yes) => {
+        if (yes) onClose();
+      })
+      .catch((error: unknown) => console.error('Could not ask before closing', error))
+      .finally(() => (asking.current = false));
+  };
+  useEscapeLayer(requestClose);
 
   useEffect(() => {
     const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -63,10 +88,7 @@ export function Dialog({
   const onKeyDown = (event: React.KeyboardEvent) => {
     event.stopPropagation();
     const key = keyName(event);
-    if (key === 'Escape') {
-      event.preventDefault();
-      onClose();
-    } else if (
+    if (
       key === 'Enter' &&
       onSubmit &&
       !(event.target instanceof HTMLTextAreaElement) &&
@@ -83,7 +105,7 @@ export function Dialog({
     <div
       className="fixed inset-0 z-50 grid place-items-center bg-black/50"
       onMouseDown={(event) => {
-        if (closeOnBackdrop && event.target === event.currentTarget) onClose();
+        if (closeOnBackdrop && event.target === event.currentTarget) requestClose();
       }}
     >
       <div
@@ -103,7 +125,8 @@ export function Dialog({
           <button
             type="button"
             aria-label="Close"
-            onClick={onClose}
+            title="Close"
+            onClick={requestClose}
             className="grid size-7 place-items-center rounded-md text-ink-muted hover:bg-surface-3 hover:text-ink"
           >
             ×

@@ -7,6 +7,12 @@ import { el } from './svg';
 import { boxEditing } from './editing';
 
 const dateSize = (h: number) => Math.max(8, 0.2 * h);
+const DATE_GAP = 5;
+
+/** How far the date, drawn beside a signature of height h, reaches past the image's right edge. */
+export function signatureDateReach(dateText: string, h: number): number {
+  return DATE_GAP + [...dateText].length * dateSize(h) * 0.6 + 8;
+}
 
 export const signatureKind: MarkupKind<SignatureAnnot> = {
   editing: boxEditing(),
@@ -16,7 +22,7 @@ export const signatureKind: MarkupKind<SignatureAnnot> = {
     const { x, y, w, h } = annot;
     painter.image(annot.id, annot, annot.opacity);
     if (annot.dateText) {
-      painter.text(annot.dateText, x + w + 5, y + h - 4, {
+      painter.text(annot.dateText, x + w + DATE_GAP, y + h - 4, {
         size: dateSize(h),
         color: DARK_TEXT,
         opacity: 1,
@@ -25,8 +31,7 @@ export const signatureKind: MarkupKind<SignatureAnnot> = {
   },
   drawingBounds: ({ x, y, w, h, dateText }) => {
     if (!dateText) return { x, y, w, h };
-    const width = [...dateText].length * dateSize(h) * 0.6 + 8;
-    return { x, y, w: w + 5 + width, h };
+    return { x, y, w: w + signatureDateReach(dateText, h), h };
   },
   // The date stays out of the on-screen drawing.
   drawSvg: ({ x, y, w, h, imageData, opacity }) =>

@@ -13,6 +13,7 @@ import { useDocStore } from '../../stores/docStore';
 import { FieldAlignPanel, FieldPropertiesPanel } from './FieldPanels';
 import { TabOrderPanel } from './TabOrderPanel';
 import { FIELD_PRESETS, FORM_FIELD_TOOLS } from './formCatalogue';
+import { counted } from '../../document/names';
 
 const NO_ANNOTS: Annot[] = [];
 const NO_IDS: string[] = [];
@@ -116,7 +117,7 @@ function SignerChip(props: {
       }`}
       title={
         selectedCount > 0
-          ? `Assign ${selectedCount} selected field(s) to ${signer.name} — double-click to rename`
+          ? `Assign ${counted(selectedCount, 'selected field')} to ${signer.name} — double-click to rename`
           : `New fields belong to ${signer.name} — double-click to rename`
       }
       onClick={press}

@@ -35,6 +35,7 @@ export function SignFieldDialog({
   if (padOpen) return <SignaturePad onClose={() => setPadOpen(false)} />;
 
   const sign = (signature: SavedSignature) => {
+    const dateText = withDate ? todayText() : undefined;
     useAnnotStore.getState().addAnnot(tabId, {
       id: newAnnotId(),
       page,
@@ -42,8 +43,8 @@ export function SignFieldDialog({
       color: '#111827',
       opacity: 1,
       imageData: signature.dataUrl,
-      ...fitSignature(signature, rect),
-      ...(withDate ? { dateText: todayText() } : {}),
+      ...fitSignature(signature, rect, dateText),
+      ...(dateText ? { dateText } : {}),
     });
     onClose();
   };

@@ -141,6 +141,11 @@ export function SignaturePad({ onClose }: { onClose: () => void }) {
     return uploaded;
   };
 
+  const holdsWork =
+    (mode === 'draw' && hasInk) ||
+    (mode === 'type' && typed.trim() !== '') ||
+    (mode === 'upload' && uploaded !== null);
+
   const save = async () => {
     const toast = useAppStore.getState().showToast;
     try {
@@ -170,6 +175,7 @@ export function SignaturePad({ onClose }: { onClose: () => void }) {
     <Dialog
       title="New signature"
       width="pad"
+      discardQuestion={holdsWork ? 'Close without saving this signature?' : null}
       onClose={onClose}
       footer={
         <button
