@@ -68,7 +68,8 @@ describe('a job package of filled copies of a user template and a client documen
     mkdirSync(docs, { recursive: true });
     storeKit(profile);
     contract = libreOfficePdf(docs, 'Contract', '<p style="font-size:22pt">AGREEMENT between Harbour Roofing and the owner</p>'
-      + '<p>The contractor shall replace the roof membrane.</p>');
+      + ['Scope: replace the roof membrane', 'Price: as quoted', 'Schedule: May', 'Warranty: ten years', 'Payment: on completion']
+        .map((line) => `<p style="font-size:16pt">${line}</p>`).join(''));
     // The user's own work order: a LibreOffice page with a field built in this program, kept in My Templates.
     const sheet = libreOfficePdf(profile.home, 'Work order sheet', '<p style="font-size:22pt">WORK ORDER</p>');
     const customer = {
@@ -143,13 +144,13 @@ describe('a job package of filled copies of a user template and a client documen
     assert.deepEqual(fieldValues(packagePath), { 'CO 1.customer': 'Alder Homes', 'CO 2.customer': 'Cedar Works' });
   });
 
-  it('leaves the contract’s first line uncovered, the logo only on the package’s cover', () => {
+  it('leaves the contract’s lines uncovered, the logo only on the package’s cover', () => {
     const page = pageWith(packagePath, 'AGREEMENT');
     const box = logoBox(contract);
     const original = greyRegion(contract, 1, box);
     assert.deepEqual(greyRegion(packagePath, page, box), original);
-    // The first line does reach into that corner, so a logo there would cover it.
-    assert.ok([...original.subarray(-box.w * box.h)].some((v) => v < 128), 'the first line is under the logo box');
+    // Its lines do start in that corner, so a logo there would cover them.
+    assert.ok([...original.subarray(-box.w * box.h)].some((v) => v < 128), 'lines of the contract start under the logo box');
     assert.ok(run('pdfimages', ['-list', '-f', '1', '-l', '1', packagePath]).trim().split('\n').length > 2, 'the cover has the logo');
   });
 
@@ -180,12 +181,21 @@ describe('a job package of filled copies of a user template and a client documen
     await user.waitFor(`return !document.querySelector('[role=tab][aria-selected=true] [title="Unsaved changes"]')`, 20000);
     const after = pageWith(packagePath, 'AGREEMENT');
     assert.notEqual(after, before);
-    // The box is saved on the contract's page, and on no other.
+    // The box is saved (as the stamp other viewers draw) on the contract's page, and on no other.
     const json = JSON.parse(run('qpdf', ['--json=2', packagePath]));
     const objects = json.qpdf[1];
     const value = (item) => (typeof item === 'string' && item.endsWith(' R') ? objects[`obj:${item}`]?.value : item);
     const squares = json.pages.map((page) => (value(value(page.object)['/Annots']) ?? [])
-      .filter((ref) => value(ref)?.['/Subtype'] === '/Square').length);
+      .filter((ref) => value(ref)?.['/Subtype'] === '/Stamp').length);
     assert.deepEqual(squares.flatMap((n, i) => (n > 0 ? [[i + 1, n]] : [])), [[after, 1]]);
+
+    // With the contract taken out, its markup goes with it, and the message says so.
+    await steps.openBuilder();
+    await user.waitFor(`return ${labels}.join() === 'Signed contract,CO 1,CO 2'`, 20000);
+    await user.state(`document.querySelector('[data-document-row] button[title="Remove"]').click()`);
+    await user.state(`${button('Build package')}.click()`);
+    await user.waitFor(`return ${toast}?.startsWith('Job package updated')`, 60000);
+    assert.match(await user.state(`return ${toast}`), /\. 1 markup was on pages no longer in the package and removed$/);
+    assert.equal(await user.state(`return [...document.querySelectorAll('svg.page-markups')].reduce((n, svg) => n + Number(svg.dataset.markupCount ?? 0), 0)`), 0);
   });
 });
