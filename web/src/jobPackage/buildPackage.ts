@@ -237,7 +237,7 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
     keys.push(pageKeys.cover());
   }
   const links = options.includeToc ? addContentsPages(doc, fonts, meta, sections) : [];
-  while (keys.length < doc.getPageCount()) keys.push(pageKeys.contents(keys.length));
+  for (let n = 1; keys.length < doc.getPageCount(); n++) keys.push(pageKeys.contents(n));
   const fieldNames = sectionFieldNames(pdfItems.map((item) => item.path));
 
   for (const [index, section] of sections.entries()) {
