@@ -2,9 +2,12 @@ import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRef } from '@cantoo/pdf-lib
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeIpc } from '../native/fakeIpc';
 import { readManifestKeyword, type PackageOptions } from '../packages/manifest';
-import { RED_PNG } from '../testing/markupFixtures';
+import { savedBytes } from '../document/save/embedAnnots';
+import { fieldNameOf } from '../markup';
+import { RED_PNG, textField } from '../testing/markupFixtures';
 import { makePdf } from '../testing/pdfFixtures';
-import { pdftotext, TOOLS_PRESENT } from '../testing/pdfTools';
+import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../testing/pdfTools';
+import { packagePageKeys, pageMoves } from './pageKeys';
 import type { PackageItem } from './items';
 
 const opened: { bytes: Uint8Array; name: string }[] = [];
@@ -28,10 +31,17 @@ beforeEach(() => {
       const file = files[(args as { path: string }).path];
       return file ? { bytes: file } : { error: 'Failed to read: No such file or directory' };
     }
-    if (command === 'load_app_data') return { json: 'null' };
+    if (command === 'load_app_data') {
+      const { key } = args as { key: string };
+      return { json: key === 'company-kit' ? JSON.stringify({ logoDataUrl: RED_PNG }) : 'null' };
+    }
+    if (command === 'list_templates')
+      return { json: [{ ...TEMPLATE, path: '/shipped/daily.pdf' }] };
     return undefined;
   });
 });
+
+const TEMPLATE = { file: 'daily.pdf', name: 'Daily Report', category: 'Daily' };
 
 const ALL_ON: PackageOptions = {
   includeCover: true,
@@ -51,6 +61,7 @@ const photoItem = (id: string, extra: Partial<PackageItem> = {}): PackageItem =>
 });
 
 async function build(items: PackageItem[], options: PackageOptions = ALL_ON) {
+  opened.length = 0;
   const { buildJobPackage } = await import('./buildPackage');
   await buildJobPackage({
     meta: {
@@ -164,5 +175,77 @@ describe('buildJobPackage', () => {
       'Add at least one PDF or photo',
     );
     await expect(build([pdfItem('/gone.pdf')])).rejects.toThrow('No such file or directory');
+  });
+
+  it('keeps each filled copy of one form with its own fields and values, through the package tab’s Save', async () => {
+    const field = { ...textField(), page: 1 };
+    const copy = async (value: string) =>
+      savedBytes(await pdfOf(1), [field], { [fieldNameOf(field)]: value });
+    files['/job/CO 1.pdf'] = await copy('Alder');
+    files['/job/CO 2.pdf'] = await copy('Birch');
+    const items = [pdfItem('/job/CO 1.pdf'), pdfItem('/job/CO 2.pdf')];
+    // Save of the package tab, which holds no markups of its own.
+    const saved = await savedBytes((await build(items)).bytes, [], {});
+    const values = (bytes: Uint8Array) =>
+      PDFDocument.load(bytes).then((doc) =>
+        Object.fromEntries(
+          doc
+            .getForm()
+            .getFields()
+            .map((f) => [f.getName(), doc.getForm().getTextField(f.getName()).getText()]),
+        ),
+      );
+    expect(await values(saved)).toEqual({ 'CO 1.customer': 'Alder', 'CO 2.customer': 'Birch' });
+    // Rebuilt in the other order, each copy's fields keep their names.
+    expect(await values((await build(items.reverse())).bytes)).toEqual({
+      'CO 2.customer': 'Birch',
+      'CO 1.customer': 'Alder',
+    });
+  });
+
+  it.skipIf(!TOOLS_PRESENT)(
+    'brands the built-in templates and leaves other documents as they are',
+    async () => {
+      files['/job/client.pdf'] = await pdfOf(1);
+      files['/shipped/daily.pdf'] = await pdfOf(1);
+      const options = { ...ALL_ON, includeCover: false };
+      const imagesOf = async (items: PackageItem[]) =>
+        runOnPdf((await build(items, options)).bytes, 'pdfimages', (file) => ['-list', file])
+          .toString()
+          .trim()
+          .split('\n')
+          .slice(2)
+          .map((line) => Number(line.trim().split(/\s+/)[0]));
+      expect(await imagesOf([pdfItem('/job/client.pdf')])).toEqual([]);
+      // Contents, divider, then the template's page.
+      expect(await imagesOf([pdfItem('/job/client.pdf'), pdfItem('/shipped/daily.pdf')])).toEqual([
+        5,
+      ]);
+    },
+  );
+
+  it('names what each page shows, so a rebuild in another order tells where each page went', async () => {
+    files['/job/a.pdf'] = await pdfOf(2);
+    files['/job/b.pdf'] = await pdfOf(1);
+    for (const id of ['p1', 'p2']) files[`/job/${id}.png`] = png;
+    const photos = [photoItem('p1'), photoItem('p2')];
+    const first = await packagePageKeys(
+      (await build([pdfItem('/job/a.pdf'), pdfItem('/job/b.pdf'), ...photos])).bytes,
+    );
+    const second = await packagePageKeys(
+      (await build([pdfItem('/job/b.pdf'), pdfItem('/job/a.pdf'), photos[0]!])).bytes,
+    );
+    // Cover, contents, [divider a, a1, a2], [divider b, b1], divider, photos 1-2
+    // become cover, contents, [divider b, b1], [divider a, a1, a2], divider, photo 1.
+    expect([...pageMoves(first, second)]).toEqual([
+      [1, 1],
+      [2, 2],
+      [3, 5],
+      [4, 6],
+      [5, 7],
+      [6, 3],
+      [7, 4],
+      [8, 8],
+    ]);
   });
 });

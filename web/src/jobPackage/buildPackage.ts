@@ -3,10 +3,12 @@
 // opened in a tab. The work is cut into small steps that give the window back in between, reports its progress
 // and stops when asked.
 
-import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
-import { reattachCopiedFields } from '../document/forms/copiedFields';
+import { PDFDocument, StandardFonts, type PDFPage } from '@cantoo/pdf-lib';
+import { fieldsOnPages, nestFields, reattachCopiedFields } from '../document/forms/copiedFields';
+import { disownBuiltFields } from '../document/forms/formWriter';
 import { baseName, counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
+import { currentBytes } from '../document/registry';
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import { buildSaveBytes } from '../document/save/saving';
 import { keepNativeCopies } from '../document/save/sidecar';
@@ -16,8 +18,10 @@ import { readFileBytes } from '../native';
 import { buildPackageManifest, type PackageMeta, type PackageOptions } from '../packages/manifest';
 import { writePackageManifest } from '../packages/manifestPdf';
 import { mimeTypeForName, uprightJpeg } from '../photos/photoImages';
+import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { fillPackagePdf } from '../templates/filling';
+import { listBuiltInTemplates } from '../templates/library';
 import { rememberBuiltManifest } from './builtHere';
 import {
   addContentsPages,
@@ -27,6 +31,7 @@ import {
   contentsPageCount,
 } from './framePages';
 import { itemTitle, packageFileName, type PackageItem } from './items';
+import { markPackagePage, packagePageKeys, pageKeys, pageMoves } from './pageKeys';
 import type { Fonts } from './pageText';
 import { addPhotoPage, photoPageCount, planPhotoPages, type LoadedPhoto } from './photoPages';
 
@@ -39,6 +44,11 @@ export interface JobPackageRequest {
   onProgress?: (text: string) => void;
   /** Asked between steps; true stops the build with `PackageBuildStopped`. */
   stopRequested?: () => boolean;
+}
+
+export interface JobPackageResult {
+  /** Markups of the rebuilt tab that were on pages the package no longer has, and were removed. */
+  markupsRemoved: number;
 }
 
 export class PackageBuildStopped extends Error {
@@ -120,9 +130,45 @@ async function pdfBytesOf(path: string): Promise<Uint8Array> {
   return fromTab ?? readFileBytes(path);
 }
 
-async function loadPdf(item: PackageItem, kit: CompanyKit): Promise<PDFDocument> {
-  const bytes = await fillPackagePdf(await pdfBytesOf(item.path), baseName(item.path), kit);
+/** The built-in templates' paths: only those are branded here, every other document stays as its author made it. */
+async function brandedPaths(): Promise<Set<string>> {
+  return new Set((await listBuiltInTemplates()).map((template) => template.path));
+}
+
+async function loadPdf(item: PackageItem, kit: CompanyKit, branded: boolean): Promise<PDFDocument> {
+  const bytes = await fillPackagePdf(await pdfBytesOf(item.path), baseName(item.path), kit, {
+    logo: branded,
+  });
   return PDFDocument.load(bytes, { updateMetadata: false });
+}
+
+/**
+ * The name each document section's fields are gathered under: the file's name, so that two filled copies of
+ * one form keep their values apart and a rebuild in another order gives each the same names again.
+ */
+export function sectionFieldNames(paths: readonly string[]): string[] {
+  const taken = new Set<string>();
+  return paths.map((path) => {
+    // A full stop would split the name into levels.
+    const base =
+      baseName(path)
+        .replace(/\.pdf$/i, '')
+        .replace(/\./g, '_') || 'Section';
+    let name = base;
+    for (let n = 2; taken.has(name); n++) name = `${base} (${n})`;
+    taken.add(name);
+    return name;
+  });
+}
+
+/** Moves the tab's markups with their pages from the package it showed to the one just built. */
+function carryMarkups(tabId: string, before: readonly string[], after: readonly string[]): number {
+  const store = useAnnotStore.getState();
+  const annots = store.annots[tabId] ?? [];
+  const moves = pageMoves(before, after);
+  if (annots.every((annot) => moves.get(annot.page) === annot.page)) return 0;
+  store.remapPages(tabId, moves);
+  return annots.filter((annot) => !moves.has(annot.page)).length;
 }
 
 interface PhotoBytes {
@@ -142,14 +188,14 @@ async function loadPhoto(item: PackageItem): Promise<PhotoBytes> {
   }
 }
 
-export async function buildJobPackage(request: JobPackageRequest): Promise<void> {
+export async function buildJobPackage(request: JobPackageRequest): Promise<JobPackageResult> {
   const { meta, options } = request;
   const progress = request.onProgress ?? (() => undefined);
   const checkpoint = async () => {
     await giveWindowBack();
     if (request.stopRequested?.()) throw new PackageBuildStopped();
   };
-  const kit = await loadKit();
+  const [kit, branded] = await Promise.all([loadKit(), brandedPaths()]);
   const included = request.items.filter((item) => !item.unavailable);
   const pdfItems = included.filter((item) => item.kind === 'pdf');
   const photoItems = included.filter((item) => item.kind === 'photo');
@@ -166,7 +212,7 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
   };
   progress(`Reading 0 of ${counted(total, 'file')}…`);
   const [pdfDocs, photoBytes] = await Promise.all([
-    Promise.all(pdfItems.map((item) => loadPdf(item, kit).then(readOne))),
+    Promise.all(pdfItems.map((item) => loadPdf(item, kit, branded.has(item.path)).then(readOne))),
     inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(readOne)),
   ]);
   await checkpoint();
@@ -181,24 +227,41 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
     photoItems,
     options,
   );
-  if (options.includeCover) await addCoverPage(doc, fonts, meta, kit);
+  const keys: string[] = [];
+  if (options.includeCover) {
+    await addCoverPage(doc, fonts, meta, kit);
+    keys.push(pageKeys.cover());
+  }
   const links = options.includeToc ? addContentsPages(doc, fonts, meta, sections) : [];
+  for (let n = 1; keys.length < doc.getPageCount(); n++) keys.push(pageKeys.contents(n));
+  const fieldNames = sectionFieldNames(pdfItems.map((item) => item.path));
 
   for (const [index, section] of sections.entries()) {
     progress(`Adding section ${index + 1} of ${sections.length}…`);
-    if (options.includeDividers) addDividerPage(doc, fonts, index + 1, section.title);
+    const sectionKey = pdfItems[index]?.path ?? section.title;
+    if (options.includeDividers) {
+      addDividerPage(doc, fonts, index + 1, section.title);
+      keys.push(pageKeys.divider(sectionKey));
+    }
     if (section.kind === 'pdf') {
       const source = pdfDocs[index]!;
+      const pages: PDFPage[] = [];
       for (let first = 0; first < source.getPageCount(); first += PAGES_PER_STEP) {
         const indices = [];
         for (let i = first; i < Math.min(first + PAGES_PER_STEP, source.getPageCount()); i++)
           indices.push(i);
         const copies = await doc.copyPages(source, indices);
-        for (const page of copies) doc.addPage(page);
+        for (const page of copies) {
+          doc.addPage(page);
+          pages.push(page);
+          keys.push(pageKeys.document(sectionKey, pages.length));
+        }
         // No markup record travels with the package: markups drawn on its pages stay as they are printed.
         keepNativeCopies(doc, copies);
         await checkpoint();
       }
+      const fields = fieldsOnPages(doc, pages);
+      if (fields.length > 0) nestFields(doc, fields, fieldNames[index]!);
     } else {
       const loaded: LoadedPhoto[] = [];
       for (const [i, item] of photoItems.entries()) {
@@ -215,11 +278,14 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
         loaded,
       )) {
         addPhotoPage(doc, fonts, options.photoPageOrientation, plan);
+        const ids = plan.photos.map(({ photo }) => photo.item.id);
+        keys.push(pageKeys.photos(options.photoLayout, options.photoPageOrientation, ids));
       }
       await checkpoint();
     }
   }
   attachContentsLinks(doc, links);
+  doc.getPages().forEach((page, i) => markPackagePage(page, keys[i] ?? ''));
 
   const manifest = buildPackageManifest({
     meta,
@@ -229,17 +295,22 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<void>
   });
   writePackageManifest(doc, manifest);
   reattachCopiedFields(doc);
+  // The sections' fields are the package's own now: no markup of its tab writes them.
+  disownBuiltFields(doc);
   progress('Writing the package…');
   const bytes = await doc.save({ ...SAVE_OPTIONS, objectsPerTick: 200 });
   if (request.stopRequested?.()) throw new PackageBuildStopped();
   await rememberBuiltManifest(manifest);
 
-  const tabId = await openOrReplacePdfBytes(
-    bytes,
-    packageFileName(meta),
-    request.replaceTabId ?? undefined,
-  );
-  if (tabId === null) return;
+  const replaced = request.replaceTabId;
+  const shown = replaced ? currentBytes(replaced) : null;
+  const hadMarkups =
+    replaced !== null && (useAnnotStore.getState().annots[replaced]?.length ?? 0) > 0;
+  const keysBefore = shown && hadMarkups ? await packagePageKeys(shown) : [];
+  const tabId = await openOrReplacePdfBytes(bytes, packageFileName(meta), replaced ?? undefined);
+  if (tabId === null) return { markupsRemoved: 0 };
+  const markupsRemoved = tabId === replaced ? carryMarkups(tabId, keysBefore, keys) : 0;
   useAppStore.getState().updateTab(tabId, { jobPackageManifest: true });
   request.onOutputTab?.(tabId);
+  return { markupsRemoved };
 }

@@ -90,8 +90,9 @@ const stillOn = (tabId: string) =>
   useAppStore.getState().jobPackageOpen && useAppStore.getState().activeTabId === tabId;
 
 /**
- * Reads the active package tab's manifest back. A package built here is restored at once; one from anywhere
- * else waits for the user's word before any file it names is looked at.
+ * Reads the active package tab's manifest back, unless the builder already holds that tab's package with what
+ * was typed since its last build. A package built here is restored at once; one from anywhere else waits for
+ * the user's word before any file it names is looked at.
  */
 export async function readActivePackage(): Promise<void> {
   const { tabs, activeTabId } = useAppStore.getState();
@@ -101,6 +102,7 @@ export async function readActivePackage(): Promise<void> {
     patchBuilder({ foreign: null });
     return;
   }
+  if (builder().replaceTabId === tab.id) return;
   const reading = await readPackageManifest(entry.originalBytes);
   if (!stillOn(tab.id)) return;
   if (reading.kind !== 'manifest') {
@@ -133,6 +135,11 @@ export async function openBuilder(): Promise<void> {
   patchBuilder({ templates: await listAllTemplates() });
 }
 
+const removedMarkupsNote = (count: number) =>
+  count === 0
+    ? ''
+    : `. ${count === 1 ? '1 markup was' : `${count} markups were`} on pages no longer in the package and removed`;
+
 export async function buildPackage(): Promise<void> {
   const state = builder();
   if (state.building) return;
@@ -141,7 +148,7 @@ export async function buildPackage(): Promise<void> {
   let opened = false;
   patchBuilder({ building: true, buildStatus: 'Starting…', buildStopRequested: false });
   try {
-    await buildJobPackage({
+    const { markupsRemoved } = await buildJobPackage({
       meta: state.meta,
       items: [...state.documents, ...state.photos],
       options: state.options,
@@ -155,7 +162,11 @@ export async function buildPackage(): Promise<void> {
     });
     useAppStore.getState().setJobPackageOpen(false);
     if (opened) {
-      toast(replacing ? `Job package updated: ${name}` : `Job package opened: ${name}`);
+      toast(
+        replacing
+          ? `Job package updated: ${name}${removedMarkupsNote(markupsRemoved)}`
+          : `Job package opened: ${name}`,
+      );
     }
   } catch (error) {
     toast(

@@ -124,14 +124,21 @@ describe.skipIf(!TOOLS_PRESENT)('a filled copy of a template', () => {
     expect(await fieldValues(filled)).toMatchObject({ CompanyName: 'Harbour Roofing' });
   });
 
-  it('stamps the logo on a package’s PDF whatever its origin, except the certificate', async () => {
+  it('stamps the logo on a package’s PDF only when asked, and never on the certificate', async () => {
     const { fillPackagePdf } = await fillingWithKit(kit);
     const read = (file: string) => new Uint8Array(readFileSync(`${TEMPLATES}/${file}`));
-    const filled = await fillPackagePdf(read('daily-report.pdf'), 'daily-report.pdf', kit);
-    expect(images(filled)).toBe(1);
-    expect(await fieldValues(filled)).toMatchObject({ CompanyName: 'Harbour Roofing' });
-    const certificate = await fillPackagePdf(read('completion-cert.pdf'), 'completion-cert.pdf', kit);
-    expect(images(certificate)).toBe(0);
+    const cases = [
+      { file: 'daily-report.pdf', logo: true, images: 1 },
+      { file: 'daily-report.pdf', logo: false, images: 0 },
+      { file: 'completion-cert.pdf', logo: true, images: 0 },
+    ];
+    for (const { file, logo, images: expected } of cases) {
+      const filled = await fillPackagePdf(read(file), file, kit, { logo });
+      expect(images(filled), `${file} ${logo}`).toBe(expected);
+      if (file === 'daily-report.pdf') {
+        expect(await fieldValues(filled)).toMatchObject({ CompanyName: 'Harbour Roofing' });
+      }
+    }
   });
 
   it('opens the copy without a logo that is not a PNG or JPEG', async () => {

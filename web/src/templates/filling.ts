@@ -128,13 +128,17 @@ export async function fillTemplateCopy(entry: TemplateEntry): Promise<Uint8Array
   return fillWithKit(original, entry.file, kit, entry.category !== MY_TEMPLATES);
 }
 
-/** A job package's PDF filled like a template, the logo stamped whatever the file's origin; never fails. */
+/**
+ * A job package's PDF filled like a template; the logo only with `logo`, for the built-in templates, since on
+ * anyone else's document the logo box covers their text. Never fails.
+ */
 export function fillPackagePdf(
   bytes: Uint8Array,
   fileName: string,
   kit: CompanyKit,
+  { logo }: { logo: boolean },
 ): Promise<Uint8Array> {
-  return fillWithKit(bytes, fileName, kit, true);
+  return fillWithKit(bytes, fileName, kit, logo);
 }
 
 /** Opens a filled copy in a new unsaved tab (the start page's cards). */

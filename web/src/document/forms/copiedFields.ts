@@ -2,7 +2,15 @@
 // them, but the new document's form does not list those fields; other
 // readers then do not treat them as form fields.
 
-import { PDFArray, PDFDict, PDFName, PDFRef, type PDFDocument } from '@cantoo/pdf-lib';
+import {
+  PDFArray,
+  PDFDict,
+  PDFHexString,
+  PDFName,
+  PDFRef,
+  type PDFDocument,
+  type PDFPage,
+} from '@cantoo/pdf-lib';
 
 /** The field at the top of a widget's hierarchy, as a reference; null when it has none. */
 function topLevelField(doc: PDFDocument, widget: PDFDict, widgetRef: PDFRef): PDFRef | null {
@@ -23,10 +31,10 @@ function topLevelField(doc: PDFDocument, widget: PDFDict, widgetRef: PDFRef): PD
   }
 }
 
-/** Lists in the document's form every field whose widgets sit on its pages. */
-export function reattachCopiedFields(doc: PDFDocument): void {
+/** The top-level fields whose widgets sit on the pages, in page order. */
+export function fieldsOnPages(doc: PDFDocument, pages: readonly PDFPage[]): PDFRef[] {
   const fields: PDFRef[] = [];
-  for (const page of doc.getPages()) {
+  for (const page of pages) {
     const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
     if (!annots) continue;
     for (let i = 0; i < annots.size(); i++) {
@@ -38,6 +46,25 @@ export function reattachCopiedFields(doc: PDFDocument): void {
       if (field && !fields.includes(field)) fields.push(field);
     }
   }
+  return fields;
+}
+
+/**
+ * Puts the top-level fields under one new parent field of the given name, so
+ * that their full names begin with it and stay apart from like-named fields
+ * of other copies; answers the parent.
+ */
+export function nestFields(doc: PDFDocument, fields: readonly PDFRef[], name: string): PDFRef {
+  const parent = doc.context.register(
+    doc.context.obj({ T: PDFHexString.fromText(name), Kids: [...fields] }),
+  );
+  for (const ref of fields) doc.context.lookup(ref, PDFDict).set(PDFName.of('Parent'), parent);
+  return parent;
+}
+
+/** Lists in the document's form every field whose widgets sit on its pages. */
+export function reattachCopiedFields(doc: PDFDocument): void {
+  const fields = fieldsOnPages(doc, doc.getPages());
   if (fields.length === 0) return;
 
   const acroForm = doc.getForm().acroForm.dict;

@@ -155,6 +155,15 @@ export function removeBuiltFields(doc: PDFDocument): void {
   for (const field of form.getFields()) if (writtenByUs(field)) form.removeField(field);
 }
 
+/**
+ * Makes the fields written from markups plain fields of the document, for a
+ * copy that carries them without their markups: its saves then keep them.
+ */
+export function disownBuiltFields(doc: PDFDocument): void {
+  if (!doc.catalog.has(PDFName.of('AcroForm'))) return;
+  for (const field of doc.getForm().getFields()) field.acroField.dict.delete(MARKUP_ID_KEY);
+}
+
 function styleWidgets(
   doc: PDFDocument,
   widgets: PDFWidgetAnnotation[],
