@@ -1,18 +1,11 @@
-import {
-  drawObject,
-  PDFDocument,
-  PDFString,
-  popGraphicsState,
-  pushGraphicsState,
-  scale,
-} from '@cantoo/pdf-lib';
+import { PDFDocument, PDFString } from '@cantoo/pdf-lib';
 import { beforeAll, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { registerOpenFeatures } from '../app/openSteps';
 import { JPEG_3X5 } from '../images/fixtures';
 import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { makePdf } from '../testing/pdfFixtures';
+import { drawPicture, greyPixel, makePdf } from '../testing/pdfFixtures';
 import * as open from './open';
 import { rotatePages } from './pages/pageOps';
 import { loadPdf } from './pdf';
@@ -427,25 +420,10 @@ describe('a re-parse while the background readers run', () => {
   const labels = ['Cover', ...sizes.slice(1).map((_, i) => `S-${101 + i}`)];
   async function sheetSet(): Promise<Uint8Array> {
     const doc = await PDFDocument.create();
-    const picture = doc.context.register(
-      doc.context.stream(new Uint8Array([128]), {
-        Type: 'XObject',
-        Subtype: 'Image',
-        Width: 1,
-        Height: 1,
-        ColorSpace: 'DeviceGray',
-        BitsPerComponent: 8,
-      }),
-    );
+    const picture = greyPixel(doc);
     for (const { width, height } of sizes) {
       const sheet = doc.addPage([width, height]);
-      const name = sheet.node.newXObject('Im', picture);
-      sheet.pushOperators(
-        pushGraphicsState(),
-        scale(100, 100),
-        drawObject(name),
-        popGraphicsState(),
-      );
+      drawPicture(sheet, picture);
     }
     doc.catalog.set(
       doc.context.obj('PageLabels'),

@@ -8,7 +8,7 @@ import { createPortal } from 'react-dom';
 import { keyName } from '../ui/keys';
 import type { FillInputProps } from './FillInput';
 import { fillFontSize } from './fillEntries';
-import { boxStyle, FIELD_FONT, INK } from './fillStyle';
+import { FIELD_FONT, typedBoxStyle } from './fillStyle';
 import { storeFieldValue, useFieldValue } from './fillValues';
 
 const LIST_MAX_HEIGHT = 240;
@@ -111,14 +111,7 @@ export function ChoiceList({ tabId, entry, scale, tint }: FillInputProps) {
         className={`flex items-center border-0 text-left focus:outline focus:outline-1 focus:outline-accent ${
           entry.readOnly ? 'pointer-events-none' : 'pointer-events-auto'
         }`}
-        style={{
-          ...boxStyle(rect, scale),
-          ...tint,
-          color: INK,
-          fontSize,
-          fontFamily: FIELD_FONT,
-          padding: `0 ${2 * scale}px`,
-        }}
+        style={typedBoxStyle(rect, scale, tint, fontSize)}
         onClick={() => (open ? setOpen(false) : show())}
         onKeyDown={onKeyDown}
         onBlur={() => setOpen(false)}

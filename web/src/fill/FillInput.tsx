@@ -6,7 +6,7 @@ import type { CSSProperties } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { DateField } from './DateField';
 import { ChoiceList } from './ChoiceList';
-import { boxStyle, FIELD_FONT, INK } from './fillStyle';
+import { boxStyle, INK, typedBoxStyle } from './fillStyle';
 import { fillFontSize, type FillEntry } from './fillEntries';
 import { storeFieldValue, useFieldValue } from './fillValues';
 import { applyInputMask, formatCurrency, looksLikeEmail } from './inputMasks';
@@ -76,14 +76,7 @@ function TextBox({ tabId, entry, scale, invalid, tint, onValidity }: FillInputPr
     className: `border-0 focus:outline focus:outline-1 focus:outline-accent ${
       mark ? 'outline outline-1 outline-red-500' : ''
     } ${entry.readOnly ? 'pointer-events-none' : 'pointer-events-auto'}`,
-    style: {
-      ...boxStyle(rect, scale),
-      ...tint,
-      color: INK,
-      fontSize,
-      fontFamily: FIELD_FONT,
-      padding: `0 ${2 * scale}px`,
-    },
+    style: typedBoxStyle(rect, scale, tint, fontSize),
     onChange: (event: { target: { value: string } }) =>
       storeFieldValue(tabId, entry.name, applyInputMask(entry.format, event.target.value)),
     onBlur: (event: { target: { value: string } }) =>

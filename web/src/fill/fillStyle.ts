@@ -17,3 +17,18 @@ export const boxStyle = (rect: Box, scale: number): CSSProperties => ({
   width: rect.w * scale,
   height: rect.h * scale,
 });
+
+/** A box of typed text over the field: its place, tint, ink, face and size. */
+export const typedBoxStyle = (
+  rect: Box,
+  scale: number,
+  tint: CSSProperties,
+  fontSize: number,
+): CSSProperties => ({
+  ...boxStyle(rect, scale),
+  ...tint,
+  color: INK,
+  fontSize,
+  fontFamily: FIELD_FONT,
+  padding: `0 ${2 * scale}px`,
+});

@@ -1,11 +1,6 @@
-import {
-  drawObject,
-  PDFDocument,
-  popGraphicsState,
-  pushGraphicsState,
-  scale,
-} from '@cantoo/pdf-lib';
+import { PDFDocument } from '@cantoo/pdf-lib';
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { drawPicture, greyPixel } from '../testing/pdfFixtures';
 import { registerOpenFeatures } from '../app/openSteps';
 import { openPdfPath } from '../document/open';
 import { rotatePages } from '../document/pages/pageOps';
@@ -25,27 +20,12 @@ interface PageSpec {
 // Pages holding `chars` characters of text, and a 1 × 1 picture where asked.
 async function pagesPdf(pages: PageSpec[]): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
-  const image = doc.context.register(
-    doc.context.stream(new Uint8Array([128]), {
-      Type: 'XObject',
-      Subtype: 'Image',
-      Width: 1,
-      Height: 1,
-      ColorSpace: 'DeviceGray',
-      BitsPerComponent: 8,
-    }),
-  );
+  const image = greyPixel(doc);
   for (const { chars, image: withImage } of pages) {
     const page = doc.addPage([612, 792]);
     if (chars > 0) page.drawText('x'.repeat(chars), { x: 20, y: 700, size: 6 });
     if (withImage) {
-      const name = page.node.newXObject('Im', image);
-      page.pushOperators(
-        pushGraphicsState(),
-        scale(100, 100),
-        drawObject(name),
-        popGraphicsState(),
-      );
+      drawPicture(page, image);
     }
   }
   return doc.save();

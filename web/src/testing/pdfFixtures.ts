@@ -1,6 +1,18 @@
 // Small PDFs made by the tests themselves.
 
-import { degrees, PDFDict, PDFDocument, PDFName, PDFString, type PDFRef } from '@cantoo/pdf-lib';
+import {
+  degrees,
+  drawObject,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFString,
+  popGraphicsState,
+  pushGraphicsState,
+  scale,
+  type PDFPage,
+  type PDFRef,
+} from '@cantoo/pdf-lib';
 
 export interface FixtureOptions {
   /** Page sizes in points; one 612 × 792 page by default. */
@@ -125,4 +137,24 @@ export function addLayers(
     context.obj({ OCGs: refs, D: { Order: displayOrder, OFF: off } }),
   );
   return refs;
+}
+
+/** A 1 × 1 grey picture of the document, to draw on pages that should look scanned. */
+export function greyPixel(doc: PDFDocument): PDFRef {
+  return doc.context.register(
+    doc.context.stream(new Uint8Array([128]), {
+      Type: 'XObject',
+      Subtype: 'Image',
+      Width: 1,
+      Height: 1,
+      ColorSpace: 'DeviceGray',
+      BitsPerComponent: 8,
+    }),
+  );
+}
+
+/** Draws the picture 100 pt square at the page's corner. */
+export function drawPicture(page: PDFPage, picture: PDFRef): void {
+  const name = page.node.newXObject('Im', picture);
+  page.pushOperators(pushGraphicsState(), scale(100, 100), drawObject(name), popGraphicsState());
 }
