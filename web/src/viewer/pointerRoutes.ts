@@ -9,7 +9,7 @@ export type PointerRoute =
   | 'pan'
   /** The view zooms to a dragged box or about a click. */
   | 'magnify'
-  /** Links and sheet links answer clicks; the text layer selects text; markups are picked. */
+  /** Links and sheet links answer clicks; the text layer selects text; markups are picked (or erased). */
   | 'select'
   /** The text layer selects text for a markup of the page's own text. */
   | 'text'
@@ -22,7 +22,7 @@ export const POINTER_ROUTES: Readonly<Record<ToolId, PointerRoute>> = {
   select: 'select',
   hand: 'pan',
   magnify: 'magnify',
-  eraser: 'overlay',
+  eraser: 'select',
   crop: 'overlay',
   textedit: 'overlay',
   highlight: 'text',
