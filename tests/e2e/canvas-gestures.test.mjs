@@ -83,6 +83,10 @@ describe('gestures on the canvas', () => {
     await clearSelection();
     const n = await user.state(`return ${count(1)}`);
     await choose('ink');
+    // Begun beside the sheet, the drag is no stroke and selects nothing either.
+    await drag(app, await at(1, -30, 80), await at(1, 420, 140), { steps: 12 });
+    await pause(200);
+    assert.equal(await user.state(`return ${selectedText}`), '', 'a drag from beside the sheet selected page text');
     await drag(app, await at(1, 60, 80), await at(1, 420, 140), { steps: 12 });
     await user.waitFor(`return ${count(1)} === ${n + 1}`);
     assert.equal(await user.state(`return ${selectedText}`), '', 'the ink stroke selected page text');
@@ -157,7 +161,9 @@ describe('gestures on the canvas', () => {
     const [editor, pill] = await user.state(`const centre = (e) => { const b = e.getBoundingClientRect();
         return [b.left + b.width / 2, b.top + b.height / 2]; };
       return [centre(document.querySelector('.label-editor')), centre(${el('a-C')}.querySelector('rect'))]`);
-    assert.ok(Math.abs(editor[0] - pill[0]) < 3 && Math.abs(editor[1] - pill[1]) < 3, `editor ${editor}, pill ${pill}`);
+    const { scale } = await at(3, 0, 0);
+    const off = [(editor[0] - pill[0]) / scale, (editor[1] - pill[1]) / scale];
+    assert.ok(Math.hypot(...off) < 2, `the editor is ${off.map(Math.round)} pt off the pill`);
     await press(app, '\uE00C');
     await user.waitFor(`return !document.querySelector('.label-editor')`);
   });

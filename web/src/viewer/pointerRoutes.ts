@@ -54,6 +54,12 @@ export const POINTER_ROUTES: Readonly<Record<ToolId, PointerRoute>> = {
   fieldphone: 'field',
 };
 
+/** The page's text layer selects text under the tool. */
+export function selectsPageText(tool: ToolId): boolean {
+  const route = POINTER_ROUTES[tool];
+  return route === 'select' || route === 'text';
+}
+
 /** The route of the current tool, read where a layer decides whether it takes the pointer. */
 export function usePointerRoute(): PointerRoute {
   return useAnnotStore((state) => POINTER_ROUTES[state.tool]);
