@@ -26,6 +26,7 @@ const groups = (page) =>
   `[...document.querySelectorAll('.pdf-page[data-page-number="${page}"] .markup-layer > [data-annot-id]')]`;
 const selectedText = `(window.getSelection()?.toString() ?? '')`;
 const BACKSPACE = '\uE003';
+const ESCAPE = '\uE00C';
 
 describe('gestures on the canvas', () => {
   const profile = makeProfile();
@@ -164,7 +165,23 @@ describe('gestures on the canvas', () => {
     const { scale } = await at(3, 0, 0);
     const off = [(editor[0] - pill[0]) / scale, (editor[1] - pill[1]) / scale];
     assert.ok(Math.hypot(...off) < 2, `the editor is ${off.map(Math.round)} pt off the pill`);
-    await press(app, '\uE00C');
+    await press(app, ESCAPE);
     await user.waitFor(`return !document.querySelector('.label-editor')`);
+  });
+  it('closes the markup menu and the Stamp, Sign and Site popovers with Escape', async () => {
+    await choose('select');
+    await showPage(1);
+    const edge = await at(1, 100, 330);
+    await user.mouse(['mousemove', edge.x, edge.y], ['click', '3']);
+    await user.waitFor(`return !!document.querySelector('[role=menu][aria-label=Markup]')`);
+    await press(app, ESCAPE);
+    await user.waitFor(`return !document.querySelector('[role=menu][aria-label=Markup]')`);
+    for (const [kind, label] of [['stamp', 'Stamps'], ['sign', 'Signatures'], ['site', 'Site presets']]) {
+      const shown = `!!document.querySelector('[role=dialog][aria-label="${label}"]')`;
+      await user.click(`.markup-panel button[data-popover="${kind}"]`);
+      await user.waitFor(`return ${shown}`);
+      await press(app, ESCAPE);
+      await user.waitFor(`return !${shown}`);
+    }
   });
 });

@@ -1,6 +1,7 @@
-// The box of a side-panel popover, closed by any mouse press outside it.
+// The box of a side-panel popover, closed by any mouse press outside it and by Escape.
 
 import { useRef, type ReactNode } from 'react';
+import { useEscapeCloses } from '../ui/useEscapeCloses';
 import { usePressOutside } from './usePressOutside';
 
 export function Popover(props: {
@@ -11,6 +12,7 @@ export function Popover(props: {
 }) {
   const ref = useRef<HTMLDivElement>(null);
   usePressOutside(ref, props.onClose);
+  useEscapeCloses(props.onClose);
   return (
     <div
       ref={ref}
