@@ -48,7 +48,13 @@ describe('gestures on the canvas', () => {
     writeFileSync(ours, await makePdf({ pages: 1 }));
     execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-dDEVICEWIDTHPOINTS=3456', '-dDEVICEHEIGHTPOINTS=2592', '-o', sheet,
       '-c', '/Helvetica findfont 72 scalefont setfont 100 2400 moveto (LEVEL 2 PLAN) show showpage']);
-    execFileSync('qpdf', ['--empty', '--pages', text, ours, sheet, '--', joined]);
+    // Page 4 a floor plan's labels, written in the order a drawing program might: its reading order jumps about.
+    const plan = join(profile.home, 'plan.pdf');
+    execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-dDEVICEWIDTHPOINTS=612', '-dDEVICEHEIGHTPOINTS=792', '-o', plan,
+      '-c', '/Helvetica findfont 12 scalefont setfont',
+      '100 592 moveto (LOBBY 101) show 400 592 moveto (OFFICE 102) show 100 576 moveto (576 SF) show',
+      '100 300 moveto (MEETING 103) show 430 40 moveto (SHEET A-101) show showpage']);
+    execFileSync('qpdf', ['--empty', '--pages', text, ours, sheet, plan, '--', joined]);
     writeFileSync(file, await withMarkups(readFileSync(joined), MARKUPS));
     app = await RunningApp.start({ profile, args: [file] });
     user = await userOf(app);
@@ -168,9 +174,32 @@ describe('gestures on the canvas', () => {
     await press(app, ESCAPE);
     await user.waitFor(`return !document.querySelector('.label-editor')`);
   });
+  it('highlights only the text under the dragged area, and an area without text as a region', async () => {
+    await showPage(4);
+    await choose('highlight');
+    const n = await user.state(`return ${count(4)}`);
+    const lastRects = () => user.state(`return [...${groups(4)}.at(-1).querySelectorAll('rect')].map((r) =>
+      ['x', 'y', 'width', 'height'].map((k) => Math.round(Number(r.getAttribute(k)))))`);
+    // Over "LOBBY 101" and "576 SF": "OFFICE 102", between them in reading order, stays out.
+    await drag(app, await at(4, 92, 188), await at(4, 170, 222), { steps: 8 });
+    await user.waitFor(`return ${count(4)} === ${n + 1}`);
+    const text = await lastRects();
+    assert.ok(text.length > 0 && text.every(([x, y, w]) => x >= 80 && x + w <= 200 && y >= 180 && y <= 230),
+      `the highlight lies on the two lines only: ${JSON.stringify(text)}`);
+    // Over empty floor the nearest text is not highlighted: the area is.
+    await drag(app, await at(4, 250, 380), await at(4, 350, 440), { steps: 8 });
+    await user.waitFor(`return ${count(4)} === ${n + 2}`);
+    const region = await lastRects();
+    assert.ok(region.length === 1 && region[0].every((v, i) => Math.abs(v - [250, 380, 100, 60][i]) <= 2),
+      `the region is the dragged area: ${JSON.stringify(region)}`);
+    assert.equal(await user.state(`return ${selectedText}`), '');
+    await user.shot('gestures-plan-highlight');
+  });
+
   it('closes the markup menu and the Stamp, Sign and Site popovers with Escape', async () => {
     await choose('select');
-    await showPage(1);
+    await user.state(`document.querySelector('[data-document-view]').scrollTop = 0`);
+    await user.waitFor(`return !!${el('a-R')}`);
     const edge = await at(1, 100, 330);
     await user.mouse(['mousemove', edge.x, edge.y], ['click', '3']);
     await user.waitFor(`return !!document.querySelector('[role=menu][aria-label=Markup]')`);
