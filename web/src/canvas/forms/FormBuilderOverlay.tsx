@@ -308,13 +308,9 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
   const gestures = useFieldGestures(geometry, surface, printedBoxes);
   useFormBuilderKeys(tabId, pageNumber, currentPage === pageNumber);
 
-  // The markup selection belongs to markup mode; a field tool belongs to forms mode.
+  // The markup selection belongs to markup mode.
   useEffect(() => {
     useAnnotStore.getState().setSelected(tabId, null);
-    return () => {
-      const store = useAnnotStore.getState();
-      if (store.tool.startsWith('field')) store.setTool('select');
-    };
   }, [tabId]);
 
   const fields = useMemo(
