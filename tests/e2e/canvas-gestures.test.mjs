@@ -129,8 +129,8 @@ describe('gestures on the canvas', () => {
     await choose('rect');
     const n = await user.state(`return ${count(2)}`);
     // Off the grid by half a point, each ends a few points away on the grid line beside it.
-    await drag(app, await at(2, 100.5, 100.5), await at(2, 103, 103), { steps: 2 });
-    await drag(app, await at(2, 100.5, 196.5), await at(2, 180, 199), { steps: 6 });
+    await drag(app, await at(2, 100.5, 100.5), await at(2, 104.5, 104.5), { steps: 2 });
+    await drag(app, await at(2, 100.5, 196.5), await at(2, 180, 199.5), { steps: 6 });
     await pause(300);
     assert.equal(await user.state(`return ${count(2)}`), n, 'a wobble and a thin drag add nothing');
     await drag(app, await at(2, 101, 301), await at(2, 181, 361), { steps: 6 });
