@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -23,6 +24,7 @@ const undoOn = `!document.querySelector('button[title^="Undo"]').disabled`;
 const unsaved = `!document.querySelector('button[title^="Save"]').title.includes('(no changes)')`;
 const toolOn = (id) => `document.querySelector('.markup-panel [data-tool="${id}"]')?.getAttribute('aria-pressed') === 'true'`;
 const view = `document.querySelector('[data-document-view]')`;
+const DELETE = '\uE017';
 
 describe('steps and tools of the form builder', () => {
   const profile = makeProfile();
@@ -71,5 +73,29 @@ describe('steps and tools of the form builder', () => {
     await user.click('[data-tour="markup"]');
     await user.waitFor(`return !document.querySelector('.form-builder-overlay')`);
     await user.waitFor(`return ${toolOn('select')}`);
+  });
+  it('remembers a deleted native field, undoably, and leaves it out of the saved file', async () => {
+    await user.click('[data-tour="forms"]');
+    await user.waitFor(`return !!${field}`, 10000);
+    await user.click('.markup-panel [data-tool="select"]');
+    await click(app, await at(200, 130));
+    await press(app, DELETE);
+    await user.waitFor(`return !${field}`);
+    // The page's builder mounts again, as after any scroll: the field is not taken over again.
+    await user.state(`${view}.scrollTop = ${view}.scrollHeight`);
+    await user.waitFor(`return !document.querySelector('.pdf-page[data-page-number="1"] .form-builder-overlay')`);
+    await user.state(`${view}.scrollTop = 0`);
+    await user.waitFor(`return !!document.querySelector('.pdf-page[data-page-number="1"] .form-builder-overlay')`);
+    await pause(1000);
+    assert.ok(await user.state(`return !${field}`), 'the deleted field came back');
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return !!${field}`);
+    await click(app, await at(200, 130));
+    await press(app, DELETE);
+    await user.waitFor(`return !${field}`);
+    await press(app, 's', [CONTROL]);
+    await user.waitFor(`return (document.querySelector('[role=status]')?.textContent ?? '').startsWith('Saved Permit.pdf')`, 20000);
+    const json = execFileSync('qpdf', ['--json', '--json-key=qpdf', file], { encoding: 'utf8' });
+    assert.ok(!json.includes('Full name'), 'the deleted field is still in the saved file');
   });
 });

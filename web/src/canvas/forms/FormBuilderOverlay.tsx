@@ -280,8 +280,13 @@ function usePageFormData(tabId: string, pageNumber: number, version: number) {
           pageFields(tabId, pageNumber),
           pageNumber,
           store.signerFor(tabId),
+          store.adoptedFields[tabId],
         );
         store.appendAnnots(tabId, adopted);
+        store.noteAdoptedFields(
+          tabId,
+          adopted.flatMap((field) => (field.nativeName ? [field.nativeName] : [])),
+        );
       },
       (error: unknown) => console.warn('native form fields not read', error),
     );

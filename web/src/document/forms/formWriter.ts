@@ -148,6 +148,16 @@ export function removeBuiltFields(doc: PDFDocument): void {
   for (const field of form.getFields()) if (writtenByUs(field)) form.removeField(field);
 }
 
+/** Removes the document's own fields of these names: fields the user took over and then deleted. */
+export function removeNativeFields(doc: PDFDocument, names: readonly string[]): void {
+  if (names.length === 0) return;
+  const form = doc.getForm();
+  for (const name of names) {
+    const field = form.getFieldMaybe(name);
+    if (field && !writtenByUs(field)) form.removeField(field);
+  }
+}
+
 function styleWidgets(
   doc: PDFDocument,
   widgets: PDFWidgetAnnotation[],

@@ -5,7 +5,12 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import type { FormValue } from '../../stores/docStore';
 import { applyFormValues } from '../forms/formValues';
-import { removeBuiltFields, valuesForBuiltFields, writeFormFields } from '../forms/formWriter';
+import {
+  removeBuiltFields,
+  removeNativeFields,
+  valuesForBuiltFields,
+  writeFormFields,
+} from '../forms/formWriter';
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
@@ -18,6 +23,8 @@ export interface EmbedOptions {
    * describes stay as they are, and no second sidecar is added.
    */
   keepOldSidecar?: boolean;
+  /** Names of the document's own fields that were taken over as markups and deleted since. */
+  removedFields?: readonly string[];
 }
 
 /** Fill-in fields are shown by their AcroForm widgets; only labels and signing places are drawn. */
@@ -36,6 +43,7 @@ export async function embedAnnots(
     removeSidecar(doc);
   }
   removeBuiltFields(doc);
+  removeNativeFields(doc, options.removedFields ?? []);
   if (annots.length > 0) {
     if (!options.keepOldSidecar) await attachSidecar(doc, annots);
     await writeNativeAnnots(doc, annots.filter(needsNativeCopy));

@@ -18,6 +18,7 @@ import {
 } from '../registry';
 import { readWindowsFonts } from '../../fonts/windowsFontLoader';
 import { restoreUnderWay } from '../restoreMarkups';
+import type { EmbedOptions } from './embedAnnots';
 import { runWriter } from '../writer/client';
 import { buffersOf } from '../writer/protocol';
 
@@ -28,6 +29,16 @@ const tabOf = (tabId: string) => app().tabs.find((tab) => tab.id === tabId);
 const annotsOf = (tabId: string): readonly Annot[] => useAnnotStore.getState().annots[tabId] ?? [];
 const formValuesOf = (tabId: string): Record<string, FormValue> =>
   useDocStore.getState().docs[tabId]?.formValues ?? {};
+
+/** The document's own fields taken over as markups whose markup was deleted since: the save removes them. */
+function removedFieldsOf(tabId: string, annots: readonly Annot[]): string[] {
+  const held = new Set(
+    annots.flatMap((annot) =>
+      annot.type === 'formfield' && annot.nativeName ? [annot.nativeName] : [],
+    ),
+  );
+  return (useAnnotStore.getState().adoptedFields[tabId] ?? []).filter((name) => !held.has(name));
+}
 
 /** What one save read from the tab, so that only that is recorded as saved. */
 interface SaveSnapshot {
@@ -47,7 +58,10 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const formValues = formValuesOf(tabId);
   const graph = currentGraph(tabId);
   const keepOldSidecar = getDocEntry(tabId)?.sidecarUnreadable ?? false;
-  const saved = await writeSavedBytes(bytes, annots, formValues, keepOldSidecar);
+  const saved = await writeSavedBytes(bytes, annots, formValues, {
+    keepOldSidecar,
+    removedFields: removedFieldsOf(tabId, annots),
+  });
   return { bytes: saved, annots, formValues, graph };
 }
 
@@ -56,13 +70,13 @@ export async function writeSavedBytes(
   bytes: Uint8Array,
   annots: readonly Annot[],
   formValues: Record<string, FormValue> = {},
-  keepOldSidecar = false,
+  { keepOldSidecar = false, removedFields = [] }: EmbedOptions = {},
 ): Promise<Uint8Array> {
   const fonts = await readWindowsFonts(annots);
   const copy = await copyBytes(bytes);
   return runWriter(
     'save',
-    { bytes: copy, annots, formValues, keepOldSidecar, fonts },
+    { bytes: copy, annots, formValues, keepOldSidecar, removedFields, fonts },
     buffersOf([copy, fonts]),
   );
 }

@@ -26,6 +26,7 @@ export interface SaveArgs {
   annots: readonly Annot[];
   formValues: Record<string, FormValue>;
   keepOldSidecar: boolean;
+  removedFields?: readonly string[];
   fonts: FontFiles;
 }
 
@@ -66,9 +67,9 @@ const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
 const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
 
 export const writerOps = {
-  save: ({ bytes, annots, formValues, keepOldSidecar, fonts }: SaveArgs) => {
+  save: ({ bytes, annots, formValues, keepOldSidecar, removedFields, fonts }: SaveArgs) => {
     serveFonts(fonts);
-    return savedBytes(bytes, annots, formValues, { keepOldSidecar });
+    return savedBytes(bytes, annots, formValues, { keepOldSidecar, removedFields });
   },
   flatten: ({ bytes, annots, formValues, fonts }: FlattenArgs) => {
     serveFonts(fonts);
