@@ -75,7 +75,7 @@ describe('steps and tools of the form builder', () => {
     await user.waitFor(`return ${toolOn('select')}`);
   });
   it('remembers a deleted native field, undoably, and leaves it out of the saved file', async () => {
-    await user.click('[data-tour="forms"]');
+    if (!(await user.state(`return !!document.querySelector('.form-builder-overlay')`))) await user.click('[data-tour="forms"]');
     await user.waitFor(`return !!${field}`, 10000);
     await user.click('.markup-panel [data-tool="select"]');
     await click(app, await at(200, 130));
