@@ -1,10 +1,12 @@
 // The menu a right-click on a markup opens: its colour, its opacity and
-// Delete, each one undo step. It floats over the window, outside the page.
+// Delete, each one undo step. It floats over the window, outside the page,
+// and closes with a press outside it or Escape.
 
 import { Trash2 } from 'lucide-react';
 import { createPortal } from 'react-dom';
 import { MARKUP_COLORS, type Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
+import { useEscapeLayer } from '../ui/escapeLayers';
 
 export interface ContextMenuAt {
   x: number;
@@ -21,6 +23,7 @@ interface Props {
 
 export function MarkupContextMenu({ tabId, at, annot, onClose }: Props) {
   const store = useAnnotStore.getState;
+  useEscapeLayer(onClose);
   const opacity = Math.round((annot.opacity ?? 1) * 100);
   return createPortal(
     <>

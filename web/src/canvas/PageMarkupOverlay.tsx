@@ -19,7 +19,7 @@ import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
 import { layerTakesPointer, markupLive } from './routing';
 import { useLegendRefresh } from './useLegendRefresh';
 import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
-import { useMarkupKeys } from './useMarkupKeys';
+import { keyboardToDocument, useMarkupKeys } from './useMarkupKeys';
 import { commitLabel, commitTextBox, commitTextEdit, labelAnchor } from './editors/commits';
 import { EditTextEditor } from './editors/EditTextEditor';
 import { LabelEditor } from './editors/LabelEditor';
@@ -110,7 +110,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     setMenu({ x: event.clientX, y: event.clientY, id });
   };
 
-  const cropHandlers =
+  const layerHandlers =
     tool === 'crop' && !placing
       ? {
           onPointerDown: (event: React.PointerEvent) => {
@@ -138,7 +138,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   const { editing, setEditing, labelEditing, setLabelEditing } = drawing;
   const editingAnnot = editing ? annots.find((annot) => annot.id === editing.id) : undefined;
   const labelAnnot = labelEditing ? annots.find((annot) => annot.id === labelEditing) : undefined;
-  const label = labelAnnot ? labelAnchor(labelAnnot) : null;
+  const label = labelAnnot ? labelAnchor(labelAnnot, unit) : null;
 
   const commitText = (text: string) => {
     const annot = editingAnnot;
@@ -210,7 +210,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     } else if (annot.type === 'measure' && !pageScale(all, pageNumber)) {
       const [x1, y1, x2, y2] = annot.points as [number, number, number, number];
       useAppStore.getState().openCalibrate({ tabId, page: pageNumber, line: [x1, y1, x2, y2] });
-    } else if (labelAnchor(annot)) {
+    } else if (labelAnchor(annot, unit)) {
       setLabelEditing(annot.id);
     }
   };
@@ -224,7 +224,8 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         pointerEvents: active ? 'auto' : 'none',
         cursor: placing || tool === 'crop' ? 'crosshair' : tool === 'textedit' ? 'text' : undefined,
       }}
-      {...cropHandlers}
+      {...layerHandlers}
+      onPointerDownCapture={keyboardToDocument}
     >
       <svg
         ref={svgRef}

@@ -4,9 +4,12 @@
 import type { ToolId } from '../markup';
 import { POINTER_ROUTES } from '../viewer/pointerRoutes';
 
-/** The overlay's layer takes presses: drawing, erasing, cropping, Edit text, placing a stamp. */
+/** The overlay's layer takes presses: drawing, cropping, Edit text, placing a stamp. */
 export const layerTakesPointer = (tool: ToolId, placing = false) =>
   placing || POINTER_ROUTES[tool] === 'overlay';
+
+/** Tools that keep every press on the page: a measurement chains from the end of the one before. */
+const KEEPS_PRESSES: ReadonlySet<ToolId> = new Set(['textedit', 'measure']);
 
 /**
  * A markup reacts to the pointer: every one under select and eraser, else the
@@ -14,5 +17,5 @@ export const layerTakesPointer = (tool: ToolId, placing = false) =>
  */
 export function markupLive(tool: ToolId, selected: boolean, placing = false): boolean {
   if (tool === 'select' || tool === 'eraser') return true;
-  return !placing && selected && POINTER_ROUTES[tool] !== 'text' && tool !== 'textedit';
+  return !placing && selected && POINTER_ROUTES[tool] !== 'text' && !KEEPS_PRESSES.has(tool);
 }

@@ -1,5 +1,6 @@
-// Delete and Backspace on the selected markup of this page, and, under the
-// select tool, a press elsewhere on this page dropping the selection.
+// Delete and Backspace on the selected markup of this page, under the select
+// tool a press elsewhere on this page dropping the selection, and the
+// keyboard brought to the document by a press on a page.
 
 import { useEffect, type RefObject } from 'react';
 import type { ToolId } from '../markup';
@@ -8,6 +9,22 @@ import { useAppStore } from '../stores/appStore';
 import { ANNOT_ID_ATTR } from './MarkupGroups';
 
 const TEXT_ENTRY = 'input, textarea, [contenteditable]';
+
+/**
+ * A press on a page takes the keyboard out of a text field elsewhere (the
+ * toolbar's page number) to the document view, so that the page's keys act
+ * on what the press picked. The overlay's presses are claimed before the
+ * browser would move the focus itself.
+ */
+export function keyboardToDocument(event: { target: EventTarget | null }): void {
+  const active = document.activeElement;
+  const target = event.target;
+  if (!(active instanceof HTMLElement) || !active.matches(TEXT_ENTRY)) return;
+  if (!(target instanceof Element) || active.contains(target)) return;
+  const view = target.closest<HTMLElement>('[data-document-view]');
+  if (view) view.focus({ preventScroll: true });
+  else active.blur();
+}
 
 export function useMarkupKeys(
   tabId: string,

@@ -34,7 +34,7 @@ export {
 export type { FillStyle, PdfPainter, Rgb, StrokeStyle, TextStyle } from './kinds/painter';
 export { calloutCraneIconSize } from './kinds/callout';
 export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';
-export { craneIconSize, cranePath } from './kinds/crane';
+export { craneIconSize, craneLabelCentre, cranePath } from './kinds/crane';
 export {
   fieldNameOf,
   fieldTextSize,

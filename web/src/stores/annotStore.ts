@@ -51,6 +51,8 @@ interface AnnotState {
   signers: PerTab<Signer[]>;
   activeSigner: PerTab<number>;
   formSel: PerTab<string[]>;
+  /** Names of the document's own form fields taken over as markups: each is taken once a tab. */
+  adoptedFields: PerTab<string[]>;
 }
 
 interface AnnotActions {
@@ -72,6 +74,7 @@ interface AnnotActions {
   setSelected: (tabId: string, id: string | null) => void;
   setActiveSigner: (tabId: string, index: number) => void;
   setFormSel: (tabId: string, ids: readonly string[]) => void;
+  noteAdoptedFields: (tabId: string, names: readonly string[]) => void;
 
   checkpoint: (tabId: string) => void;
   addAnnot: (tabId: string, annot: Annot, snapshot?: boolean) => void;
@@ -170,6 +173,7 @@ const INITIAL_STATE: AnnotState = {
   signers: {},
   activeSigner: {},
   formSel: {},
+  adoptedFields: {},
 };
 
 export const useAnnotStore = create<AnnotStore>()((set, get) => {
@@ -236,6 +240,10 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     setActiveSigner: (tabId, index) =>
       set((s) => ({ activeSigner: put(s.activeSigner, tabId, index) })),
     setFormSel: (tabId, ids) => set((s) => ({ formSel: put(s.formSel, tabId, [...ids]) })),
+    noteAdoptedFields: (tabId, names) =>
+      set((s) => ({
+        adoptedFields: put(s.adoptedFields, tabId, [...(own(s.adoptedFields, tabId) ?? []), ...names]),
+      })),
 
     checkpoint: (tabId) => {
       pushEntry(tabId, markupEntry(tabId));
@@ -336,6 +344,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         signers: drop(s.signers, tabId),
         activeSigner: drop(s.activeSigner, tabId),
         formSel: drop(s.formSel, tabId),
+        adoptedFields: drop(s.adoptedFields, tabId),
       }));
     },
 

@@ -7,6 +7,7 @@ import { SnapTargets, useSnapTargets } from './SnapTargets';
 import { usePageKeys } from './usePageKeys';
 import { usePointerRouting } from './usePointerRouting';
 import { useScrollAnchoring } from './useScrollAnchoring';
+import { useToolSelectionGuard } from './useToolSelectionGuard';
 import { usePageLayout, useViewSize, useZoomAt } from './useZoom';
 
 /** The scrolling view of one tab's document: only the pages near the visible area are mounted. */
@@ -26,6 +27,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
   );
   const zoomAt = useZoomAt(viewRef, tabId, layout, holdPlace);
   const pointer = usePointerRouting(viewRef, tool, tabId, zoomAt);
+  useToolSelectionGuard(viewRef);
   usePageKeys(viewRef);
   const snapTargets = useSnapTargets(layout);
 

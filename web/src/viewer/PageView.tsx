@@ -23,7 +23,7 @@ import {
   type PageLayerProps,
   type PageRender,
 } from './pageLayers';
-import { POINTER_ROUTES } from './pointerRoutes';
+import { selectsPageText } from './pointerRoutes';
 import { pagePriority, pageRenders } from './renderQueue';
 import { carriedPicture, cssMatrix } from './pictureFrame';
 import { attachTextSelection } from './textSelection';
@@ -259,10 +259,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   useEffect(() => {
     const layer = textRef.current;
     if (!layer) return;
-    return attachTextSelection(layer, () => {
-      const route = POINTER_ROUTES[useAnnotStore.getState().tool];
-      return route === 'select' || route === 'text';
-    });
+    return attachTextSelection(layer, () => selectsPageText(useAnnotStore.getState().tool));
   }, []);
 
   // A page leaving the window gives its memory back at once: the canvas's

@@ -9,7 +9,7 @@ export type PointerRoute =
   | 'pan'
   /** The view zooms to a dragged box or about a click. */
   | 'magnify'
-  /** Links and sheet links answer clicks; the text layer selects text; markups are picked. */
+  /** Links and sheet links answer clicks; the text layer selects text; markups are picked (or erased). */
   | 'select'
   /** The text layer selects text for a markup of the page's own text. */
   | 'text'
@@ -22,7 +22,7 @@ export const POINTER_ROUTES: Readonly<Record<ToolId, PointerRoute>> = {
   select: 'select',
   hand: 'pan',
   magnify: 'magnify',
-  eraser: 'overlay',
+  eraser: 'select',
   crop: 'overlay',
   textedit: 'overlay',
   highlight: 'text',
@@ -53,6 +53,12 @@ export const POINTER_ROUTES: Readonly<Record<ToolId, PointerRoute>> = {
   fieldnumber: 'field',
   fieldphone: 'field',
 };
+
+/** The page's text layer selects text under the tool. */
+export function selectsPageText(tool: ToolId): boolean {
+  const route = POINTER_ROUTES[tool];
+  return route === 'select' || route === 'text';
+}
 
 /** The route of the current tool, read where a layer decides whether it takes the pointer. */
 export function usePointerRoute(): PointerRoute {

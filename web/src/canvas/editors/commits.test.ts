@@ -83,8 +83,8 @@ describe('committing a label', () => {
   });
 
   it('places the editor on the label pill', () => {
-    expect(labelAnchor(callout)).toEqual([30, -20]);
-    expect(labelAnchor(measureMarkup)).toEqual([50, 0]);
+    expect(labelAnchor(callout, 1)).toEqual([30, -20]);
+    expect(labelAnchor(measureMarkup, 1)).toEqual([50, 0]);
   });
 });
 

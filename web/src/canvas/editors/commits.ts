@@ -2,6 +2,7 @@
 // with one undo step, and where a label's editor sits.
 
 import {
+  craneLabelCentre,
   larrowPoints,
   newAnnotId,
   polylineMidpoint,
@@ -135,15 +136,15 @@ const LABELLED: ReadonlySet<string> = new Set(['callout', 'larrow', 'crane', 'me
 
 /** Labels are stored trimmed; those of callouts, arrows and cranes in capitals. */
 export function commitLabel(annot: Annot, typed: string): Partial<Annot> | null {
-  if (!LABELLED.has(annot.type) || !labelAnchor(annot)) return null;
+  if (!LABELLED.has(annot.type)) return null;
   const trimmed = typed.trim();
   const label = annot.type === 'measure' ? trimmed : trimmed.toUpperCase();
   const stored = 'label' in annot ? (annot.label ?? '') : '';
   return label === stored ? null : { label };
 }
 
-/** The label's anchor in page points. */
-export function labelAnchor(annot: Annot): [number, number] | null {
+/** The label's anchor in page points, on a page of factor u. */
+export function labelAnchor(annot: Annot, u: number): [number, number] | null {
   switch (annot.type) {
     case 'callout':
       return [annot.x + annot.w / 2 + annot.labelDx, annot.y + annot.h / 2 + annot.labelDy];
@@ -154,7 +155,7 @@ export function labelAnchor(annot: Annot): [number, number] | null {
     case 'measure':
       return polylineMidpoint(annot.points);
     case 'crane':
-      return [annot.cx, annot.cy + 0.62 * Math.min(72, Math.max(24, 0.45 * annot.r1)) + 9];
+      return craneLabelCentre(annot, u);
     default:
       return null;
   }

@@ -280,8 +280,13 @@ function usePageFormData(tabId: string, pageNumber: number, version: number) {
           pageFields(tabId, pageNumber),
           pageNumber,
           store.signerFor(tabId),
+          store.adoptedFields[tabId],
         );
         store.appendAnnots(tabId, adopted);
+        store.noteAdoptedFields(
+          tabId,
+          adopted.flatMap((field) => (field.nativeName ? [field.nativeName] : [])),
+        );
       },
       (error: unknown) => console.warn('native form fields not read', error),
     );
@@ -308,13 +313,9 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
   const gestures = useFieldGestures(geometry, surface, printedBoxes);
   useFormBuilderKeys(tabId, pageNumber, currentPage === pageNumber);
 
-  // The markup selection belongs to markup mode; a field tool belongs to forms mode.
+  // The markup selection belongs to markup mode.
   useEffect(() => {
     useAnnotStore.getState().setSelected(tabId, null);
-    return () => {
-      const store = useAnnotStore.getState();
-      if (store.tool.startsWith('field')) store.setTool('select');
-    };
   }, [tabId]);
 
   const fields = useMemo(

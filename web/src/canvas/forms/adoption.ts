@@ -1,6 +1,7 @@
 // The page's own form widgets taken over as formfield markups, so they can be
 // moved and edited like built ones. A widget is taken once: one whose name a
-// field of the page already carries is left alone.
+// field of the page already carries, or that the tab took before (and the
+// user has deleted since), is left alone.
 
 import type { FormWidget } from '../../document/forms/formWidgets';
 import { fieldNameOf, type FormFieldAnnot, type Signer } from '../../markup';
@@ -16,8 +17,9 @@ export function widgetsToAdopt(
   pageFields: readonly FormFieldAnnot[],
   page: number,
   signer: Signer,
+  taken: readonly string[] = [],
 ): FormFieldAnnot[] {
-  const inUse = new Set<string>();
+  const inUse = new Set<string>(taken);
   for (const field of pageFields) {
     for (const name of [field.name, fieldNameOf(field), field.nativeName])
       if (name) inUse.add(name);

@@ -100,6 +100,8 @@ describe('field factories', () => {
     // Radio groups stay the document's own; read-only fields are not adopted; a name once.
     expect(adopted.map((f) => fieldNameOf(f))).toEqual(['Name']);
     expect(widgetsToAdopt(widgets, adopted, 1, SIGNER)).toEqual([]);
+    // Taken before and deleted since: not taken again.
+    expect(widgetsToAdopt(widgets, [], 1, SIGNER, ['Name'])).toEqual([]);
   });
 
   it('reads drag data only of known kinds', () => {

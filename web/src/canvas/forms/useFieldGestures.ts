@@ -5,6 +5,7 @@
 import { useRef, useState, type RefObject } from 'react';
 import type { Box, FormFieldAnnot, FormFieldKind } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
+import { DRAG_START_PT } from '../drag';
 import { buildGuides, snapMove, snapResize, type MovingEdges, type SnapGuide } from '../snapping';
 import { DEFAULT_FIELD_SIZES, duplicateFormField, FIELD_KIND_BY_TOOL } from './fieldFactories';
 import { draggedFieldKind, droppedField, isFieldDrag } from './fieldDrag';
@@ -30,8 +31,18 @@ type Gesture =
       primary: string;
       startX: number;
       startY: number;
+      /** The undo step is taken: at the first movement, or at the press that duplicated. */
+      moved: boolean;
     }
-  | { mode: 'resize'; orig: Box; id: string; edges: MovingEdges; startX: number; startY: number };
+  | {
+      mode: 'resize';
+      orig: Box;
+      id: string;
+      edges: MovingEdges;
+      startX: number;
+      startY: number;
+      moved: boolean;
+    };
 
 interface Point {
   x: number;
@@ -127,10 +138,10 @@ export function useFieldGestures(
     }
     const chosen = selection.includes(hit.id) ? selection : [hit.id];
     if (!selection.includes(hit.id)) store.setFormSel(tabId, chosen);
-    store.checkpoint(tabId);
     let moved = fields.filter((field) => chosen.includes(field.id));
     let primary = hit.id;
     if (event.altKey) {
+      store.checkpoint(tabId);
       const copies = moved.map((field) => duplicateFormField(field, 0, 0));
       primary = copies[moved.indexOf(hit)]?.id ?? copies[0]!.id;
       store.appendAnnots(tabId, copies);
@@ -146,6 +157,7 @@ export function useFieldGestures(
       primary,
       startX: p.x,
       startY: p.y,
+      moved: event.altKey,
     };
     setDragging(true);
   };
@@ -156,7 +168,6 @@ export function useFieldGestures(
     reset();
     (event.target as Element).setPointerCapture?.(event.pointerId);
     const p = toPage(event);
-    useAnnotStore.getState().checkpoint(tabId);
     gesture.current = {
       mode: 'resize',
       orig: boxOf(field),
@@ -164,6 +175,7 @@ export function useFieldGestures(
       edges,
       startX: p.x,
       startY: p.y,
+      moved: false,
     };
     setDragging(true);
   };
@@ -175,6 +187,12 @@ export function useFieldGestures(
     const dx = p.x - g.startX;
     const dy = p.y - g.startY;
     const store = useAnnotStore.getState();
+    if ((g.mode === 'move' || g.mode === 'resize') && !g.moved) {
+      // A press that does not move changes nothing: no step, nothing unsaved.
+      if (Math.abs(dx) < DRAG_START_PT && Math.abs(dy) < DRAG_START_PT) return;
+      store.checkpoint(tabId);
+      g.moved = true;
+    }
     if (g.mode === 'move') {
       const start = g.orig.get(g.primary)!;
       const { rect, guides: found } = snapMove(

@@ -28,7 +28,7 @@ function gesture(
   } = {},
 ) {
   const s = options.s ?? 1;
-  let draft = startDraft(tool, 1, P, P, { ...STYLE, ...options.style }, s)!;
+  let draft = startDraft(tool, 1, P, { ...STYLE, ...options.style }, s)!;
   for (const [x, y] of moves) {
     const q = { x, y };
     draft = moveDraft(draft, { q, raw: q, shift: options.shift ?? false, cornerMode: false });
@@ -149,7 +149,7 @@ describe('drawing gestures', () => {
 
 describe('corner mode of the labelled arrow', () => {
   const enter = () => {
-    const release = finishDraft(startDraft('larrow', 1, P, P, STYLE, 1)!, 1);
+    const release = finishDraft(startDraft('larrow', 1, P, STYLE, 1)!, 1);
     if (release.kind !== 'corners') throw new Error('no corner mode');
     return release.draft;
   };

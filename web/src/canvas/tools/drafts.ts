@@ -39,7 +39,7 @@ export type DrawStyle = Pick<
 
 export interface Draft {
   annot: Annot;
-  /** The press point before grid snap. */
+  /** The press point, on the grid when the tool snaps: a box spans from it, so a snapped box is whole cells. */
   anchor: Point;
   /** Free-hand points of a labelled arrow after its start. */
   free: number[];
@@ -53,7 +53,6 @@ export function startDraft(
   tool: ToolId,
   page: number,
   p: Point,
-  anchor: Point,
   style: DrawStyle,
   s: number,
 ): Draft | null {
@@ -177,7 +176,7 @@ export function startDraft(
         return null;
     }
   })();
-  return annot ? { annot, anchor, free: [] } : null;
+  return annot ? { annot, anchor: p, free: [] } : null;
 }
 
 /** A box spanned from the anchor to q; Shift makes it square. */

@@ -101,7 +101,6 @@ function commitMeasure(tabId: string, pageNumber: number, measure: Draft): void 
 
 export function useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint }: Options) {
   const draftRef = useRef<Draft | null>(null);
-  const anchorRef = useRef<PagePoint>({ x: 0, y: 0 });
   const [draft, setDraftState] = useState<Draft | null>(null);
   const [cornerMode, setCornerMode] = useState(false);
   const [measureSnap, setMeasureSnap] = useState<PagePoint | null>(null);
@@ -146,13 +145,6 @@ export function useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPag
     requestSitePopover();
     if (arrow.type === 'larrow' && !arrow.label) setLabelEditing(arrow.id);
   }, [tabId, clearDraft]);
-
-  const recordAnchor = useCallback(
-    (event: ReactPointerEvent) => {
-      anchorRef.current = toPagePoint(event);
-    },
-    [toPagePoint],
-  );
 
   const begin = useCallback(
     (event: ReactPointerEvent) => {
@@ -217,7 +209,7 @@ export function useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPag
         return;
       }
       const start = tool === 'measure' ? measureTarget(raw).point : p;
-      setDraft(startDraft(tool, pageNumber, start, anchorRef.current, store, unit));
+      setDraft(startDraft(tool, pageNumber, start, store, unit));
     },
     [tabId, pageNumber, unit, toPagePoint, setDraft, clearDraft, measureTarget],
   );
@@ -321,7 +313,6 @@ export function useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPag
     labelEditing,
     setLabelEditing,
     handlers: {
-      onPointerDownCapture: recordAnchor,
       onPointerDown: begin,
       onPointerMove: move,
       onPointerUp: finish,

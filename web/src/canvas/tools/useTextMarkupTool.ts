@@ -43,6 +43,29 @@ export function selectionRects(
     }));
 }
 
+/** The page area between the press and the release, in page points, kept on the page. */
+function draggedArea(
+  press: { x: number; y: number },
+  release: { clientX: number; clientY: number },
+  overlay: { left: number; top: number },
+  scale: number,
+  pageW: number,
+  pageH: number,
+): Box {
+  const clampX = (v: number) => Math.min(pageW, Math.max(0, (v - overlay.left) / scale));
+  const clampY = (v: number) => Math.min(pageH, Math.max(0, (v - overlay.top) / scale));
+  const x1 = clampX(Math.min(press.x, release.clientX));
+  const x2 = clampX(Math.max(press.x, release.clientX));
+  const y1 = clampY(Math.min(press.y, release.clientY));
+  const y2 = clampY(Math.max(press.y, release.clientY));
+  return { x: x1, y: y1, w: x2 - x1, h: y2 - y1 };
+}
+
+/** The boxes meet, edges included: a drag along one line has no height. */
+function touches(a: Box, b: Box): boolean {
+  return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+}
+
 export function useTextMarkupTool({
   tabId,
   pageNumber,
@@ -86,26 +109,25 @@ export function useTextMarkupTool({
       const page = pageOf();
       if (!svg || !page) return;
       const overlay = svg.getBoundingClientRect();
+      const dragged = press && draggedArea(press, event, overlay, scale, pageW, pageH);
+      press = null;
       const selection = window.getSelection();
       if (selection && !selection.isCollapsed && selection.rangeCount > 0) {
         const range = selection.getRangeAt(0);
         const layer = page.querySelector('.textLayer');
         if (!layer || !layer.contains(range.commonAncestorContainer)) return;
+        // On a drawing the selection runs in reading order through labels far
+        // from the drag, or leaps to the nearest text: only text under it counts.
         const rects = selectionRects([...range.getClientRects()], overlay, scale);
-        add(mergeLineRects(rects));
+        const under = dragged ? rects.filter((rect) => touches(rect, dragged)) : rects;
         selection.removeAllRanges();
-        return;
+        if (under.length > 0) {
+          add(mergeLineRects(under));
+          return;
+        }
       }
-      if (tool !== 'highlight' || !press) return;
-      const clampX = (v: number) => Math.min(pageW, Math.max(0, (v - overlay.left) / scale));
-      const clampY = (v: number) => Math.min(pageH, Math.max(0, (v - overlay.top) / scale));
-      const x1 = clampX(Math.min(press.x, event.clientX));
-      const x2 = clampX(Math.max(press.x, event.clientX));
-      const y1 = clampY(Math.min(press.y, event.clientY));
-      const y2 = clampY(Math.max(press.y, event.clientY));
-      press = null;
-      if (x2 - x1 >= 6 / scale && y2 - y1 >= 6 / scale)
-        add([{ x: x1, y: y1, w: x2 - x1, h: y2 - y1 }]);
+      if (tool === 'highlight' && dragged && dragged.w >= 6 / scale && dragged.h >= 6 / scale)
+        add([dragged]);
     };
 
     document.addEventListener('pointerdown', onDown);

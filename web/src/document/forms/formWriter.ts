@@ -164,6 +164,16 @@ export function disownBuiltFields(doc: PDFDocument): void {
   for (const field of doc.getForm().getFields()) field.acroField.dict.delete(MARKUP_ID_KEY);
 }
 
+/** Removes the document's own fields of these names: fields the user took over and then deleted. */
+export function removeNativeFields(doc: PDFDocument, names: readonly string[]): void {
+  if (names.length === 0) return;
+  const form = doc.getForm();
+  for (const name of names) {
+    const field = form.getFieldMaybe(name);
+    if (field && !writtenByUs(field)) form.removeField(field);
+  }
+}
+
 function styleWidgets(
   doc: PDFDocument,
   widgets: PDFWidgetAnnotation[],

@@ -5,7 +5,12 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import type { FormValue } from '../../stores/docStore';
 import { applyFormValues } from '../forms/formValues';
-import { removeBuiltFields, valuesForBuiltFields, writeFormFields } from '../forms/formWriter';
+import {
+  removeBuiltFields,
+  removeNativeFields,
+  valuesForBuiltFields,
+  writeFormFields,
+} from '../forms/formWriter';
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
@@ -21,6 +26,8 @@ export interface EmbedOptions {
   keepOldSidecar?: boolean;
   /** Records of the file's sidecar this version cannot show: written back as they came, with their native copies. */
   kept?: KeptMarkups;
+  /** Names of the document's own fields that were taken over as markups and deleted since. */
+  removedFields?: readonly string[];
 }
 
 /** Fill-in fields are shown by their AcroForm widgets; only labels and signing places are drawn. */
@@ -41,6 +48,7 @@ export async function embedAnnots(
     if (annots.length + kept.texts.length > 0) await attachSidecar(doc, annots, kept.texts);
   }
   removeBuiltFields(doc);
+  removeNativeFields(doc, options.removedFields ?? []);
   if (annots.length > 0) {
     await writeNativeAnnots(doc, annots.filter(needsNativeCopy));
     writeFormFields(doc, annots);

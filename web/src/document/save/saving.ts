@@ -18,8 +18,8 @@ import {
 } from '../registry';
 import { readWindowsFonts } from '../../fonts/windowsFontLoader';
 import { restoreUnderWay } from '../restoreMarkups';
-import { runWriter } from '../writer/client';
 import type { EmbedOptions } from './embedAnnots';
+import { runWriter } from '../writer/client';
 import { NO_KEPT_MARKUPS } from './sidecarReading';
 import { buffersOf } from '../writer/protocol';
 
@@ -30,6 +30,16 @@ const tabOf = (tabId: string) => app().tabs.find((tab) => tab.id === tabId);
 const annotsOf = (tabId: string): readonly Annot[] => useAnnotStore.getState().annots[tabId] ?? [];
 const formValuesOf = (tabId: string): Record<string, FormValue> =>
   useDocStore.getState().docs[tabId]?.formValues ?? {};
+
+/** The document's own fields taken over as markups whose markup was deleted since: the save removes them. */
+function removedFieldsOf(tabId: string, annots: readonly Annot[]): string[] {
+  const held = new Set(
+    annots.flatMap((annot) =>
+      annot.type === 'formfield' && annot.nativeName ? [annot.nativeName] : [],
+    ),
+  );
+  return (useAnnotStore.getState().adoptedFields[tabId] ?? []).filter((name) => !held.has(name));
+}
 
 /** What one save read from the tab, so that only that is recorded as saved. */
 interface SaveSnapshot {
@@ -52,6 +62,7 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const saved = await writeSavedBytes(bytes, annots, formValues, {
     keepOldSidecar: entry?.sidecarUnreadable ?? false,
     kept: entry?.keptMarkups ?? NO_KEPT_MARKUPS,
+    removedFields: removedFieldsOf(tabId, annots),
   });
   return { bytes: saved, annots, formValues, graph };
 }

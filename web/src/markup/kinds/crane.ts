@@ -63,8 +63,8 @@ export const craneKind: MarkupKind<CraneAnnot> = {
       roundCaps: true,
     });
     if (annot.label) {
-      const py = cy + 0.62 * size + 9 * painter.u;
-      drawPill(painter, cx, py, annot.label, color, opacity, pillWidth(annot.label, painter.u));
+      const [px, py] = craneLabelCentre(annot, painter.u);
+      drawPill(painter, px, py, annot.label, color, opacity, pillWidth(annot.label, painter.u));
     }
   },
   drawSvg: (annot, { pageAnnots, unit: u }) => {
@@ -102,7 +102,7 @@ export const craneKind: MarkupKind<CraneAnnot> = {
         strokeLinecap: 'round',
         strokeLinejoin: 'round',
       }),
-      annot.label ? labelPill(cx, cy + 0.62 * size + 9 * u, annot.label, color, u) : null,
+      annot.label ? labelPill(...craneLabelCentre(annot, u), annot.label, color, u) : null,
     );
   },
 };
@@ -121,6 +121,11 @@ function reshapeRing(orig: CraneAnnot, which: 1 | 2, g: Gesture): CraneAnnot {
 /** The icon's size on a crane markup. */
 export function craneIconSize({ r1 }: CraneAnnot): number {
   return Math.min(72, Math.max(24, 0.45 * r1));
+}
+
+/** The centre of the label's pill, under the icon, at the page factor u. */
+export function craneLabelCentre(annot: CraneAnnot, u: number): [number, number] {
+  return [annot.cx, annot.cy + 0.62 * craneIconSize(annot) + 9 * u];
 }
 
 type Stroke = (string | [number, number])[];

@@ -3,7 +3,7 @@
 // detection of printed boxes and the blocks acting on the selected fields.
 
 import { Grid3x3, Highlighter, ListOrdered, Magnet, WandSparkles } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { detectFormFields } from '../../canvas/forms/detectFormFields';
 import { endFieldDrag, startFieldDrag, type FieldDragData } from '../../canvas/forms/fieldDrag';
 import type { Annot, FormFieldAnnot } from '../../markup';
@@ -307,6 +307,14 @@ function Switches() {
 export function FormsPanelBody() {
   const tabId = useAppStore((state) => state.activeTabId);
   const tabOrderMode = useAppStore((state) => state.tabOrderMode);
+  // A field tool belongs to forms mode, which ends with this panel.
+  useEffect(
+    () => () => {
+      const store = useAnnotStore.getState();
+      if (store.tool.startsWith('field')) store.setTool('select');
+    },
+    [],
+  );
   const annots = useAnnotStore((state) => (tabId ? state.annots[tabId] : undefined) ?? NO_ANNOTS);
   const formSel = useAnnotStore((state) => (tabId ? state.formSel[tabId] : undefined) ?? NO_IDS);
   const selected = annots.filter(
