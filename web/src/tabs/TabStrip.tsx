@@ -178,7 +178,7 @@ export function TabStrip() {
             aria-selected={active}
             title={tab.path || tab.name}
             tabIndex={active ? 0 : -1}
-            className={`group flex h-8 max-w-[13rem] min-w-[7rem] flex-[0_1_13rem] cursor-default items-center gap-2 rounded-t-md px-3 ${
+            className={`group flex h-8 max-w-[13rem] min-w-[7rem] cursor-default items-center gap-2 rounded-t-md px-3 ${
               active
                 ? 'border border-b-0 border-edge bg-surface-1 text-ink'
                 : 'text-ink-muted hover:bg-surface-1/50 hover:text-ink'
@@ -196,7 +196,7 @@ export function TabStrip() {
             ) : (
               <FileText size={14} className="shrink-0" />
             )}
-            <span className="truncate">{tab.name}</span>
+            <span className="min-w-0 flex-1 truncate">{tab.name}</span>
             {tab.dirty && (
               <span title="Unsaved changes" className="size-1.5 shrink-0 rounded-full bg-accent" />
             )}
