@@ -8,7 +8,14 @@ export { labelScale, pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from './labels';
 export { formatLength, lengthLabel } from './measurement';
 export { plainNumber } from './numbers';
 export { turnsBetween } from './turns';
-export { polylineLength, polylineMidpoint, simplifyPoints, smoothPoints } from './points';
+export {
+  composeAffine,
+  polylineLength,
+  polylineMidpoint,
+  simplifyPoints,
+  smoothPoints,
+  type Affine,
+} from './points';
 export {
   annotBounds,
   ANNOT_TYPES,

@@ -118,3 +118,20 @@ function distanceToLine(points: PointList, i: number, a: number, b: number): num
   if (length === 0) return Math.hypot(px, py);
   return Math.abs(dx * py - dy * px) / length;
 }
+
+/** An affine map [a, b, c, d, e, f]: x' = a·x + c·y + e, y' = b·x + d·y + f (a PDF or pdf.js transform). */
+export type Affine = readonly [number, number, number, number, number, number];
+
+/** `outer` after `inner`; entries missing from a short list count as 0. */
+export function composeAffine(outer: readonly number[], inner: readonly number[]): Affine {
+  const [a = 0, b = 0, c = 0, d = 0, e = 0, f = 0] = outer;
+  const [p = 0, q = 0, r = 0, s = 0, t = 0, u = 0] = inner;
+  return [
+    a * p + c * q,
+    b * p + d * q,
+    a * r + c * s,
+    b * r + d * s,
+    a * t + c * u + e,
+    b * t + d * u + f,
+  ];
+}

@@ -3,22 +3,9 @@
 // carried there by a CSS transform until the page is drawn anew, so what it
 // shows stays over the same content and is never stretched into the new box.
 
-/** An affine map [a, b, c, d, e, f]: x' = a·x + c·y + e, y' = b·x + d·y + f. */
-export type Affine = readonly [number, number, number, number, number, number];
+import { composeAffine, type Affine } from '../markup';
 
-/** `outer` after `inner`. */
-function compose(outer: Affine, inner: Affine): Affine {
-  const [a, b, c, d, e, f] = outer;
-  const [p, q, r, s, t, u] = inner;
-  return [
-    a * p + c * q,
-    b * p + d * q,
-    a * r + c * s,
-    b * r + d * s,
-    a * t + c * u + e,
-    b * t + d * u + f,
-  ];
-}
+export type { Affine };
 
 function invert([a, b, c, d, e, f]: Affine): Affine {
   const det = a * d - b * c;
@@ -30,7 +17,7 @@ export function carriedPicture(
   drawnThrough: readonly number[],
   shownThrough: readonly number[],
 ): Affine {
-  return compose(shownThrough as unknown as Affine, invert(drawnThrough as unknown as Affine));
+  return composeAffine(shownThrough, invert(drawnThrough as unknown as Affine));
 }
 
 export const cssMatrix = (map: Affine): string => `matrix(${map.join(', ')})`;

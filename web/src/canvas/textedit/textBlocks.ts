@@ -4,6 +4,7 @@
 // each other. Pure: the reader of the document hands the content in.
 
 import type { FontKey } from '../../fonts/fontTable';
+import { composeAffine } from '../../markup';
 
 /** A piece of page text in page points (top-left of the displayed page, y downward). */
 interface PageTextBox {
@@ -107,19 +108,6 @@ export function pdfFontToFamily(
   return { family, bold, italic };
 }
 
-function multiply(a: readonly number[], b: readonly number[]): number[] {
-  const [a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0] = a;
-  const [b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0] = b;
-  return [
-    a0 * b0 + a2 * b1,
-    a1 * b0 + a3 * b1,
-    a0 * b2 + a2 * b3,
-    a1 * b2 + a3 * b3,
-    a0 * b4 + a2 * b5 + a4,
-    a1 * b4 + a3 * b5 + a5,
-  ];
-}
-
 const MAX_ANGLE = 0.02;
 const MIN_SIZE = 3;
 
@@ -146,10 +134,10 @@ export function textRuns(
       continue;
     }
     if (!item.transform || item.transform.length < 6) continue;
-    const m = multiply(viewportTransform, item.transform);
+    const m = composeAffine(viewportTransform, item.transform);
     if (!m.every(Number.isFinite) || !Number.isFinite(width)) continue;
-    if (Math.abs(Math.atan2(m[1]!, m[0]!)) > MAX_ANGLE) continue;
-    const size = Math.hypot(m[2]!, m[3]!);
+    if (Math.abs(Math.atan2(m[1], m[0])) > MAX_ANGLE) continue;
+    const size = Math.hypot(m[2], m[3]);
     if (size < MIN_SIZE) continue;
     const key = item.fontName ?? '';
     const style = Object.hasOwn(content.styles, key) ? content.styles[key] : undefined;
@@ -163,11 +151,11 @@ export function textRuns(
       fontName(key),
       style?.fontFamily || 'sans-serif',
     );
-    const baseline = m[5]!;
+    const baseline = m[5];
     runs.push({
       text,
-      x: m[4]!,
-      endX: m[4]! + width,
+      x: m[4],
+      endX: m[4] + width,
       baseline,
       top: baseline - size * ascent,
       bottom: baseline - size * descent,
