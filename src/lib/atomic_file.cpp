@@ -82,7 +82,9 @@ void remove_stale_temporaries(const fs::path& folder) {
     }
     const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec) +
                                                                std::chrono::nanoseconds(info.st_mtim.tv_nsec));
-    if (changed >= process_started) continue;
+    // File times come from a coarser clock than this one: a file written just after the start may read as
+    // written a little before it.
+    if (changed + std::chrono::seconds(1) >= process_started) continue;
     ::unlinkat(::dirfd(listing), entry->d_name, 0);
   }
   ::closedir(listing);
