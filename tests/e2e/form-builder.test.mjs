@@ -220,7 +220,16 @@ describe('the form builder', () => {
     const last = listed.length - 1;
     await user.state(`document.querySelector('.tab-order-panel').scrollIntoView({ block: 'center' })`);
     const [from, onto] = [await rowCentre(last), await rowCentre(0)];
-    await drag(app, from, { x: onto.x, y: onto.y - Math.round(onto.h / 4) }, { steps: 12 });
+    // Lifted, held a moment as a hand does (the list measures its rows once the drag starts), then moved up.
+    const to = { x: onto.x, y: onto.y - Math.round(onto.h / 4) };
+    const step = (i) => ({ type: 'pointerMove', duration: 16, origin: 'viewport', x: from.x,
+      y: Math.round(from.y + ((to.y - from.y) * i) / 12) });
+    await app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, x: from.x, y: from.y, origin: 'viewport' }, { type: 'pointerDown', button: 0 },
+      step(1), step(2), { type: 'pause', duration: 400 },
+      ...Array.from({ length: 10 }, (_, i) => step(i + 3)), { type: 'pause', duration: 200 },
+      { type: 'pointerUp', button: 0 },
+    ] }]);
     await user.waitFor(`return ${row(0)}.textContent.includes('trade')`);
     const dragged = await rows();
     assert.deepEqual(dragged, ['trade', ...listed.slice(0, last)]);
