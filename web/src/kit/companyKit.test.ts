@@ -104,6 +104,8 @@ describe('logoDataUrl', () => {
   it.each([
     ['one byte over the limit', image(JPEG, 2 * 1024 * 1024 + 1), 'under 2 MB'],
     ['not an image', new TextEncoder().encode('GIF89a....'), 'not a PNG or JPEG'],
+    // Every seat importing the kit refuses a picture that does not declare its size.
+    ['a JPEG without a frame header', image([0xff, 0xd8, 0xff], 64), 'does not say its size'],
   ])('refuses %s', async (_name, bytes, reason) => {
     const { logoDataUrl } = await freshKitModule();
     expect(() => logoDataUrl(bytes)).toThrow(reason);

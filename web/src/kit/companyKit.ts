@@ -4,7 +4,12 @@
 import { invoke, loadAppData, saveAppData } from '../native';
 import { toBase64 } from '../encoding/base64';
 import { pictureType } from '../markup/pictures';
-import { oversizedPictureText, SITE_PRESETS_KEY, STAMPS_KEY } from '../stores/libraries';
+import {
+  fitsLibrary,
+  oversizedPictureText,
+  SITE_PRESETS_KEY,
+  STAMPS_KEY,
+} from '../stores/libraries';
 import {
   EMPTY_KIT,
   KIT_TEXT_FIELDS,
@@ -104,7 +109,9 @@ export function logoDataUrl(bytes: Uint8Array): string {
   if (bytes.length > MAX_LOGO_BYTES) throw new Error('Logo images should be under 2 MB');
   const type = pictureType(bytes);
   if (type === null) throw new Error('the file is not a PNG or JPEG image');
-  const oversized = oversizedPictureText(bytes);
-  if (oversized) throw new Error(oversized);
+  // Held to the bound every importing seat applies, so a logo stored here is never refused there.
+  if (!fitsLibrary(bytes)) {
+    throw new Error(oversizedPictureText(bytes) ?? 'the image does not say its size in pixels');
+  }
   return bytesToDataUrl(bytes, `image/${type}`);
 }
