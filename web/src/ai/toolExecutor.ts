@@ -4,7 +4,7 @@
 // the model): each is checked before anything changes, and a bad call changes
 // nothing and says why.
 
-import { errorText } from '../document/names';
+import { counted, errorText } from '../document/names';
 import {
   deletePages,
   extractPagesBytes,
@@ -75,7 +75,6 @@ const CHECKED_WORDS = new Set(['true', 'yes', 'x', 'on', 'checked', '1']);
 
 const refusal = (result: string): AiToolResult => ({ result, isError: true });
 const done = (text: string): AiToolResult => ({ result: text, applied: text });
-const plural = (count: number) => (count === 1 ? '' : 's');
 const view = (tabId: string) => useDocStore.getState().docs[tabId];
 const markupsOf = (tabId: string) => useAnnotStore.getState().annots[tabId] ?? [];
 
@@ -253,7 +252,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
         ? suggested.replace(/\.pdf$/i, '')
         : 'Extract';
     await openPdfBytes(await extractPagesBytes(tabId, pages), `${name}.pdf`);
-    const applied = `Extracted ${pages.length} page${plural(pages.length)} to a new tab`;
+    const applied = `Extracted ${counted(pages.length, 'page')} to a new tab`;
     return { result: `${applied} named "${name}.pdf" (unsaved)`, applied };
   }),
 
@@ -323,7 +322,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
     if (blocks.length === 0) return refusal('blocks must not be empty');
     const { placed, lastPage, ids } = await placeTextBlocks(tabId, page, blocks);
     useDocStore.getState().requestScroll(tabId, page);
-    const applied = `Wrote ${placed} text block${plural(placed)} on page${pageSpan(page, lastPage)}`;
+    const applied = `Wrote ${counted(placed, 'text block')} on page${pageSpan(page, lastPage)}`;
     return {
       result: `${applied}. Created annotation ids: ${ids.join(', ')}. To remove or redo THIS content, pass exactly these ids to delete_annotations.`,
       applied,
@@ -336,7 +335,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
     const title = input.title === undefined ? undefined : textOf(input.title, 'title');
     const { placed, lastPage, ids } = await buildFormFields(tabId, page, fields, { title });
     useDocStore.getState().requestScroll(tabId, page);
-    const applied = `Built form: ${placed} field${plural(placed)} on page${pageSpan(page, lastPage)}`;
+    const applied = `Built form: ${counted(placed, 'field')} on page${pageSpan(page, lastPage)}`;
     return {
       result: `${applied}. Field names follow their labels (e.g. "First Name" → first_name). Saving exports them as real fillable PDF fields. Created annotation ids: ${ids.join(', ')}. To remove or redo THIS content, pass exactly these ids to delete_annotations.`,
       applied,
@@ -352,7 +351,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
           "No empty printed input boxes found on that page. If the page is a scanned image the boxes can't be detected; the user can place fields by hand in the Forms panel.",
       };
     }
-    const applied = `Placed ${placed} field${plural(placed)} into printed boxes on page ${page}`;
+    const applied = `Placed ${counted(placed, 'field')} into printed boxes on page ${page}`;
     return {
       result: `${applied}. They are unnamed (Field-xxxxxx) — the user names them in the Forms panel, or you can tell them which is which.`,
       applied,
@@ -460,7 +459,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
         }`,
       );
     }
-    const applied = `Filled ${filled.length} form field${plural(filled.length)}`;
+    const applied = `Filled ${counted(filled.length, 'form field')}`;
     const missed =
       unmatched.length > 0 ? ` NOT matched (check list_form_fields): ${unmatched.join(', ')}.` : '';
     return {
@@ -502,7 +501,7 @@ const TOOLS: Readonly<Record<string, Tool>> = {
     const store = useAnnotStore.getState();
     store.bulkReplace(tabId, kept);
     store.setSelected(tabId, null);
-    return Promise.resolve(done(`Removed ${removed} markup${plural(removed)}`));
+    return Promise.resolve(done(`Removed ${counted(removed, 'markup')}`));
   },
 };
 
