@@ -147,7 +147,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const store = useAnnotStore.getState();
     const measure = (line: string) =>
       'fontSize' in annot
-        ? measureTextWidth(line, annot.fontSize, annot.fontFamily, annot.bold, annot.italic)
+        ? measureTextWidth(line, annot.fontSize, annot.fontFamily, annot.bold, annot.italic, text)
         : 0;
     const result = commitTextBox(annot, text, measure);
     if (result.kind === 'delete') store.deleteAnnot(tabId, annot.id);
@@ -161,7 +161,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const annot = editingAnnot;
     setEditing(null);
     if (annot?.type !== 'textedit') return;
-    void faceMeasure(annot).then((measure) => {
+    void faceMeasure(annot, text).then((measure) => {
       const patch = commitTextEdit(annot, text, measure);
       const store = useAnnotStore.getState();
       // Undone meanwhile, the patch takes no text.

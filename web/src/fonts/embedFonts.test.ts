@@ -2,7 +2,8 @@ import { PDFDocument, StandardFonts } from '@cantoo/pdf-lib';
 import sansRegular from 'pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf?inline';
 import { beforeEach, describe, expect, it, vi, type Mock, type MockInstance } from 'vitest';
 import type { Annot } from '../markup';
-import { embedFonts, pdfSafeText } from './embedFonts';
+import { readInstalledFont } from '../testing/installedFonts';
+import { embedFonts } from './embedFonts';
 import { FONT_CSS, FONT_LABELS, fontKeyOf, windowsFontFile } from './fontTable';
 import { setWindowsFontLoader, type WindowsFontLoader } from './windowsFontLoader';
 
@@ -10,7 +11,12 @@ import { setWindowsFontLoader, type WindowsFontLoader } from './windowsFontLoade
 const WINDOWS_FACE = 'LiberationSans';
 const TTF = Uint8Array.from(atob(sansRegular.split(',')[1]!), (c) => c.charCodeAt(0));
 
-const text = (fontFamily: string | undefined, bold = false, italic = false): Annot => ({
+const text = (
+  fontFamily: string | undefined,
+  bold = false,
+  italic = false,
+  content = 'Hi',
+): Annot => ({
   id: `a-${fontFamily}`,
   page: 1,
   type: 'text',
@@ -20,7 +26,7 @@ const text = (fontFamily: string | undefined, bold = false, italic = false): Ann
   y: 0,
   w: 100,
   h: 20,
-  text: 'Hi',
+  text: content,
   fontSize: 12,
   ...(fontFamily ? { fontFamily } : {}),
   bold,
@@ -54,9 +60,9 @@ describe('embedFonts', () => {
     const fonts = await embedFonts(doc, [text('arial', true), text('arial', true), label]);
     expect(loader.mock.calls.map(([file]) => file)).toEqual(['arialbd.ttf']);
 
-    expect(nameOf(fonts.get('arial', true, false))).toBe(WINDOWS_FACE);
+    expect(nameOf(fonts.forText('Hi', 'arial', true, false))).toBe(WINDOWS_FACE);
     // An Arial label in regular style has no face of its own: Helvetica.
-    expect(nameOf(fonts.get('arial', false, false))).toBe(StandardFonts.Helvetica);
+    expect(nameOf(fonts.forText('Hi', 'arial', false, false))).toBe(StandardFonts.Helvetica);
   });
 
   it.each<[string, Annot, string[], string]>([
@@ -92,13 +98,13 @@ describe('embedFonts', () => {
       bold: boolean;
       italic: boolean;
     };
-    expect(nameOf(fonts.get(fontFamily, bold, italic))).toBe(face);
+    expect(nameOf(fonts.forText('Hi', fontFamily, bold, italic))).toBe(face);
   });
 
   it('writes the Windows face into the saved file as a subset', async () => {
     const doc = await PDFDocument.create();
     const fonts = await embedFonts(doc, [text('arial')]);
-    doc.addPage().drawText('Hi', { font: fonts.get('arial') });
+    doc.addPage().drawText('Hi', { font: fonts.forText('Hi', 'arial') });
     const bytes = await doc.save({ useObjectStreams: false });
     expect(new TextDecoder('latin1').decode(bytes)).toMatch(/\/BaseFont \/LiberationSans/);
     expect(bytes.length).toBeLessThan(TTF.length / 4);
@@ -116,8 +122,8 @@ describe('embedFonts', () => {
       text('__proto__'),
     ]);
     expect(loader).not.toHaveBeenCalled();
-    expect(fonts.get('constructor')).toBeUndefined();
-    expect(fonts.get('toString')).toBeUndefined();
+    expect(nameOf(fonts.forText('Hi', 'constructor', true))).toBe(StandardFonts.Helvetica);
+    expect(nameOf(fonts.forText('Hi', 'toString'))).toBe(StandardFonts.Helvetica);
     expect(fontKeyOf('hasOwnProperty')).toBeNull();
     expect(windowsFontFile('__proto__', false, false)).toBeNull();
   });
@@ -125,7 +131,7 @@ describe('embedFonts', () => {
   it('embeds no Windows face without a loader', async () => {
     setWindowsFontLoader(null);
     const fonts = await embedFonts(await PDFDocument.create(), [text('arial')]);
-    expect(nameOf(fonts.get('arial'))).toBe(StandardFonts.Helvetica);
+    expect(nameOf(fonts.forText('Hi', 'arial'))).toBe(StandardFonts.Helvetica);
   });
 });
 
@@ -147,14 +153,40 @@ describe('font table', () => {
   });
 });
 
-describe('pdfSafeText', () => {
-  it.each<[string, string]>([
-    ['Grüße, café ½', 'Grüße, café ½'],
-    ['line one\nline two', 'line one\nline two'],
-    ['Łódź', '?ód?'],
-    ['tab\there\r\n', 'tab?here?\n'],
-    ['crane 🏗 here', 'crane ? here'],
-  ])('%j becomes %j', (input, output) => {
-    expect(pdfSafeText(input)).toBe(output);
+describe('embedFonts for text beyond the standard encoding', () => {
+  const RUN = 'Δ1 Ø 12″ ≈ 3 m → Łódź';
+  const embedded = async (annots: Annot[]) => {
+    const read = vi.fn(readInstalledFont);
+    setWindowsFontLoader(read);
+    const fonts = await embedFonts(await PDFDocument.create(), annots);
+    return { fonts, files: read.mock.calls.map(([file]) => file) };
+  };
+
+  it.each<[string, string | undefined, boolean, boolean, string]>([
+    ['Helvetica bold', 'helvetica', true, false, 'DejaVuSans-Bold'],
+    ['Times italic', 'times', false, true, 'DejaVuSerif-Italic'],
+    ['Courier', 'courier', false, false, 'DejaVuSansMono'],
+    ['a family that is no key, bold or not', 'constructor', true, false, 'DejaVuSans'],
+    // Georgia's stand-in holds these characters itself.
+    ['Georgia', 'georgia', false, false, 'DejaVuSerif'],
+  ])('writes a run in %s in its Unicode face', async (_, fontFamily, bold, italic, face) => {
+    const { fonts, files } = await embedded([text(fontFamily, bold, italic, RUN)]);
+    expect(files.filter((file) => file.startsWith('DejaVu'))).toHaveLength(1);
+    expect(nameOf(fonts.forText(RUN, fontFamily, bold, italic))).toContain(face);
+  });
+
+  it('keeps the standard face for text the standard encoding holds, and reads no Unicode face for it', async () => {
+    const { fonts, files } = await embedded([text('helvetica', false, false, 'Grüße — 5 €')]);
+    expect(files).toEqual([]);
+    expect(nameOf(fonts.forText('Grüße — 5 €', 'helvetica'))).toBe(StandardFonts.Helvetica);
+  });
+
+  it('falls back to the standard face, which writes "?", when the Unicode face cannot be read', async () => {
+    setWindowsFontLoader(() => Promise.reject(new Error('No such file')));
+    const fonts = await embedFonts(await PDFDocument.create(), [text('times', false, false, RUN)]);
+    expect(nameOf(fonts.forText(RUN, 'times'))).toBe(StandardFonts.TimesRoman);
+    expect(consoleError.mock.calls[0]![0]).toBe(
+      'Could not embed font DejaVuSerif.ttf, falling back',
+    );
   });
 });

@@ -2,6 +2,7 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import sansBold from 'pdfjs-dist/standard_fonts/LiberationSans-Bold.ttf?inline';
 import { describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../markup';
+import { readInstalledFont } from '../testing/installedFonts';
 import { embedFonts } from './embedFonts';
 import {
   faceMeasure,
@@ -16,6 +17,18 @@ const TTF = Uint8Array.from(atob(sansBold.split(',')[1]!), (c) => c.charCodeAt(0
 
 const LINE = 'Line one of two';
 
+const annotOf = (text: string, size: number, family: string, bold: boolean, italic: boolean) =>
+  ({
+    id: 'a',
+    page: 1,
+    type: 'text',
+    text,
+    fontSize: size,
+    fontFamily: family,
+    bold,
+    italic,
+  }) as Annot;
+
 /** The width the PDF writer gives a text in the face it embeds for the style. */
 async function writtenWidth(
   text: string,
@@ -24,18 +37,10 @@ async function writtenWidth(
   bold = false,
   italic = false,
 ) {
-  const doc = await PDFDocument.create();
-  const annot = {
-    id: 'a',
-    page: 1,
-    type: 'text',
-    fontSize: size,
-    fontFamily: family,
-    bold,
-    italic,
-  };
-  const fonts = await embedFonts(doc, [annot as Annot]);
-  return fonts.get(family, bold, italic)!.widthOfTextAtSize(text, size);
+  const fonts = await embedFonts(await PDFDocument.create(), [
+    annotOf(text, size, family, bold, italic),
+  ]);
+  return fonts.forText(text, family, bold, italic).widthOfTextAtSize(text, size);
 }
 
 describe('measureTextWidth', () => {
@@ -61,8 +66,17 @@ describe('measureTextWidth', () => {
     expect(measureTextWidth(LINE, 12, 'helvetica')).toBeCloseTo(81.264);
   });
 
-  it('measures characters the standard encodings cannot draw as the "?" drawn for them', () => {
-    expect(measureTextWidth('m²·😀', 20, 'times')).toBe(measureTextWidth('m²·?', 20, 'times'));
+  it('measures a run beyond the standard encoding, every line of it, in the Unicode face the writer draws it in', async () => {
+    setWindowsFontLoader(readInstalledFont);
+    const run = 'Pipe Δ 12\nand more';
+    const measure = await faceMeasure({ fontSize: 12, fontFamily: 'times', bold: true }, run);
+    const doc = await PDFDocument.create();
+    const fonts = await embedFonts(doc, [{ ...annotOf(run, 12, 'times', true, false) }]);
+    const face = fonts.forText(run, 'times', true, false);
+    expect(face.name).toContain('DejaVuSerif-Bold');
+    expect(measure('and more')).toBe(face.widthOfTextAtSize('and more', 12));
+    expect(measure('and more')).not.toBe(measureTextWidth('and more', 12, 'times', true));
+    setWindowsFontLoader(null);
   });
 
   it('measures a Windows face as its fallback until the face has come, then as the embedded face', async () => {
@@ -73,7 +87,7 @@ describe('measureTextWidth', () => {
     const before = textFacesVersion();
     const fallback = measureTextWidth(LINE, 12, 'helvetica', true);
     expect(measureTextWidth(LINE, 12, 'arial', true)).toBe(fallback);
-    const measure = await faceMeasure({ fontSize: 12, fontFamily: 'arial', bold: true });
+    const measure = await faceMeasure({ fontSize: 12, fontFamily: 'arial', bold: true }, LINE);
     expect(read.mock.calls).toEqual([['arialbd.ttf']]);
     expect(changed).toHaveBeenCalledOnce();
     expect(textFacesVersion()).toBe(before + 1);
@@ -85,7 +99,7 @@ describe('measureTextWidth', () => {
 
   it('keeps measuring a face that cannot be read as the fallback the writer then draws', async () => {
     setWindowsFontLoader(() => Promise.reject(new Error('No such file')));
-    const measure = await faceMeasure({ fontSize: 12, fontFamily: 'calibri', italic: true });
+    const measure = await faceMeasure({ fontSize: 12, fontFamily: 'calibri', italic: true }, LINE);
     expect(measure(LINE)).toBe(measureTextWidth(LINE, 12, 'helvetica', false, true));
     setWindowsFontLoader(null);
   });

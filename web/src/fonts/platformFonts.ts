@@ -1,7 +1,9 @@
 import { readFileBytes } from '../native';
+import { ALL_UNICODE_FONT_FILES } from './textFace';
 // This platform has no Windows fonts: each Windows file a PDF may embed is
 // read from the metric-compatible Debian font installed in its place, through
-// the host (the page itself can load files only from its own origin).
+// the host (the page itself can load files only from its own origin). The
+// Unicode faces are DejaVu's, read the same way.
 
 const LIBERATION = '/usr/share/fonts/truetype/liberation2';
 const CARLITO = '/usr/share/fonts/truetype/crosextra';
@@ -38,6 +40,8 @@ export const PLATFORM_FONT_FILES: Readonly<Record<string, string>> = {
   'comicz.ttf': dejaVuSans('DejaVuSans-BoldOblique.ttf'),
   // Impact has one heavy face.
   'impact.ttf': dejaVuSans('DejaVuSans-Bold.ttf'),
+  // The Unicode faces, by their own names.
+  ...Object.fromEntries(ALL_UNICODE_FONT_FILES.map((file) => [file, `${DEJAVU}/${file}`])),
 };
 
 /** The Windows font loader of this platform. */

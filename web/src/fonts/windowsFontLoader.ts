@@ -1,8 +1,10 @@
-// The one slot for the function that reads a Windows font file's bytes (the
-// application root fills it at start), and the files a document's text needs.
+// The one slot for the function that reads a font file's bytes by name, a
+// Windows file or a Unicode face (the application root fills it at start),
+// and the files a document's text needs.
 
-import type { Annot } from '../markup';
+import { textRunsOf, type Annot } from '../markup';
 import { windowsFontFile } from './fontTable';
+import { unicodeFontFiles } from './textFace';
 
 export type WindowsFontLoader = (fileName: string) => Promise<Uint8Array>;
 
@@ -29,8 +31,13 @@ export function windowsFontFiles(annots: readonly Annot[]): string[] {
   return [...files];
 }
 
+/** The Unicode face files the markups' text is written in. */
+export function markupUnicodeFontFiles(annots: readonly Annot[]): string[] {
+  return unicodeFontFiles(textRunsOf(annots));
+}
+
 /**
- * The bytes of those files, read here for a writer that cannot read them
+ * The bytes of the Windows and Unicode files the markups' text needs, read here for a writer that cannot read them
  * itself; a file that cannot be read is left out, and falls back when embedded.
  */
 export async function readWindowsFonts(
@@ -39,7 +46,7 @@ export async function readWindowsFonts(
   const read = loader;
   const fonts: Record<string, Uint8Array> = {};
   if (!read) return fonts;
-  for (const file of windowsFontFiles(annots)) {
+  for (const file of [...windowsFontFiles(annots), ...markupUnicodeFontFiles(annots)]) {
     try {
       fonts[file] = await read(file);
     } catch (error) {

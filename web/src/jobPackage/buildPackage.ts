@@ -3,7 +3,8 @@
 // opened in a tab. The work is cut into small steps that give the window back in between, reports its progress
 // and stops when asked.
 
-import { PDFDocument, StandardFonts, type PDFPage } from '@cantoo/pdf-lib';
+import { PDFDocument, type PDFPage } from '@cantoo/pdf-lib';
+import { embedBuilderFonts } from '../fonts/embedFonts';
 import { fieldsOnPages, nestFields, reattachCopiedFields } from '../document/forms/copiedFields';
 import { disownBuiltFields } from '../document/forms/formWriter';
 import { baseName, counted } from '../document/names';
@@ -218,10 +219,7 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   await checkpoint();
 
   const doc = await PDFDocument.create();
-  const fonts: Fonts = {
-    regular: await doc.embedFont(StandardFonts.Helvetica),
-    bold: await doc.embedFont(StandardFonts.HelveticaBold),
-  };
+  const fonts: Fonts = await embedBuilderFonts(doc, [request, kit]);
   const sections = planSections(
     pdfItems.map((item, i) => ({ item, pageCount: pdfDocs[i]!.getPageCount() })),
     photoItems,

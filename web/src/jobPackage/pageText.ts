@@ -1,8 +1,8 @@
-// Text on the package's own pages: wrapped, fitted to a width, and refused in the writer's words when the
-// standard fonts cannot encode it.
+// Text on the package's own pages: wrapped, fitted to a width, and written in the face that holds its
+// characters.
 
-import { rgb, type Color, type PDFFont, type PDFPage } from '@cantoo/pdf-lib';
-import { assertWinAnsi } from '../photos/report';
+import { rgb, type Color, type PDFPage } from '@cantoo/pdf-lib';
+import type { BuilderFonts, TextFace } from '../fonts/embedFonts';
 
 export const COLORS = {
   accent: rgb(1, 0.62, 0),
@@ -15,24 +15,20 @@ export const COLORS = {
   before: rgb(0.1, 0.18, 0.32),
 };
 
-export interface Fonts {
-  regular: PDFFont;
-  bold: PDFFont;
-}
+export type Fonts = BuilderFonts;
 
 export interface TextStyle {
-  font: PDFFont;
+  font: TextFace;
   size: number;
   color?: Color;
   opacity?: number;
 }
 
 export function drawText(page: PDFPage, text: string, x: number, y: number, style: TextStyle) {
-  assertWinAnsi(text);
   page.drawText(text, {
     x,
     y,
-    font: style.font,
+    font: style.font.fontFor(text),
     size: style.size,
     color: style.color ?? COLORS.ink,
     opacity: style.opacity,
@@ -51,7 +47,7 @@ export function drawTextRight(
 }
 
 /** Greedy lines within the width; a word wider than the width stands alone; empty text is one empty line. */
-export function wrapWords(text: string, font: PDFFont, size: number, maxWidth: number): string[] {
+export function wrapWords(text: string, font: TextFace, size: number, maxWidth: number): string[] {
   const words = text.split(/\s+/).filter((word) => word !== '');
   const lines: string[] = [];
   let line = '';
@@ -71,7 +67,7 @@ export function wrapWords(text: string, font: PDFFont, size: number, maxWidth: n
 /** The largest whole size from `largest` down to `smallest` at which the text fits; else the smallest. */
 export function fitFontSize(
   text: string,
-  font: PDFFont,
+  font: TextFace,
   largest: number,
   smallest: number,
   maxWidth: number,

@@ -5,16 +5,14 @@ import {
   degrees,
   PDFDocument,
   rgb,
-  StandardFonts,
   type Color,
-  type PDFFont,
   type PDFImage,
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import { fromBase64 } from '../encoding/base64';
 import { loadKit } from '../kit/companyKit';
 import type { CompanyKit } from '../kit/kitContents';
-import { assertWinAnsi } from '../photos/report';
+import { embedBuilderFonts, type BuilderFonts, type TextFace } from '../fonts/embedFonts';
 import { splitControls, workTypeLabel, type JsaForm } from './jsaForm';
 
 const C = {
@@ -32,23 +30,25 @@ const C = {
   white: rgb(1, 1, 1),
 };
 
-interface Fonts {
-  regular: PDFFont;
-  bold: PDFFont;
-}
+type Fonts = BuilderFonts;
 
 interface Style {
-  font: PDFFont;
+  font: TextFace;
   size: number;
   color?: Color;
 }
 
 function text(page: PDFPage, value: string, x: number, y: number, style: Style) {
-  assertWinAnsi(value);
-  page.drawText(value, { x, y, font: style.font, size: style.size, color: style.color ?? C.ink });
+  page.drawText(value, {
+    x,
+    y,
+    font: style.font.fontFor(value),
+    size: style.size,
+    color: style.color ?? C.ink,
+  });
 }
 
-export function wrapJsa(value: string, font: PDFFont, size: number, width: number): string[] {
+export function wrapJsa(value: string, font: TextFace, size: number, width: number): string[] {
   const words = value
     .trim()
     .split(/\s+/)
@@ -93,7 +93,7 @@ function heading(page: PDFPage, fonts: Fonts, title: string, x: number, y: numbe
   text(page, title.toUpperCase(), x + 23, y, { font: fonts.bold, size: 8.5 });
 }
 
-function shrinkToFit(value: string, font: PDFFont, start: number, min: number, width: number) {
+function shrinkToFit(value: string, font: TextFace, start: number, min: number, width: number) {
   let size = start;
   while (size > min && font.widthOfTextAtSize(value, size) > width) size -= 0.5;
   return size;
@@ -469,10 +469,7 @@ function lastPage(doc: PDFDocument, fonts: Fonts, form: JsaForm) {
 export async function buildJsaPdf(form: JsaForm): Promise<Uint8Array> {
   const kit = await loadKit();
   const doc = await PDFDocument.create();
-  const fonts = {
-    regular: await doc.embedFont(StandardFonts.Helvetica),
-    bold: await doc.embedFont(StandardFonts.HelveticaBold),
-  };
+  const fonts = await embedBuilderFonts(doc, [form, kit]);
   const logo = await embedLogo(doc, kit);
   firstPage(doc, fonts, form, kit, logo);
   hazardPages(doc, fonts, form);

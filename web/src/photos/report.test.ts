@@ -1,7 +1,10 @@
-import { PDFDocument, PDFPage, StandardFonts } from '@cantoo/pdf-lib';
+import { PDFDocument, PDFPage } from '@cantoo/pdf-lib';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { JPEG_3X5 } from '../images/fixtures';
-import { pdftotext, TOOLS_PRESENT } from '../testing/pdfTools';
+import { embedBuilderFonts } from '../fonts/embedFonts';
+import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
+import { readInstalledFont } from '../testing/installedFonts';
+import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../testing/pdfTools';
 import {
   buildPhotoReport,
   photoGrid,
@@ -9,6 +12,8 @@ import {
   type PhotoReportSettings,
   type ReportPhoto,
 } from './report';
+
+const ANY_SCRIPT = 'Δ1 Ø 12″ ≈ 3 m → Łódź';
 
 /** The tiny JPEG with its frame header claiming another size (the builder reads only the header). */
 function jpegOfSize(width: number, height: number): Uint8Array {
@@ -157,10 +162,21 @@ describe('buildPhotoReport', () => {
     expect(drawn.find((d) => d.text === 'Gutter')!.y).toBe(696 - 278 - 9);
   });
 
-  it('fails with the writer error for text the standard fonts cannot encode', async () => {
-    await expect(
-      buildPhotoReport([photoOf({ caption: 'Crack ≈ 2 mm' })], SETTINGS),
-    ).rejects.toThrow('WinAnsi cannot encode "≈" (0x2248)');
+  it('writes a title and captions beyond the standard encoding in the Unicode face', async () => {
+    setWindowsFontLoader(readInstalledFont);
+    const bytes = await buildPhotoReport([photoOf({ caption: `Crack ${ANY_SCRIPT}` })], {
+      ...SETTINGS,
+      title: 'Roof Δ survey',
+    });
+    setWindowsFontLoader(null);
+    if (!TOOLS_PRESENT) return;
+    const text = pdftotext(bytes);
+    expect(text).toContain(`Crack ${ANY_SCRIPT}`);
+    expect(text).toContain('Roof Δ survey');
+    // The title is bold, the captions regular: each in its own Unicode face.
+    const fonts = runOnPdf(bytes, 'pdffonts', (file) => [file]).toString();
+    expect(fonts).toMatch(/DejaVuSans-Bold/);
+    expect(fonts).toMatch(/DejaVuSans-\d/);
   });
 
   it('writes the stamps and captions as text with no metadata', async () => {
@@ -185,7 +201,7 @@ describe('buildPhotoReport', () => {
 
 describe('wrapCaption', () => {
   it('fills two lines, ends a cut with an ellipsis that fits, and keeps a long word whole', async () => {
-    const font = await (await PDFDocument.create()).embedFont(StandardFonts.Helvetica);
+    const font = (await embedBuilderFonts(await PDFDocument.create(), [])).regular;
     const width = 100;
     const long =
       'Flashing lifted along the north parapet wall with water staining below the scupper outlet';

@@ -2,14 +2,8 @@
 // 1, 2, 4 or 6 photos in a grid, each with a stamp line and up to two caption
 // lines. Photos are embedded once, as the JPEGs they already are.
 
-import {
-  PDFDocument,
-  rgb,
-  StandardFonts,
-  type PDFFont,
-  type PDFPage,
-  type PDFPageDrawTextOptions,
-} from '@cantoo/pdf-lib';
+import { PDFDocument, rgb, type PDFPage, type PDFPageDrawTextOptions } from '@cantoo/pdf-lib';
+import { embedBuilderFonts, type BuilderFonts, type TextFace } from '../fonts/embedFonts';
 
 export interface ReportPhoto {
   /** The JPEG that the import wrote. */
@@ -69,7 +63,7 @@ export function photoGrid(perPage: PhotosPerPage): Grid {
 /** Greedy lines of at most maxLines; a cut ends its last line with "…". */
 export function wrapCaption(
   text: string,
-  font: PDFFont,
+  font: TextFace,
   size: number,
   maxWidth: number,
   maxLines: number,
@@ -115,38 +109,15 @@ export function gpsText(gps: ReportPhoto['gps']): string | null {
   return `${lat.toFixed(5)}, ${lon.toFixed(5)}`;
 }
 
-// The characters of the standard fonts' encoding beyond Latin-1's printable ones.
-const WIN_ANSI_EXTRAS = new Set('€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ');
+type Fonts = BuilderFonts;
 
-/**
- * Refuses text the standard fonts cannot encode, in the PDF writer's own words: the writer
- * in use would print "?" in its place, silently changing a caption.
- */
-export function assertWinAnsi(text: string): void {
-  for (const char of text) {
-    const code = char.codePointAt(0)!;
-    if (
-      (code >= 0x20 && code <= 0x7e) ||
-      (code >= 0xa0 && code <= 0xff) ||
-      WIN_ANSI_EXTRAS.has(char)
-    ) {
-      continue;
-    }
-    throw new Error(`WinAnsi cannot encode "${char}" (0x${code.toString(16).padStart(4, '0')})`);
-  }
+type DrawTextOptions = Omit<PDFPageDrawTextOptions, 'font'> & { font: TextFace };
+
+function drawText(page: PDFPage, text: string, options: DrawTextOptions) {
+  page.drawText(text, { ...options, font: options.font.fontFor(text) });
 }
 
-interface Fonts {
-  regular: PDFFont;
-  bold: PDFFont;
-}
-
-function drawText(page: PDFPage, text: string, options: PDFPageDrawTextOptions) {
-  assertWinAnsi(text);
-  page.drawText(text, options);
-}
-
-function drawRightAligned(page: PDFPage, text: string, y: number, size: number, font: PDFFont) {
+function drawRightAligned(page: PDFPage, text: string, y: number, size: number, font: TextFace) {
   drawText(page, text, {
     x: RIGHT - font.widthOfTextAtSize(text, size),
     y,
@@ -210,10 +181,7 @@ export async function buildPhotoReport(
 ): Promise<Uint8Array> {
   // No producer or dates: the report carries no metadata of its own.
   const doc = await PDFDocument.create({ updateMetadata: false });
-  const fonts = {
-    regular: await doc.embedFont(StandardFonts.Helvetica),
-    bold: await doc.embedFont(StandardFonts.HelveticaBold),
-  };
+  const fonts = await embedBuilderFonts(doc, [photos, settings]);
   const perPage = settings.photosPerPage;
   const grid = photoGrid(perPage);
   const total = photos.length;

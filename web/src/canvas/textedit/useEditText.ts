@@ -141,7 +141,7 @@ export function useEditText(options: Options) {
       const open = openBlock;
       setOpenBlock(null);
       if (!open) return;
-      void faceMeasure(open.block).then((measure) => {
+      void faceMeasure(open.block, text).then((measure) => {
         const annot = commitTextBlock(open, text, pageNumber, measure);
         if (annot) useAnnotStore.getState().addAnnot(tabId, annot);
       });

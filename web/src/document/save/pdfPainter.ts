@@ -1,6 +1,6 @@
 // The painter markup kinds draw with, over one pdf-lib page: markup
 // coordinates in, page drawing calls out, text turned upright with the page
-// and made drawable by the standard encodings.
+// and written in the face that holds its characters.
 
 import {
   BlendMode,
@@ -11,11 +11,13 @@ import {
   type PDFPage,
   type RGB,
 } from '@cantoo/pdf-lib';
-import { pdfSafeText, type FontSet } from '../../fonts/embedFonts';
+import type { FontSet } from '../../fonts/embedFonts';
+import { pdfSafeText } from '../../fonts/textFace';
 import {
   labelScale,
   type Annot,
   type Box,
+  faceOfStyle,
   type FillStyle,
   type PdfPainter,
   type Rgb,
@@ -68,10 +70,10 @@ export function pagePainter(
   frame: PageFrame = pageFrame(page),
 ): PdfPainter & { drawn: number } {
   const media = page.getMediaBox();
-  const fontOf = (style: TextStyle) =>
-    style.standard === 'Times-Italic'
-      ? source.fonts.get('times', false, true)
-      : source.fonts.get(style.family, style.bold, style.italic);
+  const fontOf = (text: string, style: TextStyle) => {
+    const { family, bold, italic } = faceOfStyle(style);
+    return source.fonts.forText(text, family, bold, italic);
+  };
 
   const painter = {
     drawn: 0,
@@ -130,15 +132,14 @@ export function pagePainter(
       });
     },
     text(text: string, x: number, y: number, style: TextStyle) {
-      const font = fontOf(style);
-      const measuring = font ?? source.fonts.get('helvetica');
+      // One face for the whole run, so that its lines wrap as they are drawn.
+      const font = fontOf(text, style);
       // Wrapped here rather than by pdf-lib, with the rule the screen wraps by.
-      const safe =
-        style.maxWidth && measuring
-          ? wrapLines(pdfSafeText(text), style.maxWidth, (line) =>
-              measuring.widthOfTextAtSize(line, style.size),
-            ).join('\n')
-          : pdfSafeText(text);
+      const safe = style.maxWidth
+        ? wrapLines(pdfSafeText(text), style.maxWidth, (line) =>
+            font.widthOfTextAtSize(line, style.size),
+          ).join('\n')
+        : pdfSafeText(text);
       if (safe === '') return;
       const [px, py] = toPdfPoint(frame, x, y);
       checkPdfNumbers(style.size, style.lineHeight ?? 0);
@@ -150,13 +151,12 @@ export function pagePainter(
         color: hexToRgb(style.color),
         opacity: style.opacity,
         rotate: degrees(frame.rotation),
-        ...(font ? { font } : {}),
+        font,
         ...(style.lineHeight ? { lineHeight: style.lineHeight } : {}),
       });
     },
     textWidth(text: string, style: TextStyle) {
-      const font = fontOf(style) ?? source.fonts.get('helvetica');
-      return font ? font.widthOfTextAtSize(pdfSafeText(text), style.size) : 0;
+      return fontOf(text, style).widthOfTextAtSize(pdfSafeText(text), style.size);
     },
     image(id: string, box: Box, opacity: number) {
       const image = source.images.get(id);

@@ -39,6 +39,17 @@ export interface TextStyle {
   maxWidth?: number;
 }
 
+/** The family and flags a style's text is written in. */
+export function faceOfStyle(style: TextStyle): {
+  family?: string;
+  bold?: boolean;
+  italic?: boolean;
+} {
+  return style.standard === 'Times-Italic'
+    ? { family: 'times', bold: false, italic: true }
+    : { family: style.family, bold: style.bold, italic: style.italic };
+}
+
 export interface PdfPainter {
   /** Every markup of the document: some kinds draw from others on the page. */
   readonly annots: readonly Annot[];

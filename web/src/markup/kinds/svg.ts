@@ -38,13 +38,17 @@ export interface SvgContext {
   unit: number;
   /** The CSS font list of a markup's font key, from the page's font table. */
   fontCss: (family: string | undefined) => string;
-  /** The width of a text in a markup's face, measured as the PDF writer's faces measure it. */
+  /**
+   * The width of a text in a markup's face, measured as the PDF writer's faces measure it; `run`, the
+   * whole text it is a line of, picks the face.
+   */
   textWidth: (
     text: string,
     size: number,
     family?: string,
     bold?: boolean,
     italic?: boolean,
+    run?: string,
   ) => number;
 }
 
@@ -145,7 +149,8 @@ export function wrappedLines(
   context: SvgContext,
 ): SvgNode[] {
   const { fontSize, fontFamily, bold, italic } = style;
-  const measure = (line: string) => context.textWidth(line, fontSize, fontFamily, bold, italic);
+  const measure = (line: string) =>
+    context.textWidth(line, fontSize, fontFamily, bold, italic, text);
   return wrapLines(text, maxWidth, measure).map((line, i) =>
     el('tspan', { x, dy: i === 0 ? 0 : 1.25 * fontSize }, line),
   );
