@@ -7,6 +7,8 @@ import { fieldNameOf } from '../markup';
 import { RED_PNG, textField } from '../testing/markupFixtures';
 import { makePdf } from '../testing/pdfFixtures';
 import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../testing/pdfTools';
+import { readInstalledFont } from '../testing/installedFonts';
+import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
 import { packagePageKeys, pageMoves } from './pageKeys';
 import type { PackageItem } from './items';
 
@@ -130,6 +132,22 @@ describe('buildJobPackage', () => {
         expect(text).toContain(words);
       }
     }
+  });
+
+  it('writes captions and labels in any script', async () => {
+    const anyScript = 'Δ1 Ø 12″ ≈ 3 m → Łódź';
+    files['/job/a.pdf'] = await pdfOf(1);
+    files['/job/p1.png'] = png;
+    setWindowsFontLoader(readInstalledFont);
+    const result = await build([
+      pdfItem('/job/a.pdf', `Plan ${anyScript}`),
+      photoItem('p1', { caption: anyScript }),
+    ]).finally(() => setWindowsFontLoader(null));
+    if (!TOOLS_PRESENT) return;
+    const text = pdftotext(result.bytes);
+    expect(text).toContain(`Plan ${anyScript}`);
+    expect(text).toContain(anyScript);
+    expect(text).not.toContain('?');
   });
 
   it('continues the contents on further pages, the links and page numbers following', async () => {
