@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { click, drag, windowPoint } from './lib/gestures.mjs';
+import { click, drag, press, windowPoint } from './lib/gestures.mjs';
 import { withMarkups } from './lib/pdfs.mjs';
 import { inkIn, renders } from './lib/renders.mjs';
 import { userOf } from './lib/ui.mjs';
@@ -42,6 +42,10 @@ describe('markup text in any script', () => {
   });
 
   const at = (x, y) => windowPoint(user, 1, x, y);
+  // Typed through the keyboard actions, which send any character as its own key.
+  const typeWords = async (words) => {
+    for (const char of words) await press(app, char);
+  };
   const choose = async (id) => {
     await user.click(tool(id));
     await user.waitFor(`return document.querySelector(${JSON.stringify(tool(id))}).getAttribute('aria-pressed') === 'true'`);
@@ -51,7 +55,7 @@ describe('markup text in any script', () => {
     await choose('text');
     await drag(app, await at(72, 120), await at(300, 170));
     await user.waitFor(`return !!${editor} && document.activeElement === ${editor}`);
-    await user.mouse(['type', WORDS]);
+    await typeWords(WORDS);
     await user.waitFor(`return ${editor}.value === ${JSON.stringify(WORDS)}`);
     await click(app, await at(500, 700));
     await user.waitFor(`return !${editor}`);
@@ -59,7 +63,8 @@ describe('markup text in any script', () => {
     await choose('callout');
     await drag(app, await at(100, 300), await at(160, 350));
     await user.waitFor(`return !!${labelEditor} && document.activeElement === ${labelEditor}`);
-    await user.mouse(['type', WORDS], ['key', 'Return']);
+    await typeWords(WORDS);
+    await user.mouse(['key', 'Return']);
     // Callout labels are capitals.
     const calloutWords = WORDS.toUpperCase();
     await user.waitFor(`return ${markupText}.includes(${JSON.stringify(calloutWords)})`);
