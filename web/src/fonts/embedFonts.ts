@@ -12,7 +12,12 @@ import {
   type StandardFamily,
 } from './fontTable';
 import { errorText } from '../document/names';
-import { holdsNonStandardText, standardEncodes, unicodeFontFile } from './textFace';
+import {
+  FORM_VALUE_FONT_FILE,
+  holdsNonStandardText,
+  standardEncodes,
+  unicodeFontFile,
+} from './textFace';
 import { markupUnicodeFontFiles, windowsFontFiles, windowsFontLoader } from './windowsFontLoader';
 
 /** Keyed by family, bold flag and italic flag: "helvetica:1:0". */
@@ -133,6 +138,24 @@ async function embedUnicodeFace(doc: PDFDocument, bold: boolean): Promise<PDFFon
       `The font for text beyond Latin-1 (${file}) could not be read: ${errorText(error)}`,
       { cause: error },
     );
+  }
+}
+
+/**
+ * Plain DejaVu Sans for form values beyond the standard encoding; null when
+ * no value needs it, or when it cannot be read (the values then show "?",
+ * their text kept whole in the fields).
+ */
+export async function embedFormValueFace(
+  doc: PDFDocument,
+  values: unknown,
+): Promise<PDFFont | null> {
+  if (!holdsNonStandardText(values) || !windowsFontLoader()) return null;
+  try {
+    return await embedFontFile(doc, FORM_VALUE_FONT_FILE);
+  } catch (error) {
+    console.error(`Could not embed font ${FORM_VALUE_FONT_FILE}, falling back`, error);
+    return null;
   }
 }
 

@@ -66,6 +66,9 @@ export function unicodeFontFile(
     : UNICODE_FONT_FILES.helvetica[0];
 }
 
+/** The face form values are drawn in when Helvetica cannot write them. */
+export const FORM_VALUE_FONT_FILE = UNICODE_FONT_FILES.helvetica[0];
+
 export interface TextRun {
   text: string;
   family?: string;

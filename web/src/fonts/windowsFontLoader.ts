@@ -4,7 +4,7 @@
 
 import { textRunsOf, type Annot } from '../markup';
 import { windowsFontFile } from './fontTable';
-import { unicodeFontFiles } from './textFace';
+import { FORM_VALUE_FONT_FILE, holdsNonStandardText, unicodeFontFiles } from './textFace';
 
 export type WindowsFontLoader = (fileName: string) => Promise<Uint8Array>;
 
@@ -37,16 +37,19 @@ export function markupUnicodeFontFiles(annots: readonly Annot[]): string[] {
 }
 
 /**
- * The bytes of the Windows and Unicode files the markups' text needs, read here for a writer that cannot read them
- * itself; a file that cannot be read is left out, and falls back when embedded.
+ * The bytes of the Windows and Unicode files the markups' text and the form values need, read here for a writer
+ * that cannot read them itself; a file that cannot be read is left out, and falls back when embedded.
  */
 export async function readWindowsFonts(
   annots: readonly Annot[],
+  formValues: unknown = {},
 ): Promise<Record<string, Uint8Array>> {
   const read = loader;
   const fonts: Record<string, Uint8Array> = {};
   if (!read) return fonts;
-  for (const file of [...windowsFontFiles(annots), ...markupUnicodeFontFiles(annots)]) {
+  const files = new Set([...windowsFontFiles(annots), ...markupUnicodeFontFiles(annots)]);
+  if (holdsNonStandardText(formValues)) files.add(FORM_VALUE_FONT_FILE);
+  for (const file of files) {
     try {
       fonts[file] = await read(file);
     } catch (error) {

@@ -17,8 +17,10 @@ import {
   PDFTextField,
   type PDFDocument,
   type PDFField,
+  type PDFFont,
   type PDFForm,
 } from '@cantoo/pdf-lib';
+import { standardEncodes } from '../../fonts/textFace';
 
 const NEED_APPEARANCES = PDFName.of('NeedAppearances');
 const DA = PDFName.of('DA');
@@ -40,6 +42,15 @@ function textOf(value: unknown): string | undefined {
   return value instanceof PDFString || value instanceof PDFHexString
     ? value.decodeText()
     : undefined;
+}
+
+/** The text a value-drawn field shows: its value, or its options. */
+function shownText(field: PDFField): string {
+  if (field instanceof PDFTextField) return field.getText() ?? '';
+  if (field instanceof PDFDropdown || field instanceof PDFOptionList) {
+    return [...field.getSelected(), ...field.getOptions()].join('\n');
+  }
+  return '';
 }
 
 /** The normal appearance streams of a widget: one, or one per state. */
@@ -120,7 +131,7 @@ function defineNamedFonts(doc: PDFDocument, form: PDFForm, acroForm: PDFDict): v
  * then defines the fonts the appearances name. Viewers are asked to draw the
  * fields themselves only where a field could not be drawn here.
  */
-export function settleFormAppearances(doc: PDFDocument): void {
+export function settleFormAppearances(doc: PDFDocument, unicodeFace: PDFFont | null = null): void {
   const acroForm = doc.catalog.lookupMaybe(PDFName.of('AcroForm'), PDFDict);
   if (!acroForm) return;
   const form = doc.getForm();
@@ -129,7 +140,8 @@ export function settleFormAppearances(doc: PDFDocument): void {
   for (const field of form.getFields()) {
     try {
       if (field.needsAppearancesUpdate() || (viewersDraw && drawnFromValue(field))) {
-        field.defaultUpdateAppearances(form.getDefaultFont());
+        const drawsUnicode = unicodeFace && !standardEncodes(shownText(field));
+        field.defaultUpdateAppearances(drawsUnicode ? unicodeFace : form.getDefaultFont());
       }
     } catch (error) {
       undrawn = true;

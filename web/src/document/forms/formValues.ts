@@ -15,6 +15,7 @@ import {
   type PDFForm,
 } from '@cantoo/pdf-lib';
 import { SAVE_OPTIONS } from '../save/saveOptions';
+import { embedFormValueFace } from '../../fonts/embedFonts';
 import { settleFormAppearances } from './formAppearances';
 import type { FormValue } from '../../stores/docStore';
 
@@ -117,6 +118,6 @@ export async function applyFormValues(
     }
   }
   // Only the fields set above, and those without a look, are redrawn: the others keep their own.
-  settleFormAppearances(doc);
+  settleFormAppearances(doc, await embedFormValueFace(doc, values));
   return doc.save(SAVE_OPTIONS);
 }

@@ -17,6 +17,9 @@ import { loadPdf } from '../pdf';
 import type { FormFieldAnnot } from '../../markup';
 import { textField } from '../../testing/markupFixtures';
 import { makePdf } from '../../testing/pdfFixtures';
+import { readInstalledFont } from '../../testing/installedFonts';
+import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../../testing/pdfTools';
+import { setWindowsFontLoader } from '../../fonts/windowsFontLoader';
 import { reattachCopiedFields } from './copiedFields';
 import { applyFormValues } from './formValues';
 import { getPageFormFields, hasFormFields } from './formWidgets';
@@ -96,6 +99,24 @@ describe('applyFormValues', () => {
     expect(form.getRadioGroup('size').getSelected()).toBe('M');
     expect(form.getDropdown('colour').getSelected()).toEqual(['Blue']);
     expect(console.warn).toHaveBeenCalledWith('Form field missing not applied', expect.anything());
+  });
+});
+
+describe('applyFormValues beyond the standard encoding', () => {
+  it('draws such a value in the Unicode face, which viewers read, and the others in Helvetica', async () => {
+    const words = 'Δ1 Ø 12″ ≈ 3 m → Łódź';
+    setWindowsFontLoader(readInstalledFont);
+    const saved = await applyFormValues(await foreignForm(), {
+      name: words,
+      colour: 'Blue',
+    }).finally(() => setWindowsFontLoader(null));
+    const form = (await PDFDocument.load(saved)).getForm();
+    expect(form.getTextField('name').getText()).toBe(words);
+    if (!TOOLS_PRESENT) return;
+    expect(pdftotext(saved)).toContain(words);
+    const fonts = runOnPdf(saved, 'pdffonts', (file) => [file]).toString();
+    expect(fonts).toMatch(/DejaVuSans-\d+\s+CID TrueType/);
+    expect(fonts).toMatch(/Helvetica/);
   });
 });
 

@@ -74,7 +74,7 @@ export async function writeSavedBytes(
   formValues: Record<string, FormValue> = {},
   options: EmbedOptions = {},
 ): Promise<Uint8Array> {
-  const fonts = await readWindowsFonts(annots);
+  const fonts = await readWindowsFonts(annots, formValues);
   const copy = await copyBytes(bytes);
   return runWriter(
     'save',
@@ -175,13 +175,10 @@ export function flattenedName(name: string): string {
 /** The bytes with the tab's markups drawn into the pages and its typed form values filled in. */
 export async function drawnBytes(tabId: string, bytes: Uint8Array): Promise<Uint8Array> {
   const annots = annotsOf(tabId);
-  const fonts = await readWindowsFonts(annots);
+  const formValues = formValuesOf(tabId);
+  const fonts = await readWindowsFonts(annots, formValues);
   const copy = await copyBytes(bytes);
-  return runWriter(
-    'flatten',
-    { bytes: copy, annots, formValues: formValuesOf(tabId), fonts },
-    buffersOf([copy, fonts]),
-  );
+  return runWriter('flatten', { bytes: copy, annots, formValues, fonts }, buffersOf([copy, fonts]));
 }
 
 export async function flattenAndSaveAs(tabId: string): Promise<void> {
