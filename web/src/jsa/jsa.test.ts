@@ -4,6 +4,8 @@ import { EMPTY_KIT } from '../kit/kitContents';
 import { fakeIpc } from '../native/fakeIpc';
 import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../testing/pdfTools';
 import { buildJsaPdf } from './jsaDocument';
+import { setWindowsFontLoader } from '../fonts/windowsFontLoader';
+import { readInstalledFont } from '../testing/installedFonts';
 import {
   defaultJsaForm,
   hazardRowsFor,
@@ -63,6 +65,20 @@ describe('the JSA', () => {
       ]) {
         expect(text).toContain(words);
       }
+    }
+  });
+
+  it('writes the form’s text in any script', async () => {
+    fakeIpc((command) => (command === 'load_app_data' ? { json: 'null' } : undefined));
+    const form = defaultJsaForm({ ...EMPTY_KIT, companyName: 'Żuraw Δ Sp.' });
+    form.projectName = 'Mast Ø 12″ ≈ 3 m → Łódź';
+    form.signers = ['Łukasz Żółć'];
+    setWindowsFontLoader(readInstalledFont);
+    const bytes = await buildJsaPdf(form).finally(() => setWindowsFontLoader(null));
+    if (!TOOLS_PRESENT) return;
+    const text = pdftotext(bytes);
+    for (const words of ['Żuraw Δ Sp.', 'Mast Ø 12″ ≈ 3 m → Łódź', 'Łukasz Żółć']) {
+      expect(text).toContain(words);
     }
   });
 
