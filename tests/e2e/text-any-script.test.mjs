@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -8,7 +8,8 @@ import { makeProfile, RunningApp } from './lib/app.mjs';
 import { click, drag, press, windowPoint } from './lib/gestures.mjs';
 import { withMarkups } from './lib/pdfs.mjs';
 import { inkIn, renders } from './lib/renders.mjs';
-import { userOf } from './lib/ui.mjs';
+import { appDataOf } from './lib/kit.mjs';
+import { answer, userOf } from './lib/ui.mjs';
 
 const WORDS = 'Δ1 Ø 12″ ≈ 3 m → Łódź';
 const toast = `(document.querySelector('[role=status]')?.textContent ?? '')`;
@@ -96,5 +97,39 @@ describe('markup text in any script', () => {
     await user.waitFor(`return ${markupText}.split(${JSON.stringify(WORDS)}).length - 1 === 2
       && ${markupText}.includes(${JSON.stringify(WORDS.toUpperCase())})`, 20000);
     await user.shot('text-any-script-reopened');
+  });
+});
+
+describe('a template filled with a company name in any script', () => {
+  const profile = makeProfile();
+  const company = 'Żuraw Δ Łódź';
+  let app;
+  let user;
+
+  before(async () => {
+    mkdirSync(appDataOf(profile), { recursive: true });
+    writeFileSync(join(appDataOf(profile), 'company-kit.json'), JSON.stringify({ companyName: company,
+      companyAddress: 'ul. Piotrkowska 3 → Łódź', companyPhone: '', licenseNumbers: [], authorName: 'Łukasz Żółć',
+      logoDataUrl: '' }));
+    app = await RunningApp.start({ profile });
+    user = await userOf(app);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('opens a filled copy that every viewer reads the kit’s words from', async () => {
+    await user.waitFor(`return !!document.querySelector('button[title="Template Library…"]')`, 30000);
+    await user.click('button[title="Template Library…"]');
+    await user.waitFor(`return !!document.querySelector('[data-library-card="completion-cert.pdf"] button')`, 30000);
+    await user.click('[data-library-card="completion-cert.pdf"] button');
+    await user.waitFor(`return !document.querySelector('[data-template-library]') && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
+    const copy = join(profile.root, 'certificate.pdf');
+    await user.mouse(['key', 'ctrl+s']);
+    await answer('Save As', 'ctrl+a', { type: copy }, 'Return');
+    await user.waitFor(`return ${toast}.startsWith('Saved certificate.pdf')`, 20000);
+    const text = execFileSync('pdftotext', [copy, '-'], { encoding: 'utf8' });
+    for (const words of [company, 'ul. Piotrkowska 3 → Łódź', 'Łukasz Żółć']) assert.ok(text.includes(words), text);
+    execFileSync('pdftoppm', ['-r', '60', '-png', '-singlefile', copy, 'tests/e2e/artifacts/text-any-script-template']);
   });
 });
