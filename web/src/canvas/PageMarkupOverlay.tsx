@@ -53,7 +53,11 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   const showGrid = useAppStore((state) => state.gridVisible && state.markupOpen);
   const annots = useMemo(() => all.filter((annot) => annot.page === pageNumber), [all, pageNumber]);
   const unit = labelScale(pageW, pageH);
-  const context = useMemo(() => svgContext(annots, unit), [annots, unit]);
+  const showScale = useAnnotStore((state) => state.showScale);
+  const context = useMemo(
+    () => svgContext(annots, unit, { scale, showScale, selectedId }),
+    [annots, unit, scale, showScale, selectedId],
+  );
   const svgRef = useRef<SVGSVGElement>(null);
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
   const [cropDrag, setCropDrag] = useState<CropDrag | null>(null);

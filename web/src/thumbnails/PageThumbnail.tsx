@@ -106,7 +106,11 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
             viewBox={`0 0 ${pageW} ${pageW * aspect}`}
             preserveAspectRatio="none"
           >
-            <MarkupRenderer annots={annots} unit={labelScale(pageW, pageW * aspect)} />
+            <MarkupRenderer
+              annots={annots}
+              unit={labelScale(pageW, pageW * aspect)}
+              scale={width / pageW}
+            />
           </svg>
         )}
       </div>

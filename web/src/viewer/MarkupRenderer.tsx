@@ -15,9 +15,18 @@ import { drawAnnotSvg, readsPage, type Annot, type SvgContext, type SvgNode } fr
 
 const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
 
+/** How the page is shown: its zoom, whether scale lines show, which markup is selected. */
+export type ScreenView = Pick<SvgContext, 'scale' | 'showScale' | 'selectedId'>;
+
+const PLAIN_VIEW: ScreenView = { scale: 1, showScale: true, selectedId: null };
+
 /** What the kinds draw one page's markups with. */
-export function svgContext(pageAnnots: readonly Annot[], unit: number): SvgContext {
-  return { pageAnnots, unit, fontCss, textWidth: measureTextWidth };
+export function svgContext(
+  pageAnnots: readonly Annot[],
+  unit: number,
+  view: ScreenView = PLAIN_VIEW,
+): SvgContext {
+  return { pageAnnots, unit, ...view, fontCss, textWidth: measureTextWidth };
 }
 
 /** A drawn node as React elements. */
@@ -32,6 +41,7 @@ interface MarkupElementProps {
   annot: Annot;
   pageAnnots: readonly Annot[];
   unit: number;
+  scale: number;
   /** The text faces' version: a face that has come may wrap a text otherwise. */
   faces: number;
 }
@@ -40,13 +50,15 @@ interface MarkupElementProps {
 // page's other markups, when they did: a drag on a page of a thousand
 // markups draws one of them per move, not all.
 const MarkupElement = memo(
-  function MarkupElement({ annot, pageAnnots, unit }: MarkupElementProps) {
-    const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit));
+  function MarkupElement({ annot, pageAnnots, unit, scale }: MarkupElementProps) {
+    const view = { ...PLAIN_VIEW, scale };
+    const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit, view));
     return node ? svgElement(node) : null;
   },
   (a, b) =>
     a.annot === b.annot &&
     a.unit === b.unit &&
+    a.scale === b.scale &&
     a.faces === b.faces &&
     (a.pageAnnots === b.pageAnnots || !readsPage(b.annot)),
 );
@@ -56,18 +68,28 @@ export interface MarkupRendererProps {
   annots: readonly Annot[];
   /** The page's label size factor. */
   unit?: number;
+  /** Pixels per point of the drawing: what keeps its size on screen is sized by it. */
+  scale?: number;
 }
 
 /** One element per markup, in list order, for an SVG whose view box spans the page in points. */
 export const MarkupRenderer = memo(function MarkupRenderer({
   annots,
   unit = 1,
+  scale = 1,
 }: MarkupRendererProps) {
   const faces = useSyncExternalStore(onTextFacesChange, textFacesVersion, textFacesVersion);
   return (
     <>
       {annots.map((annot) => (
-        <MarkupElement key={annot.id} annot={annot} pageAnnots={annots} unit={unit} faces={faces} />
+        <MarkupElement
+          key={annot.id}
+          annot={annot}
+          pageAnnots={annots}
+          unit={unit}
+          scale={scale}
+          faces={faces}
+        />
       ))}
     </>
   );
