@@ -143,14 +143,18 @@ describe('what the window draws is what is saved', () => {
 
   it('shows the words on screen that the saved page holds', async () => {
     const mismatched = [];
+    const textIn = (pdf, c) => execFileSync('pdftotext', ['-f', String(c.page), '-l', String(c.page), '-r', '72',
+      '-x', String(c.x), '-y', String(c.y), '-W', String(CELL.w), '-H', String(CELL.h), pdf, '-'], { encoding: 'utf8' });
     for (const [i, markup] of MARKUPS.entries()) {
       if (DRAWN_DIFFERENTLY[markup.type]) continue;
       const c = cell(i);
-      const inFile = execFileSync('pdftotext', ['-f', String(c.page), '-l', String(c.page), '-r', '72', '-x', String(c.x),
-        '-y', String(c.y), '-W', String(CELL.w), '-H', String(CELL.h), file, '-'], { encoding: 'utf8' });
-      const onScreen = await user.state(`const g = ${group(markup.id)}; return g ? g.textContent : ''`);
-      if (words(inFile).join(' ') !== words(onScreen).join(' ')) {
-        mismatched.push(`${markup.type}: screen "${onScreen}", file "${inFile.trim()}"`);
+      // The page's own words that reach into the cell are no markup's.
+      const inFile = words(textIn(file, c));
+      for (const word of words(textIn(plain, c))) inFile.splice(inFile.indexOf(word), 1);
+      const onScreen = words(await user.state(`const g = ${group(markup.id)};
+        return g ? [...g.querySelectorAll('text')].map((t) => t.textContent).join(' ') : ''`));
+      if (inFile.join(' ') !== onScreen.join(' ')) {
+        mismatched.push(`${markup.type}: screen "${onScreen.join(' ')}", file "${inFile.join(' ')}"`);
       }
     }
     assert.deepEqual(mismatched, []);

@@ -106,11 +106,7 @@ export const PageThumbnail = memo(function PageThumbnail(props: PageThumbnailPro
             viewBox={`0 0 ${pageW} ${pageW * aspect}`}
             preserveAspectRatio="none"
           >
-            <MarkupRenderer
-              annots={annots}
-              unit={labelScale(pageW, pageW * aspect)}
-              scale={width / pageW}
-            />
+            <MarkupRenderer annots={annots} unit={labelScale(pageW, pageW * aspect)} />
           </svg>
         )}
       </div>

@@ -18,6 +18,7 @@ const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'h
 /** How the page is shown: its zoom, whether scale lines show, which markup is selected. */
 export type ScreenView = Pick<SvgContext, 'scale' | 'showScale' | 'selectedId'>;
 
+// A page drawn as a picture (a thumbnail): pills at their printed size, nothing selected.
 const PLAIN_VIEW: ScreenView = { scale: 1, showScale: true, selectedId: null };
 
 /** What the kinds draw one page's markups with. */
@@ -31,9 +32,15 @@ export function svgContext(
 
 /** A drawn node as React elements. */
 export function svgElement(node: SvgNode, key?: string | number): ReactElement {
-  const children: ReactNode[] = node.children.map((child, i) =>
-    typeof child === 'string' ? child : svgElement(child, i),
-  );
+  // Keyed by tag and rank among its tag: a part that comes and goes (a callout's
+  // connector) leaves the others mounted, so a drag's captured pill stays.
+  const seen = new Map<string, number>();
+  const children: ReactNode[] = node.children.map((child) => {
+    if (typeof child === 'string') return child;
+    const rank = seen.get(child.tag) ?? 0;
+    seen.set(child.tag, rank + 1);
+    return svgElement(child, `${child.tag}${rank}`);
+  });
   return createElement(node.tag, { ...node.attrs, style: node.style, key }, ...children);
 }
 
@@ -41,7 +48,6 @@ interface MarkupElementProps {
   annot: Annot;
   pageAnnots: readonly Annot[];
   unit: number;
-  scale: number;
   /** The text faces' version: a face that has come may wrap a text otherwise. */
   faces: number;
 }
@@ -50,15 +56,13 @@ interface MarkupElementProps {
 // page's other markups, when they did: a drag on a page of a thousand
 // markups draws one of them per move, not all.
 const MarkupElement = memo(
-  function MarkupElement({ annot, pageAnnots, unit, scale }: MarkupElementProps) {
-    const view = { ...PLAIN_VIEW, scale };
-    const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit, view));
+  function MarkupElement({ annot, pageAnnots, unit }: MarkupElementProps) {
+    const node = drawAnnotSvg(annot, svgContext(pageAnnots, unit));
     return node ? svgElement(node) : null;
   },
   (a, b) =>
     a.annot === b.annot &&
     a.unit === b.unit &&
-    a.scale === b.scale &&
     a.faces === b.faces &&
     (a.pageAnnots === b.pageAnnots || !readsPage(b.annot)),
 );
@@ -68,28 +72,18 @@ export interface MarkupRendererProps {
   annots: readonly Annot[];
   /** The page's label size factor. */
   unit?: number;
-  /** Pixels per point of the drawing: what keeps its size on screen is sized by it. */
-  scale?: number;
 }
 
 /** One element per markup, in list order, for an SVG whose view box spans the page in points. */
 export const MarkupRenderer = memo(function MarkupRenderer({
   annots,
   unit = 1,
-  scale = 1,
 }: MarkupRendererProps) {
   const faces = useSyncExternalStore(onTextFacesChange, textFacesVersion, textFacesVersion);
   return (
     <>
       {annots.map((annot) => (
-        <MarkupElement
-          key={annot.id}
-          annot={annot}
-          pageAnnots={annots}
-          unit={unit}
-          scale={scale}
-          faces={faces}
-        />
+        <MarkupElement key={annot.id} annot={annot} pageAnnots={annots} unit={unit} faces={faces} />
       ))}
     </>
   );
