@@ -66,6 +66,7 @@ const MarkupGroup = memo(
     a.context.scale === b.context.scale &&
     a.context.showScale === b.context.showScale &&
     (a.context.selectedId === a.annot.id) === (b.context.selectedId === b.annot.id) &&
+    (a.context.labelEditingId === a.annot.id) === (b.context.labelEditingId === b.annot.id) &&
     (a.context.pageAnnots === b.context.pageAnnots || !readsPage(b.annot)),
 );
 

@@ -25,7 +25,7 @@ const measure: Annot = {
   strokeWidth: 2,
 };
 
-const VIEW: ScreenView = { scale: 1, showScale: true, selectedId: null };
+const VIEW: ScreenView = { scale: 1, showScale: true, selectedId: null, labelEditingId: null };
 
 /** The drawing of one markup among the page's markups, as a flat list of its elements. */
 function elements(annot: Annot, pageAnnots: Annot[] = [annot], view = VIEW): SvgNode[] {
@@ -306,6 +306,27 @@ describe('the screen drawing of measurements, scale lines and callouts', () => {
       expect(tags(callout).includes('line')).toBe(joined);
     },
   );
+
+  it('shows an empty callout pill, 34 wide, only while its label is typed', () => {
+    const callout: Annot = {
+      ...base,
+      id: 'a-ce',
+      type: 'callout',
+      x: 0,
+      y: 0,
+      w: 60,
+      h: 40,
+      shape: 'circle',
+      label: '',
+      labelDx: 0,
+      labelDy: 0,
+      strokeWidth: 2,
+    };
+    const pills = (view: ScreenView) =>
+      elements(callout, [callout], view).filter((n) => n.attrs.rx === 9);
+    expect(pills(VIEW)).toEqual([]);
+    expect(pills({ ...VIEW, labelEditingId: 'a-ce' })[0]!.attrs.width).toBe(34);
+  });
 
   it('shows no placeholder in a selected empty text box, and keeps runs of spaces', () => {
     const text: Annot = {

@@ -15,11 +15,16 @@ import { drawAnnotSvg, readsPage, type Annot, type SvgContext, type SvgNode } fr
 
 const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
 
-/** How the page is shown: its zoom, whether scale lines show, which markup is selected. */
-export type ScreenView = Pick<SvgContext, 'scale' | 'showScale' | 'selectedId'>;
+/** How the page is shown: its zoom, whether scale lines show, which markup is selected or labelled. */
+export type ScreenView = Pick<SvgContext, 'scale' | 'showScale' | 'selectedId' | 'labelEditingId'>;
 
 // A page drawn as a picture (a thumbnail): pills at their printed size, nothing selected.
-const PLAIN_VIEW: ScreenView = { scale: 1, showScale: true, selectedId: null };
+const PLAIN_VIEW: ScreenView = {
+  scale: 1,
+  showScale: true,
+  selectedId: null,
+  labelEditingId: null,
+};
 
 /** What the kinds draw one page's markups with. */
 export function svgContext(

@@ -6,7 +6,7 @@ import { cloudPath, drawCloud } from './cloudshape';
 import { cranePath } from './crane';
 import { boxKind, turnedBox, union, type MarkupKind } from './kind';
 import { drawPill } from './painter';
-import { el, labelPart, labelPill, styled } from './svg';
+import { el, labelPart, labelPill, pillShows, styled } from './svg';
 import { boxEditing, hitStroke } from './editing';
 
 /** Size of the crane icon that a callout with icon "crane" draws in its box. */
@@ -80,7 +80,8 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
     const py = annot.y + annot.h / 2 + annot.labelDy;
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
   },
-  drawSvg: (annot, { unit: u }) => {
+  drawSvg: (annot, context) => {
+    const u = context.unit;
     const { x, y, w, h, color, opacity, strokeWidth, label, labelDx, labelDy } = annot;
     const cx = x + w / 2;
     const cy = y + h / 2;
@@ -98,13 +99,14 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
                 ? el('rect', { x, y, width: w, height: h, ...outline })
                 : el('path', { d: cloudPath(x, y, w, h), ...outline }),
           ];
+    const shows = pillShows(annot, context);
     const standsOff =
       Math.abs(labelDx) > w / 2 + pillWidth(label, u) / 2 - 6 * u ||
       Math.abs(labelDy) > h / 2 + (PILL_HEIGHT * u) / 2 - 6 * u;
     return el(
       'g',
       { opacity },
-      label && standsOff
+      shows && standsOff
         ? el('line', {
             x1: cx,
             y1: cy,
@@ -128,7 +130,7 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
             { pointerEvents: 'none' },
           )
         : null,
-      label ? labelPart(labelPill(cx + labelDx, cy + labelDy, label, color, u)) : null,
+      shows ? labelPart(labelPill(cx + labelDx, cy + labelDy, label, color, u)) : null,
     );
   },
 };

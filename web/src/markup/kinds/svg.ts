@@ -43,6 +43,8 @@ export interface SvgContext {
   showScale: boolean;
   /** The selected markup: an empty text box shows no placeholder while it is selected. */
   selectedId: string | null;
+  /** The markup whose label is being typed: its pill shows even while empty. */
+  labelEditingId: string | null;
   /** The CSS font list of a markup's font key, from the page's font table. */
   fontCss: (family: string | undefined) => string;
   /** The width of a text in a markup's face, measured as the PDF writer's faces measure it. */
@@ -152,6 +154,11 @@ export function screenPill(
   scale: number,
 ): SvgNode {
   return labelPill(x, y, text, color, 1 / scale);
+}
+
+/** Whether a markup's label pill shows: it has a label, or its label is being typed. */
+export function pillShows(annot: { id: string; label?: string }, context: SvgContext): boolean {
+  return Boolean(annot.label) || context.labelEditingId === annot.id;
 }
 
 /** The attribute that marks a markup's label pill: a press there drags the label, not the markup. */
