@@ -63,7 +63,11 @@ const MarkupGroup = memo(
     a.eraser === b.eraser &&
     a.hitWidth === b.hitWidth &&
     a.context.unit === b.context.unit &&
-    (a.context === b.context || !readsPage(b.annot)),
+    a.context.scale === b.context.scale &&
+    a.context.showScale === b.context.showScale &&
+    (a.context.selectedId === a.annot.id) === (b.context.selectedId === b.annot.id) &&
+    (a.context.labelEditingId === a.annot.id) === (b.context.labelEditingId === b.annot.id) &&
+    (a.context.pageAnnots === b.context.pageAnnots || !readsPage(b.annot)),
 );
 
 /** Form fields are filled on the layer beneath and built in forms mode: presses go through them. */

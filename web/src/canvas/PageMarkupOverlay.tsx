@@ -53,7 +53,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   const showGrid = useAppStore((state) => state.gridVisible && state.markupOpen);
   const annots = useMemo(() => all.filter((annot) => annot.page === pageNumber), [all, pageNumber]);
   const unit = labelScale(pageW, pageH);
-  const context = useMemo(() => svgContext(annots, unit), [annots, unit]);
+  const showScale = useAnnotStore((state) => state.showScale);
   const svgRef = useRef<SVGSVGElement>(null);
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
   const [cropDrag, setCropDrag] = useState<CropDrag | null>(null);
@@ -74,6 +74,11 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
 
   const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
   const drawing = useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint });
+  const labelEditingId = drawing.labelEditing;
+  const context = useMemo(
+    () => svgContext(annots, unit, { scale, showScale, selectedId, labelEditingId }),
+    [annots, unit, scale, showScale, selectedId, labelEditingId],
+  );
   const editText = useEditText({
     tabId,
     pageNumber,

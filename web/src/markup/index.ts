@@ -29,7 +29,15 @@ export {
   readsPage,
   turnAnnot,
 } from './kinds/registry';
-export { arrowHeadPoints, LABEL_PART, labelPill, type SvgContext, type SvgNode } from './kinds/svg';
+export {
+  arrowHeadPoints,
+  LABEL_FONT,
+  LABEL_PART,
+  labelPill,
+  TEXT_PLACEHOLDER,
+  type SvgContext,
+  type SvgNode,
+} from './kinds/svg';
 export {
   MIN_RESIZE,
   type Corner,
@@ -64,7 +72,7 @@ export {
 } from './kinds/larrow';
 export { leaderAnchor } from './kinds/leader';
 export { legendEntries, legendSize } from './kinds/legend';
-export { measureLabel, NOT_CALIBRATED } from './kinds/measure';
+export { measureLabel, NOT_CALIBRATED, SET_SCALE } from './kinds/measure';
 export {
   LEDGER_TITLE,
   ledgerHeight,

@@ -18,6 +18,14 @@ describe('wrapLines', () => {
   ])('%s', (_, text, width, lines) => {
     expect(wrapLines(text, width, measure)).toEqual(lines);
   });
+
+  it.each([
+    ['runs inside a line and the opening indent kept', '  aa   bb  ', 20, ['  aa   bb']],
+    ['the run where a line breaks dropped', 'aa   bb  cc', 8, ['aa   bb', 'cc']],
+    ['a paragraph of spaces kept as it stands', 'a\n   \nb', 9, ['a', '   ', 'b']],
+  ])('keeping spaces: %s', (_, text, width, lines) => {
+    expect(wrapLines(text, width, measure, true)).toEqual(lines);
+  });
 });
 
 describe('textBoxHeight', () => {

@@ -7,20 +7,33 @@ export type TextMeasure = (text: string) => number;
 /**
  * Lines of a text wrapped to maxWidth: paragraphs at line breaks, words at
  * runs of white space; a word wider than the width stands alone, unbroken.
+ * With keepSpaces the runs inside a line stay as typed (the screen shows
+ * them); a run where the line breaks goes, as it does in the PDF.
  */
-export function wrapLines(text: string, maxWidth: number, measure: TextMeasure): string[] {
+export function wrapLines(
+  text: string,
+  maxWidth: number,
+  measure: TextMeasure,
+  keepSpaces = false,
+): string[] {
   const lines: string[] = [];
   for (const paragraph of text.split('\n')) {
     const words = paragraph.split(/\s+/).filter((word) => word !== '');
-    let line = '';
+    // The run before each word; the paragraph's opening run is kept as its indent.
+    const gaps = keepSpaces ? (paragraph.match(/\s+/g) ?? []) : [];
+    const opens = keepSpaces && /^\s/.test(paragraph);
+    let line = opens ? gaps.shift()! : '';
+    let fresh = true;
     for (const word of words) {
-      const candidate = line === '' ? word : `${line} ${word}`;
-      if (line !== '' && measure(candidate) > maxWidth) {
+      const gap = fresh ? '' : (gaps.shift() ?? ' ');
+      const candidate = `${line}${gap}${word}`;
+      if (!fresh && measure(candidate) > maxWidth) {
         lines.push(line);
         line = word;
       } else {
         line = candidate;
       }
+      fresh = false;
     }
     lines.push(line);
   }

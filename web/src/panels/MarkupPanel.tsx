@@ -9,7 +9,9 @@ import {
   Magnet,
   MapPin,
   Palette,
+  PenLine,
   PenTool,
+  RectangleEllipsis,
   Sigma,
   SlidersHorizontal,
   Stamp,
@@ -554,6 +556,36 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
   );
 }
 
+const MODES = [
+  { mode: 'markup', label: 'Markup', Icon: PenLine },
+  { mode: 'forms', label: 'Forms', Icon: RectangleEllipsis },
+] as const;
+
+/** The header's switch between drawing markups and building forms. */
+function ModeSwitch({ forms }: { forms: boolean }) {
+  return (
+    <div className="flex rounded-md bg-surface-3 p-0.5" role="group" aria-label="Panel mode">
+      {MODES.map(({ mode, label, Icon }) => {
+        const current = (mode === 'forms') === forms;
+        return (
+          <button
+            key={mode}
+            type="button"
+            aria-pressed={current}
+            className={`flex items-center gap-1 rounded px-2 py-0.5 text-[11px] font-semibold ${
+              current ? 'bg-surface-2 text-ink shadow-sm' : 'text-ink-muted hover:text-ink'
+            }`}
+            onClick={() => useAppStore.getState().setPanelMode(mode)}
+          >
+            <Icon size={12} />
+            {label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
 export function MarkupPanel() {
   const [customizing, setCustomizing] = useState(false);
   const [padOpen, setPadOpen] = useState(false);
@@ -577,7 +609,7 @@ export function MarkupPanel() {
       aria-label={forms ? 'Form builder' : 'Markup tools'}
     >
       <header className="flex h-9 shrink-0 items-center justify-between border-b border-edge px-3">
-        <span className="text-[11px] font-semibold">{forms ? 'Forms' : 'Markup'}</span>
+        <ModeSwitch forms={forms} />
         <button
           type="button"
           title="Close panel"

@@ -3,7 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { ANNOT_TYPES, arrowHeadPoints, drawAnnotSvg, type Annot, type SvgNode } from '../markup';
 import { everyMarkup, RED_PNG } from '../testing/markupFixtures';
-import { MarkupRenderer, svgContext } from './MarkupRenderer';
+import { MarkupRenderer, svgContext, type ScreenView } from './MarkupRenderer';
 
 const base = { page: 1, color: '#e5484d', opacity: 1 };
 const scaleLine: Annot = {
@@ -25,9 +25,11 @@ const measure: Annot = {
   strokeWidth: 2,
 };
 
+const VIEW: ScreenView = { scale: 1, showScale: true, selectedId: null, labelEditingId: null };
+
 /** The drawing of one markup among the page's markups, as a flat list of its elements. */
-function elements(annot: Annot, pageAnnots: Annot[] = [annot]): SvgNode[] {
-  const node = drawAnnotSvg(annot, svgContext(pageAnnots, 1));
+function elements(annot: Annot, pageAnnots: Annot[] = [annot], view = VIEW): SvgNode[] {
+  const node = drawAnnotSvg(annot, svgContext(pageAnnots, 1, view));
   const walk = (n: SvgNode): SvgNode[] => [
     n,
     ...n.children.flatMap((c) => (typeof c === 'string' ? [] : walk(c))),
@@ -35,8 +37,8 @@ function elements(annot: Annot, pageAnnots: Annot[] = [annot]): SvgNode[] {
   return node ? walk(node) : [];
 }
 const tags = (annot: Annot, page?: Annot[]) => elements(annot, page).map((n) => n.tag);
-const texts = (annot: Annot, page?: Annot[]) =>
-  elements(annot, page).flatMap((n) => n.children.filter((c) => typeof c === 'string'));
+const texts = (annot: Annot, page?: Annot[], view?: ScreenView) =>
+  elements(annot, page, view).flatMap((n) => n.children.filter((c) => typeof c === 'string'));
 
 const render = (annots: Annot[]) =>
   renderToStaticMarkup(createElement('svg', {}, createElement(MarkupRenderer, { annots })));
@@ -51,7 +53,7 @@ describe('MarkupRenderer', () => {
       { ...base, id: 'a-2', type: 'rect', x: 0, y: 0, w: 9, h: 9, strokeWidth: 0, fill: '#00ff00' },
     ]);
     // Later markups lie over earlier ones; attributes reach the SVG in its own spelling.
-    expect(markup).toMatch(/^<svg><rect[^>]*rx="3"[^>]*><\/rect><rect[^>]*fill="#00ff00"/);
+    expect(markup).toMatch(/^<svg><g[^>]*><rect[^>]*rx="3"[^>]*>.*<\/g><rect[^>]*fill="#00ff00"/);
     expect(markup).toContain('stroke-width="0"');
   });
 
@@ -114,7 +116,7 @@ describe('MarkupRenderer', () => {
       [],
     ],
     [
-      'a signature does not show its date',
+      'a signature shows its date beside it',
       {
         ...base,
         id: 'a-g',
@@ -126,7 +128,29 @@ describe('MarkupRenderer', () => {
         imageData: RED_PNG,
         dateText: '2026-01-02',
       },
-      [],
+      ['2026-01-02'],
+    ],
+    [
+      'a legend reads its title and each entry',
+      {
+        ...base,
+        id: 'a-lg',
+        type: 'legend',
+        x: 0,
+        y: 0,
+        w: 120,
+        h: 60,
+        entries: [
+          { label: 'CRANE', color: '#e5484d' },
+          { label: 'STAGING', color: '#3b82f6' },
+        ],
+      },
+      ['LEGEND:', 'CRANE', 'STAGING'],
+    ],
+    [
+      'an empty text box tells how to fill it',
+      { ...base, id: 'a-et', type: 'text', x: 0, y: 0, w: 200, h: 20, fontSize: 12, text: '' },
+      ['Double-click to edit'],
     ],
   ] as [string, Annot, string[]][])('%s', (_, annot, shown) => {
     expect(texts(annot)).toEqual(shown);
@@ -164,7 +188,7 @@ describe('MarkupRenderer', () => {
   });
 
   it('labels measurements and cranes from the calibration of the page', () => {
-    expect(texts(measure)).toEqual(['not calibrated']);
+    expect(texts(measure)).toEqual(['double-click to set scale']);
     expect(texts(measure, [scaleLine, measure])).toEqual(['~ 20 ft']);
     const crane: Annot = {
       ...base,
@@ -185,9 +209,9 @@ describe('MarkupRenderer', () => {
   it('draws a ledger without measures 42 high with only the total line', () => {
     const ledger: Annot = { ...base, id: 'a-m', type: 'mledger', x: 0, y: 0, w: 160, h: 300 };
     expect(elements(ledger)[1]!.attrs.height).toBe(42);
-    expect(texts(ledger)).toEqual(['Total', '—']);
+    expect(texts(ledger)).toEqual(['MEASUREMENTS (~ ESTIMATES)', 'Total', '—']);
     const long = { ...measure, label: 'North footing run along grid line' };
-    expect(texts(ledger, [long])[0]).toBe('North footing run alo…');
+    expect(texts(ledger, [long])[1]).toBe('North footing run alo…');
   });
 
   it('sets text in the CSS list of its font key, Helvetica for a key it does not know', () => {
@@ -202,12 +226,13 @@ describe('MarkupRenderer', () => {
       fontSize: 12,
       text: 'x',
     } as const;
-    expect(elements({ ...text, fontFamily: 'times', bold: true })[0]!.attrs).toMatchObject({
+    const textNode = (annot: Annot) => elements(annot).find((n) => n.tag === 'text')!;
+    expect(textNode({ ...text, fontFamily: 'times', bold: true }).attrs).toMatchObject({
       fontFamily: "'Times New Roman', Times, serif",
       fontWeight: 700,
       y: 12,
     });
-    expect(elements({ ...text, fontFamily: 'wingdings' })[0]!.attrs.fontFamily).toBe(
+    expect(textNode({ ...text, fontFamily: 'wingdings' }).attrs.fontFamily).toBe(
       'Helvetica, Arial, sans-serif',
     );
   });
@@ -216,6 +241,107 @@ describe('MarkupRenderer', () => {
     expect(render([{ ...base, id: 'a-x', type: 'hologram' } as unknown as Annot])).toBe(
       '<svg></svg>',
     );
+  });
+});
+
+describe('the screen drawing of measurements, scale lines and callouts', () => {
+  const pillCentre = (annot: Annot, page: Annot[], view = VIEW) => {
+    const rect = elements(annot, page, view).find((n) => n.tag === 'rect')!.attrs;
+    return [
+      Number(rect.x) + Number(rect.width) / 2,
+      Number(rect.y) + Number(rect.height) / 2,
+      Number(rect.height),
+    ];
+  };
+
+  it.each([
+    ['left to right', [0, 50, 200, 50]],
+    ['right to left', [200, 50, 0, 50]],
+  ])('puts a measure pill below and a scale pill above, drawn %s', (_, points) => {
+    const [x1, y1, x2, y2] = points as [number, number, number, number];
+    const m = { ...measure, points };
+    const line = { ...scaleLine, x1, y1, x2, y2 };
+    // 1.05 × 18 px off the line, at 2 px a point.
+    const view = { ...VIEW, scale: 2 };
+    expect(pillCentre(m, [m], view)).toEqual([100, 50 + 9.45, 9]);
+    expect(pillCentre(line, [line], view)).toEqual([100, 50 - 9.45, 9]);
+  });
+
+  it('hides a scale line, hit area and all, while scale lines are off', () => {
+    expect(drawAnnotSvg(scaleLine, svgContext([scaleLine], 1, { ...VIEW, showScale: false }))).toBe(
+      null,
+    );
+  });
+
+  it.each([
+    [[0, 0, 100, 0], 0],
+    [[0, 0, 50, 0, 50, 50, 100, 50, 100, 100], 3],
+  ])('dots the inner vertices of %j: %i', (points, dots) => {
+    const m = { ...measure, points };
+    expect(tags(m).filter((t) => t === 'circle')).toHaveLength(dots);
+  });
+
+  it.each([
+    ['circle', 30, 0, false],
+    ['box', 80, 0, true],
+    ['cloud', 0, 60, true],
+    ['pin', 0, 10, false],
+  ] as const)(
+    'joins a %s callout to a pill moved %i, %i only when it stands off',
+    (shape, dx, dy, joined) => {
+      const callout: Annot = {
+        ...base,
+        id: 'a-co',
+        type: 'callout',
+        x: 0,
+        y: 0,
+        w: 60,
+        h: 40,
+        shape,
+        label: 'A1',
+        labelDx: dx,
+        labelDy: dy,
+        strokeWidth: 2,
+      };
+      expect(tags(callout).includes('line')).toBe(joined);
+    },
+  );
+
+  it('shows an empty callout pill, 34 wide, only while its label is typed', () => {
+    const callout: Annot = {
+      ...base,
+      id: 'a-ce',
+      type: 'callout',
+      x: 0,
+      y: 0,
+      w: 60,
+      h: 40,
+      shape: 'circle',
+      label: '',
+      labelDx: 0,
+      labelDy: 0,
+      strokeWidth: 2,
+    };
+    const pills = (view: ScreenView) =>
+      elements(callout, [callout], view).filter((n) => n.attrs.rx === 9);
+    expect(pills(VIEW)).toEqual([]);
+    expect(pills({ ...VIEW, labelEditingId: 'a-ce' })[0]!.attrs.width).toBe(34);
+  });
+
+  it('shows no placeholder in a selected empty text box, and keeps runs of spaces', () => {
+    const text: Annot = {
+      ...base,
+      id: 'a-tx',
+      type: 'text',
+      x: 0,
+      y: 0,
+      w: 200,
+      h: 20,
+      fontSize: 12,
+      text: '',
+    };
+    expect(texts(text, [text], { ...VIEW, selectedId: 'a-tx' })).toEqual(['']);
+    expect(texts({ ...text, text: 'A   B' })).toEqual(['A   B']);
   });
 });
 

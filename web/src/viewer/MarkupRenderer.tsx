@@ -15,16 +15,37 @@ import { drawAnnotSvg, readsPage, type Annot, type SvgContext, type SvgNode } fr
 
 const fontCss = (family: string | undefined) => FONT_CSS[fontKeyOf(family) ?? 'helvetica'];
 
+/** How the page is shown: its zoom, whether scale lines show, which markup is selected or labelled. */
+export type ScreenView = Pick<SvgContext, 'scale' | 'showScale' | 'selectedId' | 'labelEditingId'>;
+
+// A page drawn as a picture (a thumbnail): pills at their printed size, nothing selected.
+const PLAIN_VIEW: ScreenView = {
+  scale: 1,
+  showScale: true,
+  selectedId: null,
+  labelEditingId: null,
+};
+
 /** What the kinds draw one page's markups with. */
-export function svgContext(pageAnnots: readonly Annot[], unit: number): SvgContext {
-  return { pageAnnots, unit, fontCss, textWidth: measureTextWidth };
+export function svgContext(
+  pageAnnots: readonly Annot[],
+  unit: number,
+  view: ScreenView = PLAIN_VIEW,
+): SvgContext {
+  return { pageAnnots, unit, ...view, fontCss, textWidth: measureTextWidth };
 }
 
 /** A drawn node as React elements. */
 export function svgElement(node: SvgNode, key?: string | number): ReactElement {
-  const children: ReactNode[] = node.children.map((child, i) =>
-    typeof child === 'string' ? child : svgElement(child, i),
-  );
+  // Keyed by tag and rank among its tag: a part that comes and goes (a callout's
+  // connector) leaves the others mounted, so a drag's captured pill stays.
+  const seen = new Map<string, number>();
+  const children: ReactNode[] = node.children.map((child) => {
+    if (typeof child === 'string') return child;
+    const rank = seen.get(child.tag) ?? 0;
+    seen.set(child.tag, rank + 1);
+    return svgElement(child, `${child.tag}${rank}`);
+  });
   return createElement(node.tag, { ...node.attrs, style: node.style, key }, ...children);
 }
 

@@ -3,9 +3,21 @@
 // measuring and of the labelled arrow's corner mode. Sizes meant to stay the
 // same on screen are pixels divided by the zoom.
 
-import { annotBounds, drawAnnotSvg, type Annot, type SvgContext } from '../../markup';
+import {
+  annotBounds,
+  drawAnnotSvg,
+  LABEL_FONT,
+  measureLabel,
+  pageScale,
+  PILL_FONT_SIZE,
+  PILL_HEIGHT,
+  pillWidth,
+  type Annot,
+  type MeasureScale,
+  type SvgContext,
+} from '../../markup';
 import { svgElement } from '../../viewer/MarkupRenderer';
-import { ACCENT, DashedFrame } from '../layers';
+import { DashedFrame } from '../layers';
 import type { PagePoint } from '../useMarkupDrag';
 
 export const CORNER_HINT = 'click: corner · double-click or ✓: done · Esc: cancel';
@@ -20,6 +32,17 @@ function movingEnd(draft: Annot): PagePoint | null {
   return null;
 }
 
+// The readout beside a measurement's moving end, in screen pixels.
+const READOUT = {
+  dx: 14,
+  rise: 16,
+  height: PILL_HEIGHT + 4,
+  radius: 4,
+  fontSize: PILL_FONT_SIZE + 1,
+};
+const SNAP_RING_PX = 7;
+export const UNCALIBRATED_READOUT = 'reference line';
+
 export function DraftLayer(props: {
   draft: Annot;
   context: SvgContext;
@@ -32,36 +55,83 @@ export function DraftLayer(props: {
   const framed = draft.type === 'text' || draft.type === 'leader';
   const b = annotBounds(draft);
   const end = movingEnd(draft);
-  const hint = draft.type === 'measure' ? MEASURE_HINT : cornerMode ? CORNER_HINT : null;
+  const px = (n: number) => n / scale;
+  const hint =
+    draft.type === 'measure'
+      ? { text: MEASURE_HINT, below: 20 }
+      : cornerMode
+        ? { text: CORNER_HINT, below: 22 }
+        : null;
+  const readout =
+    draft.type === 'measure' && end
+      ? readoutText(draft, pageScale(context.pageAnnots, draft.page))
+      : null;
   return (
     <g className="markup-draft" pointerEvents="none" data-draft-type={draft.type}>
       {drawing ? svgElement(drawing) : null}
       {framed ? <DashedFrame box={b} scale={scale} /> : null}
+      {readout && end ? (
+        <g
+          className="measure-readout"
+          transform={`translate(${end.x + px(READOUT.dx)} ${end.y - px(READOUT.rise + READOUT.height)})`}
+        >
+          <rect
+            width={px(pillWidth(readout))}
+            height={px(READOUT.height)}
+            rx={px(READOUT.radius)}
+            fill="#111418"
+            fillOpacity={0.92}
+            stroke={draft.color}
+            strokeWidth={px(1)}
+          />
+          <text
+            x={px(pillWidth(readout) / 2)}
+            y={px(READOUT.height / 2)}
+            fill="white"
+            fontFamily={LABEL_FONT}
+            fontWeight={700}
+            fontSize={px(READOUT.fontSize)}
+            textAnchor="middle"
+            dominantBaseline="central"
+          >
+            {readout}
+          </text>
+        </g>
+      ) : null}
       {measureSnap ? (
         <circle
           className="measure-snap"
           cx={measureSnap.x}
           cy={measureSnap.y}
-          r={6 / scale}
+          r={px(SNAP_RING_PX)}
           fill="none"
-          stroke={ACCENT}
-          strokeWidth={2 / scale}
+          stroke={draft.color}
+          strokeWidth={px(2)}
         />
       ) : null}
       {hint && end ? (
         <text
           className="draw-hint"
-          x={end.x + 14 / scale}
-          y={end.y + 22 / scale}
-          fontSize={10 / scale}
+          x={end.x + px(14)}
+          y={end.y + px(hint.below)}
+          fontSize={px(10)}
           fill={draft.color}
-          fontFamily="Helvetica, Arial, sans-serif"
+          stroke="white"
+          strokeWidth={px(3)}
+          paintOrder="stroke"
+          fontFamily={LABEL_FONT}
+          style={{ userSelect: 'none' }}
         >
-          {hint}
+          {hint.text}
         </text>
       ) : null}
     </g>
   );
+}
+
+/** The measurement so far: its pill's text, or what it is on a page not yet calibrated. */
+function readoutText(draft: Annot & { type: 'measure' }, scale: MeasureScale | null): string {
+  return scale ? measureLabel(draft, scale) : UNCALIBRATED_READOUT;
 }
 
 /** The done button beside the last corner of a corner-mode arrow, in screen pixels. */

@@ -1,12 +1,12 @@
 // Callouts: a circle, box, cloud or pin with a label pill beside it.
 
-import { pillWidth } from '../labels';
+import { PILL_HEIGHT, pillWidth } from '../labels';
 import type { CalloutAnnot } from '../types';
 import { cloudPath, drawCloud } from './cloudshape';
 import { cranePath } from './crane';
 import { boxKind, turnedBox, union, type MarkupKind } from './kind';
 import { drawPill } from './painter';
-import { el, labelPart, labelPill } from './svg';
+import { el, labelPart, labelPill, pillShows, styled } from './svg';
 import { boxEditing, hitStroke } from './editing';
 
 /** Size of the crane icon that a callout with icon "crane" draws in its box. */
@@ -80,22 +80,16 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
     const py = annot.y + annot.h / 2 + annot.labelDy;
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
   },
-  drawSvg: (annot, { unit: u }) => {
+  drawSvg: (annot, context) => {
+    const u = context.unit;
     const { x, y, w, h, color, opacity, strokeWidth, label, labelDx, labelDy } = annot;
     const cx = x + w / 2;
     const cy = y + h / 2;
-    const outline = { fill: 'none', stroke: color, strokeWidth };
-    const parts =
+    const outline = { fill: 'transparent', stroke: color, strokeWidth };
+    const shape =
       annot.shape === 'pin'
         ? [
-            el('line', {
-              x1: cx,
-              y1: cy,
-              x2: cx + labelDx,
-              y2: cy + labelDy,
-              stroke: color,
-              strokeWidth: Math.max(1.2, 0.4 * strokeWidth),
-            }),
+            el('circle', { cx, cy, r: 12 * u, fill: 'transparent' }),
             el('circle', { cx, cy, r: 4.5 * u, fill: color }),
           ]
         : [
@@ -105,21 +99,38 @@ export const calloutKind: MarkupKind<CalloutAnnot> = {
                 ? el('rect', { x, y, width: w, height: h, ...outline })
                 : el('path', { d: cloudPath(x, y, w, h), ...outline }),
           ];
+    const shows = pillShows(annot, context);
+    const standsOff =
+      Math.abs(labelDx) > w / 2 + pillWidth(label, u) / 2 - 6 * u ||
+      Math.abs(labelDy) > h / 2 + (PILL_HEIGHT * u) / 2 - 6 * u;
     return el(
       'g',
       { opacity },
-      ...parts,
-      annot.icon === 'crane'
-        ? el('path', {
-            d: cranePath(cx, cy, calloutCraneIconSize(annot)),
-            fill: 'none',
+      shows && standsOff
+        ? el('line', {
+            x1: cx,
+            y1: cy,
+            x2: cx + labelDx,
+            y2: cy + labelDy,
             stroke: color,
-            strokeWidth: Math.max(1.5, 0.7 * strokeWidth),
-            strokeLinecap: 'round',
-            strokeLinejoin: 'round',
+            strokeWidth: Math.max(1.2, 0.4 * strokeWidth),
           })
         : null,
-      label ? labelPart(labelPill(cx + labelDx, cy + labelDy, label, color, u)) : null,
+      ...shape,
+      annot.icon === 'crane'
+        ? styled(
+            el('path', {
+              d: cranePath(cx, cy, calloutCraneIconSize(annot)),
+              fill: 'none',
+              stroke: color,
+              strokeWidth: Math.max(1.5, 0.7 * strokeWidth),
+              strokeLinecap: 'round',
+              strokeLinejoin: 'round',
+            }),
+            { pointerEvents: 'none' },
+          )
+        : null,
+      shows ? labelPart(labelPill(cx + labelDx, cy + labelDy, label, color, u)) : null,
     );
   },
 };

@@ -7,7 +7,7 @@ import { lengthLabel } from '../measurement';
 import type { MarkupKind } from './kind';
 import { drawPill } from './painter';
 import { pageScale } from './scale';
-import { el, labelPill } from './svg';
+import { el, screenPill, styled } from './svg';
 import type { Gesture } from './editing';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
@@ -67,7 +67,7 @@ export const craneKind: MarkupKind<CraneAnnot> = {
       drawPill(painter, px, py, annot.label, color, opacity, pillWidth(annot.label, painter.u));
     }
   },
-  drawSvg: (annot, { pageAnnots, unit: u }) => {
+  drawSvg: (annot, { pageAnnots, scale: px }) => {
     const { cx, cy, r1, r2, color, opacity, strokeWidth } = annot;
     const scale = pageScale(pageAnnots, annot.page);
     const ring = (r: number, dashed: boolean) => {
@@ -85,15 +85,27 @@ export const craneKind: MarkupKind<CraneAnnot> = {
           strokeWidth: 0.75 * strokeWidth,
           strokeDasharray: dashed ? `${2 * strokeWidth} ${2 * strokeWidth}` : undefined,
         }),
-        text ? labelPill(cx + d, cy - d, text, color, u) : null,
+        text
+          ? styled(screenPill(cx + d, cy - d, text, color, px), { pointerEvents: 'none' })
+          : null,
       );
     };
     const size = craneIconSize(annot);
+    const reach = r2 * Math.SQRT1_2;
     return el(
       'g',
       { opacity },
       ring(r1, false),
       ring(r2, true),
+      el('line', {
+        x1: cx,
+        y1: cy,
+        x2: cx + reach,
+        y2: cy - reach,
+        stroke: color,
+        strokeWidth: 1.2 / px,
+        strokeDasharray: `${3 / px} ${3 / px}`,
+      }),
       el('path', {
         d: cranePath(cx, cy, size),
         fill: 'none',
@@ -102,7 +114,11 @@ export const craneKind: MarkupKind<CraneAnnot> = {
         strokeLinecap: 'round',
         strokeLinejoin: 'round',
       }),
-      annot.label ? labelPill(...craneLabelCentre(annot, u), annot.label, color, u) : null,
+      annot.label
+        ? styled(screenPill(...craneLabelCentre(annot, 1 / px), annot.label, color, px), {
+            cursor: 'text',
+          })
+        : null,
     );
   },
 };

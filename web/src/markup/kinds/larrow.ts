@@ -8,7 +8,7 @@ import { pillWidth } from '../labels';
 import { polylineMidpoint } from '../points';
 import { turnTwoPoints, union, type MarkupKind } from './kind';
 import { drawArrowHead, drawPill } from './painter';
-import { arrowHead, el, labelPart, labelPill } from './svg';
+import { arrowHead, el, labelPart, labelPill, pillShows } from './svg';
 import { endHandles, hitStroke, moveEnd } from './editing';
 
 const identity: PointMapper = (x, y) => [x, y];
@@ -80,7 +80,8 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
     const py = ay + (annot.labelDy ?? 0);
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
   },
-  drawSvg: (annot, { unit: u }) => {
+  drawSvg: (annot, context) => {
+    const u = context.unit;
     const { color, opacity, strokeWidth, label } = annot;
     const line = el('path', {
       d: larrowPath(annot),
@@ -92,12 +93,12 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
       strokeDasharray: annot.dashed ? `${2.5 * strokeWidth} ${2 * strokeWidth}` : undefined,
     });
     const head = annot.head ? arrowHead(...larrowLastSegment(annot), strokeWidth, color) : null;
-    if (!label) return el('g', { opacity }, line, head);
+    if (!pillShows(annot, context)) return el('g', { opacity }, line, head);
     const [ax, ay] = polylineMidpoint(larrowPoints(annot));
     const px = ax + (annot.labelDx ?? 0);
     const py = ay + (annot.labelDy ?? 0);
     const connector =
-      Math.hypot(px - ax, py - ay) > LABEL_CONNECTOR_DISTANCE
+      Math.hypot(px - ax, py - ay) > LABEL_CONNECTOR_DISTANCE * u
         ? el('line', {
             x1: ax,
             y1: ay,
@@ -113,7 +114,7 @@ export const larrowKind: MarkupKind<LArrowAnnot> = {
       line,
       head,
       connector,
-      labelPart(labelPill(px, py, label, color, u)),
+      labelPart(labelPill(px, py, label ?? '', color, u)),
     );
   },
 };

@@ -4,7 +4,7 @@ import type { LeaderAnnot } from '../types';
 import { uprightBox, union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
-import { arrowHead, el, wrappedLines } from './svg';
+import { arrowHead, arrowShaftEnd, el, shownText, textArea } from './svg';
 import { cornerHandles, resizeBox } from './editing';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
@@ -68,16 +68,17 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
   drawingBounds: ({ x, y, w, h, tipX, tipY }) =>
     union({ x, y, w, h }, { x: tipX - 10, y: tipY - 10, w: 20, h: 20 }),
   drawSvg: (annot, context) => {
-    const { x, y, w, h, color, opacity, strokeWidth, tipX, tipY, fontSize } = annot;
+    const { x, y, w, h, color, opacity, strokeWidth, tipX, tipY } = annot;
     const [ax, ay] = leaderAnchor(annot);
+    const [ex, ey] = arrowShaftEnd(ax, ay, tipX, tipY, strokeWidth);
     return el(
       'g',
       { opacity },
       el('line', {
         x1: ax,
         y1: ay,
-        x2: tipX,
-        y2: tipY,
+        x2: ex,
+        y2: ey,
         stroke: color,
         strokeWidth,
         strokeLinecap: 'round',
@@ -94,18 +95,12 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
         stroke: color,
         strokeWidth: Math.max(1.2, 0.7 * strokeWidth),
       }),
-      el(
-        'text',
-        {
-          x: x + 4,
-          y: y + 3 + fontSize,
-          fill: color,
-          fontSize,
-          fontFamily: context.fontCss(annot.fontFamily),
-          fontWeight: annot.bold ? 700 : 400,
-          fontStyle: annot.italic ? 'italic' : 'normal',
-        },
-        ...wrappedLines(annot.text, x + 4, Math.max(20, w - 8), annot, context),
+      textArea(
+        { x: x + 4, y: y + 3, w: Math.max(1, w - 8), h: Math.max(1, h - 6) },
+        shownText(annot, context),
+        Math.max(20, w - 8),
+        annot,
+        context,
       ),
     );
   },

@@ -3,7 +3,7 @@
 import type { Annot, LegendAnnot, LegendEntry } from '../types';
 import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { DARK_TEXT, WHITE } from './painter';
-import { el } from './svg';
+import { el, LABEL_FONT } from './svg';
 import { frameOnly } from './editing';
 
 const BORDER = '#111827';
@@ -30,9 +30,14 @@ export const legendKind: MarkupKind<LegendAnnot> = {
       painter.text(entry.label, x + 32, y + 30.5 + 16 * i, { ...label, size: 9.5 });
     });
   },
-  // The entries stored in it, as swatches only.
   drawSvg: (annot) => {
     const { x, y, w, h, opacity } = annot;
+    const label = (tx: number, ty: number, text: string, size: number) =>
+      el(
+        'text',
+        { x: tx, y: ty, fill: BORDER, fontFamily: LABEL_FONT, fontWeight: 700, fontSize: size },
+        text,
+      );
     return el(
       'g',
       { opacity },
@@ -46,9 +51,11 @@ export const legendKind: MarkupKind<LegendAnnot> = {
         stroke: BORDER,
         strokeWidth: 1,
       }),
-      ...annot.entries.map((entry, k) =>
+      label(x + 8, y + 14, 'LEGEND:', 11),
+      ...annot.entries.flatMap((entry, k) => [
         el('rect', { x: x + 8, y: y + 22 + 16 * k, width: 18, height: 10, fill: entry.color }),
-      ),
+        label(x + 32, y + 30.5 + 16 * k, entry.label, 9.5),
+      ]),
     );
   },
 };

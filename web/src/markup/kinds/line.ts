@@ -3,7 +3,7 @@
 import type { LineAnnot } from '../types';
 import { offsetTwoPoints, turnTwoPoints, twoPointBounds, type MarkupKind } from './kind';
 import { drawArrowHead, unit } from './painter';
-import { arrowHead, el } from './svg';
+import { arrowHead, arrowShaftEnd, el } from './svg';
 import { endHandles, hitStroke, moveEnd } from './editing';
 
 /** Length of an arrow head for a stroke width. */
@@ -33,11 +33,13 @@ export const lineKind: MarkupKind<LineAnnot> = {
     painter.line(x1, y1, x2 - 0.85 * length * dx, y2 - 0.85 * length * dy, stroke);
     drawArrowHead(painter, x1, y1, x2, y2, length, color, opacity);
   },
-  drawSvg: ({ type, x1, y1, x2, y2, color, strokeWidth, opacity }) =>
-    el(
+  drawSvg: ({ type, x1, y1, x2, y2, color, strokeWidth, opacity }) => {
+    const [ex, ey] = type === 'arrow' ? arrowShaftEnd(x1, y1, x2, y2, strokeWidth) : [x2, y2];
+    return el(
       'g',
       { opacity },
-      el('line', { x1, y1, x2, y2, stroke: color, strokeWidth, strokeLinecap: 'round' }),
+      el('line', { x1, y1, x2: ex, y2: ey, stroke: color, strokeWidth, strokeLinecap: 'round' }),
       type === 'arrow' ? arrowHead(x1, y1, x2, y2, strokeWidth, color) : null,
-    ),
+    );
+  },
 };

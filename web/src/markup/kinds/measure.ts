@@ -7,10 +7,13 @@ import type { MeasureAnnot, MeasureScale } from '../types';
 import { pointsKind, union, type MarkupKind } from './kind';
 import { drawPill, polylinePath, unit } from './painter';
 import { pageScale } from './scale';
-import { el, labelPill, pointsAttr } from './svg';
+import { el, pointsAttr, screenPill, type SvgNode } from './svg';
 import { frameOnly, hitStroke } from './editing';
 
 export const NOT_CALIBRATED = 'not calibrated';
+export const SET_SCALE = 'double-click to set scale';
+const SCREEN_STROKE = 2.2;
+const VERTEX_DOT = 2.5;
 const TICK_HALF = 7;
 const LABEL_OFFSET = 1.05 * 18;
 
@@ -66,23 +69,30 @@ export const measureKind: MarkupKind<MeasureAnnot> = {
     const width = pillWidth(`${annot.label ?? ''} · ~ 00000 ft`, u);
     return union(box, { x: px - width / 2, y: py - 9 * u, w: width, h: 18 * u });
   },
-  drawSvg: (annot, { pageAnnots, unit: u }) => {
-    const { points, color, opacity, strokeWidth } = annot;
+  drawSvg: (annot, { pageAnnots, scale: px }) => {
+    const { points, color, opacity } = annot;
     if (points.length < 4) return null;
-    const stroke = { stroke: color, strokeWidth, strokeLinecap: 'round' };
+    // Drawn at a fixed screen width: the stored width is the saved copy's.
+    const stroke = { stroke: color, strokeWidth: SCREEN_STROKE / px, strokeLinecap: 'round' };
     const n = points.length;
     const tick = (ex: number, ey: number, ax: number, ay: number, bx: number, by: number) => {
       const [dx, dy] = unit(ax, ay, bx, by);
+      const half = TICK_HALF / px;
       return el('line', {
-        x1: ex - TICK_HALF * dy,
-        y1: ey + TICK_HALF * dx,
-        x2: ex + TICK_HALF * dy,
-        y2: ey - TICK_HALF * dx,
+        x1: ex - half * dy,
+        y1: ey + half * dx,
+        x2: ex + half * dy,
+        y2: ey - half * dx,
         ...stroke,
       });
     };
-    const [px, py] = polylineMidpoint(points);
-    const label = measureLabel(annot, pageScale(pageAnnots, annot.page));
+    const dots: SvgNode[] = [];
+    for (let i = 2; i + 3 < n; i += 2) {
+      dots.push(
+        el('circle', { cx: points[i], cy: points[i + 1], r: VERTEX_DOT / px, fill: color }),
+      );
+    }
+    const label = screenMeasureLabel(annot, pageScale(pageAnnots, annot.page));
     return el(
       'g',
       { opacity },
@@ -101,17 +111,23 @@ export const measureKind: MarkupKind<MeasureAnnot> = {
         points[n - 2]!,
         points[n - 1]!,
       ),
-      labelPill(px, py, label, color, u),
+      ...dots,
+      screenPill(...labelCentre(points, LABEL_OFFSET / px), label, color, px),
     );
   },
 };
 
+/** The pill's text on screen, which tells how to calibrate an uncalibrated page. */
+export function screenMeasureLabel(annot: MeasureAnnot, scale: MeasureScale | null): string {
+  return scale ? measureLabel(annot, scale) : SET_SCALE;
+}
+
 /** The pill's centre: off the chord's midpoint along its normal, on the side with y ≥ 0. */
-function labelCentre(points: readonly number[]): [number, number] {
+function labelCentre(points: readonly number[], offset = LABEL_OFFSET): [number, number] {
   const n = points.length;
   const [mx, my] = polylineMidpoint(points);
   const [cx, cy] = unit(points[0]!, points[1]!, points[n - 2]!, points[n - 1]!);
   let [nx, ny] = [-cy, cx];
   if (ny < 0) [nx, ny] = [-nx, -ny];
-  return [mx + LABEL_OFFSET * nx, my + LABEL_OFFSET * ny];
+  return [mx + offset * nx, my + offset * ny];
 }

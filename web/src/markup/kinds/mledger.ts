@@ -6,7 +6,7 @@ import type { Annot, LedgerAnnot } from '../types';
 import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { WHITE, type TextStyle } from './painter';
 import { pageScale } from './scale';
-import { el } from './svg';
+import { el, LABEL_FONT } from './svg';
 import { frameOnly } from './editing';
 
 export const LEDGER_TITLE = 'MEASUREMENTS (~ ESTIMATES)';
@@ -62,6 +62,8 @@ export function ledgerHeight(rows: number, groups: number): number {
 
 const LEDGER_BORDER = '#111827';
 const LEDGER_TEXT = '#1b1f24';
+const LEDGER_TITLE_INK = '#5c6672';
+const LEDGER_RULE = '#d3d7dc';
 const LABEL_LIMIT = 22;
 
 // The PDF's standard fonts have no ellipsis; the screen has.
@@ -107,7 +109,6 @@ export const ledgerKind: MarkupKind<LedgerAnnot> = {
   drawSvg: (annot, { pageAnnots }) => {
     const { x, y, w, opacity } = annot;
     const ledger = measurementLedger(pageAnnots, annot.page);
-    const entries = [...ledger.rows, ...ledger.groups];
     const h = ledgerHeight(ledger.rows.length, ledger.groups.length);
     const text = (tx: number, ty: number, value: string, end: boolean, bold: boolean) =>
       el(
@@ -117,12 +118,25 @@ export const ledgerKind: MarkupKind<LedgerAnnot> = {
           y: ty,
           fontSize: 8.5,
           fill: LEDGER_TEXT,
-          fontFamily: 'Helvetica, Arial, sans-serif',
+          fontFamily: LABEL_FONT,
           fontWeight: bold ? 700 : 400,
           textAnchor: end ? 'end' : 'start',
         },
         value,
       );
+    let b = y + 24;
+    const row = (entry: LedgerLine) => {
+      const nodes = [
+        el('rect', { x: x + 8, y: b - 7, width: 8, height: 8, fill: entry.color }),
+        text(x + 20, b, shortLabel(entry.label), false, false),
+        text(x + w - 8, b, entry.value, true, false),
+      ];
+      b += 13;
+      return nodes;
+    };
+    const rows = ledger.rows.flatMap(row);
+    if (ledger.groups.length > 0) b += 4;
+    const groups = ledger.groups.flatMap(row);
     return el(
       'g',
       { opacity },
@@ -136,13 +150,31 @@ export const ledgerKind: MarkupKind<LedgerAnnot> = {
         stroke: LEDGER_BORDER,
         strokeWidth: 1,
       }),
-      ...entries.flatMap((entry, k) => [
-        el('rect', { x: x + 8, y: y + 17 + 13 * k, width: 8, height: 8, fill: entry.color }),
-        text(x + 20, y + 24 + 13 * k, shortLabel(entry.label), false, false),
-        text(x + w - 8, y + 24 + 13 * k, entry.value, true, false),
-      ]),
-      text(x + 8, y + h - 8, 'Total', false, true),
-      text(x + w - 8, y + h - 8, ledger.total, true, true),
+      el(
+        'text',
+        {
+          x: x + 8,
+          y: y + 13,
+          fontSize: 7,
+          fill: LEDGER_TITLE_INK,
+          fontFamily: LABEL_FONT,
+          fontWeight: 700,
+          letterSpacing: 0.5,
+        },
+        LEDGER_TITLE,
+      ),
+      ...rows,
+      ...groups,
+      el('line', {
+        x1: x + 8,
+        y1: b - 6,
+        x2: x + w - 8,
+        y2: b - 6,
+        stroke: LEDGER_RULE,
+        strokeWidth: 0.75,
+      }),
+      text(x + 8, b + 5, 'Total', false, true),
+      text(x + w - 8, b + 5, ledger.total, true, true),
     );
   },
 };

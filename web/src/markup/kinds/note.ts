@@ -8,6 +8,12 @@ import { frameOnly } from './editing';
 
 export const NOTE_ICON_SIZE = 20;
 const NOTE_TEXT_WIDTH = 170;
+// The icon's three lines of writing: their height in it and their length.
+const NOTE_LINES = [
+  [6, 12],
+  [10, 12],
+  [14, 8],
+] as const;
 
 export const noteKind: MarkupKind<NoteAnnot> = {
   editing: frameOnly(),
@@ -39,5 +45,20 @@ export const noteKind: MarkupKind<NoteAnnot> = {
     return { x, y, w: box.x + box.w - x, h: Math.max(icon.h, box.h) };
   },
   drawSvg: ({ x, y, color, opacity }) =>
-    el('rect', { x, y, width: 20, height: 20, rx: 3, fill: color, opacity }),
+    el(
+      'g',
+      { opacity },
+      el('rect', { x, y, width: NOTE_ICON_SIZE, height: NOTE_ICON_SIZE, rx: 3, fill: color }),
+      ...NOTE_LINES.map(([dy, length]) =>
+        el('line', {
+          x1: x + 4,
+          y1: y + dy,
+          x2: x + 4 + length,
+          y2: y + dy,
+          stroke: '#fff',
+          strokeWidth: 1.6,
+          strokeLinecap: 'round',
+        }),
+      ),
+    ),
 };

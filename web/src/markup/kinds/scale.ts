@@ -2,8 +2,11 @@
 
 import type { Annot, MeasureScale, ScaleAnnot } from '../types';
 import { offsetTwoPoints, turnTwoPoints, twoPointBounds, type MarkupKind } from './kind';
-import { el, labelPill } from './svg';
+import { unit as direction } from './painter';
+import { el, screenPill, styled } from './svg';
 import { frameOnly, hitStroke } from './editing';
+
+const PILL_OFFSET = 1.05 * 18;
 
 export const scaleKind: MarkupKind<ScaleAnnot> = {
   editing: frameOnly(({ x1, y1, x2, y2 }, width) =>
@@ -15,8 +18,13 @@ export const scaleKind: MarkupKind<ScaleAnnot> = {
   turn: turnTwoPoints,
   // The calibration line is a working aid: saved copies do not show it.
   drawPdf: () => undefined,
-  drawSvg: ({ x1, y1, x2, y2, color, opacity, realLength, unit }, { unit: u }) =>
-    el(
+  drawSvg: ({ x1, y1, x2, y2, color, opacity, realLength, unit }, { scale, showScale }) => {
+    if (!showScale) return null;
+    const [dx, dy] = direction(x1, y1, x2, y2);
+    // The normal that points up the page: the pill sits above the line.
+    const [nx, ny] = dx > 0 ? [dy, -dx] : [-dy, dx];
+    const offset = PILL_OFFSET / scale;
+    return el(
       'g',
       { opacity: opacity * 0.85 },
       el('line', {
@@ -29,8 +37,18 @@ export const scaleKind: MarkupKind<ScaleAnnot> = {
         strokeDasharray: '6 4',
         strokeLinecap: 'round',
       }),
-      labelPill((x1 + x2) / 2, (y1 + y2) / 2, `scale: ${realLength} ${unit}`, color, u),
-    ),
+      styled(
+        screenPill(
+          (x1 + x2) / 2 + offset * nx,
+          (y1 + y2) / 2 + offset * ny,
+          `scale: ${realLength} ${unit}`,
+          color,
+          scale,
+        ),
+        { pointerEvents: 'none' },
+      ),
+    );
+  },
 };
 
 /** The page's scale from its first usable calibration line, or null when it has none. */

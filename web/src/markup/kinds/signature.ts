@@ -3,11 +3,12 @@
 import type { SignatureAnnot } from '../types';
 import { boxKind, keepUpright, type MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
-import { el } from './svg';
+import { el, LABEL_FONT } from './svg';
 import { boxEditing } from './editing';
 
 const dateSize = (h: number) => Math.max(8, 0.2 * h);
 const DATE_GAP = 5;
+const DARK_TEXT_CSS = '#111827';
 
 /** How far the date, drawn beside a signature of height h, reaches past the image's right edge. */
 export function signatureDateReach(dateText: string, h: number): number {
@@ -33,15 +34,30 @@ export const signatureKind: MarkupKind<SignatureAnnot> = {
     if (!dateText) return { x, y, w, h };
     return { x, y, w: w + signatureDateReach(dateText, h), h };
   },
-  // The date stays out of the on-screen drawing.
-  drawSvg: ({ x, y, w, h, imageData, opacity }) =>
-    el('image', {
-      href: imageData,
-      x,
-      y,
-      width: w,
-      height: h,
-      preserveAspectRatio: 'xMidYMid meet',
-      opacity,
-    }),
+  drawSvg: ({ x, y, w, h, imageData, opacity, dateText }) =>
+    el(
+      'g',
+      { opacity },
+      el('image', {
+        href: imageData,
+        x,
+        y,
+        width: w,
+        height: h,
+        preserveAspectRatio: 'xMidYMid meet',
+      }),
+      dateText
+        ? el(
+            'text',
+            {
+              x: x + w + DATE_GAP,
+              y: y + h - 4,
+              fill: DARK_TEXT_CSS,
+              fontFamily: LABEL_FONT,
+              fontSize: dateSize(h),
+            },
+            dateText,
+          )
+        : null,
+    ),
 };

@@ -2,7 +2,7 @@
 
 import type { StampAnnot } from '../types';
 import { boxKind, keepUpright, type MarkupKind } from './kind';
-import { el } from './svg';
+import { el, LABEL_FONT } from './svg';
 import { boxEditing } from './editing';
 
 const MIN_BADGE_TEXT = 5;
@@ -39,16 +39,18 @@ export const stampKind: MarkupKind<StampAnnot> = {
         opacity,
       });
     }
+    const size = 0.5 * h;
     return el(
       'g',
       { opacity },
+      // Filled with nothing visible, so the whole badge takes the press.
       el('rect', {
         x,
         y,
         width: w,
         height: h,
         rx: 0.14 * h,
-        fill: 'none',
+        fill: 'transparent',
         stroke: color,
         strokeWidth: 0.08 * h,
       }),
@@ -60,10 +62,13 @@ export const stampKind: MarkupKind<StampAnnot> = {
               y: y + h / 2,
               fill: color,
               fontWeight: 700,
-              fontFamily: 'Helvetica, Arial, sans-serif',
-              fontSize: 0.5 * h,
+              fontFamily: LABEL_FONT,
+              fontSize: size,
+              letterSpacing: 0.08 * size,
               textAnchor: 'middle',
               dominantBaseline: 'central',
+              textLength: Math.max(0, Math.min(w - 0.5 * h, [...label].length * size * 0.72)),
+              lengthAdjust: 'spacingAndGlyphs',
             },
             label,
           )

@@ -18,7 +18,8 @@ export type SvgTag =
   | 'path'
   | 'text'
   | 'tspan'
-  | 'image';
+  | 'image'
+  | 'svg';
 
 /** Attribute names as React spells them (strokeWidth, fillOpacity...). */
 export type SvgAttrs = Record<string, string | number | undefined>;
@@ -36,6 +37,14 @@ export interface SvgContext {
   pageAnnots: readonly Annot[];
   /** The page's label size factor. */
   unit: number;
+  /** Screen pixels per point: what is sized in pixels keeps its size on screen at every zoom. */
+  scale: number;
+  /** Whether the page's scale lines are drawn. */
+  showScale: boolean;
+  /** The selected markup: an empty text box shows no placeholder while it is selected. */
+  selectedId: string | null;
+  /** The markup whose label is being typed: its pill shows even while empty. */
+  labelEditingId: string | null;
   /** The CSS font list of a markup's font key, from the page's font table. */
   fontCss: (family: string | undefined) => string;
   /**
@@ -64,7 +73,8 @@ export function styled(node: SvgNode, style: Record<string, string>): SvgNode {
   return { ...node, style };
 }
 
-const PILL_FONT = 'Helvetica, Arial, sans-serif';
+/** The face of fixed labels, pill texts and hints. */
+export const LABEL_FONT = 'Helvetica, Arial, sans-serif';
 
 /** Polygon points of an arrowhead with its tip at (x2, y2). */
 export function arrowHeadPoints(
@@ -81,6 +91,19 @@ export function arrowHeadPoints(
   const [px, py] = [-dy, dx];
   const half = 0.45 * length;
   return `${x2},${y2} ${bx + half * px},${by + half * py} ${bx - half * px},${by - half * py}`;
+}
+
+/** Where an arrow's shaft ends: inside the head, so its round end does not show past the head. */
+export function arrowShaftEnd(
+  x1: number,
+  y1: number,
+  x2: number,
+  y2: number,
+  strokeWidth: number,
+): [number, number] {
+  const [dx, dy] = unit(x1, y1, x2, y2);
+  const back = 0.85 * Math.max(8, 3.5 * strokeWidth);
+  return [x2 - back * dx, y2 - back * dy];
 }
 
 export function arrowHead(
@@ -106,7 +129,7 @@ export function labelPill(x: number, y: number, text: string, color: string, u: 
       y: y - height / 2,
       width,
       height,
-      rx: 9 * u,
+      rx: height / 2,
       fill: color,
     }),
     el(
@@ -116,7 +139,7 @@ export function labelPill(x: number, y: number, text: string, color: string, u: 
         y,
         fill: '#fff',
         fontWeight: 700,
-        fontFamily: PILL_FONT,
+        fontFamily: LABEL_FONT,
         fontSize: PILL_FONT_SIZE * u,
         textAnchor: 'middle',
         dominantBaseline: 'central',
@@ -124,6 +147,22 @@ export function labelPill(x: number, y: number, text: string, color: string, u: 
       text,
     ),
   );
+}
+
+/** A pill that keeps its size on screen: 18 px high with 11 px text, whatever the zoom. */
+export function screenPill(
+  x: number,
+  y: number,
+  text: string,
+  color: string,
+  scale: number,
+): SvgNode {
+  return labelPill(x, y, text, color, 1 / scale);
+}
+
+/** Whether a markup's label pill shows: it has a label, or its label is being typed. */
+export function pillShows(annot: { id: string; label?: string }, context: SvgContext): boolean {
+  return Boolean(annot.label) || context.labelEditingId === annot.id;
 }
 
 /** The attribute that marks a markup's label pill: a press there drags the label, not the markup. */
@@ -140,18 +179,64 @@ export function pointsAttr(points: readonly number[]): string {
   return pairs.join(' ');
 }
 
-/** A text's wrapped lines as tspans one line height apart, the first on the text's baseline. */
-export function wrappedLines(
+/** What a text box shows while it has no text and is not selected. */
+export const TEXT_PLACEHOLDER = 'Double-click to edit';
+
+export interface TextAreaStyle {
+  fontSize: number;
+  fontFamily?: string;
+  bold?: boolean;
+  italic?: boolean;
+  color: string;
+}
+
+/**
+ * A box of wrapped text: lines one line height apart from a first baseline
+ * one size below its top, spaces kept as typed, what overflows the box hidden.
+ */
+export function textArea(
+  box: { x: number; y: number; w: number; h: number },
   text: string,
-  x: number,
-  maxWidth: number,
-  style: { fontSize: number; fontFamily?: string; bold?: boolean; italic?: boolean },
+  wrapWidth: number,
+  style: TextAreaStyle,
   context: SvgContext,
-): SvgNode[] {
-  const { fontSize, fontFamily, bold, italic } = style;
+): SvgNode {
+  const { fontSize, fontFamily, bold, italic, color } = style;
   const measure = (line: string) =>
     context.textWidth(line, fontSize, fontFamily, bold, italic, text);
-  return wrapLines(text, maxWidth, measure).map((line, i) =>
-    el('tspan', { x, dy: i === 0 ? 0 : 1.25 * fontSize }, line),
+  const lines = wrapLines(text, wrapWidth, measure, true).map((line, i) =>
+    el('tspan', { x: 0, dy: i === 0 ? 0 : 1.25 * fontSize }, line),
   );
+  return el(
+    'svg',
+    {
+      x: box.x,
+      y: box.y,
+      width: Math.max(0, box.w),
+      height: Math.max(0, box.h),
+      overflow: 'hidden',
+    },
+    styled(
+      el(
+        'text',
+        {
+          x: 0,
+          y: fontSize,
+          fill: color,
+          fontSize,
+          fontFamily: context.fontCss(fontFamily),
+          fontWeight: bold ? 700 : 400,
+          fontStyle: italic ? 'italic' : 'normal',
+        },
+        ...lines,
+      ),
+      { whiteSpace: 'pre' },
+    ),
+  );
+}
+
+/** The text a box shows: its own, or the placeholder while empty and not selected. */
+export function shownText(annot: { id: string; text: string }, context: SvgContext): string {
+  if (annot.text !== '' || context.selectedId === annot.id) return annot.text;
+  return TEXT_PLACEHOLDER;
 }

@@ -2,7 +2,7 @@
 
 import type { TextAnnot } from '../types';
 import { boxKind, keepUpright, type MarkupKind } from './kind';
-import { el, wrappedLines } from './svg';
+import { el, shownText, textArea } from './svg';
 import { boxEditing } from './editing';
 
 export const textKind: MarkupKind<TextAnnot> = {
@@ -26,17 +26,8 @@ export const textKind: MarkupKind<TextAnnot> = {
   },
   drawSvg: (annot, context) =>
     el(
-      'text',
-      {
-        x: annot.x,
-        y: annot.y + annot.fontSize,
-        fill: annot.color,
-        opacity: annot.opacity,
-        fontSize: annot.fontSize,
-        fontFamily: context.fontCss(annot.fontFamily),
-        fontWeight: annot.bold ? 700 : 400,
-        fontStyle: annot.italic ? 'italic' : 'normal',
-      },
-      ...wrappedLines(annot.text, annot.x, Math.max(20, annot.w), annot, context),
+      'g',
+      { opacity: annot.opacity },
+      textArea(annot, shownText(annot, context), Math.max(20, annot.w), annot, context),
     ),
 };
