@@ -11,7 +11,6 @@ import {
   windowsFontFile,
   type StandardFamily,
 } from './fontTable';
-import { errorText } from '../document/names';
 import {
   FORM_VALUE_FONT_FILE,
   holdsNonStandardText,
@@ -135,7 +134,7 @@ async function embedUnicodeFace(doc: PDFDocument, bold: boolean): Promise<PDFFon
     return await embedFontFile(doc, file);
   } catch (error) {
     throw new Error(
-      `The font for text beyond Latin-1 (${file}) could not be read: ${errorText(error)}`,
+      `The font for text beyond Latin-1 (${file}) could not be read: ${error instanceof Error ? error.message : String(error)}`,
       { cause: error },
     );
   }

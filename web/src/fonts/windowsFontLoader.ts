@@ -2,7 +2,8 @@
 // Windows file or a Unicode face (the application root fills it at start),
 // and the files a document's text needs.
 
-import { textRunsOf, type Annot } from '../markup';
+import type { Annot } from '../markup';
+import { textRunsOf } from './markupTextRuns';
 import { windowsFontFile } from './fontTable';
 import { FORM_VALUE_FONT_FILE, holdsNonStandardText, unicodeFontFiles } from './textFace';
 

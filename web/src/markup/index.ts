@@ -48,7 +48,6 @@ export {
 } from './kinds/editing';
 export type { FillStyle, PdfPainter, Rgb, StrokeStyle, TextStyle } from './kinds/painter';
 export { faceOfStyle } from './kinds/painter';
-export { textRunsOf } from './textRuns';
 export { calloutCraneIconSize } from './kinds/callout';
 export { CLOUD_RADIUS, cloudPath } from './kinds/cloudshape';
 export { craneIconSize, craneLabelCentre, cranePath } from './kinds/crane';

@@ -2,10 +2,8 @@
 // by drawing them with a painter that keeps only their text, so that a writer
 // knows which faces to read before it draws.
 
-import { drawAnnotPdf } from './kinds/registry';
-import { faceOfStyle, type PdfPainter } from './kinds/painter';
-import type { Annot } from './types';
-import type { TextRun } from '../fonts/textFace';
+import { drawAnnotPdf, faceOfStyle, type Annot, type PdfPainter } from '../markup';
+import type { TextRun } from './textFace';
 
 const nothing = () => undefined;
 
