@@ -51,12 +51,15 @@ export function applyToolSet(hidden: readonly ToolId[]): void {
   hide(hidden);
 }
 
-/** Restyles a selected text box or leader, then lets typing go on in its open editor. */
-export function applyTextStyle(patch: Partial<Annot>): void {
+/**
+ * Restyles a selected text box or leader, then lets typing go on in its open
+ * editor; `continuing` joins the change to the undo step taken before it.
+ */
+export function applyTextStyle(patch: Partial<Annot>, continuing = false): void {
   const target = selectedMarkup();
   if (target && (target.annot.type === 'text' || target.annot.type === 'leader')) {
     const store = useAnnotStore.getState();
-    store.checkpoint(target.tabId);
+    if (!continuing) store.checkpoint(target.tabId);
     store.updateAnnot(target.tabId, target.annot.id, patch);
   }
   requestAnimationFrame(() => {
@@ -64,12 +67,13 @@ export function applyTextStyle(patch: Partial<Annot>): void {
   });
 }
 
-export function pickMarkupColor(color: string): void {
+/** `continuing`: a later point of one drag in the colour picker, which stays one undo step. */
+export function pickMarkupColor(color: string, continuing = false): void {
   const store = useAnnotStore.getState();
   const target = selectedMarkup();
   if (textStylingActive(store.tool, target?.annot ?? null)) {
     store.setTextColor(color);
-    applyTextStyle({ color });
+    applyTextStyle({ color }, continuing);
   } else if (store.tool === 'highlight') {
     store.setHighlightColor(color);
   } else {
