@@ -284,14 +284,21 @@ describe('drawing tools and the markup side panel', () => {
     const field = await user.centre('.custom-color-picker [data-field="sv"]');
     await drag(app, { x: Math.round(field.left + 6), y: Math.round(field.top + 6) },
       { x: Math.round(field.left + field.w - 4), y: Math.round(field.top + field.h / 2) }, { steps: 12 });
-    const hue = await user.centre('.custom-color-picker [data-field="hue"]');
     await user.waitFor(`return document.querySelector('.custom-color-picker input[aria-label="Hex color"]').value !== '#3b82f6'`);
     const picked = await user.state(`return document.querySelector('.custom-color-picker input[aria-label="Hex color"]').value`);
     assert.equal(await textFill(), picked, 'the drag recoloured the text box');
     await press(app, 'z', [CONTROL]);
     await pause(300);
     assert.equal(await textFill(), '#3b82f6', 'one undo took the whole drag back to the swatch colour');
-    // A drag along the hue bar is one step too, and the swatch's step is still there under it.
+    // A drag along the hue bar is one step too, and the swatch's step is still there under it. Undo dropped the
+    // selection, so the text box is picked again.
+    await click(app, await at(2, text.x + 20, text.y + 8));
+    await user.waitFor(`return document.querySelector('.markup-panel')?.textContent.includes('Text color')`);
+    if (!(await user.state(`return !!document.querySelector('.custom-color-picker')`))) {
+      await user.click('.markup-panel button[title^="Custom color"]');
+    }
+    await user.state(`document.querySelector('.custom-color-picker [data-field="hue"]').scrollIntoView({ block: 'center' })`);
+    const hue = await user.centre('.custom-color-picker [data-field="hue"]');
     await drag(app, { x: Math.round(hue.left + 4), y: Math.round(hue.y) },
       { x: Math.round(hue.left + hue.w / 2), y: Math.round(hue.y) }, { steps: 10 });
     await user.waitFor(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('fill') !== '#3b82f6'`);
