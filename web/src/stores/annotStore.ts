@@ -16,7 +16,14 @@ import type {
   ToolId,
 } from '../markup';
 import { useAppStore } from './appStore';
-import { forgetHistory, peekStep, pushEntry, takeStep, type MarkupEntry } from './history';
+import {
+  forgetHistory,
+  peekStep,
+  pushEntry,
+  takeStep,
+  type MarkupEntry,
+  type Transaction,
+} from './history';
 
 export type ShapeStyle = 'outline' | 'fill' | 'both';
 
@@ -76,7 +83,8 @@ interface AnnotActions {
   setFormSel: (tabId: string, ids: readonly string[]) => void;
   noteAdoptedFields: (tabId: string, names: readonly string[]) => void;
 
-  checkpoint: (tabId: string) => void;
+  /** Records the markups as they stand as an undo step, or into the transaction's. */
+  checkpoint: (tabId: string, transaction?: Transaction) => void;
   addAnnot: (tabId: string, annot: Annot, snapshot?: boolean) => void;
   /** Appends markups in one change, leaving the selected markup as it is. */
   appendAnnots: (tabId: string, annots: readonly Annot[], snapshot?: boolean) => void;
@@ -242,11 +250,14 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     setFormSel: (tabId, ids) => set((s) => ({ formSel: put(s.formSel, tabId, [...ids]) })),
     noteAdoptedFields: (tabId, names) =>
       set((s) => ({
-        adoptedFields: put(s.adoptedFields, tabId, [...(own(s.adoptedFields, tabId) ?? []), ...names]),
+        adoptedFields: put(s.adoptedFields, tabId, [
+          ...(own(s.adoptedFields, tabId) ?? []),
+          ...names,
+        ]),
       })),
 
-    checkpoint: (tabId) => {
-      pushEntry(tabId, markupEntry(tabId));
+    checkpoint: (tabId, transaction) => {
+      pushEntry(tabId, [markupEntry(tabId)], transaction);
       setDirty(tabId, true);
     },
 
