@@ -17,7 +17,6 @@ import { CropShade, GridLayer, GuidesLayer } from './layers';
 import { MarkupContextMenu, type ContextMenuAt } from './MarkupContextMenu';
 import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
 import { layerTakesPointer, markupLive } from './routing';
-import { useLegendRefresh } from './useLegendRefresh';
 import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
 import { keyboardToDocument, useMarkupKeys } from './useMarkupKeys';
 import { commitLabel, commitTextBox, commitTextEdit, labelAnchor } from './editors/commits';
@@ -88,7 +87,6 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   });
   useMarkupKeys(tabId, pageNumber, svgRef, tool);
   useTextMarkupTool({ tabId, pageNumber, scale, pageW, pageH, tool, svgRef });
-  useLegendRefresh(tabId, pageNumber, annots);
 
   const selected = annots.find((annot) => annot.id === selectedId) ?? null;
   const active = layerTakesPointer(tool, placing);

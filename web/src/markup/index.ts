@@ -61,7 +61,7 @@ export {
   larrowPoints,
 } from './kinds/larrow';
 export { leaderAnchor } from './kinds/leader';
-export { legendEntries, legendSize } from './kinds/legend';
+export { followLegends, legendEntries, legendSize } from './kinds/legend';
 export { measureLabel, NOT_CALIBRATED } from './kinds/measure';
 export {
   LEDGER_TITLE,

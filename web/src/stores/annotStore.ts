@@ -5,7 +5,7 @@
 // them safely.
 
 import { create } from 'zustand';
-import { followPage, signerColor, turnAnnot } from '../markup';
+import { followLegends, followPage, signerColor, turnAnnot } from '../markup';
 import type {
   Annot,
   CalloutShape,
@@ -187,8 +187,10 @@ const INITIAL_STATE: AnnotState = {
 export const useAnnotStore = create<AnnotStore>()((set, get) => {
   const listOf = (tabId: string) => own(get().annots, tabId) ?? NO_ANNOTS;
   const signersFor = (tabId: string) => own(get().signers, tabId) ?? defaultSigners();
+  // Legends follow their page's labels as part of every change (upkeep, no step of its own),
+  // whether or not the page is in view.
   const setList = (tabId: string, list: Annot[]) =>
-    set((s) => ({ annots: put(s.annots, tabId, list) }));
+    set((s) => ({ annots: put(s.annots, tabId, followLegends(list)) }));
   const mapList = (tabId: string, change: (annot: Annot) => Annot) => {
     const list = listOf(tabId);
     const changed = list.map(change);
@@ -264,7 +266,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     addAnnot: (tabId, annot, snapshot = true) => {
       if (snapshot) get().checkpoint(tabId);
       set((s) => ({
-        annots: put(s.annots, tabId, [...listOf(tabId), annot]),
+        annots: put(s.annots, tabId, followLegends([...listOf(tabId), annot])),
         selected: put(s.selected, tabId, annot.id),
       }));
     },
@@ -287,7 +289,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         annots: put(
           s.annots,
           tabId,
-          listOf(tabId).filter((annot) => annot.id !== id),
+          followLegends(listOf(tabId).filter((annot) => annot.id !== id)),
         ),
         selected: put(s.selected, tabId, null),
       }));

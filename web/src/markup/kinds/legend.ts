@@ -74,3 +74,24 @@ export function legendSize(entries: readonly LegendEntry[]): { w: number; h: num
   const longest = Math.max(7, ...entries.map((entry) => [...entry.label].length));
   return { w: Math.max(120, 44 + 6.4 * longest), h: 28 + 16 * entries.length };
 }
+
+const sameEntries = (a: readonly LegendEntry[], b: readonly LegendEntry[]) =>
+  a.length === b.length &&
+  a.every((entry, i) => entry.label === b[i]!.label && entry.color === b[i]!.color);
+
+/**
+ * The list with each legend's entries and size following the labelled
+ * markups of its page; the very same list when no legend changed.
+ */
+export function followLegends(annots: Annot[]): Annot[] {
+  if (!annots.some((annot) => annot.type === 'legend')) return annots;
+  let changed = false;
+  const next = annots.map((annot) => {
+    if (annot.type !== 'legend') return annot;
+    const entries = legendEntries(annots, annot.page);
+    if (sameEntries(entries, annot.entries)) return annot;
+    changed = true;
+    return { ...annot, entries, ...legendSize(entries) };
+  });
+  return changed ? next : annots;
+}
