@@ -4,7 +4,7 @@
 // owns no markup data: every change goes through the markup store.
 
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
-import { labelScale, pageScale, type Annot, type Box } from '../markup';
+import { editorOf, labelScale, pageScale, type Annot, type Box } from '../markup';
 import { faceMeasure, measureTextWidth } from '../fonts/measure';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
@@ -163,29 +163,11 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const store = useAnnotStore.getState();
     if (!markupLive(store.tool, store.selected[tabId] === annot.id, placing)) return;
     event.stopPropagation();
-    if (
-      annot.type === 'text' ||
-      annot.type === 'leader' ||
-      annot.type === 'note' ||
-      annot.type === 'textedit'
-    ) {
-      setEditing({ id: annot.id, showBox: true });
-    } else if (annot.type === 'scale') {
-      const { x1, y1, x2, y2, realLength, unit: lengthUnit } = annot;
-      useAppStore.getState().openCalibrate({
-        tabId,
-        page: pageNumber,
-        line: [x1, y1, x2, y2],
-        annotId: annot.id,
-        realLength,
-        unit: lengthUnit,
-      });
-    } else if (annot.type === 'measure' && !pageScale(all, pageNumber)) {
-      const [x1, y1, x2, y2] = annot.points as [number, number, number, number];
-      useAppStore.getState().openCalibrate({ tabId, page: pageNumber, line: [x1, y1, x2, y2] });
-    } else if (labelAnchor(annot, unit)) {
-      setLabelEditing(annot.id);
-    }
+    const editor = editorOf(annot, pageScale(all, pageNumber) !== null);
+    if (editor?.kind === 'text') setEditing({ id: annot.id, showBox: true });
+    else if (editor?.kind === 'label') setLabelEditing(annot.id);
+    else if (editor?.kind === 'calibrate')
+      useAppStore.getState().openCalibrate({ tabId, page: pageNumber, ...editor.line });
   };
 
   const menuAnnot = menu ? annots.find((annot) => annot.id === menu.id) : undefined;

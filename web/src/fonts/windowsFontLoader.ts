@@ -1,7 +1,7 @@
 // The one slot for the function that reads a Windows font file's bytes (the
 // application root fills it at start), and the files a document's text needs.
 
-import type { Annot } from '../markup';
+import { holdsText, type Annot } from '../markup';
 import { windowsFontFile } from './fontTable';
 
 export type WindowsFontLoader = (fileName: string) => Promise<Uint8Array>;
@@ -16,13 +16,11 @@ export function windowsFontLoader(): WindowsFontLoader | null {
   return loader;
 }
 
-const TEXT_TYPES: ReadonlySet<string> = new Set(['text', 'textedit', 'leader']);
-
 /** The Windows font files the text markups use, each once. */
 export function windowsFontFiles(annots: readonly Annot[]): string[] {
   const files = new Set<string>();
   for (const annot of annots) {
-    if (!TEXT_TYPES.has(annot.type) || !('fontSize' in annot)) continue;
+    if (!holdsText(annot) || !('fontSize' in annot)) continue;
     const file = windowsFontFile(annot.fontFamily, annot.bold, annot.italic);
     if (file) files.add(file);
   }

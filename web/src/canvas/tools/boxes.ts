@@ -42,6 +42,6 @@ const CLOUD: DraftShape = {
   release: (draft) => addUnlessSmall(draft.annot, boxTooSmall(draft)),
 };
 
-export const rectTool = drawingTool(shapeOf('rect'));
-export const ellipseTool = drawingTool(shapeOf('ellipse'));
+export const rectTool = drawingTool(shapeOf('rect'), { styleGroup: 'shape' });
+export const ellipseTool = drawingTool(shapeOf('ellipse'), { styleGroup: 'shape' });
 export const cloudTool = drawingTool(CLOUD);

@@ -58,6 +58,7 @@ const contains = (box: Box, p: PagePoint) =>
   p.x >= box.x && p.x <= box.x + box.w && p.y >= box.y && p.y <= box.y + box.h;
 
 export const textTool = drawingTool(TEXT, {
+  styleGroup: 'text',
   // A press on a text box picks it rather than starting another on top.
   press: (run, at) => {
     const hit = [...run.pageAnnots()]
@@ -73,4 +74,4 @@ export const textTool = drawingTool(TEXT, {
   },
 });
 
-export const leaderTool = drawingTool(LEADER);
+export const leaderTool = drawingTool(LEADER, { styleGroup: 'text' });

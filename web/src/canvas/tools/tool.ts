@@ -4,7 +4,7 @@
 // and gives it the page through a ToolRun.
 
 import type { PointerEvent as ReactPointerEvent } from 'react';
-import type { Annot, Box, TextMarkupAnnot } from '../../markup';
+import type { Annot, Box, StyleGroup, TextMarkupAnnot } from '../../markup';
 import type { PointerRoute } from '../../viewer/pointerRoutes';
 import type { CropDrag } from '../crop';
 import type { SnapGuide } from '../snapping';
@@ -92,6 +92,8 @@ export interface CanvasTool {
   textMarkup?: TextMarkupMaking;
   /** The page's text blocks are read and outlined for editing. */
   editsPageText?: boolean;
+  /** The panel's style group the markups it draws take. */
+  styleGroup?: StyleGroup;
   press?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   move?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   release?: (run: ToolRun) => void;
