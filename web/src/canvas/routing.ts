@@ -2,11 +2,12 @@
 // overlay's own layer takes presses is the tool's pointer route.
 
 import type { ToolId } from '../markup';
-import { CANVAS_TOOLS, markupReach } from './tools/table';
+import { POINTER_ROUTES } from '../viewer/pointerRoutes';
+import { markupReach } from './tools/table';
 
 /** The overlay's layer takes presses: drawing, cropping, Edit text, placing a stamp. */
 export const layerTakesPointer = (tool: ToolId, placing = false) =>
-  placing || CANVAS_TOOLS[tool].route === 'overlay';
+  placing || POINTER_ROUTES[tool] === 'overlay';
 
 /**
  * A markup reacts to the pointer: every one under a tool that picks or

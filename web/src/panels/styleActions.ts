@@ -71,7 +71,7 @@ export function pickMarkupColor(color: string, continuing = false): void {
   if (textStylingActive(store.tool, target?.annot ?? null)) {
     store.setTextColor(color);
     applyTextStyle({ color }, continuing);
-  } else if (store.tool === 'highlight') {
+  } else if (CANVAS_TOOLS[store.tool].textMarkup?.highlight) {
     store.setHighlightColor(color);
   } else {
     store.setColor(color);

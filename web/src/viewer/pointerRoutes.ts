@@ -1,8 +1,7 @@
-// Which layer of the document view takes the pointer for each tool: each
-// tool names its route in the canvas tool table, and every layer agrees on it.
+// Which layer of the document view takes the pointer for each tool: one table,
+// so a new tool names its route here and every layer agrees on it.
 
 import type { ToolId } from '../markup';
-import { CANVAS_TOOLS } from '../canvas/tools/table';
 import { useAnnotStore } from '../stores/annotStore';
 
 export type PointerRoute =
@@ -19,16 +18,49 @@ export type PointerRoute =
   /** The form builder places fields. */
   | 'field';
 
-/** The route of a tool, as its canvas entry names it. */
-export const routeOf = (tool: ToolId): PointerRoute => CANVAS_TOOLS[tool].route;
+export const POINTER_ROUTES: Readonly<Record<ToolId, PointerRoute>> = {
+  select: 'select',
+  hand: 'pan',
+  magnify: 'magnify',
+  eraser: 'select',
+  crop: 'overlay',
+  textedit: 'overlay',
+  highlight: 'text',
+  underline: 'text',
+  strikeout: 'text',
+  note: 'overlay',
+  text: 'overlay',
+  ink: 'overlay',
+  rect: 'overlay',
+  ellipse: 'overlay',
+  line: 'overlay',
+  arrow: 'overlay',
+  leader: 'overlay',
+  callout: 'overlay',
+  cloud: 'overlay',
+  larrow: 'overlay',
+  measure: 'overlay',
+  pinlabel: 'overlay',
+  crane: 'overlay',
+  fieldtext: 'field',
+  fieldtextarea: 'field',
+  fieldcheck: 'field',
+  fieldradio: 'field',
+  fielddropdown: 'field',
+  fielddate: 'field',
+  fieldsignature: 'field',
+  fieldinitials: 'field',
+  fieldnumber: 'field',
+  fieldphone: 'field',
+};
 
 /** The page's text layer selects text under the tool. */
 export function selectsPageText(tool: ToolId): boolean {
-  const route = routeOf(tool);
+  const route = POINTER_ROUTES[tool];
   return route === 'select' || route === 'text';
 }
 
 /** The route of the current tool, read where a layer decides whether it takes the pointer. */
 export function usePointerRoute(): PointerRoute {
-  return useAnnotStore((state) => routeOf(state.tool));
+  return useAnnotStore((state) => POINTER_ROUTES[state.tool]);
 }

@@ -1,6 +1,6 @@
 import type { PointerEvent as ReactPointerEvent, ReactNode, RefObject } from 'react';
 import type { ToolId } from '../markup';
-import { routeOf } from './pointerRoutes';
+import { POINTER_ROUTES } from './pointerRoutes';
 import { useMagnifier } from './useMagnifier';
 import { usePanning } from './usePanning';
 import type { ZoomAt } from './useZoom';
@@ -25,7 +25,7 @@ export function usePointerRouting(
   free: boolean;
   overlay: ReactNode;
 } {
-  const route = routeOf(tool);
+  const route = POINTER_ROUTES[tool];
   const panning = usePanning(viewRef, route === 'pan');
   const magnifier = useMagnifier(viewRef, route === 'magnify', tabId, zoomAt);
   return {

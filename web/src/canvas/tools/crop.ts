@@ -4,7 +4,6 @@ import { cropRect } from '../crop';
 import type { CanvasTool } from './tool';
 
 export const cropTool: CanvasTool = {
-  route: 'overlay',
   cursor: 'crosshair',
   press: (run, at) => {
     if (run.crop.pending) return;

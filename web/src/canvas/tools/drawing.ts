@@ -54,7 +54,6 @@ export function dropOnEscape(run: ToolRun, event: KeyboardEvent): boolean {
 export function drawingTool(shape: DraftShape, overrides: Partial<CanvasTool> = {}): CanvasTool {
   const { press = (run, at) => startDrawing(run, shape, at), ...rest } = overrides;
   return {
-    route: 'overlay',
     draft: shape,
     move: moveDrawing,
     release: releaseDrawing,

@@ -4,7 +4,6 @@
 import type { CanvasTool } from './tool';
 
 export const editTextTool: CanvasTool = {
-  route: 'overlay',
   markups: 'none',
   cursor: 'text',
   editsPageText: true,

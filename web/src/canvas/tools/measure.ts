@@ -133,7 +133,6 @@ function move(run: ToolRun, at: ToolPointer): void {
 }
 
 export const measureTool: CanvasTool = {
-  route: 'overlay',
   // A click on the end of the measurement just made chains from it.
   markups: 'none',
   draft: MEASURE,

@@ -6,7 +6,6 @@ import { useAnnotStore } from '../../stores/annotStore';
 import type { CanvasTool } from './tool';
 
 export const noteTool: CanvasTool = {
-  route: 'overlay',
   press: (run, at) => {
     at.hold();
     const store = useAnnotStore.getState();

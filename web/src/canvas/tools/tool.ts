@@ -1,11 +1,11 @@
-// A canvas tool: the pointer route it takes, its cursor, and what it does
-// with a press, the moves and the release on a page, a key and a
-// double-click. The overlay's runtime (useCanvasTool) feeds it page points
-// and gives it the page through a ToolRun.
+// A canvas tool: its cursor, which markups answer the pointer under it, and
+// what it does with a press, the moves and the release on a page, a key and
+// a double-click. The overlay's runtime (useCanvasTool) feeds it page points
+// and gives it the page through a ToolRun. Which layer takes the pointer at
+// all is the viewer's route table (viewer/pointerRoutes.ts).
 
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Annot, Box, StyleGroup, TextMarkupAnnot } from '../../markup';
-import type { PointerRoute } from '../../viewer/pointerRoutes';
 import type { CropDrag } from '../crop';
 import type { SnapGuide } from '../snapping';
 import type { PagePoint } from '../useMarkupDrag';
@@ -83,7 +83,6 @@ export interface TextMarkupMaking {
 }
 
 export interface CanvasTool {
-  route: PointerRoute;
   /** Default 'selected'. */
   markups?: MarkupReach;
   cursor?: string;

@@ -5,23 +5,20 @@
 import type { ToolId } from '../../markup';
 import type { CanvasTool } from './tool';
 
-export const selectTool: CanvasTool = { route: 'select', markups: 'pick' };
-export const handTool: CanvasTool = { route: 'pan' };
-export const magnifyTool: CanvasTool = { route: 'magnify' };
-export const eraserTool: CanvasTool = { route: 'select', markups: 'erase' };
+export const selectTool: CanvasTool = { markups: 'pick' };
+export const handTool: CanvasTool = {};
+export const magnifyTool: CanvasTool = {};
+export const eraserTool: CanvasTool = { markups: 'erase' };
 
 export const highlightTool: CanvasTool = {
-  route: 'text',
   markups: 'none',
   textMarkup: { type: 'highlight', highlight: true },
 };
 export const underlineTool: CanvasTool = {
-  route: 'text',
   markups: 'none',
   textMarkup: { type: 'underline', highlight: false },
 };
 export const strikeoutTool: CanvasTool = {
-  route: 'text',
   markups: 'none',
   textMarkup: { type: 'strikeout', highlight: false },
 };
@@ -29,14 +26,14 @@ export const strikeoutTool: CanvasTool = {
 type FieldToolId = Extract<ToolId, `field${string}`>;
 
 export const FIELD_TOOLS: { readonly [T in FieldToolId]: CanvasTool } = {
-  fieldtext: { route: 'field' },
-  fieldtextarea: { route: 'field' },
-  fieldcheck: { route: 'field' },
-  fieldradio: { route: 'field' },
-  fielddropdown: { route: 'field' },
-  fielddate: { route: 'field' },
-  fieldsignature: { route: 'field' },
-  fieldinitials: { route: 'field' },
-  fieldnumber: { route: 'field' },
-  fieldphone: { route: 'field' },
+  fieldtext: {},
+  fieldtextarea: {},
+  fieldcheck: {},
+  fieldradio: {},
+  fielddropdown: {},
+  fielddate: {},
+  fieldsignature: {},
+  fieldinitials: {},
+  fieldnumber: {},
+  fieldphone: {},
 };
