@@ -44,10 +44,8 @@ function releaseDrawing(run: ToolRun): void {
 }
 
 /** Escape drops what is being drawn. */
-export function dropOnEscape(run: ToolRun, event: KeyboardEvent): boolean {
-  if (event.key !== 'Escape') return false;
-  run.clearDraft();
-  return true;
+export function dropOnEscape(run: ToolRun, event: KeyboardEvent): void {
+  if (event.key === 'Escape') run.clearDraft();
 }
 
 /** A tool drawing the shape with the shared gesture; `overrides` replace its steps. */

@@ -106,10 +106,12 @@ export const labelledArrowTool = drawingTool(LARROW, {
     else startDrawing(run, LARROW, at);
   },
   key: (run, event) => {
-    if (event.key !== 'Enter' || !run.cornerMode()) return dropOnEscape(run, event);
+    if (event.key !== 'Enter' || !run.cornerMode()) {
+      dropOnEscape(run, event);
+      return;
+    }
     event.preventDefault();
     endCornerMode(run);
-    return true;
   },
   doubleClick: endCornerMode,
 });

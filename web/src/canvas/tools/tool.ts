@@ -97,7 +97,7 @@ export interface CanvasTool {
   move?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   release?: (run: ToolRun) => void;
   leave?: (run: ToolRun) => void;
-  /** A key while the tool has a draft; true when the tool took it. */
-  key?: (run: ToolRun, event: KeyboardEvent) => boolean;
+  /** A key while the tool has a draft. */
+  key?: (run: ToolRun, event: KeyboardEvent) => void;
   doubleClick?: (run: ToolRun) => void;
 }

@@ -61,16 +61,15 @@ function requestPopover(kind: 'stamp' | 'site'): void {
 }
 
 /** The waiting stamp or signature becomes a markup at p; the tool returns to select. */
-function placeWaitingStamp(tabId: string, pageNumber: number, p: PagePoint, unit: number): boolean {
+function placeWaitingStamp(tabId: string, pageNumber: number, p: PagePoint, unit: number): void {
   const stamps = useStampStore.getState();
   const placing = stamps.placing;
-  if (!placing) return false;
+  if (!placing) return;
   const store = useAnnotStore.getState();
   store.addAnnot(tabId, placedStamp(placing, pageNumber, p, unit));
   if (placing.kind !== 'signature') requestPopover('stamp');
   stamps.setPlacing(null);
   store.setTool('select');
-  return true;
 }
 
 const currentTool = () => CANVAS_TOOLS[useAnnotStore.getState().tool];
