@@ -142,6 +142,8 @@ describe('drawing tools and the markup side panel', () => {
     await drag(app, await at(2, 100, 460), await at(2, 160, 420));
     await user.waitFor(`return !!${editor} && getComputedStyle(${editor}).borderTopStyle === 'dashed'`);
     await user.mouse(['type', 'Seal this joint']);
+    // On a loaded machine the last keys can land after the click that ends the edit.
+    await user.waitFor(`return ${editor}?.value === 'Seal this joint'`);
     await click(app, await at(2, 500, 740));
     await user.waitFor(`return !${editor} && ${lastGroup(2)}.textContent === 'Seal this joint'`);
     await choose('ink');
