@@ -142,6 +142,8 @@ describe('drawing tools and the markup side panel', () => {
     await drag(app, await at(2, 100, 460), await at(2, 160, 420));
     await user.waitFor(`return !!${editor} && getComputedStyle(${editor}).borderTopStyle === 'dashed'`);
     await user.mouse(['type', 'Seal this joint']);
+    // On a loaded machine the last keys can land after the click that ends the edit.
+    await user.waitFor(`return ${editor}?.value === 'Seal this joint'`);
     await click(app, await at(2, 500, 740));
     await user.waitFor(`return !${editor} && ${lastGroup(2)}.textContent === 'Seal this joint'`);
     await choose('ink');
@@ -271,6 +273,43 @@ describe('drawing tools and the markup side panel', () => {
     // One undo takes the fill back and leaves the tab as saved.
     await press(app, 'z', [CONTROL]);
     await user.waitFor(`return !${dirty} && !document.querySelector('[data-annot-id="${rect.id}"] rect[fill="${rect.color}"]')`);
+  });
+
+  it('takes one drag in the custom colour picker back with one undo', async () => {
+    const text = savedMarkups(file).find((a) => a.type === 'text');
+    await click(app, await at(2, text.x + 20, text.y + 8));
+    await user.waitFor(`return document.querySelector('.markup-panel')?.textContent.includes('Text color')`);
+    const textFill = () => user.state(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('fill')`);
+    await user.click('.markup-panel button[title="#3b82f6"]');
+    await user.waitFor(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('fill') === '#3b82f6'`);
+    await user.click('.markup-panel button[title^="Custom color"]');
+    const field = await user.centre('.custom-color-picker [data-field="sv"]');
+    await drag(app, { x: Math.round(field.left + 6), y: Math.round(field.top + 6) },
+      { x: Math.round(field.left + field.w - 4), y: Math.round(field.top + field.h / 2) }, { steps: 12 });
+    await user.waitFor(`return document.querySelector('.custom-color-picker input[aria-label="Hex color"]').value !== '#3b82f6'`);
+    const picked = await user.state(`return document.querySelector('.custom-color-picker input[aria-label="Hex color"]').value`);
+    assert.equal(await textFill(), picked, 'the drag recoloured the text box');
+    await press(app, 'z', [CONTROL]);
+    await pause(300);
+    assert.equal(await textFill(), '#3b82f6', 'one undo took the whole drag back to the swatch colour');
+    // A drag along the hue bar is one step too, and the swatch's step is still there under it. Undo dropped the
+    // selection, so the text box is picked again.
+    await click(app, await at(2, text.x + 20, text.y + 8));
+    await user.waitFor(`return document.querySelector('.markup-panel')?.textContent.includes('Text color')`);
+    if (!(await user.state(`return !!document.querySelector('.custom-color-picker')`))) {
+      await user.click('.markup-panel button[title^="Custom color"]');
+    }
+    await user.state(`document.querySelector('.custom-color-picker [data-field="hue"]').scrollIntoView({ block: 'center' })`);
+    const hue = await user.centre('.custom-color-picker [data-field="hue"]');
+    await drag(app, { x: Math.round(hue.left + 4), y: Math.round(hue.y) },
+      { x: Math.round(hue.left + hue.w / 2), y: Math.round(hue.y) }, { steps: 10 });
+    await user.waitFor(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('fill') !== '#3b82f6'`);
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return document.querySelector('[data-annot-id="${text.id}"] text').getAttribute('fill') === '#3b82f6'`);
+    await press(app, 'z', [CONTROL]);
+    await user.waitFor(`return !document.querySelector('[title="Unsaved changes"]')`);
+    assert.equal(await textFill(), text.color);
+    await user.click('.markup-panel button[title^="Custom color"]');
   });
 
   it('keeps hidden tools, tool sets and collapsed sections across a restart, and the saved markups', async () => {

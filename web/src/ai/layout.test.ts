@@ -101,6 +101,23 @@ describe('placeTextBlocks', () => {
     expect(useDocStore.getState().docs[tabId]!.pageCount).toBe(1);
     expect(markups(tabId).map((a) => a.id)).toEqual(['a-600']);
   });
+
+  it('keeps a markup drawn while the layout waits for its new page a step of its own', async () => {
+    const tabId = await blankTab();
+    useAnnotStore.getState().setAll(tabId, [textBox(1, 600, 100)]);
+    const tall = Array.from({ length: 40 }, (_, i) => `Line ${i} of a long paragraph.`).join('\n');
+    const placing = placeTextBlocks(tabId, 1, [{ text: tall }]);
+    // The layout now waits for the page insert; the user draws meanwhile.
+    useAnnotStore.getState().addAnnot(tabId, textBox(1, 100, 30));
+    const result = await placing;
+    expect(markups(tabId).map((a) => a.id)).toEqual(['a-600', 'a-100', result.ids[0]]);
+
+    await undo(tabId);
+    expect(useDocStore.getState().docs[tabId]!.pageCount).toBe(1);
+    expect(markups(tabId).map((a) => a.id)).toEqual(['a-600', 'a-100']);
+    await undo(tabId);
+    expect(markups(tabId).map((a) => a.id)).toEqual(['a-600']);
+  });
 });
 
 describe('buildFormFields', () => {

@@ -15,6 +15,7 @@ import {
 } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
+import type { Transaction } from '../stores/history';
 
 const MARGIN = 56;
 
@@ -110,12 +111,15 @@ type NewRecord = Annot extends infer A
 /** Where the layout writes: the page, its size and the next free y. */
 class PageCursor {
   readonly tabId: string;
+  /** The layout's undo step, which the pages it adds join. */
+  readonly step: Transaction;
   page: number;
   size: { w: number; h: number };
   y = MARGIN;
 
-  constructor(tabId: string, page: number) {
+  constructor(tabId: string, page: number, step: Transaction) {
     this.tabId = tabId;
+    this.step = step;
     this.page = page;
     this.size = aiPageSize(tabId, page);
   }
@@ -126,7 +130,7 @@ class PageCursor {
 
   /** A blank page after this one becomes the page written on. */
   async nextPage(): Promise<void> {
-    const refusal = await insertBlankAfter(this.tabId, this.page);
+    const refusal = await insertBlankAfter(this.tabId, this.page, this.step);
     if (refusal) throw new Error(refusal);
     this.page += 1;
     this.size = aiPageSize(this.tabId, this.page);
@@ -161,11 +165,11 @@ export function placeTextBlocks(
   blocks: readonly TextBlock[],
   options: { startY?: number } = {},
 ): Promise<LayoutResult> {
-  return transaction(tabId, async () => {
-    const cursor = new PageCursor(tabId, startPage);
+  return transaction(tabId, async (step) => {
+    const cursor = new PageCursor(tabId, startPage, step);
     const bottom = markupBottom(tabId, startPage);
     cursor.y = Math.max(options.startY ?? MARGIN, bottom > 0 ? bottom + 24 : MARGIN, MARGIN);
-    useAnnotStore.getState().checkpoint(tabId);
+    useAnnotStore.getState().checkpoint(tabId, step);
     const ids: string[] = [];
     let placed = 0;
     const makeRoom = async (height: number) => {
@@ -302,10 +306,10 @@ export function buildFormFields(
   fields: readonly FormFieldRequest[],
   options: { title?: string; startY?: number } = {},
 ): Promise<LayoutResult> {
-  return transaction(tabId, async () => {
+  return transaction(tabId, async (step) => {
     const store = useAnnotStore.getState();
-    store.checkpoint(tabId);
-    const cursor = new PageCursor(tabId, startPage);
+    store.checkpoint(tabId, step);
+    const cursor = new PageCursor(tabId, startPage, step);
     const bottom = markupBottom(tabId, startPage);
     const signer = store.signerFor(tabId);
     cursor.y = Math.max(

@@ -16,6 +16,7 @@ import {
 import { svgElement } from '../viewer/MarkupRenderer';
 import { ACCENT, DashedFrame } from './layers';
 import { markupLive } from './routing';
+import { markupReach } from './tools/table';
 
 export const ANNOT_ID_ATTR = 'data-annot-id';
 export const HANDLE_ATTR = 'data-handle';
@@ -93,7 +94,7 @@ export const MarkupGroups = memo(function MarkupGroups(props: MarkupGroupsProps)
           annot={annot}
           context={context}
           live={markupLive(tool, annot.id === selectedId, placing) && !filledBeneath(annot)}
-          eraser={tool === 'eraser'}
+          eraser={markupReach(tool) === 'erase'}
           hitWidth={hitWidth}
         />
       ))}

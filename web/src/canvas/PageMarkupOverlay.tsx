@@ -3,21 +3,20 @@
 // selection handles, the context menu and the crop tool with its bar. It
 // owns no markup data: every change goes through the markup store.
 
-import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { labelScale, pageScale, type Annot, type Box } from '../markup';
+import { memo, useCallback, useMemo, useRef, useState } from 'react';
+import { editorOf, labelScale, pageScale, type Annot, type Box } from '../markup';
 import { faceMeasure, measureTextWidth } from '../fonts/measure';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useStampStore } from '../stores/stampStore';
 import { svgContext } from '../viewer/MarkupRenderer';
 import { applyCrop } from './applyCrop';
-import { cropRect, type CropDrag } from './crop';
+import type { CropDrag } from './crop';
 import { CropBar } from './CropBar';
 import { CropShade, GridLayer, GuidesLayer } from './layers';
 import { MarkupContextMenu, type ContextMenuAt } from './MarkupContextMenu';
 import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
 import { layerTakesPointer, markupLive } from './routing';
-import { useLegendRefresh } from './useLegendRefresh';
 import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
 import { keyboardToDocument, useMarkupKeys } from './useMarkupKeys';
 import { commitLabel, commitTextBox, commitTextEdit, labelAnchor } from './editors/commits';
@@ -25,7 +24,8 @@ import { EditTextEditor } from './editors/EditTextEditor';
 import { LabelEditor } from './editors/LabelEditor';
 import { TextBoxEditor } from './editors/TextBoxEditor';
 import { CornerDoneButton, DraftLayer } from './tools/DraftLayer';
-import { useDrawing } from './tools/useDrawing';
+import { markupReach } from './tools/table';
+import { useCanvasTool, type TextEditing } from './tools/useCanvasTool';
 import { useTextMarkupTool } from './tools/useTextMarkupTool';
 import { BlockOutlines } from './textedit/BlockOutlines';
 import { useEditText } from './textedit/useEditText';
@@ -56,8 +56,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   const showScale = useAnnotStore((state) => state.showScale);
   const svgRef = useRef<SVGSVGElement>(null);
   const [menu, setMenu] = useState<ContextMenuAt | null>(null);
-  const [cropDrag, setCropDrag] = useState<CropDrag | null>(null);
-  const [pendingCrop, setPendingCrop] = useState<Box | null>(null);
+  const [editing, setEditing] = useState<TextEditing | null>(null);
 
   const toPagePoint = useCallback(
     (event: { clientX: number; clientY: number }): PagePoint => {
@@ -73,35 +72,32 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   );
 
   const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
-  const drawing = useDrawing({ tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint });
+  const editText = useEditText({ tabId, pageNumber, scale, toPagePoint, svgRef, setEditing });
+  const drawing = useCanvasTool({
+    tabId,
+    pageNumber,
+    pageW,
+    pageH,
+    scale,
+    unit,
+    toPagePoint,
+    editText: editText.handlers,
+    editing,
+    setEditing,
+  });
   const labelEditingId = drawing.labelEditing;
   const context = useMemo(
     () => svgContext(annots, unit, { scale, showScale, selectedId, labelEditingId }),
     [annots, unit, scale, showScale, selectedId, labelEditingId],
   );
-  const editText = useEditText({
-    tabId,
-    pageNumber,
-    scale,
-    toPagePoint,
-    svgRef,
-    setEditing: drawing.setEditing,
-  });
   useMarkupKeys(tabId, pageNumber, svgRef, tool);
   useTextMarkupTool({ tabId, pageNumber, scale, pageW, pageH, tool, svgRef });
-  useLegendRefresh(tabId, pageNumber, annots);
-
-  // A tool other than crop drops the crop in progress.
-  useEffect(() => {
-    if (tool === 'crop') return;
-    setCropDrag(null);
-    setPendingCrop(null);
-  }, [tool]);
 
   const selected = annots.find((annot) => annot.id === selectedId) ?? null;
   const active = layerTakesPointer(tool, placing);
   const hitWidth = Math.max(HIT_PX / scale, 2 * strokeWidth);
-  const shownCrop = pendingCrop ?? (cropDrag ? spanned(cropDrag) : null);
+  const { crop } = drawing;
+  const shownCrop = crop.pending ?? (crop.drag ? spanned(crop.drag) : null);
 
   const onContextMenu = (event: React.MouseEvent) => {
     const owner = (event.target as Element).closest(`[${ANNOT_ID_ATTR}]`);
@@ -115,32 +111,9 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     setMenu({ x: event.clientX, y: event.clientY, id });
   };
 
-  const layerHandlers =
-    tool === 'crop' && !placing
-      ? {
-          onPointerDown: (event: React.PointerEvent) => {
-            if (event.button !== 0 || pendingCrop) return;
-            const p = toPagePoint(event);
-            setCropDrag({ x1: p.x, y1: p.y, x2: p.x, y2: p.y });
-          },
-          onPointerMove: (event: React.PointerEvent) => {
-            if (!cropDrag) return;
-            const p = toPagePoint(event);
-            setCropDrag({ ...cropDrag, x2: p.x, y2: p.y });
-          },
-          onPointerUp: () => {
-            if (!cropDrag) return;
-            setCropDrag(null);
-            setPendingCrop(cropRect(cropDrag, pageW, pageH));
-          },
-        }
-      : tool === 'textedit'
-        ? editText.handlers
-        : active
-          ? drawing.handlers
-          : {};
+  const layerHandlers = active ? drawing.handlers : {};
 
-  const { editing, setEditing, labelEditing, setLabelEditing } = drawing;
+  const { labelEditing, setLabelEditing } = drawing;
   const editingAnnot = editing ? annots.find((annot) => annot.id === editing.id) : undefined;
   const labelAnnot = labelEditing ? annots.find((annot) => annot.id === labelEditing) : undefined;
   const label = labelAnnot ? labelAnchor(labelAnnot, unit) : null;
@@ -195,29 +168,11 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const store = useAnnotStore.getState();
     if (!markupLive(store.tool, store.selected[tabId] === annot.id, placing)) return;
     event.stopPropagation();
-    if (
-      annot.type === 'text' ||
-      annot.type === 'leader' ||
-      annot.type === 'note' ||
-      annot.type === 'textedit'
-    ) {
-      setEditing({ id: annot.id, showBox: true });
-    } else if (annot.type === 'scale') {
-      const { x1, y1, x2, y2, realLength, unit: lengthUnit } = annot;
-      useAppStore.getState().openCalibrate({
-        tabId,
-        page: pageNumber,
-        line: [x1, y1, x2, y2],
-        annotId: annot.id,
-        realLength,
-        unit: lengthUnit,
-      });
-    } else if (annot.type === 'measure' && !pageScale(all, pageNumber)) {
-      const [x1, y1, x2, y2] = annot.points as [number, number, number, number];
-      useAppStore.getState().openCalibrate({ tabId, page: pageNumber, line: [x1, y1, x2, y2] });
-    } else if (labelAnchor(annot, unit)) {
-      setLabelEditing(annot.id);
-    }
+    const editor = editorOf(annot, pageScale(all, pageNumber) !== null);
+    if (editor?.kind === 'text') setEditing({ id: annot.id, showBox: true });
+    else if (editor?.kind === 'label') setLabelEditing(annot.id);
+    else if (editor?.kind === 'calibrate')
+      useAppStore.getState().openCalibrate({ tabId, page: pageNumber, ...editor.line });
   };
 
   const menuAnnot = menu ? annots.find((annot) => annot.id === menu.id) : undefined;
@@ -227,7 +182,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
       className="page-markup-overlay absolute inset-0 z-[3]"
       style={{
         pointerEvents: active ? 'auto' : 'none',
-        cursor: placing || tool === 'crop' ? 'crosshair' : tool === 'textedit' ? 'text' : undefined,
+        cursor: placing ? 'crosshair' : drawing.cursor,
       }}
       {...layerHandlers}
       onPointerDownCapture={keyboardToDocument}
@@ -266,7 +221,9 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           hitWidth={hitWidth}
           placing={placing}
         />
-        {tool === 'select' && selected ? <SelectionHandles annot={selected} scale={scale} /> : null}
+        {markupReach(tool) === 'pick' && selected ? (
+          <SelectionHandles annot={selected} scale={scale} />
+        ) : null}
         {drawing.draft ? (
           <DraftLayer
             draft={drawing.draft}
@@ -276,26 +233,26 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
             measureSnap={drawing.measureSnap}
           />
         ) : null}
-        {tool === 'crop' && shownCrop && shownCrop.w >= 1 && shownCrop.h >= 1 ? (
+        {shownCrop && shownCrop.w >= 1 && shownCrop.h >= 1 ? (
           <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
         ) : null}
       </svg>
-      {tool === 'crop' && pendingCrop ? (
+      {crop.pending ? (
         <CropBar
-          rect={pendingCrop}
+          rect={crop.pending}
           pageW={pageW}
           pageH={pageH}
           scale={scale}
-          onCancel={() => setPendingCrop(null)}
+          onCancel={crop.cancel}
           onCrop={(allPages) => {
-            const rect = pendingCrop;
-            setPendingCrop(null);
+            const rect = crop.pending!;
+            crop.cancel();
             void applyCrop(tabId, pageNumber, rect, allPages);
           }}
         />
       ) : null}
       {drawing.cornerMode && drawing.draft ? (
-        <CornerDoneButton draft={drawing.draft} scale={scale} onDone={drawing.finishCornerMode} />
+        <CornerDoneButton draft={drawing.draft} scale={scale} onDone={drawing.done} />
       ) : null}
       {editingAnnot &&
       (editingAnnot.type === 'text' ||

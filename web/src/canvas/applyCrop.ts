@@ -18,16 +18,16 @@ export async function applyCrop(
   const count = useDocStore.getState().docs[tabId]?.pageCount || 1;
   const pages = allPages ? Array.from({ length: count }, (_, i) => i + 1) : [pageNumber];
   // One undo step: Ctrl+Z gives back the full pages with every markup over its own content.
-  const cropped = await transaction(tabId, async () => {
+  const cropped = await transaction(tabId, async (step) => {
     const before = getDocEntry(tabId)?.working?.graph;
-    await cropPages(tabId, pages, rect);
+    await cropPages(tabId, pages, rect, step);
     const after = getDocEntry(tabId)?.working?.graph;
     // A page the edit left alone (too small a crop, a failed edit) keeps the same record.
     const changed = pages.filter(
       (page) => after?.[page - 1] && after[page - 1] !== before?.[page - 1],
     );
     if (changed.length > 0) {
-      useAnnotStore.getState().checkpoint(tabId);
+      useAnnotStore.getState().checkpoint(tabId, step);
       useAnnotStore.getState().offsetAnnots(tabId, changed, -rect.x, -rect.y);
     }
     return changed;

@@ -10,6 +10,7 @@ import { batchFollowers, DRAG_START_PT, dragStep, type MarkupDrag } from './drag
 import { ANNOT_ID_ATTR, HANDLE_ATTR } from './MarkupGroups';
 import { useStampStore } from '../stores/stampStore';
 import { markupLive } from './routing';
+import { markupReach } from './tools/table';
 import { GRID_SIZE, type SnapGuide, type SnapOptions } from './snapping';
 
 export interface PagePoint {
@@ -74,7 +75,7 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
       // A counted press is the markup's: the layer beneath never sees it.
       event.stopPropagation();
       event.preventDefault();
-      if (store.tool === 'eraser') {
+      if (markupReach(store.tool) === 'erase') {
         store.deleteAnnot(tabId, part.annot.id);
         return;
       }

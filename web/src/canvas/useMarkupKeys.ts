@@ -1,4 +1,4 @@
-// Delete and Backspace on the selected markup of this page, under the select
+// Delete and Backspace on the selected markup of this page, under a picking
 // tool a press elsewhere on this page dropping the selection, and the
 // keyboard brought to the document by a press on a page.
 
@@ -7,6 +7,7 @@ import type { ToolId } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { ANNOT_ID_ATTR } from './MarkupGroups';
+import { markupReach } from './tools/table';
 
 const TEXT_ENTRY = 'input, textarea, [contenteditable]';
 
@@ -50,8 +51,9 @@ export function useMarkupKeys(
     return () => window.removeEventListener('keydown', onKey);
   }, [tabId, pageNumber]);
 
+  const picks = markupReach(tool) === 'pick';
   useEffect(() => {
-    if (tool !== 'select') return;
+    if (!picks) return;
     const onPress = (event: PointerEvent) => {
       const page = svgRef.current?.closest('.pdf-page');
       const target = event.target;
@@ -61,5 +63,5 @@ export function useMarkupKeys(
     };
     document.addEventListener('pointerdown', onPress);
     return () => document.removeEventListener('pointerdown', onPress);
-  }, [tabId, tool, svgRef]);
+  }, [tabId, picks, svgRef]);
 }

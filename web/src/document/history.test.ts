@@ -110,9 +110,9 @@ describe('undo and redo of a tab', () => {
     const moved = () => annots().annots[tabId]![0]!;
     const crop = () => getDocEntry(tabId)!.working!.graph[0]!.crop;
 
-    await transaction(tabId, async () => {
-      await cropPages(tabId, [1], { x: 100, y: 100, w: 300, h: 300 });
-      annots().checkpoint(tabId);
+    await transaction(tabId, async (step) => {
+      await cropPages(tabId, [1], { x: 100, y: 100, w: 300, h: 300 }, step);
+      annots().checkpoint(tabId, step);
       annots().offsetAnnots(tabId, [1], -100, -100);
     });
     const shifted = moved();

@@ -11,18 +11,26 @@ import {
   takeStep,
   type HistoryEntry,
   type Step,
+  type Transaction,
 } from '../stores/history';
 import { copyGraph } from './pages/graphRecords';
 import { restoreGraph, runInOrder, type EditRefusal } from './pages/pageOps';
 import { getDocEntry } from './registry';
 
-/** Everything `fn` records in the tab's history, awaited, becomes one undo step. */
-export async function transaction<T>(tabId: string, fn: () => T | Promise<T>): Promise<T> {
-  beginTransaction(tabId);
+/**
+ * Everything `fn` records in the tab's history with the transaction it is
+ * given, awaited, becomes one undo step; what others record meanwhile stays
+ * apart.
+ */
+export async function transaction<T>(
+  tabId: string,
+  fn: (transaction: Transaction) => T | Promise<T>,
+): Promise<T> {
+  const open = beginTransaction(tabId);
   try {
-    return await fn();
+    return await fn(open);
   } finally {
-    endTransaction(tabId);
+    endTransaction(open);
   }
 }
 

@@ -2,7 +2,7 @@
 // Windows file or a Unicode face (the application root fills it at start),
 // and the files a document's text needs.
 
-import type { Annot } from '../markup';
+import { holdsText, type Annot } from '../markup';
 import { textRunsOf } from './markupTextRuns';
 import { windowsFontFile } from './fontTable';
 import { FORM_VALUE_FONT_FILE, holdsNonStandardText, unicodeFontFiles } from './textFace';
@@ -19,13 +19,11 @@ export function windowsFontLoader(): WindowsFontLoader | null {
   return loader;
 }
 
-const TEXT_TYPES: ReadonlySet<string> = new Set(['text', 'textedit', 'leader']);
-
 /** The Windows font files the text markups use, each once. */
 export function windowsFontFiles(annots: readonly Annot[]): string[] {
   const files = new Set<string>();
   for (const annot of annots) {
-    if (!TEXT_TYPES.has(annot.type) || !('fontSize' in annot)) continue;
+    if (!holdsText(annot) || !('fontSize' in annot)) continue;
     const file = windowsFontFile(annot.fontFamily, annot.bold, annot.italic);
     if (file) files.add(file);
   }

@@ -23,12 +23,17 @@ export {
   drawAnnotSvg,
   drawingBounds,
   editingOf,
+  editorOf,
   followPage,
+  holdsText,
   kindOf,
+  labelOf,
   offsetAnnot,
   readsPage,
+  styleGroupOf,
   turnAnnot,
 } from './kinds/registry';
+export type { KindEditor, StyleGroup } from './kinds/kind';
 export {
   arrowHeadPoints,
   LABEL_FONT,
@@ -70,7 +75,7 @@ export {
   larrowPoints,
 } from './kinds/larrow';
 export { leaderAnchor } from './kinds/leader';
-export { legendEntries, legendSize } from './kinds/legend';
+export { followLegends, legendEntries, legendSize } from './legends';
 export { measureLabel, NOT_CALIBRATED, SET_SCALE } from './kinds/measure';
 export {
   LEDGER_TITLE,

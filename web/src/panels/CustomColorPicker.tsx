@@ -24,9 +24,17 @@ function fractions(event: ReactPointerEvent<HTMLDivElement>): [number, number] {
   return [(event.clientX - box.left) / box.width, (event.clientY - box.top) / box.height];
 }
 
-function capture(event: ReactPointerEvent<HTMLDivElement>): [number, number] {
+type FieldPick = (at: [number, number], continuing: boolean) => void;
+
+// A field follows the pointer from its own press to the release, which ends its capture.
+function pressField(event: ReactPointerEvent<HTMLDivElement>, pick: FieldPick): void {
+  if (event.button !== 0) return;
   event.currentTarget.setPointerCapture(event.pointerId);
-  return fractions(event);
+  pick(fractions(event), false);
+}
+
+function followField(event: ReactPointerEvent<HTMLDivElement>, pick: FieldPick): void {
+  if (event.currentTarget.hasPointerCapture(event.pointerId)) pick(fractions(event), true);
 }
 
 export function CustomColorPicker({
@@ -34,7 +42,8 @@ export function CustomColorPicker({
   onPick,
 }: {
   value: string;
-  onPick: (c: string) => void;
+  /** `continuing`: a later point of the drag that picked the colour before, so one drag is one change. */
+  onPick: (c: string, continuing?: boolean) => void;
 }) {
   const [hsv, setHsv] = useState(() => hexToHsv(value));
   const [text, setText] = useState(value);
@@ -50,12 +59,12 @@ export function CustomColorPicker({
     setText(value);
   }, [value]);
 
-  const choose = (next: [number, number, number]) => {
+  const choose = (next: [number, number, number], continuing = false) => {
     const color = hsvToHex(...next);
     setHsv(next);
     setText(color);
     last.current = color;
-    onPick(color);
+    onPick(color, continuing);
   };
   const adopt = (color: string) => {
     const lower = color.toLowerCase();
@@ -64,8 +73,10 @@ export function CustomColorPicker({
     onPick(lower);
   };
 
-  const svAt = ([fx, fy]: [number, number]) => choose([h, clamp01(fx), 1 - clamp01(fy)]);
-  const hueAt = ([fx]: [number, number]) => choose([360 * Math.min(0.999, Math.max(0, fx)), s, v]);
+  const svAt = ([fx, fy]: [number, number], continuing: boolean) =>
+    choose([h, clamp01(fx), 1 - clamp01(fy)], continuing);
+  const hueAt = ([fx]: [number, number], continuing: boolean) =>
+    choose([360 * Math.min(0.999, Math.max(0, fx)), s, v], continuing);
 
   const setChannel = (index: number, typed: string) => {
     const match = /^\s*(-?\d+)/.exec(typed);
@@ -85,8 +96,8 @@ export function CustomColorPicker({
         style={{
           background: `linear-gradient(to top, #000, transparent), linear-gradient(to right, #fff, hsl(${h}, 100%, 50%))`,
         }}
-        onPointerDown={(event) => svAt(capture(event))}
-        onPointerMove={(event) => event.buttons === 1 && svAt(fractions(event))}
+        onPointerDown={(event) => pressField(event, svAt)}
+        onPointerMove={(event) => followField(event, svAt)}
       >
         <span
           className={`${MARKER} size-3 -translate-x-1/2 translate-y-1/2`}
@@ -99,8 +110,8 @@ export function CustomColorPicker({
         style={{
           background: 'linear-gradient(to right, #f00, #ff0, #0f0, #0ff, #00f, #f0f, #f00)',
         }}
-        onPointerDown={(event) => hueAt(capture(event))}
-        onPointerMove={(event) => event.buttons === 1 && hueAt(fractions(event))}
+        onPointerDown={(event) => pressField(event, hueAt)}
+        onPointerMove={(event) => followField(event, hueAt)}
       >
         <span
           className={`${MARKER} top-1/2 size-4 -translate-x-1/2 -translate-y-1/2`}

@@ -2,7 +2,8 @@
 // selected markup where the panel restyles one (a text box or leader for its
 // text style, a box or circle for its fill), as one undo step each.
 
-import type { Annot, ToolId } from '../markup';
+import { styleGroupOf, type Annot, type ShapeAnnot, type StyleGroup, type ToolId } from '../markup';
+import { CANVAS_TOOLS } from '../canvas/tools/table';
 import { useAnnotStore, type ShapeStyle } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { TEXT_EDITOR_ATTR } from '../canvas/editors/TextBoxEditor';
@@ -16,20 +17,16 @@ function selectedMarkup(): { tabId: string; annot: Annot } | null {
   return annot ? { tabId, annot } : null;
 }
 
-export function textStylingActive(tool: ToolId, selected: Annot | null): boolean {
-  return (
-    tool === 'text' || tool === 'leader' || selected?.type === 'text' || selected?.type === 'leader'
-  );
-}
+/** The style group the panel shows: the current tool's, or the selected markup's. */
+const styling = (group: StyleGroup, tool: ToolId, selected: Annot | null) =>
+  CANVAS_TOOLS[tool].styleGroup === group ||
+  (selected !== null && styleGroupOf(selected) === group);
 
-export function shapeStylingActive(tool: ToolId, selected: Annot | null): boolean {
-  return (
-    tool === 'rect' ||
-    tool === 'ellipse' ||
-    selected?.type === 'rect' ||
-    selected?.type === 'ellipse'
-  );
-}
+export const textStylingActive = (tool: ToolId, selected: Annot | null) =>
+  styling('text', tool, selected);
+
+export const shapeStylingActive = (tool: ToolId, selected: Annot | null) =>
+  styling('shape', tool, selected);
 
 export function chooseTool(tool: ToolId): void {
   const store = useAnnotStore.getState();
@@ -51,12 +48,15 @@ export function applyToolSet(hidden: readonly ToolId[]): void {
   hide(hidden);
 }
 
-/** Restyles a selected text box or leader, then lets typing go on in its open editor. */
-export function applyTextStyle(patch: Partial<Annot>): void {
+/**
+ * Restyles a selected text box or leader, then lets typing go on in its open
+ * editor; `continuing` joins the change to the undo step taken before it.
+ */
+export function applyTextStyle(patch: Partial<Annot>, continuing = false): void {
   const target = selectedMarkup();
-  if (target && (target.annot.type === 'text' || target.annot.type === 'leader')) {
+  if (target && styleGroupOf(target.annot) === 'text') {
     const store = useAnnotStore.getState();
-    store.checkpoint(target.tabId);
+    if (!continuing) store.checkpoint(target.tabId);
     store.updateAnnot(target.tabId, target.annot.id, patch);
   }
   requestAnimationFrame(() => {
@@ -64,13 +64,14 @@ export function applyTextStyle(patch: Partial<Annot>): void {
   });
 }
 
-export function pickMarkupColor(color: string): void {
+/** `continuing`: a later point of one drag in the colour picker, which stays one undo step. */
+export function pickMarkupColor(color: string, continuing = false): void {
   const store = useAnnotStore.getState();
   const target = selectedMarkup();
   if (textStylingActive(store.tool, target?.annot ?? null)) {
     store.setTextColor(color);
-    applyTextStyle({ color });
-  } else if (store.tool === 'highlight') {
+    applyTextStyle({ color }, continuing);
+  } else if (CANVAS_TOOLS[store.tool].textMarkup?.highlight) {
     store.setHighlightColor(color);
   } else {
     store.setColor(color);
@@ -81,8 +82,9 @@ export function applyShapeStyle(style: ShapeStyle): void {
   const store = useAnnotStore.getState();
   store.setShapeStyle(style);
   const target = selectedMarkup();
-  const annot = target?.annot;
-  if (!target || !annot || (annot.type !== 'rect' && annot.type !== 'ellipse')) return;
+  if (!target || styleGroupOf(target.annot) !== 'shape') return;
+  // The shape group is the boxes and circles.
+  const annot = target.annot as ShapeAnnot;
   const rest = { ...annot };
   delete rest.fill;
   store.checkpoint(target.tabId);

@@ -195,6 +195,59 @@ describe('loading and page changes', () => {
   });
 });
 
+describe('legends', () => {
+  const legend = (page: number): Annot => ({
+    id: `legend-${page}`,
+    page,
+    type: 'legend',
+    color: '#111827',
+    opacity: 1,
+    x: 400,
+    y: 40,
+    w: 120,
+    h: 28,
+    entries: [],
+  });
+  const callout = (id: string, page: number, label: string): Annot => ({
+    id,
+    page,
+    type: 'callout',
+    color: '#e5484d',
+    opacity: 1,
+    shape: 'circle',
+    x: 10,
+    y: 10,
+    w: 40,
+    h: 40,
+    label,
+    labelDx: 0,
+    labelDy: 0,
+    strokeWidth: 3,
+  });
+  const legendOf = (page: number) =>
+    s().annots[T]!.find((a) => a.id === `legend-${page}`) as Annot & {
+      entries: { label: string }[];
+      h: number;
+    };
+
+  it('follows the labels of its own page through adds, edits and deletes, in one step with each', () => {
+    s().setAll(T, [legend(1), legend(2)]);
+    s().addAnnot(T, callout('c1', 2, 'LAYDOWN'));
+    s().addAnnot(T, callout('c2', 1, 'CRANE PAD'));
+    expect(legendOf(2).entries.map((e) => e.label)).toEqual(['LAYDOWN']);
+    expect([legendOf(1).entries.length, legendOf(1).h]).toEqual([1, 44]);
+
+    s().checkpoint(T);
+    s().updateAnnot(T, 'c1', { label: 'STAGING' });
+    expect(legendOf(2).entries.map((e) => e.label)).toEqual(['STAGING']);
+    s().deleteAnnot(T, 'c2');
+    expect([legendOf(1).entries.length, legendOf(1).h]).toEqual([0, 28]);
+
+    s().undo(T);
+    expect(legendOf(1).entries.map((e) => e.label)).toEqual(['CRANE PAD']);
+  });
+});
+
 describe('signers', () => {
   const names = () => s().signers[T]!.map((signer) => signer.name);
 

@@ -5,7 +5,7 @@
 // them safely.
 
 import { create } from 'zustand';
-import { followPage, signerColor, turnAnnot } from '../markup';
+import { followLegends, followPage, signerColor, turnAnnot } from '../markup';
 import type {
   Annot,
   CalloutShape,
@@ -16,7 +16,14 @@ import type {
   ToolId,
 } from '../markup';
 import { useAppStore } from './appStore';
-import { forgetHistory, peekStep, pushEntry, takeStep, type MarkupEntry } from './history';
+import {
+  forgetHistory,
+  peekStep,
+  pushEntry,
+  takeStep,
+  type MarkupEntry,
+  type Transaction,
+} from './history';
 
 export type ShapeStyle = 'outline' | 'fill' | 'both';
 
@@ -76,7 +83,8 @@ interface AnnotActions {
   setFormSel: (tabId: string, ids: readonly string[]) => void;
   noteAdoptedFields: (tabId: string, names: readonly string[]) => void;
 
-  checkpoint: (tabId: string) => void;
+  /** Records the markups as they stand as an undo step, or into the transaction's. */
+  checkpoint: (tabId: string, transaction?: Transaction) => void;
   addAnnot: (tabId: string, annot: Annot, snapshot?: boolean) => void;
   /** Appends markups in one change, leaving the selected markup as it is. */
   appendAnnots: (tabId: string, annots: readonly Annot[], snapshot?: boolean) => void;
@@ -179,8 +187,10 @@ const INITIAL_STATE: AnnotState = {
 export const useAnnotStore = create<AnnotStore>()((set, get) => {
   const listOf = (tabId: string) => own(get().annots, tabId) ?? NO_ANNOTS;
   const signersFor = (tabId: string) => own(get().signers, tabId) ?? defaultSigners();
+  // Legends follow their page's labels as part of every change (upkeep, no step of its own),
+  // whether or not the page is in view.
   const setList = (tabId: string, list: Annot[]) =>
-    set((s) => ({ annots: put(s.annots, tabId, list) }));
+    set((s) => ({ annots: put(s.annots, tabId, followLegends(list)) }));
   const mapList = (tabId: string, change: (annot: Annot) => Annot) => {
     const list = listOf(tabId);
     const changed = list.map(change);
@@ -242,18 +252,21 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     setFormSel: (tabId, ids) => set((s) => ({ formSel: put(s.formSel, tabId, [...ids]) })),
     noteAdoptedFields: (tabId, names) =>
       set((s) => ({
-        adoptedFields: put(s.adoptedFields, tabId, [...(own(s.adoptedFields, tabId) ?? []), ...names]),
+        adoptedFields: put(s.adoptedFields, tabId, [
+          ...(own(s.adoptedFields, tabId) ?? []),
+          ...names,
+        ]),
       })),
 
-    checkpoint: (tabId) => {
-      pushEntry(tabId, markupEntry(tabId));
+    checkpoint: (tabId, transaction) => {
+      pushEntry(tabId, [markupEntry(tabId)], transaction);
       setDirty(tabId, true);
     },
 
     addAnnot: (tabId, annot, snapshot = true) => {
       if (snapshot) get().checkpoint(tabId);
       set((s) => ({
-        annots: put(s.annots, tabId, [...listOf(tabId), annot]),
+        annots: put(s.annots, tabId, followLegends([...listOf(tabId), annot])),
         selected: put(s.selected, tabId, annot.id),
       }));
     },
@@ -276,7 +289,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         annots: put(
           s.annots,
           tabId,
-          listOf(tabId).filter((annot) => annot.id !== id),
+          followLegends(listOf(tabId).filter((annot) => annot.id !== id)),
         ),
         selected: put(s.selected, tabId, null),
       }));

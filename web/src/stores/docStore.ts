@@ -172,7 +172,7 @@ export const useDocStore = create<DocStore>()((set, get) => {
 
     fillFormValues: (tabId, values) => {
       if (!get().docs[tabId] || Object.keys(values).length === 0) return;
-      pushEntry(tabId, get().fieldEntry(tabId, Object.keys(values)));
+      pushEntry(tabId, [get().fieldEntry(tabId, Object.keys(values))]);
       patchEntry(tabId, (doc) => ({ formValues: { ...doc.formValues, ...values } }));
       useAppStore.getState().markUnsaved(tabId, 'forms', true);
     },

@@ -75,40 +75,52 @@ function trimMarkupSteps(past: Step[]): Step[] {
   return past.filter((step) => !(markupsOnly(step) && count-- > MAX_UNDO_STEPS));
 }
 
-// Open transactions per tab: entries pushed while one is open join its step.
-const open = new Map<string, { depth: number; started: boolean }>();
+/**
+ * An open group of edits, named by the code that opened it and passed on to
+ * whatever records for it: edits recorded without it (the user's own, made
+ * while an assistant step waits) stay steps of their own.
+ */
+export interface Transaction {
+  readonly tabId: string;
+}
+
+// The step each open transaction last recorded into, while it is the newest.
+const open = new Map<Transaction, Step | null>();
 
 /**
- * Records entries as one step, or as part of the open transaction's step. A
- * new step forgets every step to redo: they undid what came before it.
+ * Records entries as one step, or as part of the step the transaction began
+ * while that is still the newest. A new step forgets every step to redo:
+ * they undid what came before it.
  */
-export function pushEntry(tabId: string, ...entries: HistoryEntry[]): void {
+export function pushEntry(
+  tabId: string,
+  entries: readonly HistoryEntry[],
+  transaction?: Transaction,
+): void {
   const { past } = historyOf(tabId);
-  const group = open.get(tabId);
   const last = past[past.length - 1];
-  const joining = group?.started === true && last !== undefined;
-  if (group) group.started = true;
+  const own = transaction && transaction.tabId === tabId ? open.get(transaction) : undefined;
+  const joining = own != null && own === last;
   // Only the first entry of a kind is kept in a step: the state before it all.
   const step = entries.reduce<Step>(
     (kept, entry) => (holds(kept, entry.kind) ? kept : [...kept, entry]),
     joining ? last : [],
   );
+  if (transaction && open.has(transaction)) open.set(transaction, step);
   setHistory(tabId, {
     past: joining ? [...past.slice(0, -1), step] : trimMarkupSteps([...past, step]),
     future: [],
   });
 }
 
-export function beginTransaction(tabId: string): void {
-  const group = open.get(tabId);
-  if (group) group.depth++;
-  else open.set(tabId, { depth: 1, started: false });
+export function beginTransaction(tabId: string): Transaction {
+  const transaction: Transaction = { tabId };
+  open.set(transaction, null);
+  return transaction;
 }
 
-export function endTransaction(tabId: string): void {
-  const group = open.get(tabId);
-  if (!group) return;
-  if (--group.depth === 0) open.delete(tabId);
+export function endTransaction(transaction: Transaction): void {
+  open.delete(transaction);
 }
 
 /**
@@ -144,7 +156,7 @@ export function peekStep(tabId: string, direction: 'undo' | 'redo'): Step | null
 }
 
 export function forgetHistory(tabId: string): void {
-  open.delete(tabId);
+  for (const transaction of open.keys()) if (transaction.tabId === tabId) open.delete(transaction);
   useHistoryStore.setState((s) => {
     if (!Object.hasOwn(s.tabs, tabId)) return s;
     const tabs = { ...s.tabs };

@@ -103,8 +103,13 @@ export function everyMarkup(page = 1): Annot[] {
       x: 200,
       y: 320,
       w: 120,
-      h: 44,
-      entries: [{ label: 'CRANE', color: '#e5484d' }],
+      h: 76,
+      // What the page's labels make of it, as the store keeps every legend.
+      entries: [
+        { label: 'CRANE', color: '#e5484d' },
+        { label: 'STAGING', color: '#e5484d' },
+        { label: 'C1', color: '#e5484d' },
+      ],
     },
     { ...b('scale'), type: 'scale', x1: 20, y1: 420, x2: 120, y2: 420, realLength: 10, unit: 'ft' },
     { ...b('measure'), type: 'measure', points: [20, 450, 120, 450], strokeWidth: 2 },

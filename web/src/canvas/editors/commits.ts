@@ -2,10 +2,8 @@
 // with one undo step, and where a label's editor sits.
 
 import {
-  craneLabelCentre,
-  larrowPoints,
+  labelOf,
   newAnnotId,
-  polylineMidpoint,
   textBoxHeight,
   wrapLines,
   type Annot,
@@ -132,31 +130,17 @@ export function commitTextEdit(
   return { text, h: Math.max(annot.h, height + annot.indent) };
 }
 
-const LABELLED: ReadonlySet<string> = new Set(['callout', 'larrow', 'crane', 'measure']);
-
-/** Labels are stored trimmed; those of callouts, arrows and cranes in capitals. */
+/** Labels are stored trimmed, in capitals where the kind wants them. */
 export function commitLabel(annot: Annot, typed: string): Partial<Annot> | null {
-  if (!LABELLED.has(annot.type)) return null;
+  const kindLabel = labelOf(annot);
+  if (!kindLabel) return null;
   const trimmed = typed.trim();
-  const label = annot.type === 'measure' ? trimmed : trimmed.toUpperCase();
+  const label = kindLabel.capitals ? trimmed.toUpperCase() : trimmed;
   const stored = 'label' in annot ? (annot.label ?? '') : '';
   return label === stored ? null : { label };
 }
 
 /** The label's anchor in page points, on a page of factor u. */
 export function labelAnchor(annot: Annot, u: number): [number, number] | null {
-  switch (annot.type) {
-    case 'callout':
-      return [annot.x + annot.w / 2 + annot.labelDx, annot.y + annot.h / 2 + annot.labelDy];
-    case 'larrow': {
-      const [x, y] = polylineMidpoint(larrowPoints(annot));
-      return [x + (annot.labelDx ?? 0), y + (annot.labelDy ?? 0)];
-    }
-    case 'measure':
-      return polylineMidpoint(annot.points);
-    case 'crane':
-      return craneLabelCentre(annot, u);
-    default:
-      return null;
-  }
+  return labelOf(annot)?.anchor(annot, u) ?? null;
 }

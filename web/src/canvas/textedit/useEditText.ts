@@ -13,7 +13,8 @@ import {
 import type { Annot, Box } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useDocStore } from '../../stores/docStore';
-import type { TextEditing } from '../tools/useDrawing';
+import { CANVAS_TOOLS } from '../tools/table';
+import type { TextEditing } from '../tools/useCanvasTool';
 import type { PagePoint } from '../useMarkupDrag';
 import { faceMeasure, loadTextFace } from '../../fonts/measure';
 import { commitTextBlock, type OpenTextBlock } from '../editors/commits';
@@ -59,7 +60,7 @@ function patchAt(tabId: string, pageNumber: number, p: PagePoint): Annot | null 
 
 export function useEditText(options: Options) {
   const { tabId, pageNumber, scale, toPagePoint, svgRef, setEditing } = options;
-  const on = useAnnotStore((state) => state.tool === 'textedit');
+  const on = useAnnotStore((state) => CANVAS_TOOLS[state.tool].editsPageText === true);
   const version = useDocStore((state) => state.docs[tabId]?.version ?? 0);
   const [blocks, setBlocks] = useState<PageTextBlock[] | null>(null);
   const [hovered, setHovered] = useState<string | null>(null);
@@ -158,6 +159,6 @@ export function useEditText(options: Options) {
     registerCommit,
     commitBlock,
     cancelBlock,
-    handlers: { onPointerDown: press, onPointerMove: move, onPointerLeave: leave },
+    handlers: { press, move, leave },
   };
 }

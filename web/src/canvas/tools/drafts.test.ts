@@ -1,17 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { Annot } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
-import {
-  addCorner,
-  finishCorners,
-  finishDraft,
-  measurePoints,
-  moveDraft,
-  snapAngle15,
-  snapMeasurePoint,
-  startDraft,
-  type DrawStyle,
-} from './drafts';
+import { finishDraft, moveDraft, type DrawStyle } from './drafts';
+import { addCorner, finishCorners } from './larrow';
+import { measurePoints, snapAngle15, snapMeasurePoint } from './measure';
+import { startDraft } from './table';
 
 const STYLE: DrawStyle = useAnnotStore.getState();
 

@@ -4,17 +4,9 @@
 // takes an area dragged over drawings or images.
 
 import { useEffect, type RefObject } from 'react';
-import {
-  mergeLineRects,
-  newAnnotId,
-  subtractMarked,
-  type Box,
-  type TextMarkupAnnot,
-  type ToolId,
-} from '../../markup';
+import { mergeLineRects, newAnnotId, subtractMarked, type Box, type ToolId } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
-
-const TEXT_MARKUP_TOOLS: ReadonlySet<ToolId> = new Set(['highlight', 'underline', 'strikeout']);
+import { CANVAS_TOOLS } from './table';
 
 interface Options {
   tabId: string;
@@ -75,8 +67,9 @@ export function useTextMarkupTool({
   tool,
   svgRef,
 }: Options) {
+  const making = CANVAS_TOOLS[tool].textMarkup;
   useEffect(() => {
-    if (!TEXT_MARKUP_TOOLS.has(tool)) return;
+    if (!making) return;
     let press: { x: number; y: number } | null = null;
     const pageOf = () => svgRef.current?.closest('.pdf-page') ?? null;
 
@@ -90,8 +83,8 @@ export function useTextMarkupTool({
 
     const add = (rects: Box[]) => {
       const store = useAnnotStore.getState();
-      const color = tool === 'highlight' ? store.highlightColor : store.color;
-      const type = tool as TextMarkupAnnot['type'];
+      const color = making.highlight ? store.highlightColor : store.color;
+      const type = making.type;
       const left = subtractMarked(rects, store.annots[tabId] ?? [], type, color, pageNumber);
       if (left.length === 0) return;
       store.addAnnot(tabId, {
@@ -126,7 +119,7 @@ export function useTextMarkupTool({
           return;
         }
       }
-      if (tool === 'highlight' && dragged && dragged.w >= 6 / scale && dragged.h >= 6 / scale)
+      if (making.highlight && dragged && dragged.w >= 6 / scale && dragged.h >= 6 / scale)
         add([dragged]);
     };
 
@@ -136,5 +129,5 @@ export function useTextMarkupTool({
       document.removeEventListener('pointerdown', onDown);
       document.removeEventListener('mouseup', onUp);
     };
-  }, [tabId, pageNumber, scale, pageW, pageH, tool, svgRef]);
+  }, [tabId, pageNumber, scale, pageW, pageH, making, svgRef]);
 }

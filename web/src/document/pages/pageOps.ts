@@ -6,7 +6,7 @@
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
-import { pushEntry } from '../../stores/history';
+import { pushEntry, type Transaction } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
@@ -163,7 +163,11 @@ function settleDirty(tabId: string, state: PageGraph): void {
 /** The new graph, or why the edit cannot be made. */
 type GraphEdit = (state: PageGraph, graph: GraphPage[]) => GraphPage[] | { refused: string };
 
-function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<EditRefusal> {
+function applyGraphEdit(
+  tabId: string,
+  edit: GraphEdit,
+  transaction?: Transaction,
+): Promise<EditRefusal> {
   return runInOrder(tabId, async () => {
     const state = await ensurePageGraph(tabId);
     const before = copyGraph(state.graph);
@@ -171,7 +175,11 @@ function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<EditRefusal> {
     if ('refused' in after) return after.refused;
     if (sameGraph(after, before)) return null;
     // The markups too: the edit renumbers, drops and turns them.
-    pushEntry(tabId, { kind: 'pages', graph: before }, useAnnotStore.getState().markupEntry(tabId));
+    pushEntry(
+      tabId,
+      [{ kind: 'pages', graph: before }, useAnnotStore.getState().markupEntry(tabId)],
+      transaction,
+    );
     state.graph = after;
     remapMarkups(tabId, state, before);
     await rebuild(tabId, state);
@@ -195,8 +203,13 @@ export function reorderPages(tabId: string, order: readonly number[]) {
   return applyGraphEdit(tabId, (_, graph) => reorderEdit(graph, order));
 }
 
-export function cropPages(tabId: string, pages: readonly number[], rect: MarkupRect) {
-  return applyGraphEdit(tabId, (_, graph) => cropEdit(graph, pages, rect));
+export function cropPages(
+  tabId: string,
+  pages: readonly number[],
+  rect: MarkupRect,
+  transaction?: Transaction,
+) {
+  return applyGraphEdit(tabId, (_, graph) => cropEdit(graph, pages, rect), transaction);
 }
 
 export function uncropPages(tabId: string, pages: readonly number[]) {
@@ -212,8 +225,8 @@ export function deletePages(tabId: string, pages: readonly number[]): Promise<Ed
   });
 }
 
-export function insertBlankAfter(tabId: string, n: number) {
-  return applyGraphEdit(tabId, (state, graph) => insertBlankEdit(state, graph, n));
+export function insertBlankAfter(tabId: string, n: number, transaction?: Transaction) {
+  return applyGraphEdit(tabId, (state, graph) => insertBlankEdit(state, graph, n), transaction);
 }
 
 /** Puts a graph of the tab's history back (an undo or redo); the caller runs it in order. */

@@ -4,7 +4,7 @@ import { PILL_HEIGHT, pillWidth } from '../labels';
 import type { CalloutAnnot } from '../types';
 import { cloudPath, drawCloud } from './cloudshape';
 import { cranePath } from './crane';
-import { boxKind, turnedBox, union, type MarkupKind } from './kind';
+import { boxKind, labelEditor, turnedBox, union, type MarkupKind } from './kind';
 import { drawPill } from './painter';
 import { el, labelPart, labelPill, pillShows, styled } from './svg';
 import { boxEditing, hitStroke } from './editing';
@@ -30,6 +30,15 @@ const calloutBoxEditing = boxEditing<CalloutAnnot>((annot, width, u) => {
 });
 
 export const calloutKind: MarkupKind<CalloutAnnot> = {
+  label: {
+    anchor: (annot) => [
+      annot.x + annot.w / 2 + annot.labelDx,
+      annot.y + annot.h / 2 + annot.labelDy,
+    ],
+    capitals: true,
+    inLegend: true,
+  },
+  editor: labelEditor,
   editing: {
     ...calloutBoxEditing,
     reshape: (orig, mode, g) =>

@@ -4,13 +4,15 @@ import { pathCommand } from '../numbers';
 import type { CraneAnnot, PointMapper } from '../types';
 import { pillWidth } from '../labels';
 import { lengthLabel } from '../measurement';
-import type { MarkupKind } from './kind';
+import { labelEditor, type MarkupKind } from './kind';
 import { drawPill } from './painter';
 import { pageScale } from './scale';
 import { el, screenPill, styled } from './svg';
 import type { Gesture } from './editing';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
+  label: { anchor: (annot, u) => craneLabelCentre(annot, u), capitals: true, inLegend: true },
+  editor: labelEditor,
   readsPage: true,
   editing: {
     hitArea: (annot) =>

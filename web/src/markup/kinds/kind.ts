@@ -36,7 +36,46 @@ export interface MarkupKind<A extends Annot = Annot> {
   readsPage?: boolean;
   /** Its hit area, selection handles and drags on the canvas. */
   editing: Editing<A>;
+  /** Its label, where the kind has one. */
+  label?: KindLabel<A>;
+  /** What a double-click opens; `scaled`: the page has a scale. */
+  editor?(annot: A, scaled: boolean): KindEditor;
+  /** Its text is set in a font of its own, which a writer embeds. */
+  holdsText?: boolean;
+  /** The panel's style group that restyles it when selected. */
+  styleGroup?: StyleGroup;
 }
+
+export interface KindLabel<A extends Annot> {
+  /** Where the label's editor opens, in page points on a page of factor u. */
+  anchor(annot: A, u: number): [number, number];
+  /** Stored in capitals, as signs on a plan are; else as typed. */
+  capitals: boolean;
+  /** Listed by its label and colour in the page's legend. */
+  inLegend: boolean;
+}
+
+export type KindEditor =
+  | { kind: 'text' }
+  | { kind: 'label' }
+  /** The scale dialog for this line, with what an edited scale line holds. */
+  | { kind: 'calibrate'; line: CalibrateLine };
+
+/** The reference line of the scale dialog, and what an edited scale line holds to prefill it. */
+export interface CalibrateLine {
+  /** x1, y1, x2, y2 in page points. */
+  line: [number, number, number, number];
+  annotId?: string;
+  realLength?: number;
+  unit?: 'ft' | 'm';
+}
+
+export type StyleGroup = 'text' | 'shape';
+
+/** A kind whose double-click opens its label. */
+export const labelEditor = (): KindEditor => ({ kind: 'label' });
+/** A kind whose double-click opens its text. */
+export const textEditor = (): KindEditor => ({ kind: 'text' });
 
 type BoxRecord = Annot & Box;
 

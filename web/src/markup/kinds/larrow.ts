@@ -6,7 +6,7 @@ import { offsetPoints, pointsBounds, turnPoints } from '../points';
 import type { LArrowAnnot, PointList, PointMapper } from '../types';
 import { pillWidth } from '../labels';
 import { polylineMidpoint } from '../points';
-import { turnTwoPoints, union, type MarkupKind } from './kind';
+import { labelEditor, turnTwoPoints, union, type MarkupKind } from './kind';
 import { drawArrowHead, drawPill } from './painter';
 import { arrowHead, el, labelPart, labelPill, pillShows } from './svg';
 import { endHandles, hitStroke, moveEnd } from './editing';
@@ -19,6 +19,15 @@ export function larrowPoints(annot: LArrowAnnot): number[] {
 }
 
 export const larrowKind: MarkupKind<LArrowAnnot> = {
+  label: {
+    anchor: (annot) => {
+      const [x, y] = polylineMidpoint(larrowPoints(annot));
+      return [x + (annot.labelDx ?? 0), y + (annot.labelDy ?? 0)];
+    },
+    capitals: true,
+    inLegend: true,
+  },
+  editor: labelEditor,
   editing: {
     // The hit path runs to the very tip, where the visible one stops at the head.
     hitArea: (annot, width) =>

@@ -1,13 +1,16 @@
 // Leaders: a text box with a line to an arrow tip.
 
 import type { LeaderAnnot } from '../types';
-import { uprightBox, union, type MarkupKind } from './kind';
+import { textEditor, uprightBox, union, type MarkupKind } from './kind';
 import { arrowHeadLength } from './line';
 import { drawArrowHead, unit, WHITE } from './painter';
 import { arrowHead, arrowShaftEnd, el, shownText, textArea } from './svg';
 import { cornerHandles, resizeBox } from './editing';
 
 export const leaderKind: MarkupKind<LeaderAnnot> = {
+  editor: textEditor,
+  holdsText: true,
+  styleGroup: 'text',
   editing: {
     hitArea: () => null,
     frame: true,

@@ -24,6 +24,15 @@ export function measureLabel(annot: MeasureAnnot, scale: MeasureScale | null): s
 }
 
 export const measureKind: MarkupKind<MeasureAnnot> = {
+  label: { anchor: (annot) => polylineMidpoint(annot.points), capitals: false, inLegend: false },
+  // Without a scale the page asks for one, from the measurement's first segment.
+  editor: (annot, scaled) =>
+    scaled
+      ? { kind: 'label' }
+      : {
+          kind: 'calibrate',
+          line: { line: annot.points.slice(0, 4) as [number, number, number, number] },
+        },
   readsPage: true,
   editing: frameOnly(({ points }, width) =>
     hitStroke(el('polyline', { points: pointsAttr(points) }), width),

@@ -1,7 +1,7 @@
 // Sticky notes: a 20 × 20 icon whose text shows on demand.
 
 import type { NoteAnnot } from '../types';
-import { uprightBox, type MarkupKind } from './kind';
+import { textEditor, uprightBox, type MarkupKind } from './kind';
 import { DARK_TEXT } from './painter';
 import { el } from './svg';
 import { frameOnly } from './editing';
@@ -16,6 +16,7 @@ const NOTE_LINES = [
 ] as const;
 
 export const noteKind: MarkupKind<NoteAnnot> = {
+  editor: textEditor,
   editing: frameOnly(),
   bounds: ({ x, y }) => ({ x, y, w: NOTE_ICON_SIZE, h: NOTE_ICON_SIZE }),
   offset: (annot, dx, dy) => ({ ...annot, x: annot.x + dx, y: annot.y + dy }),

@@ -8,7 +8,7 @@ import { craneKind } from './crane';
 import { formFieldKind } from './formfield';
 import { inkKind } from './ink';
 import type { Editing } from './editing';
-import type { MarkupKind } from './kind';
+import type { KindEditor, KindLabel, MarkupKind, StyleGroup } from './kind';
 import type { PdfPainter } from './painter';
 import type { SvgContext, SvgNode } from './svg';
 import { larrowKind } from './larrow';
@@ -122,4 +122,24 @@ export function readsPage(annot: Annot): boolean {
 /** How the canvas edits the markup; null for an unknown type, which stays untouchable. */
 export function editingOf(annot: Annot): Editing<Annot> | null {
   return kindOf(annot)?.editing ?? null;
+}
+
+/** The markup's label, where its kind has one. */
+export function labelOf(annot: Annot): KindLabel<Annot> | null {
+  return kindOf(annot)?.label ?? null;
+}
+
+/** What a double-click on the markup opens; null for a kind without an editor. */
+export function editorOf(annot: Annot, scaled: boolean): KindEditor | null {
+  return kindOf(annot)?.editor?.(annot, scaled) ?? null;
+}
+
+/** Its text is set in a font of its own. */
+export function holdsText(annot: Annot): boolean {
+  return kindOf(annot)?.holdsText ?? false;
+}
+
+/** The panel's style group that restyles the markup when selected. */
+export function styleGroupOf(annot: Annot): StyleGroup | null {
+  return kindOf(annot)?.styleGroup ?? null;
 }

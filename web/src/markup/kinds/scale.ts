@@ -9,6 +9,10 @@ import { frameOnly, hitStroke } from './editing';
 const PILL_OFFSET = 1.05 * 18;
 
 export const scaleKind: MarkupKind<ScaleAnnot> = {
+  editor: ({ id, x1, y1, x2, y2, realLength, unit }) => ({
+    kind: 'calibrate',
+    line: { line: [x1, y1, x2, y2], annotId: id, realLength, unit },
+  }),
   editing: frameOnly(({ x1, y1, x2, y2 }, width) =>
     hitStroke(el('line', { x1, y1, x2, y2 }), width),
   ),

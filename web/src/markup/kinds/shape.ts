@@ -13,6 +13,7 @@ function outline(annot: ShapeAnnot, paint: SvgAttrs): SvgNode {
 }
 
 export const shapeKind: MarkupKind<ShapeAnnot> = {
+  styleGroup: 'shape',
   ...boxKind<ShapeAnnot>(),
   turn: turnBox,
   editing: boxEditing((annot, width) => hitStroke(outline(annot, {}), width, true)),

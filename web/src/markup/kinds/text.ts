@@ -1,11 +1,14 @@
 // Text boxes.
 
 import type { TextAnnot } from '../types';
-import { boxKind, keepUpright, type MarkupKind } from './kind';
+import { boxKind, keepUpright, textEditor, type MarkupKind } from './kind';
 import { el, shownText, textArea } from './svg';
 import { boxEditing } from './editing';
 
 export const textKind: MarkupKind<TextAnnot> = {
+  editor: textEditor,
+  holdsText: true,
+  styleGroup: 'text',
   // The whole box takes the press, not only the letters.
   editing: boxEditing(({ x, y, w, h }) =>
     el('rect', { x, y, width: w, height: h, fill: 'transparent' }),

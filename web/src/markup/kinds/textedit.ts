@@ -1,11 +1,13 @@
 // Replaced page text: a box that covers the old text and holds the new one.
 
 import type { TextEditAnnot } from '../types';
-import { keepUpright, pinnedOffset, type MarkupKind } from './kind';
+import { keepUpright, pinnedOffset, textEditor, type MarkupKind } from './kind';
 import { el, styled } from './svg';
 import { frameOnly } from './editing';
 
 export const textEditKind: MarkupKind<TextEditAnnot> = {
+  editor: textEditor,
+  holdsText: true,
   editing: { ...frameOnly(), movable: false },
   bounds: ({ x, y, w, h }) => ({ x, y, w, h }),
   // It belongs to the page text it replaces, so it never moves on its own.

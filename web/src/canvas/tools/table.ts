@@ -1,0 +1,68 @@
+// Every tool's canvas behaviour, one entry per tool id: a tool left out is a
+// compile error.
+
+import type { ToolId } from '../../markup';
+import { cloudTool, ellipseTool, rectTool } from './boxes';
+import { calloutTool, pinLabelTool } from './callouts';
+import { craneTool } from './crane';
+import { cropTool } from './crop';
+import { startShape, type Draft, type DrawStyle, type Point } from './drafts';
+import { editTextTool } from './editText';
+import { inkTool } from './ink';
+import { labelledArrowTool } from './larrow';
+import { arrowTool, lineTool } from './lines';
+import { measureTool } from './measure';
+import { noteTool } from './note';
+import { leaderTool, textTool } from './textBoxes';
+import type { CanvasTool, MarkupReach } from './tool';
+import {
+  eraserTool,
+  FIELD_TOOLS,
+  handTool,
+  highlightTool,
+  magnifyTool,
+  selectTool,
+  strikeoutTool,
+  underlineTool,
+} from './viewing';
+
+export const CANVAS_TOOLS: { readonly [T in ToolId]: CanvasTool } = {
+  select: selectTool,
+  hand: handTool,
+  eraser: eraserTool,
+  magnify: magnifyTool,
+  crop: cropTool,
+  textedit: editTextTool,
+  highlight: highlightTool,
+  underline: underlineTool,
+  strikeout: strikeoutTool,
+  note: noteTool,
+  text: textTool,
+  ink: inkTool,
+  rect: rectTool,
+  ellipse: ellipseTool,
+  line: lineTool,
+  arrow: arrowTool,
+  leader: leaderTool,
+  callout: calloutTool,
+  cloud: cloudTool,
+  larrow: labelledArrowTool,
+  measure: measureTool,
+  pinlabel: pinLabelTool,
+  crane: craneTool,
+  ...FIELD_TOOLS,
+};
+
+export const markupReach = (tool: ToolId): MarkupReach => CANVAS_TOOLS[tool].markups ?? 'selected';
+
+/** The draft a press with the tool starts, or null for a tool that draws no draft. */
+export function startDraft(
+  tool: ToolId,
+  page: number,
+  p: Point,
+  style: DrawStyle,
+  s: number,
+): Draft | null {
+  const shape = CANVAS_TOOLS[tool].draft;
+  return shape ? startShape(shape, page, p, style, s) : null;
+}

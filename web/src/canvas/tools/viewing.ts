@@ -1,0 +1,39 @@
+// Tools that draw nothing on the overlay: picking, panning, zooming and
+// erasing, the markups of the page's own text, and placing form fields
+// (whose presses are the form builder's).
+
+import type { ToolId } from '../../markup';
+import type { CanvasTool } from './tool';
+
+export const selectTool: CanvasTool = { markups: 'pick' };
+export const handTool: CanvasTool = {};
+export const magnifyTool: CanvasTool = {};
+export const eraserTool: CanvasTool = { markups: 'erase' };
+
+export const highlightTool: CanvasTool = {
+  markups: 'none',
+  textMarkup: { type: 'highlight', highlight: true },
+};
+export const underlineTool: CanvasTool = {
+  markups: 'none',
+  textMarkup: { type: 'underline', highlight: false },
+};
+export const strikeoutTool: CanvasTool = {
+  markups: 'none',
+  textMarkup: { type: 'strikeout', highlight: false },
+};
+
+type FieldToolId = Extract<ToolId, `field${string}`>;
+
+export const FIELD_TOOLS: { readonly [T in FieldToolId]: CanvasTool } = {
+  fieldtext: {},
+  fieldtextarea: {},
+  fieldcheck: {},
+  fieldradio: {},
+  fielddropdown: {},
+  fielddate: {},
+  fieldsignature: {},
+  fieldinitials: {},
+  fieldnumber: {},
+  fieldphone: {},
+};
