@@ -159,7 +159,7 @@ describe('buildJobPackage', () => {
     }
   });
 
-  it('leaves unavailable items out and fails without anything to build', async () => {
+  it('leaves unavailable items out of the pages but keeps them marked in the manifest, and fails without anything to build', async () => {
     files['/job/a.png'] = png;
     const doc = await PDFDocument.load(
       (
@@ -170,7 +170,9 @@ describe('buildJobPackage', () => {
         )
       ).bytes,
     );
-    expect(readManifestKeyword(doc.getKeywords())).toMatchObject({ manifest: { pdfs: [] } });
+    expect(readManifestKeyword(doc.getKeywords())).toMatchObject({
+      manifest: { pdfs: [{ path: '/gone.pdf', unavailable: true }] },
+    });
     await expect(build([{ ...pdfItem('/gone.pdf'), unavailable: true }])).rejects.toThrow(
       'Add at least one PDF or photo',
     );

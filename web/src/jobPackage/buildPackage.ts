@@ -287,11 +287,12 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   attachContentsLinks(doc, links);
   doc.getPages().forEach((page, i) => markPackagePage(page, keys[i] ?? ''));
 
+  // An item whose file is away stays in the recipe, marked, so that it is back in the next build once it is.
   const manifest = buildPackageManifest({
     meta,
     options,
-    documents: pdfItems,
-    photos: photoItems,
+    documents: request.items.filter((item) => item.kind === 'pdf'),
+    photos: request.items.filter((item) => item.kind === 'photo'),
   });
   writePackageManifest(doc, manifest);
   reattachCopiedFields(doc);

@@ -22,7 +22,7 @@ export {
   type SaveDialogOptions,
 } from './dialog';
 export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
-export { getFileSize, isRegularFile, readFileBytes, resolvedPath, writeBytes } from './files';
+export { getFileSize, isRegularFile, packageItemRefusal, readFileBytes, writeBytes } from './files';
 export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
 export {
   cancelJob,
