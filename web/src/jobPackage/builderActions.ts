@@ -175,6 +175,10 @@ export async function buildPackage(): Promise<void> {
   const name = outputName(state.meta);
   let opened = false;
   patchBuilder({ building: true, buildStatus: 'Starting…', buildStopRequested: false });
+  const stop = new AbortController();
+  const unsubscribe = usePackageBuilder.subscribe((now) => {
+    if (now.buildStopRequested) stop.abort();
+  });
   try {
     const { markupsRemoved } = await buildJobPackage({
       meta: state.meta,
@@ -186,7 +190,7 @@ export async function buildPackage(): Promise<void> {
         patchBuilder({ replaceTabId: tabId, builtHere: true });
       },
       onProgress: (buildStatus) => patchBuilder({ buildStatus }),
-      stopRequested: () => usePackageBuilder.getState().buildStopRequested,
+      signal: stop.signal,
     });
     useAppStore.getState().setJobPackageOpen(false);
     if (opened) {
@@ -203,6 +207,7 @@ export async function buildPackage(): Promise<void> {
         : `Package failed: ${errorText(error)}`,
     );
   } finally {
+    unsubscribe();
     patchBuilder({ building: false, buildStatus: null, buildStopRequested: false });
   }
 }

@@ -3,7 +3,7 @@
 // handed over is detached as in a browser.
 
 import { writerServer } from '../document/writer/serve';
-import type { WriterReply, WriterRequest } from '../document/writer/protocol';
+import type { WriterReply, WriterRequest, WriterStop } from '../document/writer/protocol';
 
 export class InlineWriterWorker {
   onmessage: ((event: MessageEvent<WriterReply>) => void) | null = null;
@@ -13,8 +13,8 @@ export class InlineWriterWorker {
     queueMicrotask(() => this.onmessage?.({ data } as MessageEvent<WriterReply>));
   });
 
-  postMessage(request: WriterRequest, transfer: Transferable[] = []): void {
-    this.serve(structuredClone(request, { transfer }));
+  postMessage(message: WriterRequest | WriterStop, transfer: Transferable[] = []): void {
+    this.serve(structuredClone(message, { transfer }));
   }
 
   terminate(): void {

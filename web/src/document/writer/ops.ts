@@ -18,6 +18,10 @@ import { savedBytes, type EmbedOptions } from '../save/embedAnnots';
 import { withoutNativeAnnots } from '../save/sidecar';
 import { parseSidecar } from '../save/sidecarReading';
 import { Holder } from './holder';
+import { assembleJobPackage, type AssembleArgs } from '../../jobPackage/assemble';
+import { packagePageKeys } from '../../jobPackage/pageKeys';
+import type { CompanyKit } from '../../kit/kitContents';
+import { fillWithKit } from '../../templates/kitFill';
 
 /** Font files by their Windows name, read by the page (the worker cannot reach the host). */
 export type FontFiles = Record<string, Uint8Array>;
@@ -56,11 +60,20 @@ export interface MergeArgs {
 }
 
 type Progress = (done: number, total: number) => void;
+/** Whether the page asked the running operation to stop. */
+type Stopped = () => boolean;
 
 export interface RebuildArgs {
   handle: number;
   graph: readonly GraphPage[];
   blanks: readonly BlankPage[];
+}
+
+export interface FillWithKitArgs {
+  bytes: Uint8Array;
+  fileName: string;
+  kit: CompanyKit;
+  logo: boolean;
 }
 
 const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
@@ -107,6 +120,11 @@ export const writerOps = {
     mergeSourcesHeld.release(handles);
     return Promise.resolve(null);
   },
+  fillWithKit: ({ bytes, fileName, kit, logo }: FillWithKitArgs) =>
+    fillWithKit(bytes, fileName, kit, logo),
+  assembleJobPackage: (args: AssembleArgs, onProgress: Progress, stopped: Stopped) =>
+    assembleJobPackage(args, onProgress, stopped),
+  packagePageKeys: ({ bytes }: { bytes: Uint8Array }) => packagePageKeys(bytes),
 };
 
 export type WriterOps = typeof writerOps;
