@@ -48,7 +48,7 @@ describe('the JSA', () => {
       ...hazardRowsFor('ladder'),
     ];
     form.signers = ['Ann Lee', ' ', 'Bo Chen'];
-    const bytes = await buildJsaPdf(form);
+    const bytes = await buildJsaPdf(form, EMPTY_KIT);
     expect((await PDFDocument.load(bytes)).getPageCount()).toBe(4);
     if (TOOLS_PRESENT) {
       const text = pdftotext(bytes);
@@ -111,7 +111,7 @@ describe('the JSA', () => {
           risk: 'Low',
         },
       ];
-      const bytes = await buildJsaPdf(form);
+      const bytes = await buildJsaPdf(form, EMPTY_KIT);
       const words = wordsOf(bytes);
       const find = (word: string) => words.find((w) => w.word === word)!;
       // Every word of every row is in the file, each once.

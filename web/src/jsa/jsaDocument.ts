@@ -12,7 +12,6 @@ import {
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import { fromBase64 } from '../encoding/base64';
-import { loadKit } from '../kit/companyKit';
 import type { CompanyKit } from '../kit/kitContents';
 import { assertWinAnsi } from '../photos/report';
 import { splitControls, workTypeLabel, type JsaForm } from './jsaForm';
@@ -466,8 +465,7 @@ function lastPage(doc: PDFDocument, fonts: Fonts, form: JsaForm) {
   });
 }
 
-export async function buildJsaPdf(form: JsaForm): Promise<Uint8Array> {
-  const kit = await loadKit();
+export async function buildJsaPdf(form: JsaForm, kit: CompanyKit): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
   const fonts = {
     regular: await doc.embedFont(StandardFonts.Helvetica),

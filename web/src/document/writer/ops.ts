@@ -22,6 +22,9 @@ import { assembleJobPackage, type AssembleArgs } from '../../jobPackage/assemble
 import { packagePageKeys } from '../../jobPackage/pageKeys';
 import type { CompanyKit } from '../../kit/kitContents';
 import { fillWithKit } from '../../templates/kitFill';
+import { buildJsaPdf } from '../../jsa/jsaDocument';
+import type { JsaForm } from '../../jsa/jsaForm';
+import { buildPhotoReport, type PhotoReportSettings, type ReportPhoto } from '../../photos/report';
 
 /** Font files by their Windows name, read by the page (the worker cannot reach the host). */
 export type FontFiles = Record<string, Uint8Array>;
@@ -125,6 +128,12 @@ export const writerOps = {
   assembleJobPackage: (args: AssembleArgs, onProgress: Progress, stopped: Stopped) =>
     assembleJobPackage(args, onProgress, stopped),
   packagePageKeys: ({ bytes }: { bytes: Uint8Array }) => packagePageKeys(bytes),
+  buildJsa: ({ form, kit }: { form: JsaForm; kit: CompanyKit }) => buildJsaPdf(form, kit),
+  buildPhotoReport: (
+    { photos, settings }: { photos: readonly ReportPhoto[]; settings: PhotoReportSettings },
+    onProgress: Progress,
+    stopped: Stopped,
+  ) => buildPhotoReport(photos, settings, onProgress, stopped),
 };
 
 export type WriterOps = typeof writerOps;
