@@ -59,7 +59,7 @@ const PAGES_PER_STEP = 25;
 
 const giveTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-export interface PlannedSection {
+interface PlannedSection {
   title: string;
   kind: 'pdf' | 'photos';
   pageCount: number;
@@ -68,7 +68,7 @@ export interface PlannedSection {
 }
 
 /** The sections in order with the page at which each begins. */
-export function planSections(
+function planSections(
   pdfs: readonly { item: PackageItem; pageCount: number }[],
   photos: readonly PackageItem[],
   options: PackageOptions,
@@ -100,7 +100,7 @@ export function planSections(
  * The name each document section's fields are gathered under: the file's name, so that two filled copies of
  * one form keep their values apart and a rebuild in another order gives each the same names again.
  */
-export function sectionFieldNames(paths: readonly string[]): string[] {
+function sectionFieldNames(paths: readonly string[]): string[] {
   const taken = new Set<string>();
   return paths.map((path) => {
     // A full stop would split the name into levels.

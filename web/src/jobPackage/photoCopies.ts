@@ -5,7 +5,7 @@ import { getFileSize, invoke, newJobId, readFileBytes } from '../native';
 import type { ImportedPhoto } from '../photos/photoImport';
 
 // The long side of a photo on a full Letter page at about 200 dpi.
-export const PHOTO_LONG_SIDE = 2400;
+const PHOTO_LONG_SIDE = 2400;
 const PHOTO_QUALITY = 82;
 
 interface Copy {
