@@ -79,29 +79,30 @@ async function built(app, tabName) {
   }
 }
 
-// The native tools' time for the same job, from the same files.
+// The native tools' time for the same job, from the same files: each photo scaled and made into a page by
+// ImageMagick, as many at once as there are cores, then every part assembled by qpdf.
 async function nativeFloor(pdfFolder, photoFolder, outFolder) {
   mkdirSync(outFolder, { recursive: true });
   const start = performance.now();
   const photos = readdirSync(photoFolder).filter((name) => /\.jpe?g$/i.test(name)).sort();
   let next = 0;
-  const scaler = async () => {
+  const pager = async () => {
     while (next < photos.length) {
       const name = photos[next++];
+      const scaled = join(outFolder, name);
       await run('convert', [join(photoFolder, name), '-auto-orient', '-resize', `${PHOTO_LONG_SIDE}x${PHOTO_LONG_SIDE}>`,
-        '-quality', '82', join(outFolder, name)]);
+        '-quality', '82', scaled]);
+      await run('convert', [scaled, '-compress', 'jpeg', '-quality', '82', `${scaled}.pdf`]);
     }
   };
-  await Promise.all(Array.from({ length: availableParallelism() }, scaler));
-  const scaled = (performance.now() - start) / 1000;
-  const photoPdf = join(outFolder, 'photos.pdf');
-  await run('convert', [...photos.map((name) => join(outFolder, name)), '-compress', 'jpeg', '-quality', '82', photoPdf]);
+  await Promise.all(Array.from({ length: availableParallelism() }, pager));
   const paged = (performance.now() - start) / 1000;
   const pdfs = readdirSync(pdfFolder).filter((name) => name.endsWith('.pdf')).sort().map((name) => join(pdfFolder, name));
-  await run('qpdf', ['--empty', '--pages', ...pdfs, photoPdf, '--', join(outFolder, 'package.pdf')]);
+  await run('qpdf', ['--empty', '--pages', ...pdfs, ...photos.map((name) => join(outFolder, `${name}.pdf`)), '--',
+    join(outFolder, 'package.pdf')]);
   const seconds = (performance.now() - start) / 1000;
-  return `native tools: ${seconds.toFixed(1)} s (photos scaled ${availableParallelism()} at once by ImageMagick ${scaled.toFixed(1)} s, `
-    + `pages by ImageMagick ${(paged - scaled).toFixed(1)} s, qpdf assembling ${(seconds - paged).toFixed(1)} s)`;
+  return `native tools: ${seconds.toFixed(1)} s (photos scaled and made into pages by ImageMagick, ${availableParallelism()} at once, `
+    + `${paged.toFixed(1)} s; qpdf assembling ${(seconds - paged).toFixed(1)} s)`;
 }
 
 const load = () => `load ${loadavg().map((n) => n.toFixed(2)).join(' ')}`;
