@@ -2,11 +2,12 @@
 // JPEGs with EXIF) gathered in the Package Builder, then built: the build time, the web process's peak memory,
 // the longest frame the window went without while building, and the package's size against its parts; then the
 // saved package reopened and rebuilt unchanged. Beside it, the same job done with native tools in the same run:
-// the photos turned upright and scaled in parallel by ImageMagick, made into pages by ImageMagick, and every part
+// the photos turned upright and scaled in parallel by ImageMagick, made into pages by img2pdf, and every part
 // assembled by qpdf. PACKAGE_PDFS and PACKAGE_PHOTOS make the job smaller on a loaded machine.
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/package.mjs
+// Needs ImageMagick, img2pdf and qpdf for the native floor.
 
 import { execFile } from 'node:child_process';
 import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
@@ -79,8 +80,8 @@ async function built(app, tabName) {
   }
 }
 
-// The native tools' time for the same job, from the same files: each photo scaled and made into a page by
-// ImageMagick, as many at once as there are cores, then every part assembled by qpdf.
+// The native tools' time for the same job, from the same files: each photo scaled by ImageMagick, as many at once
+// as there are cores, made into a page by img2pdf (the JPEG embedded as it is), then every part assembled by qpdf.
 async function nativeFloor(pdfFolder, photoFolder, outFolder) {
   mkdirSync(outFolder, { recursive: true });
   const start = performance.now();
@@ -92,7 +93,7 @@ async function nativeFloor(pdfFolder, photoFolder, outFolder) {
       const scaled = join(outFolder, name);
       await run('convert', [join(photoFolder, name), '-auto-orient', '-resize', `${PHOTO_LONG_SIDE}x${PHOTO_LONG_SIDE}>`,
         '-quality', '82', scaled]);
-      await run('convert', [scaled, '-compress', 'jpeg', '-quality', '82', `${scaled}.pdf`]);
+      await run('img2pdf', [scaled, '-o', `${scaled}.pdf`]);
     }
   };
   await Promise.all(Array.from({ length: availableParallelism() }, pager));
@@ -101,7 +102,7 @@ async function nativeFloor(pdfFolder, photoFolder, outFolder) {
   await run('qpdf', ['--empty', '--pages', ...pdfs, ...photos.map((name) => join(outFolder, `${name}.pdf`)), '--',
     join(outFolder, 'package.pdf')]);
   const seconds = (performance.now() - start) / 1000;
-  return `native tools: ${seconds.toFixed(1)} s (photos scaled and made into pages by ImageMagick, ${availableParallelism()} at once, `
+  return `native tools: ${seconds.toFixed(1)} s (photos scaled by ImageMagick and made into pages by img2pdf, ${availableParallelism()} at once, `
     + `${paged.toFixed(1)} s; qpdf assembling ${(seconds - paged).toFixed(1)} s)`;
 }
 
