@@ -1,7 +1,9 @@
 // Prints AI assistant figures for the real window under Xvfb, against a loopback stand-in of the provider:
 // the time to build the document context of a 100-page drawing set too large to send as a PDF (so every page
 // goes as a snapshot) and the size of the request; the time from a streamed event arriving at the page to its
-// text painted, over a 2,000-event answer; and the frames dropped scrolling a chat of 200 messages.
+// text painted, over a 2,000-event answer; the frames dropped scrolling a chat of 200 messages; and the longest
+// frame while a document of about 22 MiB is sent whole (its base64 and the request's JSON made off the page's
+// thread).
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/ai.mjs
@@ -170,12 +172,36 @@ function latencies({ arrivals, frames }) {
 
 const mib = (chars) => `${(chars / 1024 / 1024).toFixed(1)} MiB`;
 
+// In the page: "Summarize" pressed until the request has left for the host, with the longest frame meanwhile.
+const SEND_RUN = `
+  const [panel, done] = arguments;
+  let longest = 0;
+  let last = performance.now();
+  let ticking = true;
+  const tick = (now) => { longest = Math.max(longest, now - last); last = now; if (ticking) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+  const original = window.fetch;
+  const pressed = performance.now();
+  window.fetch = (url, init) => {
+    const sent = original(url, init);
+    if (String(url).endsWith('/ai_message')) {
+      window.fetch = original;
+      const ms = performance.now() - pressed;
+      sent.finally(() => setTimeout(() => { ticking = false; done({ ms, longest, size: init.body.length }); }, 200));
+    }
+    return sent;
+  };
+  [...document.querySelectorAll(panel + ' button')].find((b) => b.textContent === 'Summarize').click();`;
+
 const profile = makeProfile();
+const large = join(profile.home, 'Large document.pdf');
 const drawings = join(profile.home, 'Drawing set.pdf');
 const chatDoc = join(profile.home, 'Long chat.pdf');
 const photo = join(profile.root, 'photo.jpg');
 execFileSync('convert', ['-size', '800x600', 'xc:', '+noise', 'Random', '-quality', '80', photo]);
 writeFileSync(drawings, await drawingSet(100, readFileSync(photo)));
+// Just under the size sent as a PDF.
+writeFileSync(large, await drawingSet(Math.floor((100 * 22 * 1048576) / readFileSync(drawings).length), readFileSync(photo)));
 writeFileSync(chatDoc, await onePage());
 const appData = join(profile.dataHome, 'com.korvenast.desktop');
 mkdirSync(appData, { recursive: true });
@@ -185,14 +211,24 @@ const keyring = startKeyring(profile);
 const provider = await startProvider();
 const app = await RunningApp.start({
   profile,
-  args: [drawings, chatDoc],
+  args: [drawings, chatDoc, large],
   env: { DBUS_SESSION_BUS_ADDRESS: keyring.address, KORVENAST_AI_PROVIDER_BASE: provider.base },
 });
 try {
   await app.invoke('ai_set_key', { key: 'sk-bench' });
-  await app.session.waitFor(`return document.querySelectorAll('[role=tab]').length === 2`, 30000);
+  await app.session.waitFor(`return document.querySelectorAll('[role=tab]').length === 3`, 30000);
   await app.session.waitFor(`return !!document.querySelector('button[aria-label="AI"]')`, 30000);
   await app.session.execute(`document.querySelector('button[aria-label="AI"]').click()`);
+
+  console.log(`Sending a document of ${mib(readFileSync(large).length)} whole:`);
+  await showTab(app, 'Large document.pdf');
+  for (let run = 1; run <= RUNS; run++) {
+    await app.session.waitFor(`return !document.querySelector('${PANEL} textarea').disabled && !${answering}`, 60000);
+    const { ms, longest, size } = await app.session.executeAsync(SEND_RUN, PANEL);
+    console.log(`  run ${run}: request of ${mib(size)} left after ${(ms / 1000).toFixed(1)} s, longest frame ${longest.toFixed(0)} ms`);
+    await app.session.waitFor(`return !${answering}`, 60000);
+    await app.session.execute(NEW_CHAT);
+  }
 
   console.log(`Document context of a 100-page drawing set (${mib(readFileSync(drawings).length)}), sent as page snapshots:`);
   await showTab(app, 'Drawing set.pdf');

@@ -1,13 +1,17 @@
 // Prints job-package figures for the real window under Xvfb: 10 PDFs of 30 pages and 120 phone photos (12 MP
 // JPEGs with EXIF) gathered in the Package Builder, then built: the build time, the web process's peak memory,
 // the longest frame the window went without while building, and the package's size against its parts; then the
-// saved package reopened and rebuilt unchanged.
+// saved package reopened and rebuilt unchanged. Beside it, the same job done with native tools in the same run:
+// the photos turned upright and scaled in parallel by ImageMagick, made into pages by img2pdf, and every part
+// assembled by qpdf. PACKAGE_PDFS and PACKAGE_PHOTOS make the job smaller on a loaded machine.
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/package.mjs
+// Needs ImageMagick, img2pdf and qpdf for the native floor.
 
 import { execFile } from 'node:child_process';
-import { mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { availableParallelism, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -19,9 +23,11 @@ import { phonePhotos } from './phonePhotos.mjs';
 import { patientWait, webProcessRss } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
-const PDFS = 10;
+const PDFS = Number(process.env.PACKAGE_PDFS ?? 10);
 const PAGES = 30;
-const PHOTOS = 120;
+const PHOTOS = Number(process.env.PACKAGE_PHOTOS ?? 120);
+// The long side the package's photo pages show.
+const PHOTO_LONG_SIDE = 2400;
 const SCENES = 6;
 
 async function documents(folder) {
@@ -74,12 +80,41 @@ async function built(app, tabName) {
   }
 }
 
+// The native tools' time for the same job, from the same files: each photo scaled by ImageMagick, as many at once
+// as there are cores, made into a page by img2pdf (the JPEG embedded as it is), then every part assembled by qpdf.
+async function nativeFloor(pdfFolder, photoFolder, outFolder) {
+  mkdirSync(outFolder, { recursive: true });
+  const start = performance.now();
+  const photos = readdirSync(photoFolder).filter((name) => /\.jpe?g$/i.test(name)).sort();
+  let next = 0;
+  const pager = async () => {
+    while (next < photos.length) {
+      const name = photos[next++];
+      const scaled = join(outFolder, name);
+      await run('convert', [join(photoFolder, name), '-auto-orient', '-resize', `${PHOTO_LONG_SIDE}x${PHOTO_LONG_SIDE}>`,
+        '-quality', '82', scaled]);
+      await run('img2pdf', [scaled, '-o', `${scaled}.pdf`]);
+    }
+  };
+  await Promise.all(Array.from({ length: availableParallelism() }, pager));
+  const paged = (performance.now() - start) / 1000;
+  const pdfs = readdirSync(pdfFolder).filter((name) => name.endsWith('.pdf')).sort().map((name) => join(pdfFolder, name));
+  await run('qpdf', ['--empty', '--pages', ...pdfs, ...photos.map((name) => join(outFolder, `${name}.pdf`)), '--',
+    join(outFolder, 'package.pdf')]);
+  const seconds = (performance.now() - start) / 1000;
+  return `native tools: ${seconds.toFixed(1)} s (photos scaled by ImageMagick and made into pages by img2pdf, ${availableParallelism()} at once, `
+    + `${paged.toFixed(1)} s; qpdf assembling ${(seconds - paged).toFixed(1)} s)`;
+}
+
+const load = () => `load ${loadavg().map((n) => n.toFixed(2)).join(' ')}`;
+
 const profile = makeProfile();
 const pdfFolder = join(profile.home, 'Docs');
 const photoFolder = join(profile.home, 'Photos');
 console.log(`making ${PDFS} PDFs of ${PAGES} pages and ${PHOTOS} photos of 4000 × 3000…`);
 const pdfBytes = await documents(pdfFolder);
 const photoBytes = await phonePhotos(photoFolder, PHOTOS, SCENES);
+console.log(`${await nativeFloor(pdfFolder, photoFolder, join(profile.home, 'Native'))}; ${load()}`);
 const app = await RunningApp.start({ profile });
 try {
   const user = await userOf(app);
@@ -123,6 +158,7 @@ try {
   });
   console.log(`  steps: ${steps}`);
   console.log(`reopened and rebuilt unchanged (restore, previews, build): ${again.seconds.toFixed(1)} s, peak web process ${mib(again.peak)}, longest frame ${again.longest.toFixed(0)} ms`);
+  console.log(`${await nativeFloor(pdfFolder, photoFolder, join(profile.home, 'Native again'))}; ${load()}`);
 } finally {
   await app.stop();
 }

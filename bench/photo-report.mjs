@@ -18,7 +18,7 @@ import { phonePhotos } from './phonePhotos.mjs';
 import { patientWait, webProcessRss } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
-const PHOTOS = 200;
+const PHOTOS = Number(process.env.REPORT_PHOTOS ?? 200);
 const SCENES = 8;
 const SERIAL_SAMPLE = 24;
 
@@ -73,11 +73,16 @@ try {
   const jobFolder = join(profile.runtimeDir, 'korvenast-jobs', readdirSync(join(profile.runtimeDir, 'korvenast-jobs'))[0]);
   const importedBytes = readdirSync(jobFolder).reduce((sum, name) => sum + statSync(join(jobFolder, name)).size, 0);
 
+  await user.state(`window.__longest = 0; let last = performance.now();
+    const tick = (now) => { window.__longest = Math.max(window.__longest, now - last); last = now;
+                            if (window.__ticking) requestAnimationFrame(tick); };
+    window.__ticking = true; requestAnimationFrame(tick);`);
   const buildStart = performance.now();
   await user.state(`${button('Build report')}.click()`);
   await patientWait(app, `return !document.querySelector('${DIALOG}') && !!document.querySelector('.pdf-page canvas')`);
   const buildSeconds = (performance.now() - buildStart) / 1000;
-  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s`);
+  const longest = await user.state('window.__ticking = false; return window.__longest');
+  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s, longest frame ${longest.toFixed(0)} ms`);
   const report = join(profile.home, 'report.pdf');
   await user.mouse(['key', 'ctrl+shift+s']);
   await answer('Save As', 'ctrl+a', { type: report }, 'Return');

@@ -9,6 +9,7 @@
 #include "commands/kit/kit_commands.hpp"
 #include "commands/launch_paths.hpp"
 #include "commands/ocr/ocr_document.hpp"
+#include "commands/package_items.hpp"
 #include "commands/pdf_pages.hpp"
 #include "commands/photos/import_photo.hpp"
 #include "commands/protection.hpp"
@@ -31,6 +32,7 @@ const CommandTable& program_commands() {
     register_template_commands(t);
     register_kit_commands(t);
     register_pdf_page_commands(t);
+    register_package_item_commands(t);
     register_protection_commands(t);
     register_ocr_commands(t);
     register_compression_commands(t);

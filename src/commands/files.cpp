@@ -1,9 +1,6 @@
 #include "commands/files.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 
 #include "lib/app.hpp"
 #include "lib/arguments.hpp"
@@ -75,13 +72,6 @@ Result<std::uint64_t> get_file_size(const std::string& path) {
   return file.size;
 }
 
-Result<std::string> resolve_path(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (!::realpath(path.c_str(), resolved))
-    return fail("Failed to resolve " + path + ": " + whole_file_error_text(errno));
-  return std::string(resolved);
-}
-
 void register_file_commands(CommandTable& table) {
   table.plain("read_file_bytes", [](const CommandCall& call) { return to_reply(read_file_bytes(call.path("path"))); });
   table.plain("write_file_bytes", [](const CommandCall& call) {
@@ -103,7 +93,6 @@ void register_file_commands(CommandTable& table) {
     return to_reply(Result<void>());
   });
   table.plain("get_file_size", [](const CommandCall& call) { return to_reply(get_file_size(call.path("path"))); });
-  table.plain("resolve_path", [](const CommandCall& call) { return to_reply(resolve_path(call.path("path"))); });
 }
 
 }  // namespace korvenast

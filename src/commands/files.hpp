@@ -16,8 +16,6 @@ Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body)
 // The body's bytes are the chunk of the write named by the header "x-write" that starts at the header "x-offset".
 Result<void> write_file_chunk(ChunkedWrites& writes, const HeaderMap& headers, const RequestBody& body);
 Result<std::uint64_t> get_file_size(const std::string& path);
-// The path with every link and "." or ".." in it followed: what opening it would reach. The target must exist.
-Result<std::string> resolve_path(const std::string& path);
 
 void register_file_commands(CommandTable& table);
 

@@ -76,9 +76,10 @@ describe('a received job package and the JSA in the real window', () => {
     const unavailable = `[...document.querySelectorAll('[data-document-row]')].map((r) => r.textContent.includes('Unavailable'))`;
     assert.deepEqual(await user.state(`return ${unavailable}`), [true, true, false]);
     assert.match(await user.state(`return document.querySelector('${DIALOG}').textContent`), /2 unavailable items are left out/);
-    // The system file was never looked at, the missing one only looked for; the photo that is there is read for its preview.
+    // The system file was only named to the host's judge, which refuses it by its place, the missing one only
+    // looked for; the photo that is there is read for its preview.
     const sent = named(await user.state(`return window.__sent`));
-    assert.ok(!sent.some((line) => line.includes('passwd')), sent.join('\n'));
+    assert.ok(!sent.some((line) => line.includes('passwd') && !line.includes('/package_item_refusal ')), sent.join('\n'));
     assert.ok(!sent.some((line) => line.includes('read_file_bytes') && line.includes('missing.pdf')), sent.join('\n'));
     await user.shot('job-package-unavailable');
   });

@@ -54,24 +54,6 @@ TEST(GetFileSize, FollowsLinksAndNamesFailures) {
   EXPECT_EQ(get_file_size("/dev/zero").error(), "Failed to stat /dev/zero: not a regular file");
 }
 
-TEST(ResolvePath, FollowsEveryLinkToTheTarget) {
-  TempFolder dir;
-  write_text(dir / "a.pdf", "12345");
-  fs::create_directories(dir / "sub");
-  fs::create_symlink(dir / "a.pdf", dir / "sub" / "link.pdf");
-  fs::create_symlink(dir / "sub" / "link.pdf", dir / "chain.pdf");
-  fs::create_symlink("/etc", dir / "system");
-  fs::create_symlink(dir / "gone.pdf", dir / "dangling.pdf");
-  const std::string a = fs::canonical(dir / "a.pdf").string();
-  EXPECT_EQ(resolve_path((dir / "a.pdf").string()).value(), a);
-  EXPECT_EQ(resolve_path((dir / "chain.pdf").string()).value(), a);
-  EXPECT_EQ(resolve_path((dir / "sub" / ".." / "a.pdf").string()).value(), a);
-  EXPECT_EQ(resolve_path((dir / "system" / "passwd").string()).value(), "/etc/passwd");
-  const std::string dangling = (dir / "dangling.pdf").string();
-  EXPECT_EQ(resolve_path(dangling).error(),
-            "Failed to resolve " + dangling + ": No such file or directory (os error 2)");
-}
-
 class WriteFileBytes : public ::testing::Test {
  protected:
   // Sends `body` with the header "x-path" set to `header` (none when nullptr).

@@ -3,6 +3,8 @@ import './app/styles.css';
 // The host delivers events by calling the bridge's global dispatcher, which
 // must exist from the page's start.
 import './native';
+// Named before anything writes a PDF.
+import './app/writerEntry';
 import { StrictMode } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';

@@ -3,6 +3,7 @@
 
 import { errorText } from '../document/names';
 import { invoke, listen, type UnlistenFn } from '../native';
+import { requestBodyOffThread } from './requestBody';
 import { useAiStore } from '../stores/aiStore';
 import { applyStreamLine, emptyStreamResult, finishBlocks, type AiStreamResult } from './stream';
 
@@ -147,9 +148,9 @@ export function streamAiRequest(
     subscribe()
       .then(() => {
         if (settled) return undefined;
-        return invoke('ai_message', { requestId, payload, gatewayUrl: null }).catch(
-          (error: unknown) => fail(commandFailure(error)),
-        );
+        return requestBodyOffThread({ requestId, payload, gatewayUrl: null })
+          .then((body) => (settled ? undefined : invoke('ai_message', body)))
+          .catch((error: unknown) => fail(commandFailure(error)));
       })
       .catch((error: unknown) => fail(errorText(error)));
   });

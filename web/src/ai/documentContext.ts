@@ -2,12 +2,12 @@
 // itself, a JPEG of every page for a large file, or in text mode the page
 // texts with their page numbers. Rebuilt from the current state at each send.
 
-import { toBase64 } from '../encoding/base64';
 import { drawingCanvas } from '../document/drawingDocument';
 import type { PDFDocumentProxy } from '../document/pdf';
 import { currentBytes, getPageText, getPdf } from '../document/registry';
 import { useAiStore } from '../stores/aiStore';
 import { useDocStore } from '../stores/docStore';
+import { base64OffThread } from './requestBody';
 
 export const VISUAL_MAX_PAGES = 100;
 export const VISUAL_PDF_MAX_BYTES = 23 * 1024 * 1024;
@@ -43,9 +43,6 @@ export const TOO_LARGE_AS_SNAPSHOTS =
 
 export const tooManyPagesForVisual = (pageCount: number) =>
   `Visual mode is limited to ${VISUAL_MAX_PAGES} pages (this document has ${pageCount}). Switch to text mode in AI settings.`;
-
-/** The standard base64 of the bytes. */
-export const bytesToBase64 = toBase64;
 
 /** Pixel size of a page's snapshot: the longest side at most 1360, the scale at most 2. */
 export function snapshotScale(width: number, height: number): number {
@@ -159,7 +156,7 @@ export async function buildDocumentContent(
   return [
     {
       type: 'document',
-      source: { type: 'base64', media_type: 'application/pdf', data: bytesToBase64(bytes) },
+      source: { type: 'base64', media_type: 'application/pdf', data: await base64OffThread(bytes) },
       cache_control: EPHEMERAL,
     },
     words,

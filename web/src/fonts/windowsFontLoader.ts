@@ -5,7 +5,12 @@
 import { holdsText, type Annot } from '../markup';
 import { textRunsOf } from './markupTextRuns';
 import { windowsFontFile } from './fontTable';
-import { FORM_VALUE_FONT_FILE, holdsNonStandardText, unicodeFontFiles } from './textFace';
+import {
+  FORM_VALUE_FONT_FILE,
+  holdsNonStandardText,
+  unicodeFontFile,
+  unicodeFontFiles,
+} from './textFace';
 
 export type WindowsFontLoader = (fileName: string) => Promise<Uint8Array>;
 
@@ -48,6 +53,30 @@ export async function readWindowsFonts(
   if (!read) return fonts;
   const files = new Set([...windowsFontFiles(annots), ...markupUnicodeFontFiles(annots)]);
   if (holdsNonStandardText(formValues)) files.add(FORM_VALUE_FONT_FILE);
+  for (const file of files) {
+    try {
+      fonts[file] = await read(file);
+    } catch (error) {
+      console.error(`Could not read font ${file}`, error);
+    }
+  }
+  return fonts;
+}
+
+/**
+ * The Unicode faces a document the program builds needs for the content it is built from (its regular and bold
+ * text, its filled form values), read here for the writer; none when the standard faces write all of it. A file
+ * that cannot be read is left out: the builder then says which.
+ */
+export async function readBuilderFonts(content: unknown): Promise<Record<string, Uint8Array>> {
+  const read = loader;
+  const fonts: Record<string, Uint8Array> = {};
+  if (!read || !holdsNonStandardText(content)) return fonts;
+  const files = new Set([
+    unicodeFontFile('helvetica', false, false),
+    unicodeFontFile('helvetica', true, false),
+    FORM_VALUE_FONT_FILE,
+  ]);
   for (const file of files) {
     try {
       fonts[file] = await read(file);

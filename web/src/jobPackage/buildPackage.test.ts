@@ -4,6 +4,7 @@ import { fakeIpc } from '../native/fakeIpc';
 import { readManifestKeyword, type PackageOptions } from '../packages/manifest';
 import { savedBytes } from '../document/save/embedAnnots';
 import { fieldNameOf } from '../markup';
+import { JPEG_3X5 } from '../images/fixtures';
 import { RED_PNG, textField } from '../testing/markupFixtures';
 import { makePdf } from '../testing/pdfFixtures';
 import { pdftotext, runOnPdf, TOOLS_PRESENT } from '../testing/pdfTools';
@@ -22,16 +23,26 @@ vi.mock('../document/open', () => ({
 
 const png = Uint8Array.from(atob(RED_PNG.split(',')[1]!), (c) => c.charCodeAt(0));
 let files: Record<string, Uint8Array> = {};
+let ipc: ReturnType<typeof fakeIpc>;
 const pdfOf = (pages: number) =>
   makePdf({ pages: Array.from({ length: pages }, (): [number, number] => [612, 792]) });
 
 beforeEach(() => {
   opened.length = 0;
   files = {};
-  fakeIpc((command, args) => {
+  ipc = fakeIpc((command, args) => {
+    const file = files[(args as { path?: string }).path ?? ''];
     if (command === 'read_file_bytes') {
-      const file = files[(args as { path: string }).path];
       return file ? { bytes: file } : { error: 'Failed to read: No such file or directory' };
+    }
+    if (command === 'get_file_size') {
+      return file ? { json: file.length } : { error: 'Failed to stat: No such file or directory' };
+    }
+    if (command === 'import_photo') {
+      // The host's upright, scaled copy.
+      const jpegPath = `${(args as { path: string }).path}.scaled.jpg`;
+      files[jpegPath] = JPEG_3X5;
+      return { json: { jpegPath, width: 3, height: 5, takenAt: null, gps: null } };
     }
     if (command === 'load_app_data') {
       const { key } = args as { key: string };
@@ -177,7 +188,7 @@ describe('buildJobPackage', () => {
     }
   });
 
-  it('leaves unavailable items out and fails without anything to build', async () => {
+  it('leaves unavailable items out of the pages but keeps them marked in the manifest, and fails without anything to build', async () => {
     files['/job/a.png'] = png;
     const doc = await PDFDocument.load(
       (
@@ -188,7 +199,9 @@ describe('buildJobPackage', () => {
         )
       ).bytes,
     );
-    expect(readManifestKeyword(doc.getKeywords())).toMatchObject({ manifest: { pdfs: [] } });
+    expect(readManifestKeyword(doc.getKeywords())).toMatchObject({
+      manifest: { pdfs: [{ path: '/gone.pdf', unavailable: true }] },
+    });
     await expect(build([{ ...pdfItem('/gone.pdf'), unavailable: true }])).rejects.toThrow(
       'Add at least one PDF or photo',
     );
@@ -265,5 +278,42 @@ describe('buildJobPackage', () => {
       [7, 4],
       [8, 8],
     ]);
+  });
+  it('scales each photo once for every build, and stops in the writer when asked', async () => {
+    for (const id of ['s1', 's2']) files[`/job/${id}.png`] = png;
+    files['/job/long.pdf'] = await pdfOf(60);
+    const photos = [photoItem('s1'), photoItem('s2')];
+    const imports = () => ipc.calls.filter((call) => call.command === 'import_photo').length;
+    await build(photos);
+    await build(photos);
+    expect(imports()).toBe(2);
+    // A photo that changed is scaled again.
+    files['/job/s1.png'] = new Uint8Array([...png, 0]);
+    await build(photos);
+    expect(imports()).toBe(3);
+
+    const { buildJobPackage, PackageBuildStopped } = await import('./buildPackage');
+    const stop = new AbortController();
+    const statuses: string[] = [];
+    const building = buildJobPackage({
+      meta: {
+        packageType: 'daily',
+        jobName: 'Stop',
+        jobAddress: '',
+        customer: '',
+        claimNumber: '',
+        preparedBy: '',
+      },
+      items: [pdfItem('/job/long.pdf'), ...photos],
+      options: ALL_ON,
+      replaceTabId: null,
+      onProgress: (text) => {
+        statuses.push(text);
+        if (text.startsWith('Putting the pages together')) stop.abort();
+      },
+      signal: stop.signal,
+    });
+    await expect(building).rejects.toBeInstanceOf(PackageBuildStopped);
+    expect(statuses.filter((text) => text.startsWith('Putting'))).toHaveLength(1);
   });
 });

@@ -12,8 +12,13 @@ import { listAllTemplates, MY_TEMPLATES, type TemplateEntry } from '../templates
 import { buildJobPackage, PackageBuildStopped } from './buildPackage';
 import { builder, patchBuilder, updateDocuments, usePackageBuilder } from './builderStore';
 import { wasBuiltHere } from './builtHere';
-import { outputName, PACKAGE_TYPE_GUIDE, withItemPaths } from './items';
-import { markUnavailable, restoreFromManifest, type RestoredPackage } from './restore';
+import { outputName, PACKAGE_TYPE_GUIDE, withItemPaths, type PackageItem } from './items';
+import {
+  markUnavailable,
+  restoreFromManifest,
+  withoutUnavailableMark,
+  type RestoredPackage,
+} from './restore';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 
@@ -68,10 +73,14 @@ export function choosePackageType(type: PackageType | 'jsa'): void {
   });
 }
 
-async function applyRestored(tabId: string, restored: RestoredPackage): Promise<void> {
+async function applyRestored(
+  tabId: string,
+  restored: RestoredPackage,
+  builtHere: boolean,
+): Promise<void> {
   const [documents, photos] = await Promise.all([
-    markUnavailable(restored.documents),
-    markUnavailable(restored.photos),
+    markUnavailable(restored.documents, builtHere),
+    markUnavailable(restored.photos, builtHere),
   ]);
   if (!stillOn(tabId)) return;
   for (const photo of builder().photos) if (photo.previewUrl) URL.revokeObjectURL(photo.previewUrl);
@@ -81,9 +90,24 @@ async function applyRestored(tabId: string, restored: RestoredPackage): Promise<
     documents,
     photos,
     replaceTabId: tabId,
+    builtHere,
     view: 'photos',
     foreign: null,
   });
+}
+
+/** The kept state's unavailable items looked at again: a file that is back is used again. */
+async function recheckUnavailable(tabId: string): Promise<void> {
+  const { documents, photos, builtHere } = builder();
+  const marked = [...documents, ...photos].filter((item) => item.unavailable);
+  if (marked.length === 0) return;
+  const judged = await markUnavailable(marked, builtHere);
+  const back = new Set(judged.filter((item) => !item.unavailable).map((item) => item.id));
+  if (back.size === 0 || !stillOn(tabId)) return;
+  // Lists the user changed meanwhile keep their changes: only the marks of the items that are back go.
+  const unmarked = (items: PackageItem[]) =>
+    items.map((item) => (back.has(item.id) ? withoutUnavailableMark(item) : item));
+  patchBuilder({ documents: unmarked(builder().documents), photos: unmarked(builder().photos) });
 }
 
 const stillOn = (tabId: string) =>
@@ -102,7 +126,10 @@ export async function readActivePackage(): Promise<void> {
     patchBuilder({ foreign: null });
     return;
   }
-  if (builder().replaceTabId === tab.id) return;
+  if (builder().replaceTabId === tab.id) {
+    await recheckUnavailable(tab.id);
+    return;
+  }
   const reading = await readPackageManifest(entry.originalBytes);
   if (!stillOn(tab.id)) return;
   if (reading.kind !== 'manifest') {
@@ -115,7 +142,7 @@ export async function readActivePackage(): Promise<void> {
   const { manifest } = reading;
   const restored = restoreFromManifest(manifest);
   if (await wasBuiltHere(manifest)) {
-    await applyRestored(tab.id, restored);
+    await applyRestored(tab.id, restored, true);
   } else if (stillOn(tab.id)) {
     patchBuilder({ foreign: { tabId: tab.id, restored } });
   }
@@ -123,7 +150,8 @@ export async function readActivePackage(): Promise<void> {
 
 export async function confirmForeignPackage(): Promise<void> {
   const { foreign } = builder();
-  if (foreign && stillOn(foreign.tabId)) await applyRestored(foreign.tabId, foreign.restored);
+  if (foreign && stillOn(foreign.tabId))
+    await applyRestored(foreign.tabId, foreign.restored, false);
 }
 
 /** What opening the dialog does: the kit's author and the templates. */
@@ -147,6 +175,10 @@ export async function buildPackage(): Promise<void> {
   const name = outputName(state.meta);
   let opened = false;
   patchBuilder({ building: true, buildStatus: 'Starting…', buildStopRequested: false });
+  const stop = new AbortController();
+  const unsubscribe = usePackageBuilder.subscribe((now) => {
+    if (now.buildStopRequested) stop.abort();
+  });
   try {
     const { markupsRemoved } = await buildJobPackage({
       meta: state.meta,
@@ -155,10 +187,10 @@ export async function buildPackage(): Promise<void> {
       replaceTabId: replacing,
       onOutputTab: (tabId) => {
         opened = true;
-        patchBuilder({ replaceTabId: tabId });
+        patchBuilder({ replaceTabId: tabId, builtHere: true });
       },
       onProgress: (buildStatus) => patchBuilder({ buildStatus }),
-      stopRequested: () => usePackageBuilder.getState().buildStopRequested,
+      signal: stop.signal,
     });
     useAppStore.getState().setJobPackageOpen(false);
     if (opened) {
@@ -175,6 +207,7 @@ export async function buildPackage(): Promise<void> {
         : `Package failed: ${errorText(error)}`,
     );
   } finally {
+    unsubscribe();
     patchBuilder({ building: false, buildStatus: null, buildStopRequested: false });
   }
 }

@@ -21,6 +21,8 @@ export interface BuilderState {
   options: PackageOptions;
   templates: TemplateEntry[];
   replaceTabId: string | null;
+  /** Whether the package being re-edited was built on this machine, which lets its paths lead anywhere the user's files are. */
+  builtHere: boolean;
   building: boolean;
   buildStatus: string | null;
   buildStopRequested: boolean;
@@ -55,6 +57,7 @@ export const START_STATE: BuilderState = {
   },
   templates: [],
   replaceTabId: null,
+  builtHere: true,
   building: false,
   buildStatus: null,
   buildStopRequested: false,

@@ -5,13 +5,14 @@ import { errorText, counted } from '../document/names';
 import { openDialog, readFileBytes } from '../native';
 import { aiPairPhotos } from '../photos/aiPairing';
 import { captionPhoto, captionPhotoPair, type CaptionContext } from '../photos/captions';
-import { readJpegExif } from '../photos/exif';
 import { autoPairPhotos } from '../photos/pairing';
-import { mimeTypeForName, uprightJpeg } from '../photos/photoImages';
+import { photoMeta } from '../photos/photoImport';
+import { uprightJpeg } from '../photos/photoImages';
 import { useAppStore } from '../stores/appStore';
 import { applyPhotoPairing, captionTasks, type CaptionTask } from './board';
 import { builder, patchBuilder, updatePhotos } from './builderStore';
 import { packageTypeLabel, withItemPaths, type PackageItem } from './items';
+import { photoCopy } from './photoCopies';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 
@@ -39,14 +40,16 @@ const needsPreview = (photo: PackageItem) =>
 
 async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
   try {
-    const bytes = await readFileBytes(photo.path);
-    const exif = readJpegExif(bytes);
-    const small = await uprightJpeg(bytes, mimeTypeForName(photo.path), PREVIEW_LONG_SIDE, 0.85);
-    return {
+    const copy = await photoCopy(photo.path);
+    const scaled = await readFileBytes(copy.jpegPath);
+    const meta = photoMeta(copy);
+    const small = await uprightJpeg(scaled, 'image/jpeg', PREVIEW_LONG_SIDE, 0.85);
+    const preview: Partial<PackageItem> = {
       previewUrl: URL.createObjectURL(new Blob([small as BlobPart], { type: 'image/jpeg' })),
-      takenAt: exif.takenAt,
-      hasGps: exif.lat !== undefined,
+      hasGps: meta.lat !== undefined,
     };
+    if (meta.takenAt !== undefined) preview.takenAt = meta.takenAt;
+    return preview;
   } catch (error) {
     console.error('No preview for', photo.path, error);
     return { previewFailed: true };

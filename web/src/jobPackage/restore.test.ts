@@ -1,25 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { fakeIpc } from '../native/fakeIpc';
 import type { JobPackageManifest } from '../packages/manifest';
-import { isAcceptablePath, markUnavailable, restoreFromManifest } from './restore';
+import { markUnavailable, restoreFromManifest } from './restore';
 
 describe('a package read back from its manifest', () => {
-  it.each([
-    ['/home/ann/Job/plan.pdf', 'pdf', true],
-    ['/run/media/ann/USB/plan.PDF', 'pdf', true],
-    ['/home/ann/Job/site.jpeg', 'photo', true],
-    ['/etc/passwd', 'pdf', false],
-    ['/etc/secret.pdf', 'pdf', false],
-    ['/dev/zero.pdf', 'pdf', false],
-    ['/proc/self/environ.pdf', 'pdf', false],
-    ['/home/ann/../../etc/x.pdf', 'pdf', false],
-    ['relative/plan.pdf', 'pdf', false],
-    ['/home/ann/plan.pdf', 'photo', false],
-    ['/home/ann/a\nb.pdf', 'pdf', false],
-  ] as const)('takes %j as a %s: %s', (path, kind, ok) => {
-    expect(isAcceptablePath(path, kind)).toBe(ok);
-  });
-
   it('takes every field only in the shape the builder uses', () => {
     const restored = restoreFromManifest({
       version: 1,
@@ -45,45 +29,47 @@ describe('a package read back from its manifest', () => {
     });
   });
 
-  it('marks what is missing, a folder, a system file or a link to one unavailable, reading no file', async () => {
-    const links: Record<string, string> = {
-      '/h/link.pdf': '/etc/shadow',
-      '/h/env.pdf': '/proc/self/environ',
-      '/h/alias.pdf': '/h/there.pdf',
-      '/h/dir.pdf': '/h/dir.pdf',
-      '/h/there.pdf': '/h/there.pdf',
+  it("asks the host about every item with the package's origin, and unmarks one whose file is back", async () => {
+    const refused: Record<string, string> = {
+      '/h/gone.pdf': 'not found',
+      '/etc/passwd': 'a system file',
     };
     const ipc = fakeIpc((command, args) => {
+      if (command !== 'package_item_refusal') return undefined;
       const { path } = args as { path: string };
-      if (command === 'resolve_path') {
-        return links[path] ? { json: links[path] } : { error: 'Failed to resolve: No such file' };
-      }
-      if (command !== 'get_file_size') return undefined;
-      if (['/h/there.pdf', '/h/dir.pdf', '/h/dir.pdf/', '/etc/shadow'].includes(path))
-        return { json: 4096 };
-      return { error: 'Failed to stat: No such file or directory' };
+      if (path === '/h/broken.jpg') return { error: 'host failed' };
+      return { json: refused[path] ?? null };
     });
-    const paths = ['/h/there.pdf', '/h/dir.pdf', '/h/gone.pdf', '/etc/passwd', '/h/link.pdf'];
-    const items = [...paths, '/h/env.pdf', '/h/alias.pdf'].map((path) => ({
+    const item = (path: string, kind: 'pdf' | 'photo', unavailable?: true) => ({
       id: path,
-      kind: 'pdf' as const,
+      kind,
       path,
       label: '',
-    }));
-    const marked = await markUnavailable(items);
-    expect(marked.map((item) => item.unavailable ?? false)).toEqual([
+      ...(unavailable ? { unavailable } : {}),
+    });
+    const marked = await markUnavailable(
+      [
+        item('/h/there.pdf', 'pdf'),
+        item('/h/gone.pdf', 'pdf'),
+        item('/etc/passwd', 'pdf'),
+        item('/h/back.jpg', 'photo', true),
+        item('/h/broken.jpg', 'photo'),
+      ],
+      false,
+    );
+    expect(marked.map((entry) => entry.unavailable ?? false)).toEqual([
       false,
       true,
       true,
-      true,
-      true,
-      true,
       false,
+      true,
     ]);
-    expect(
-      ipc.commands().every((command) => command === 'get_file_size' || command === 'resolve_path'),
-    ).toBe(true);
-    const looked = ipc.calls.map((call) => (call.args as { path: string }).path);
-    expect(looked.some((path) => /^\/(etc|proc)/.test(path))).toBe(false);
+    expect(marked[3]).not.toHaveProperty('unavailable');
+    expect(ipc.calls.map((call) => call.args)).toContainEqual({
+      path: '/h/back.jpg',
+      kind: 'photo',
+      builtHere: false,
+    });
+    expect(ipc.commands().every((command) => command === 'package_item_refusal')).toBe(true);
   });
 });

@@ -1,8 +1,8 @@
 // A package's manifest turned back into the builder's state. The manifest is text inside a PDF that may have
 // come from anyone: every field is taken only in the shape the builder uses, and every path is taken only when
-// it names a readable document or photo of the user's, never a system or device file.
+// the host finds it names a readable document or photo of the user's, never a system or device file.
 
-import { isRegularFile, resolvedPath } from '../native';
+import { packageItemRefusal } from '../native';
 import type {
   JobPackageManifest,
   PackageMeta,
@@ -10,13 +10,7 @@ import type {
   PackageType,
   PhotoLayout,
 } from '../packages/manifest';
-import {
-  ITEM_EXTENSIONS,
-  newPackageItemId,
-  PACKAGE_TYPES,
-  PHOTO_LAYOUTS,
-  type PackageItem,
-} from './items';
+import { newPackageItemId, PACKAGE_TYPES, PHOTO_LAYOUTS, type PackageItem } from './items';
 
 export interface RestoredPackage {
   meta: PackageMeta;
@@ -93,53 +87,27 @@ export function restoreFromManifest(manifest: JobPackageManifest): RestoredPacka
   };
 }
 
-// Trees of the system itself: nothing a user puts into a package lives there.
-const SYSTEM_TREES = [
-  '/bin',
-  '/boot',
-  '/dev',
-  '/etc',
-  '/lib',
-  '/lib32',
-  '/lib64',
-  '/libx32',
-  '/proc',
-  '/run',
-  '/sbin',
-  '/sys',
-  '/usr',
-  '/var',
-];
-// Removable media are mounted below /run.
-const MEDIA_TREES = ['/run/media'];
-
-const under = (path: string, tree: string) => path === tree || path.startsWith(`${tree}/`);
-
-/** Whether the path's text may name one of the user's documents (`pdf`) or photos (`photo`). */
-export function isAcceptablePath(path: string, kind: PackageItem['kind']): boolean {
-  if (!path.startsWith('/') || [...path].some((char) => char < ' ' || char === '\u007f'))
-    return false;
-  if (path.split('/').some((part, i) => i > 0 && (part === '' || part === '.' || part === '..'))) {
-    return false;
-  }
-  if (!ITEM_EXTENSIONS[kind].test(path)) return false;
-  if (MEDIA_TREES.some((tree) => under(path, tree))) return true;
-  return !SYSTEM_TREES.some((tree) => under(path, tree));
+export function withoutUnavailableMark(item: PackageItem): PackageItem {
+  const unmarked = { ...item };
+  delete unmarked.unavailable;
+  return unmarked;
 }
 
 /**
- * Whether the item's file may be used: its path and the file it leads to, once every link in it is followed,
- * both pass the path rule, and that file is a regular one.
+ * The items with every one whose file may not be used, or is not there, marked unavailable, and every one
+ * whose file is back unmarked. The host judges each path and the file its links lead to, reading none.
  */
-async function isUsable(item: PackageItem): Promise<boolean> {
-  if (!isAcceptablePath(item.path, item.kind)) return false;
-  const target = await resolvedPath(item.path);
-  return target !== null && isAcceptablePath(target, item.kind) && (await isRegularFile(target));
-}
-
-/** The items with every one whose file may not be used, or is not there, marked unavailable. */
-export async function markUnavailable(items: readonly PackageItem[]): Promise<PackageItem[]> {
+export async function markUnavailable(
+  items: readonly PackageItem[],
+  builtHere: boolean,
+): Promise<PackageItem[]> {
   return Promise.all(
-    items.map(async (item) => ((await isUsable(item)) ? item : { ...item, unavailable: true })),
+    items.map(async (item) => {
+      const usable = await packageItemRefusal(item.path, item.kind, builtHere).then(
+        (refusal) => refusal === null,
+        () => false,
+      );
+      return usable ? withoutUnavailableMark(item) : { ...item, unavailable: true };
+    }),
   );
 }

@@ -2,12 +2,13 @@ import { LoaderCircle, Plus, ShieldAlert, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
+import { runWriter } from '../document/writer/client';
+import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { loadKit } from '../kit/companyKit';
 import { loadAppData, saveAppData } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { buildJsaPdf } from './jsaDocument';
 import {
   defaultJsaForm,
   hazardRowsFor,
@@ -219,7 +220,9 @@ function JsaDialog() {
     setBusy(true);
     setError(null);
     try {
-      const bytes = await buildJsaPdf(form);
+      const kit = await loadKit();
+      const fonts = await readBuilderFonts([form, kit]);
+      const bytes = await runWriter('buildJsa', { form, kit, fonts });
       await openPdfBytes(bytes, jsaFileName(form));
       useAppStore.getState().showToast('JSA built - save or share it from the new tab');
       close();

@@ -50,7 +50,7 @@ describe('the JSA', () => {
       ...hazardRowsFor('ladder'),
     ];
     form.signers = ['Ann Lee', ' ', 'Bo Chen'];
-    const bytes = await buildJsaPdf(form);
+    const bytes = await buildJsaPdf(form, EMPTY_KIT);
     expect((await PDFDocument.load(bytes)).getPageCount()).toBe(4);
     if (TOOLS_PRESENT) {
       const text = pdftotext(bytes);
@@ -70,11 +70,12 @@ describe('the JSA', () => {
 
   it('writes the form’s text in any script', async () => {
     fakeIpc((command) => (command === 'load_app_data' ? { json: 'null' } : undefined));
-    const form = defaultJsaForm({ ...EMPTY_KIT, companyName: 'Żuraw Δ Sp.' });
+    const kit = { ...EMPTY_KIT, companyName: 'Żuraw Δ Sp.' };
+    const form = defaultJsaForm(kit);
     form.projectName = 'Mast Ø 12″ ≈ 3 m → Łódź';
     form.signers = ['Łukasz Żółć'];
     setWindowsFontLoader(readInstalledFont);
-    const bytes = await buildJsaPdf(form).finally(() => setWindowsFontLoader(null));
+    const bytes = await buildJsaPdf(form, kit).finally(() => setWindowsFontLoader(null));
     if (!TOOLS_PRESENT) return;
     const text = pdftotext(bytes);
     for (const words of ['Żuraw Δ Sp.', 'Mast Ø 12″ ≈ 3 m → Łódź', 'Łukasz Żółć']) {
@@ -127,7 +128,7 @@ describe('the JSA', () => {
           risk: 'Low',
         },
       ];
-      const bytes = await buildJsaPdf(form);
+      const bytes = await buildJsaPdf(form, EMPTY_KIT);
       const words = wordsOf(bytes);
       const find = (word: string) => words.find((w) => w.word === word)!;
       // Every word of every row is in the file, each once.

@@ -10,7 +10,6 @@ import {
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import { fromBase64 } from '../encoding/base64';
-import { loadKit } from '../kit/companyKit';
 import type { CompanyKit } from '../kit/kitContents';
 import { embedBuilderFonts, type BuilderFonts, type TextFace } from '../fonts/embedFonts';
 import { splitControls, workTypeLabel, type JsaForm } from './jsaForm';
@@ -466,8 +465,7 @@ function lastPage(doc: PDFDocument, fonts: Fonts, form: JsaForm) {
   });
 }
 
-export async function buildJsaPdf(form: JsaForm): Promise<Uint8Array> {
-  const kit = await loadKit();
+export async function buildJsaPdf(form: JsaForm, kit: CompanyKit): Promise<Uint8Array> {
   const doc = await PDFDocument.create();
   const fonts = await embedBuilderFonts(doc, [form, kit]);
   const logo = await embedLogo(doc, kit);

@@ -32,7 +32,11 @@ export function fakeIpc(route: IpcRoute = () => undefined) {
     const headers = new Headers(init.headers);
     const args: unknown =
       headers.get('Content-Type') === 'application/json'
-        ? JSON.parse(init.body as string)
+        ? JSON.parse(
+            typeof init.body === 'string'
+              ? init.body
+              : new TextDecoder().decode(init.body as Uint8Array),
+          )
         : init.body;
     calls.push({ command, args, headers });
     return toResponse((await route(command, args)) ?? { json: null });

@@ -27,9 +27,16 @@ export async function isRegularFile(path: string): Promise<boolean> {
   );
 }
 
-/** The path with every link in it followed, as opening it would; null when nothing is there. */
-export async function resolvedPath(path: string): Promise<string | null> {
-  return invoke<string>('resolve_path', { path }).catch(() => null);
+/**
+ * Why a file named by a job package's contents list may not be used (the host follows its links and judges
+ * the file they lead to), or null when it may. A package built here may name the user's own files anywhere.
+ */
+export function packageItemRefusal(
+  path: string,
+  kind: 'pdf' | 'photo',
+  builtHere: boolean,
+): Promise<string | null> {
+  return invoke<string | null>('package_item_refusal', { path, kind, builtHere });
 }
 
 // Copying a request body holds the page's thread for about 8 ms a megabyte, so a larger file goes in chunks

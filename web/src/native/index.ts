@@ -22,8 +22,8 @@ export {
   type SaveDialogOptions,
 } from './dialog';
 export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
-export { getFileSize, isRegularFile, readFileBytes, resolvedPath, writeBytes } from './files';
-export { invoke, type InvokeArgs, type InvokeOptions } from './invoke';
+export { getFileSize, isRegularFile, packageItemRefusal, readFileBytes, writeBytes } from './files';
+export { EncodedJson, invoke, type InvokeArgs, type InvokeOptions } from './invoke';
 export {
   cancelJob,
   cancelRequested,

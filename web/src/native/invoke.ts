@@ -4,8 +4,16 @@
 /* eslint-disable @typescript-eslint/only-throw-error --
    a failed command rejects with its error text itself, a string, as the host sends it */
 
+/** Named arguments already written as JSON text, for bodies too large to write on the page's thread. */
+export class EncodedJson {
+  readonly bytes: Uint8Array;
+  constructor(bytes: Uint8Array) {
+    this.bytes = bytes;
+  }
+}
+
 /** Named arguments as one JSON object, or the raw bytes of a file write. */
-export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
+export type InvokeArgs = Record<string, unknown> | EncodedJson | Uint8Array | ArrayBuffer;
 
 export interface InvokeOptions {
   /** Extra request headers, e.g. the percent-encoded "x-path" of `write_file_bytes`. */
@@ -35,7 +43,11 @@ export async function invoke<T = unknown>(
         'Content-Type': raw ? 'application/octet-stream' : 'application/json',
       },
       // Bytes go as they are: a Blob or File body crashes WebKitGTK's reader.
-      body: raw ? (args as Uint8Array<ArrayBuffer> | ArrayBuffer) : JSON.stringify(args),
+      body: raw
+        ? (args as Uint8Array<ArrayBuffer> | ArrayBuffer)
+        : args instanceof EncodedJson
+          ? (args.bytes as Uint8Array<ArrayBuffer>)
+          : JSON.stringify(args),
     });
   } catch (error) {
     throw `Command ${command} could not be sent: ${describe(error)}`;

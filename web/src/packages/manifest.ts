@@ -31,6 +31,8 @@ export interface PackageOptions {
 export interface ManifestDocument {
   path: string;
   label: string;
+  /** Its file could not be used at the last build: left out of the pages, kept for the next one. */
+  unavailable?: boolean;
 }
 
 export interface ManifestPhoto {
@@ -41,6 +43,7 @@ export interface ManifestPhoto {
   pairId?: string;
   pairRole?: 'before' | 'after';
   standalone?: boolean;
+  unavailable?: boolean;
 }
 
 export interface JobPackageManifest {
@@ -63,9 +66,12 @@ export function buildPackageManifest(state: PackageBuilderState): JobPackageMani
   return {
     version: PACKAGE_MANIFEST_VERSION,
     meta: state.meta,
-    pdfs: state.documents.map(({ path, label }) => ({ path, label })),
+    pdfs: state.documents.map(({ path, label, unavailable }) =>
+      unavailable === true ? { path, label, unavailable } : { path, label },
+    ),
     photos: state.photos.map((photo) => {
       const { id, path, label, caption, pairId, pairRole, standalone } = photo;
+      const unavailable = photo.unavailable === true ? true : undefined;
       const entry: ManifestPhoto = {
         sourceId: id,
         path,
@@ -74,6 +80,7 @@ export function buildPackageManifest(state: PackageBuilderState): JobPackageMani
         pairId,
         pairRole,
         standalone,
+        unavailable,
       };
       // Keys the builder has no value for stay out of the JSON.
       return Object.fromEntries(

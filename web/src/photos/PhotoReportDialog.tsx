@@ -12,6 +12,8 @@ import { useEffect, useRef, useState } from 'react';
 import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
+import { runWriter } from '../document/writer/client';
+import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
@@ -26,7 +28,7 @@ import {
   revokeThumbnails,
   type DialogPhoto,
 } from './photoImport';
-import { buildPhotoReport, type PhotoReportSettings, type PhotosPerPage } from './report';
+import { type PhotoReportSettings, type PhotosPerPage } from './report';
 import {
   captionPrompt,
   DEFAULT_SETTINGS,
@@ -301,6 +303,7 @@ function ReportDialog() {
   const [loaded, setLoaded] = useState(false);
   const stateRef = useRef({ settings, presets });
   const [status, setStatus] = useState<string | null>(null);
+  const [buildStop, setBuildStop] = useState<AbortController | null>(null);
   const [errors, setErrors] = useState<string[]>([]);
   const busy = status !== null;
 
@@ -346,10 +349,8 @@ function ReportDialog() {
     const paths = Array.isArray(chosen) ? chosen : [chosen];
     if (paths.length === 0) return;
     setStatus(`Importing 1 of ${paths.length}…`);
-    const batch = await importPhotos(
-      session.current,
-      paths,
-      (done, total) => setStatus(`Importing ${Math.min(done + 1, total)} of ${total}…`),
+    const batch = await importPhotos(session.current, paths, (done, total) =>
+      setStatus(`Importing ${Math.min(done + 1, total)} of ${total}…`),
     );
     if (session.current.closed) return;
     setPhotos((current) => [...current, ...batch.photos]);
@@ -414,17 +415,34 @@ function ReportDialog() {
 
   const build = async () => {
     setStatus('Building report…');
+    const stop = new AbortController();
+    setBuildStop(stop);
     try {
       const list = photosRef.current;
-      const bytes = await buildPhotoReport(list, stateRef.current.settings, (k, n) =>
-        setStatus(`Placing photo ${k} of ${n}…`),
+      // The writer needs only what the pages show; the list keeps its bytes for another build.
+      const placed = list.map(({ bytes, caption, takenAt, gps }) => ({
+        bytes,
+        caption,
+        takenAt,
+        gps,
+      }));
+      const { settings } = stateRef.current;
+      const fonts = await readBuilderFonts([placed, settings]);
+      const bytes = await runWriter(
+        'buildPhotoReport',
+        { photos: placed, settings, fonts },
+        [],
+        (k, n) => setStatus(`Placing photo ${k} of ${n}…`),
+        stop.signal,
       );
       await openPdfBytes(bytes, reportFileName(stateRef.current.settings));
       toast(`Report built — ${counted(list.length, 'photo')}, save or share it from the new tab`);
       close();
     } catch (error) {
-      setErrors([errorText(error)]);
+      if (stop.signal.aborted) toast('Report build stopped');
+      else setErrors([errorText(error)]);
     }
+    setBuildStop(null);
     setStatus(null);
   };
 
@@ -557,6 +575,11 @@ function ReportDialog() {
             >
               <LoaderCircle size={14} className="animate-spin" />
               {status}
+              {buildStop && (
+                <Button onClick={() => buildStop.abort()} disabled={buildStop.signal.aborted}>
+                  Stop
+                </Button>
+              )}
             </span>
           )}
           <Button

@@ -174,10 +174,15 @@ function stampLine(
   return pieces.join('   ·   ');
 }
 
+const REPORT_STOPPED = 'Report build stopped';
+
+const giveTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 export async function buildPhotoReport(
   photos: readonly ReportPhoto[],
   settings: PhotoReportSettings,
   onProgress?: (placed: number, total: number) => void,
+  stopped?: () => boolean,
 ): Promise<Uint8Array> {
   // No producer or dates: the report carries no metadata of its own.
   const doc = await PDFDocument.create({ updateMetadata: false });
@@ -218,6 +223,11 @@ export async function buildPhotoReport(
         y -= 11;
       }
       onProgress?.(k + 1, total);
+    }
+    if (stopped) {
+      // A stop asked for arrives only between tasks.
+      await giveTurn();
+      if (stopped()) throw new Error(REPORT_STOPPED);
     }
   }
   return doc.save();

@@ -23,7 +23,7 @@ async function fillingWithKit(kit: CompanyKit) {
     }
     return undefined;
   });
-  return import('./filling');
+  return { ...(await import('./filling')), ...(await import('./kitFill')) };
 }
 
 const entry = (file: string, category = 'Field Reports'): TemplateEntry => ({

@@ -7,3 +7,8 @@ vi.mock('../document/writer/spawn', async () => {
   const { InlineWriterWorker } = await import('./inlineWriter');
   return { spawnWriter: () => new InlineWriterWorker() as unknown as Worker };
 });
+
+vi.mock('../ai/requestBodySpawn', async () => {
+  const { InlineRequestBodyWorker } = await import('./inlineRequestBody');
+  return { spawnRequestBodyWorker: () => new InlineRequestBodyWorker() as unknown as Worker };
+});

@@ -3,6 +3,8 @@ import { makePdf } from '../../testing/pdfFixtures';
 import { savedBytes } from '../save/embedAnnots';
 import { runWriter, WRITER_STOPPED } from './client';
 import { InlineWriterWorker } from '../../testing/inlineWriter';
+import { JPEG_3X5 } from '../../images/fixtures';
+import { DEFAULT_SETTINGS } from '../../photos/reportSettings';
 
 const saveArgs = (bytes: Uint8Array) => ({
   bytes,
@@ -52,5 +54,31 @@ describe('the PDF writer worker', () => {
       Uint8Array,
     );
     expect(spawned).toHaveBeenCalledTimes(2);
+  });
+
+  it('stops an operation that works in steps when the page asks, and the next write runs', async () => {
+    const photos = Array.from({ length: 6 }, () => ({
+      bytes: JPEG_3X5,
+      caption: '',
+      takenAt: null,
+      gps: null,
+    }));
+    const settings = { ...DEFAULT_SETTINGS, photosPerPage: 1 as const };
+    const stop = new AbortController();
+    const placed: number[] = [];
+    const building = runWriter(
+      'buildPhotoReport',
+      { photos, settings, fonts: {} },
+      [],
+      (done) => {
+        placed.push(done);
+        stop.abort();
+      },
+      stop.signal,
+    );
+    await expect(building).rejects.toThrow('Report build stopped');
+    expect(placed).toEqual([1]);
+    const whole = await runWriter('buildPhotoReport', { photos, settings, fonts: {} });
+    expect(whole.length).toBeGreaterThan(0);
   });
 });

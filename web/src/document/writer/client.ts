@@ -3,7 +3,7 @@
 // copies, so the registry's bytes stay whole until a result is committed.
 
 import type { WriterOp } from './ops';
-import type { WriterArgs, WriterReply, WriterRequest, WriterResult } from './protocol';
+import type { WriterArgs, WriterReply, WriterRequest, WriterResult, WriterStop } from './protocol';
 import { spawnWriter } from './spawn';
 
 interface Pending {
@@ -47,15 +47,22 @@ function writer(): Worker {
   return started;
 }
 
-/** Runs one write in the worker; `transfer` lists buffers the caller gives away. */
+/**
+ * Runs one write in the worker; `transfer` lists buffers the caller gives away. Aborting `signal` asks an
+ * operation that works in steps to stop at the next one.
+ */
 export function runWriter<K extends WriterOp>(
   op: K,
   args: WriterArgs<K>,
   transfer: Transferable[] = [],
   onProgress?: (done: number, total: number) => void,
+  signal?: AbortSignal,
 ): Promise<WriterResult<K>> {
   const target = writer();
   const id = nextId++;
+  signal?.addEventListener('abort', () => target.postMessage({ stop: id } satisfies WriterStop), {
+    once: true,
+  });
   return new Promise<WriterResult<K>>((resolve, reject) => {
     pending.set(id, {
       resolve: resolve as (value: unknown) => void,

@@ -37,7 +37,8 @@ export interface FlattenArgs {
   fonts: FontFiles;
 }
 
-function serveFonts(fonts: FontFiles): void {
+/** Makes the font files the page read the ones the running operation embeds. */
+export function serveFonts(fonts: FontFiles): void {
   setWindowsFontLoader((file) =>
     Object.hasOwn(fonts, file)
       ? Promise.resolve(fonts[file]!)
@@ -55,7 +56,9 @@ export interface MergeArgs {
   parts: { handle: number; pages: readonly number[]; markups: readonly Annot[] }[];
 }
 
-type Progress = (done: number, total: number) => void;
+export type Progress = (done: number, total: number) => void;
+/** Whether the page asked the running operation to stop. */
+export type Stopped = () => boolean;
 
 export interface RebuildArgs {
   handle: number;
@@ -66,7 +69,7 @@ export interface RebuildArgs {
 const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
 const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
 
-export const writerOps = {
+export const documentWriterOps = {
   save: ({ bytes, annots, formValues, options, fonts }: SaveArgs) => {
     serveFonts(fonts);
     return savedBytes(bytes, annots, formValues, options);
@@ -109,5 +112,13 @@ export const writerOps = {
   },
 };
 
-export type WriterOps = typeof writerOps;
+/**
+ * The operations of the documents the program builds from a user's choices (packages, reports, filled forms):
+ * their code lives with each feature, above this folder, and the application's worker entry serves them
+ * (app/writerOps.ts declares them here).
+ */
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type
+export interface BuilderWriterOps {}
+
+export type WriterOps = typeof documentWriterOps & BuilderWriterOps;
 export type WriterOp = keyof WriterOps;

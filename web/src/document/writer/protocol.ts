@@ -11,6 +11,11 @@ export interface WriterRequest<K extends WriterOp = WriterOp> {
   args: WriterArgs<K>;
 }
 
+/** Asks the running request to stop at its next step; a request that has no steps runs to its end. */
+export interface WriterStop {
+  stop: number;
+}
+
 export type WriterReply =
   | { id: number; kind: 'done'; result: unknown }
   | { id: number; kind: 'progress'; done: number; total: number }

@@ -1,9 +1,13 @@
-// Starts the writer worker: a module worker from the page's own origin, so it
-// shares the page's chunks (pdf-lib, fontkit) and its policy.
+// Starts the writer worker. Its entry is named by the application root, which
+// serves the operations of features above the documents too.
+
+let start: (() => Worker) | null = null;
+
+export function setWriterEntry(next: () => Worker): void {
+  start = next;
+}
 
 export function spawnWriter(): Worker {
-  return new Worker(new URL('./writer.worker.ts', import.meta.url), {
-    type: 'module',
-    name: 'pdf writer',
-  });
+  if (!start) throw new Error('The PDF writer is not available here');
+  return start();
 }
