@@ -21,6 +21,7 @@ import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { docReader, pagesReader, registerDoc, unregisterDoc, type DocReader } from './registry';
 import { forgetHistory } from '../stores/history';
 import { restoreSidecarMarkups } from './restoreMarkups';
+import { preparePageGraph } from './pages/pageOps';
 
 export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
 const PAGE_SIZE_BATCH = 50;
@@ -123,6 +124,8 @@ function showOpenedDoc(
       void loadPageLabels(tabId, readPages);
       void loadPageSizes(tabId, readPages, pageCount);
       if (autoOcr) void restored.then(() => steps.afterOpen(tabId));
+      // The first page edit then only relinks pages.
+      void preparePageGraph(tabId);
     });
   }, BACKGROUND_DELAY_MS);
 }

@@ -45,18 +45,13 @@ const app = () => useAppStore.getState();
 // One creation per tab, so two first edits started together share one graph.
 const pendingGraphs = new Map<string, Promise<PageGraph>>();
 
-export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
-  // The graph is built from the bytes the restore leaves, with the markups it brings back.
-  const restoring = restoreUnderWay(tabId);
-  if (restoring) await restoring;
-  const entry = getDocEntry(tabId);
-  if (!entry) throw new Error(NOT_OPEN);
-  if (entry.working) return entry.working;
+/** The graph of the bytes as opened, parsed in the worker once however many ask for it. */
+function graphOfOpenedBytes(tabId: string, originalBytes: Uint8Array): Promise<PageGraph> {
   let pending = pendingGraphs.get(tabId);
   if (!pending) {
-    const shown = entry.pdf;
+    const shown = getDocEntry(tabId)?.pdf;
     const version = docs().docs[tabId]?.version ?? -1;
-    pending = copyBytes(entry.originalBytes)
+    pending = copyBytes(originalBytes)
       .then((bytes) => createPageGraph(bytes, version))
       .then((state) => {
         // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
@@ -66,15 +61,47 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
       .finally(() => pendingGraphs.delete(tabId));
     pendingGraphs.set(tabId, pending);
   }
-  const state = await pending;
+  return pending;
+}
+
+export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
+  // The graph is built from the bytes the restore leaves, with the markups it brings back.
+  const restoring = restoreUnderWay(tabId);
+  if (restoring) await restoring;
+  const entry = getDocEntry(tabId);
+  if (!entry) throw new Error(NOT_OPEN);
+  if (entry.working) return entry.working;
+  const state = entry.prepared ?? (await graphOfOpenedBytes(tabId, entry.originalBytes));
   const current = getDocEntry(tabId);
   if (!current) {
     releasePageGraph(state);
     throw new Error(NOT_OPEN);
   }
   if (current.working) return current.working;
-  patchDocEntry(tabId, { working: state });
+  patchDocEntry(tabId, { working: state, prepared: null });
   return state;
+}
+
+/**
+ * Parses the bytes as opened for page edits before the first one is asked
+ * for, in the worker, so that edit only relinks pages. Kept until an edit
+ * takes it; a failure here is the first edit's to report.
+ */
+export async function preparePageGraph(tabId: string): Promise<void> {
+  const restoring = restoreUnderWay(tabId);
+  if (restoring) await restoring;
+  const entry = getDocEntry(tabId);
+  if (!entry || entry.working || entry.prepared) return;
+  const { originalBytes } = entry;
+  const state = await graphOfOpenedBytes(tabId, originalBytes).catch(() => null);
+  if (!state) return;
+  const current = getDocEntry(tabId);
+  if (current?.working === state || current?.prepared === state) return;
+  if (!current || current.working || current.originalBytes !== originalBytes) {
+    releasePageGraph(state);
+    return;
+  }
+  patchDocEntry(tabId, { prepared: state });
 }
 
 /** Why an edit was not carried out; null when it was (or had nothing to change). */
