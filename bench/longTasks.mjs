@@ -56,9 +56,21 @@ const WATCH = `
     }).observe({ type: 'longtask' });
   }
   window.__started = performance.now();`;
-const STOP = `const w = window.__watch; w.on = false; clearInterval(w.timer);
+// The page's own measures of the phases of its document work (named "korvenast …"), summed by name.
+const PHASES = `
+  window.phasesSince = (start) => {
+    const sums = {};
+    for (const entry of performance.getEntriesByType('measure')) {
+      if (!entry.name.startsWith('korvenast ') || entry.startTime < start) continue;
+      const name = entry.name.slice('korvenast '.length);
+      sums[name] = (sums[name] ?? 0) + entry.duration;
+    }
+    return sums;
+  };`;
+const STOP = `${PHASES}
+  const w = window.__watch; w.on = false; clearInterval(w.timer);
   return { longest: Math.max(w.longest, performance.now() - w.last), longestBeat: w.longestBeat, longTask: w.longTask,
-           ms: window.__done - window.__started };`;
+           ms: window.__done - window.__started, phases: phasesSince(window.__started) };`;
 // Marks the end of the work in the page once the condition holds, checked on every frame.
 const doneWhen = (condition) => `
   const check = () => { if (${condition}) window.__done = performance.now(); else requestAnimationFrame(check); };
@@ -166,6 +178,12 @@ function describeRuns(runs) {
   const longTaskText = longTasks.length > 0 ? `, longtask ${figure(longTasks)}` : '';
   return `frames ${figure(runs.map((run) => run.longest))} / script ${figure(runs.map((run) => run.longestBeat))} ms`
     + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s, load ${figure(runs.map((run) => run.load), 1)}`;
+}
+
+function describePhases(runs) {
+  const names = [...new Set(runs.flatMap((run) => Object.keys(run.phases ?? {})))];
+  if (names.length === 0) return 'none measured';
+  return names.map((name) => `${name} ${figure(runs.map((run) => run.phases?.[name] ?? 0))} ms`).join(', ');
 }
 
 const SAVE_PAGES = 500;
@@ -285,10 +303,12 @@ try {
       }
     }
     for (const measured of runs) cells.push(describeRuns(measured));
+    const phaseLines = programs.map(([name], k) => `    phases, ${name}: ${describePhases(runs[k])}`);
     const [label, ms] = await task.reference(fixtures);
     cells.push(`${label} ${(ms / 1000).toFixed(2)} s`);
     rows.push(cells);
     console.log(cells.join(' | '));
+    for (const line of phaseLines) console.log(line);
   }
   console.log('');
   const header = ['task', ...programs.map(([name]) => name), 'reference'];

@@ -10,6 +10,7 @@ import { pushEntry } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
+import { phase, phaseToNextTurn } from '../phases';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
 import { buildSaveBytes } from '../save/saving';
@@ -146,9 +147,9 @@ function remapMarkups(tabId: string, state: PageGraph, before: GraphPage[]): voi
 }
 
 async function rebuild(tabId: string, state: PageGraph): Promise<void> {
-  const bytes = await rebuildBytes(state);
+  const bytes = await phase('edit: rebuild in the writer', () => rebuildBytes(state));
   state.latestBytes = bytes;
-  const pdf = await loadPdf(await copyBytes(bytes));
+  const pdf = await phase('edit: parse for the view', async () => loadPdf(await copyBytes(bytes)));
   if (getDocEntry(tabId)?.working !== state) {
     pdf.loadingTask.destroy().catch(() => undefined);
     throw new Error(NOT_OPEN);
@@ -159,24 +160,26 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   if (view) {
     const pageCount = state.graph.length;
     const version = view.version + 1;
-    docs().patchDoc(tabId, {
-      pageCount,
-      pageSizes: graphPageSizes(state),
-      pageLabels,
-      currentPage: Math.min(view.currentPage, pageCount),
-      version,
-      pageKeys: { version, keys: graphPageKeys(state) },
-      fileSize: bytes.length,
-      selectedPages: [],
-      search: {
-        ...view.search,
-        open: false,
-        query: '',
-        matchesPerPage: [],
-        totalMatches: 0,
-        currentMatch: -1,
-      },
-    });
+    phaseToNextTurn('edit: view update', () =>
+      docs().patchDoc(tabId, {
+        pageCount,
+        pageSizes: graphPageSizes(state),
+        pageLabels,
+        currentPage: Math.min(view.currentPage, pageCount),
+        version,
+        pageKeys: { version, keys: graphPageKeys(state) },
+        fileSize: bytes.length,
+        selectedPages: [],
+        search: {
+          ...view.search,
+          open: false,
+          query: '',
+          matchesPerPage: [],
+          totalMatches: 0,
+          currentMatch: -1,
+        },
+      }),
+    );
   }
   settleDirty(tabId, state);
 }
@@ -192,7 +195,7 @@ type GraphEdit = (state: PageGraph, graph: GraphPage[]) => GraphPage[] | { refus
 
 function applyGraphEdit(tabId: string, edit: GraphEdit): Promise<EditRefusal> {
   return runInOrder(tabId, async () => {
-    const state = await ensurePageGraph(tabId);
+    const state = await phase('edit: editable document', () => ensurePageGraph(tabId));
     const before = copyGraph(state.graph);
     const after = edit(state, copyGraph(state.graph));
     if ('refused' in after) return after.refused;
