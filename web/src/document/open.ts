@@ -114,6 +114,8 @@ function showOpenedDoc(
   const readDoc = docReader(tabId);
   const readPages = pagesReader(tabId);
   const restored = restoreSidecarMarkups(tabId, pdf);
+  // Parsed in the writer worker while the view draws, so the first page edit only relinks pages.
+  void preparePageGraph(tabId);
   // The view's first pages go first: reading 200 pages' sizes at once, or the
   // first pages' text for the scan check, would hold up their drawing in the
   // renderer's worker, which on large sheets takes far longer than the view
@@ -125,8 +127,6 @@ function showOpenedDoc(
       void loadPageLabels(tabId, readPages);
       void loadPageSizes(tabId, readPages, pageCount);
       if (autoOcr) void restored.then(() => steps.afterOpen(tabId));
-      // The first page edit then only relinks pages.
-      void preparePageGraph(tabId);
     });
   }, BACKGROUND_DELAY_MS);
 }

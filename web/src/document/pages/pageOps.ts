@@ -43,26 +43,27 @@ export const KEEP_ONE_PAGE_TOAST = 'A document must keep at least one page';
 const docs = () => useDocStore.getState();
 const app = () => useAppStore.getState();
 
-// One creation per tab, so two first edits started together share one graph.
-const pendingGraphs = new Map<string, Promise<PageGraph>>();
+// One creation per tab and bytes, so two first edits started together share one graph.
+const pendingGraphs = new Map<string, { bytes: Uint8Array; graph: Promise<PageGraph> }>();
 
 /** The graph of the bytes as opened, parsed in the worker once however many ask for it. */
 function graphOfOpenedBytes(tabId: string, originalBytes: Uint8Array): Promise<PageGraph> {
-  let pending = pendingGraphs.get(tabId);
-  if (!pending) {
-    const shown = getDocEntry(tabId)?.pdf;
-    const version = docs().docs[tabId]?.version ?? -1;
-    pending = copyBytes(originalBytes)
-      .then((bytes) => createPageGraph(bytes, version))
-      .then((state) => {
-        // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
-        if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
-        return state;
-      })
-      .finally(() => pendingGraphs.delete(tabId));
-    pendingGraphs.set(tabId, pending);
-  }
-  return pending;
+  const pending = pendingGraphs.get(tabId);
+  if (pending?.bytes === originalBytes) return pending.graph;
+  const shown = getDocEntry(tabId)?.pdf;
+  const version = docs().docs[tabId]?.version ?? -1;
+  const graph = copyBytes(originalBytes)
+    .then((bytes) => createPageGraph(bytes, version))
+    .then((state) => {
+      // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
+      if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
+      return state;
+    })
+    .finally(() => {
+      if (pendingGraphs.get(tabId)?.graph === graph) pendingGraphs.delete(tabId);
+    });
+  pendingGraphs.set(tabId, { bytes: originalBytes, graph });
+  return graph;
 }
 
 export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
