@@ -267,7 +267,14 @@ describe('page edits', () => {
 
 describe('the editable document made ahead of the first edit', () => {
   it('is the one the first edit takes, and the edit shows on it', async () => {
-    const tabId = await open(await makePdf({ pages: [[612, 792], [600, 800]] }));
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [600, 800],
+        ],
+      }),
+    );
     await ops.preparePageGraph(tabId);
     const prepared = getDocEntry(tabId)!.prepared;
     expect(prepared).not.toBeNull();
@@ -281,16 +288,30 @@ describe('the editable document made ahead of the first edit', () => {
     ]);
   });
 
-  it('goes when the bytes it was made from are replaced, and the edit works on the new ones', async () => {
+  it.each([
+    ['once it is ready', true],
+    ['while it is made', false],
+  ])('is not used when the bytes it was made from are replaced %s', async (_, waitForIt) => {
     const tabId = await open(await makePdf({ pages: [[612, 792]] }));
-    await ops.preparePageGraph(tabId);
-    replaceOriginalBytes(tabId, await makePdf({ pages: [[500, 700], [510, 700]] }));
+    const preparing = ops.preparePageGraph(tabId);
+    if (waitForIt) await preparing;
+    replaceOriginalBytes(
+      tabId,
+      await makePdf({
+        pages: [
+          [500, 700],
+          [510, 700],
+        ],
+      }),
+    );
     expect(getDocEntry(tabId)!.prepared).toBeNull();
     await ops.rotatePages(tabId, [1], 90);
+    await preparing;
     expect(await pages(tabId)).toEqual([
       [700, 500, 90],
       [510, 700, 0],
     ]);
+    expect(getDocEntry(tabId)!.prepared).toBeNull();
   });
 
   it('is let go in the worker when the tab closes', async () => {
@@ -298,8 +319,8 @@ describe('the editable document made ahead of the first edit', () => {
     await ops.preparePageGraph(tabId);
     const { handle } = getDocEntry(tabId)!.prepared!;
     unregisterDoc(tabId);
-    await expect(
-      runWriter('rebuildPageGraph', { handle, graph: [], blanks: [] }),
-    ).rejects.toThrow(ops.NOT_OPEN);
+    await expect(runWriter('rebuildPageGraph', { handle, graph: [], blanks: [] })).rejects.toThrow(
+      ops.NOT_OPEN,
+    );
   });
 });
