@@ -292,18 +292,18 @@ describe('the editable document made ahead of the first edit', () => {
     ['once it is ready', true],
     ['while it is made', false],
   ])('is not used when the bytes it was made from are replaced %s', async (_, waitForIt) => {
+    const replacement = await makePdf({
+      pages: [
+        [500, 700],
+        [510, 700],
+      ],
+    });
     const tabId = await open(await makePdf({ pages: [[612, 792]] }));
+    // The one opening made goes with these; this one is made from them.
+    replaceOriginalBytes(tabId, await makePdf({ pages: [[600, 800]] }));
     const preparing = ops.preparePageGraph(tabId);
     if (waitForIt) await preparing;
-    replaceOriginalBytes(
-      tabId,
-      await makePdf({
-        pages: [
-          [500, 700],
-          [510, 700],
-        ],
-      }),
-    );
+    replaceOriginalBytes(tabId, replacement);
     expect(getDocEntry(tabId)!.prepared).toBeNull();
     await ops.rotatePages(tabId, [1], 90);
     await preparing;
