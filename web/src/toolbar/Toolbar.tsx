@@ -16,7 +16,7 @@ import {
   Sparkles,
   Sun,
 } from 'lucide-react';
-import { memo, useDeferredValue } from 'react';
+import { memo } from 'react';
 import { newBlankPdf, openFileDialog } from '../document/open';
 import { BatchOcrButton, DocumentJobButtons } from '../jobs/JobButtons';
 import { useAiStore } from '../stores/aiStore';
@@ -72,10 +72,6 @@ export const Toolbar = memo(function Toolbar() {
   const shown = useDocStore((state) =>
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
-  // A set's commands fill in after the frame that shows its view, in a render of
-  // their own that yields to the page: the view's first frame does not wait for
-  // them, and they are there before its first page is drawn. They leave at once.
-  const commandsReady = useDeferredValue(shown, false);
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
   const markupOpen = useAppStore((state) => state.markupOpen && !aiPanelOpen);
   const panelMode = useAppStore((state) => state.panelMode);
@@ -139,7 +135,7 @@ export const Toolbar = memo(function Toolbar() {
         <Package size={ICON} />
       </ToolbarButton>
       <BatchOcrButton />
-      {shown && commandsReady && activeTabId && (
+      {shown && activeTabId && (
         <>
           <SaveButtons tabId={activeTabId} />
           <PrintButton tabId={activeTabId} />
