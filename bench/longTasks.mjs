@@ -1,10 +1,12 @@
 // Prints the longest stall of the page's thread in the real window while it does its long PDF work: saving 500
-// pages with 1,000 markups, rotating a page of a 300-sheet set (the first edit parses the whole set), merging
+// pages with 1,000 markups, opening a 300-sheet ARCH D set (dropped on the window, until its first page is drawn),
+// rotating a page of a 300-sheet set (the first edit a moment after the set shows, then a later one), merging
 // 20 files listed from the command line, and compressing photo pages. A stall is the longest gap between two
 // animation frames (WebKitGTK reports no "longtask" entries; when an engine does, the longest one is printed
 // too). Beside each, the work's time in the window and the time qpdf or Ghostscript takes for the same output.
 // A first row shows the floor: the longest gap while the window is left alone.
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
+// LONG_TASKS, when set, runs only the rows whose name holds one of its comma-separated words (the floor always runs).
 // LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
 // median with the lowest and highest beside it: one run on a shared machine swings by half.
 // Run after an automation build:
@@ -18,7 +20,7 @@ import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
 import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
-import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
+import { PDFDocument, rgb, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
 import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { patientWait, percentile } from './windowMeasures.mjs';
 
@@ -54,9 +56,21 @@ const WATCH = `
     }).observe({ type: 'longtask' });
   }
   window.__started = performance.now();`;
-const STOP = `const w = window.__watch; w.on = false; clearInterval(w.timer);
+// The page's own measures of the phases of its document work (named "korvenast …"), summed by name.
+const PHASES = `
+  window.phasesSince = (start) => {
+    const sums = {};
+    for (const entry of performance.getEntriesByType('measure')) {
+      if (!entry.name.startsWith('korvenast ') || entry.startTime < start) continue;
+      const name = entry.name.slice('korvenast '.length);
+      sums[name] = (sums[name] ?? 0) + entry.duration;
+    }
+    return sums;
+  };`;
+const STOP = `${PHASES}
+  const w = window.__watch; w.on = false; clearInterval(w.timer);
   return { longest: Math.max(w.longest, performance.now() - w.last), longestBeat: w.longestBeat, longTask: w.longTask,
-           ms: window.__done - window.__started };`;
+           ms: window.__done - window.__started, phases: phasesSince(window.__started) };`;
 // Marks the end of the work in the page once the condition holds, checked on every frame.
 const doneWhen = (condition) => `
   const check = () => { if (${condition}) window.__done = performance.now(); else requestAnimationFrame(check); };
@@ -69,6 +83,22 @@ function textPages(doc, font, count, label) {
       page.drawText(`${label} page ${i}, line ${k}: change order, T&M ticket, close-out`, { x: 40, y: 740 - 18 * k, size: 10, font });
     }
   }
+}
+
+// Sheets of ARCH D, landscape, each with 300 strokes and a sheet number.
+async function drawingSet(sheets) {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let i = 1; i <= sheets; i++) {
+    const page = doc.addPage([2592, 1728]);
+    for (let k = 0; k < 300; k++) {
+      const x = (k * 37) % 2400;
+      const y = (k * 53) % 1600;
+      page.drawLine({ start: { x, y }, end: { x: x + 120, y: y + 40 }, color: rgb(0, 0, 0) });
+    }
+    page.drawText(`SHEET A-${String(i).padStart(3, '0')}`, { x: 2210, y: 120, size: 14, font });
+  }
+  return doc.save();
 }
 
 async function textPdf(count, label) {
@@ -104,13 +134,19 @@ async function timed(program, args) {
 }
 
 // One task in a fresh window of `program`: `ready` holds once the window can start it, `start` begins it in the
-// page and `done` holds once its result shows.
-async function inWindow(program, fixtures, { args, ready, start, done }) {
+// page and `done` holds once its result shows; `warmUp` runs before and `settle` ms pass, as a user takes to click.
+async function inWindow(program, fixtures, { args, ready, warmUp, settle = 0, start, done }) {
   const profile = makeProfile();
   const app = await RunningApp.start({ profile, program, args: args(fixtures) });
   try {
     await patientWait(app, `return ${ready}`);
-    await app.session.execute(`${WATCH}${doneWhen(done)}${start}`);
+    if (warmUp) {
+      await app.session.execute(warmUp.run);
+      await patientWait(app, `return ${warmUp.until}`);
+    }
+    if (settle) await new Promise((r) => setTimeout(r, settle));
+    const begin = typeof start === 'function' ? start(fixtures) : start;
+    await app.session.execute(`${WATCH}${doneWhen(done)}${begin}`);
     await patientWait(app, 'return window.__done !== undefined');
     return await app.session.execute(STOP);
   } finally {
@@ -144,8 +180,15 @@ function describeRuns(runs) {
     + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s, load ${figure(runs.map((run) => run.load), 1)}`;
 }
 
+function describePhases(runs) {
+  const names = [...new Set(runs.flatMap((run) => Object.keys(run.phases ?? {})))];
+  if (names.length === 0) return 'none measured';
+  return names.map((name) => `${name} ${figure(runs.map((run) => run.phases?.[name] ?? 0))} ms`).join(', ');
+}
+
 const SAVE_PAGES = 500;
 const ROTATE_PAGES = 300;
+const SET_SHEETS = 300;
 const MERGE_FILES = 20;
 const MERGE_PAGES = 50;
 const PHOTO_PAGES = 12;
@@ -155,6 +198,7 @@ try {
   const saveBytes = await withMarkups(await textPdf(SAVE_PAGES, 'Saved'),
     Array.from({ length: SAVE_PAGES }, (_, i) => [note(i + 1, 0), note(i + 1, 1)]).flat());
   const rotateBytes = await textPdf(ROTATE_PAGES, 'Sheet');
+  const setBytes = await drawingSet(SET_SHEETS);
   const merges = [];
   for (let n = 1; n <= MERGE_FILES; n++) merges.push(file(`merge-${String(n).padStart(2, '0')}.pdf`, await textPdf(MERGE_PAGES, `File ${n}`)));
   const photos = file('photos.pdf', await photoPdf(dir, PHOTO_PAGES));
@@ -180,15 +224,46 @@ try {
       reference: async (path) => ['qpdf rewrite', await timed('qpdf', [path, join(dir, 'qpdf-save.pdf')])],
     },
     {
-      name: `rotate a page of ${ROTATE_PAGES} sheets`,
+      name: `open a ${SET_SHEETS}-sheet set`,
+      fixture: () => file('set.pdf', setBytes),
+      args: () => [],
+      ready: `!!window.__KORVENAST_BRIDGE__ && !!document.querySelector('button[title^="Open"]')`,
+      // As the host tells the page of files dropped on the window.
+      start: (path) => `window.__KORVENAST_BRIDGE__.event('window:drop', { paths: [${JSON.stringify(path)}], position: { x: 700, y: 450 } });`,
+      done: `${PAGE_COUNT} === 'of ${SET_SHEETS}' && document.querySelector('.pdf-page canvas')?.width > 0`,
+      reference: async (path) => ['qpdf --check', await timed('qpdf', ['--check', path])],
+    },
+    {
+      name: `rotate a page of ${ROTATE_PAGES} sheets (first edit)`,
       fixture: () => file('rotate.pdf', rotateBytes),
       args: (path) => [path],
       // Once the first page is drawn: the open's own drawing is not the rotate's.
       ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0
               && !!document.querySelector('button[title="Rotate 90° clockwise"]:not(:disabled)')`,
+      // A user's moment after the set shows, in which the editable document may be made ready.
+      settle: 2000,
       start: `document.querySelector('button[title="Rotate 90° clockwise"]').click();`,
       done: `(() => { const b = document.querySelector('.pdf-page[data-page-number="1"]')?.getBoundingClientRect();
                       return !!b && b.width > b.height; })()`,
+      reference: async (path) => ['qpdf --rotate', await timed('qpdf', [path, '--rotate=+90:1', join(dir, 'qpdf-rotate.pdf')])],
+    },
+    {
+      name: `rotate a page of ${ROTATE_PAGES} sheets (later edit)`,
+      fixture: () => file('rotate.pdf', rotateBytes),
+      args: (path) => [path],
+      // Once the first page is drawn: the open's own drawing is not the rotate's.
+      ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0
+              && !!document.querySelector('button[title="Rotate 90° clockwise"]:not(:disabled)')`,
+      // The first edit is made and shown before the measured one, which turns page 1 on to 180°.
+      warmUp: {
+        run: `document.querySelector('button[title="Rotate 90° clockwise"]').click();`,
+        until: `(() => { const b = document.querySelector('.pdf-page[data-page-number="1"]')?.getBoundingClientRect();
+                         return !!b && b.width > b.height; })()
+                && !!document.querySelector('button[title="Rotate 90° clockwise"]:not(:disabled)')`,
+      },
+      start: `document.querySelector('button[title="Rotate 90° clockwise"]').click();`,
+      done: `(() => { const b = document.querySelector('.pdf-page[data-page-number="1"]')?.getBoundingClientRect();
+                      return !!b && b.width < b.height; })()`,
       reference: async (path) => ['qpdf --rotate', await timed('qpdf', [path, '--rotate=+90:1', join(dir, 'qpdf-rotate.pdf')])],
     },
     {
@@ -216,7 +291,9 @@ try {
 
   const programs = [['this build', binary], ...(baseline ? [['baseline', baseline]] : [])];
   const rows = [];
-  for (const task of tasks) {
+  const chosen = process.env.LONG_TASKS?.split(',').filter(Boolean);
+  const wanted = (task, k) => k === 0 || !chosen || chosen.some((word) => task.name.includes(word));
+  for (const task of tasks.filter(wanted)) {
     const fixtures = task.fixture();
     const cells = [task.name];
     const runs = programs.map(() => []);
@@ -226,10 +303,12 @@ try {
       }
     }
     for (const measured of runs) cells.push(describeRuns(measured));
+    const phaseLines = programs.map(([name], k) => `    phases, ${name}: ${describePhases(runs[k])}`);
     const [label, ms] = await task.reference(fixtures);
     cells.push(`${label} ${(ms / 1000).toFixed(2)} s`);
     rows.push(cells);
     console.log(cells.join(' | '));
+    for (const line of phaseLines) console.log(line);
   }
   console.log('');
   const header = ['task', ...programs.map(([name]) => name), 'reference'];

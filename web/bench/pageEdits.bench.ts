@@ -1,10 +1,13 @@
 // Rotates, undoes and deletes a page of drawing sets of 8 and 300 sheets the
 // way the toolbar does, and prints the time of each step from the click until
-// the tab shows the new document. Figures only.
+// the tab shows the new document: the first edit once the editable document
+// was made ahead (as opening does once the view is idle), the first edit
+// without it, and later edits. Figures only.
 
 import { PDFDocument, rgb, StandardFonts } from '@cantoo/pdf-lib';
 import { it } from 'vitest';
 import { deletePages, rotatePages, undo } from '../src/document/operations';
+import { preparePageGraph } from '../src/document/pages/pageOps';
 import { fakeDisk, openTab, resetStores } from '../src/testing/openedTab';
 
 async function drawingSet(sheets: number): Promise<Uint8Array> {
@@ -35,11 +38,16 @@ for (const sheets of [8, 300]) {
     fakeDisk({ [path]: await drawingSet(sheets) });
     const tabId = await openTab(path);
     console.log(`${sheets} sheets:`);
-    await timed('first rotate (page graph made)', () => rotatePages(tabId, [2], 90));
+    await timed('editable document made ahead (off the view)', () => preparePageGraph(tabId));
+    await timed('first rotate, made ahead', () => rotatePages(tabId, [2], 90));
     await timed('rotate', () => rotatePages(tabId, [3], 90));
     await timed('undo', () => undo(tabId));
     await timed('delete', () => deletePages(tabId, [4]));
     await timed('undo delete', () => undo(tabId));
+    resetStores();
+    fakeDisk({ [path]: await drawingSet(sheets) });
+    const unprepared = await openTab(path);
+    await timed('first rotate, not made ahead', () => rotatePages(unprepared, [2], 90));
     resetStores();
   });
 }

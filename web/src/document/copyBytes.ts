@@ -3,19 +3,9 @@
 // copy made at once is written in one go: on a 25 MB file that held the
 // page's thread some 90 ms, most of it the system mapping the memory in.
 
-const SLICE_BYTES = 1 << 20;
+import { nextTurn } from './phases';
 
-/** The next turn of the page's event loop, without the wait nested timers are given. */
-function nextTurn(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
+const SLICE_BYTES = 1 << 20;
 
 /** A copy of the bytes, a slice per turn of the event loop; a small file is copied at once. */
 export async function copyBytes(bytes: Uint8Array): Promise<Uint8Array> {

@@ -18,9 +18,11 @@ import { useDocStore, type PageSize } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
 import { baseName, errorText } from './names';
 import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
+import { phase, phaseToNextTurn } from './phases';
 import { docReader, pagesReader, registerDoc, unregisterDoc, type DocReader } from './registry';
 import { forgetHistory } from '../stores/history';
 import { restoreSidecarMarkups } from './restoreMarkups';
+import { preparePageGraph } from './pages/pageOps';
 
 export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
 const PAGE_SIZE_BATCH = 50;
@@ -112,6 +114,8 @@ function showOpenedDoc(
   const readDoc = docReader(tabId);
   const readPages = pagesReader(tabId);
   const restored = restoreSidecarMarkups(tabId, pdf);
+  // Parsed in the writer worker while the view draws, so the first page edit only relinks pages.
+  void preparePageGraph(tabId);
   // The view's first pages go first: reading 200 pages' sizes at once, or the
   // first pages' text for the scan check, would hold up their drawing in the
   // renderer's worker, which on large sheets takes far longer than the view
@@ -232,18 +236,19 @@ export async function openPdfPath(path: string, options: OpenOptions = {}): Prom
   const tabId = newTabId();
   app().addTab({ id: tabId, path, name, loading: true });
   try {
-    const [bytes, fileSize] = await Promise.all([
-      readFileBytes(path),
-      getFileSize(path).catch(() => 0),
-    ]);
-    const parsed = await parseWithPassword(path, bytes);
+    const [bytes, fileSize] = await phase('open: read the file', () =>
+      Promise.all([readFileBytes(path), getFileSize(path).catch(() => 0)]),
+    );
+    const parsed = await phase('open: parse', () => parseWithPassword(path, bytes));
     if (!parsed) {
       discardTab(tabId);
       return;
     }
-    const first = await pageSize(parsed.pdf, 1);
+    const first = await phase('open: first page', () => pageSize(parsed.pdf, 1));
     if (abandoned(tabId, parsed.pdf)) return;
-    showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes, options);
+    phaseToNextTurn('open: show', () =>
+      showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes, options),
+    );
     if (parsed.decrypted) app().updateTab(tabId, { decrypted: true });
     app().addRecent({ path, name, openedAt: Date.now() });
   } catch (error) {
@@ -263,10 +268,12 @@ async function openBytesInNewTab(
   app().addTab({ id: tabId, path: '', name, loading: true });
   try {
     const copy = await copyBytes(bytes);
-    const pdf = await loadPdf(bytes);
-    const first = await pageSize(pdf, 1);
+    const pdf = await phase('open: parse', () => loadPdf(bytes));
+    const first = await phase('open: first page', () => pageSize(pdf, 1));
     if (abandoned(tabId, pdf)) return null;
-    showOpenedDoc(tabId, pdf, first, copy.length, copy, options);
+    phaseToNextTurn('open: show', () =>
+      showOpenedDoc(tabId, pdf, first, copy.length, copy, options),
+    );
     return tabId;
   } catch (error) {
     console.error('Failed to open generated PDF', error);

@@ -15,6 +15,8 @@ export interface DocEntry {
   originalBytes: Uint8Array;
   /** The page-edit working state, null until the first page edit. */
   working: PageGraph | null;
+  /** A page-edit state made from `originalBytes` ahead of the first edit, which takes it. */
+  prepared: PageGraph | null;
   /**
    * True when the file carries a sidecar this version cannot read: saving then
    * keeps it, and the native copies it describes, as they are.
@@ -69,6 +71,7 @@ export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Ar
     pageTexts: emptyTexts(pdf),
     originalBytes: bytes,
     working: null,
+    prepared: null,
     sidecarUnreadable: false,
     keptMarkups: NO_KEPT_MARKUPS,
     replacedSinceSave: false,
@@ -102,17 +105,19 @@ export function replaceDocPdf(
   docRegistry.set(tabId, { ...entry, pdf, pageTexts: emptyTexts(pdf), layout });
 }
 
-/** Replaces the bytes the tab's document counts as opened from. */
+/** Replaces the bytes the tab's document counts as opened from; a state prepared from the old ones goes. */
 export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
   const entry = docRegistry.get(tabId);
-  if (entry) docRegistry.set(tabId, { ...entry, originalBytes: bytes });
+  if (!entry) return;
+  if (entry.prepared) releasePageGraph(entry.prepared);
+  docRegistry.set(tabId, { ...entry, originalBytes: bytes, prepared: null });
 }
 
 /** Applies a change to the tab's entry in place; large library objects live here, not in a store. */
 export function patchDocEntry(
   tabId: string,
   patch: Partial<
-    Pick<DocEntry, 'working' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'>
+    Pick<DocEntry, 'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'>
   >,
 ): void {
   const entry = docRegistry.get(tabId);
@@ -125,6 +130,7 @@ export function unregisterDoc(tabId: string): void {
   docRegistry.delete(tabId);
   destroyQuietly(entry.pdf);
   if (entry.working) releasePageGraph(entry.working);
+  if (entry.prepared) releasePageGraph(entry.prepared);
 }
 
 const RETIRED = Symbol('retired');

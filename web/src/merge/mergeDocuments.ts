@@ -2,6 +2,7 @@
 // while the dialog lists it, and the merge is written there from those parses.
 
 import { buildSaveBytes } from '../document/save/saving';
+import { phase } from '../document/phases';
 import { runWriter } from '../document/writer/client';
 import type { Annot } from '../markup';
 import { readFileBytes } from '../native';
@@ -41,13 +42,19 @@ export function mergeParts(
   parts: readonly MergePart[],
   onProgress?: (done: number, total: number) => void,
 ): Promise<Uint8Array> {
-  return runWriter(
-    'merge',
-    {
-      parts: parts.map(({ source, pages, markups }) => ({ handle: source.handle, pages, markups })),
-    },
-    [],
-    onProgress,
+  return phase('merge: write in the writer', () =>
+    runWriter(
+      'merge',
+      {
+        parts: parts.map(({ source, pages, markups }) => ({
+          handle: source.handle,
+          pages,
+          markups,
+        })),
+      },
+      [],
+      onProgress,
+    ),
   );
 }
 

@@ -1,20 +1,44 @@
 import { ChevronDown, ChevronUp } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { memo, useRef, useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { useDocStore } from '../stores/docStore';
 import { HandToolButton, MagnifierButton } from './ToolButtons';
 import { formatFileSize, pageFromField } from './zoom';
 import { ZoomControl } from './ZoomControl';
 import { keyName } from '../ui/keys';
 
+/** Zoom and the view tools: they follow their own state, not the page the bar shows. */
+const NavigatorTools = memo(function NavigatorTools({ tabId }: { tabId: string }) {
+  return (
+    <>
+      <ZoomControl tabId={tabId} compact />
+      <HandToolButton />
+      <MagnifierButton />
+    </>
+  );
+});
+
 /** The status bar: page controls, zoom, the hand and magnifier tools, the file size. */
 export function PageNavigator({ tabId }: { tabId: string }) {
-  const doc = useDocStore((state) => state.docs[tabId]);
+  // What the bar shows, not the whole record: that changes with every page edit and zoom.
+  const shown = useDocStore(
+    useShallow((state) => {
+      const doc = state.docs[tabId];
+      return (
+        doc && {
+          currentPage: doc.currentPage,
+          pageCount: doc.pageCount,
+          label: doc.pageLabels?.[doc.currentPage - 1],
+          fileSize: doc.fileSize,
+        }
+      );
+    }),
+  );
   const [editing, setEditing] = useState<string | null>(null);
   const cancelled = useRef(false);
-  if (!doc) return null;
+  if (!shown) return null;
 
-  const { currentPage, pageCount } = doc;
-  const label = doc.pageLabels?.[currentPage - 1];
+  const { currentPage, pageCount, label, fileSize } = shown;
   const goTo = (page: number) => {
     const target = Math.min(pageCount, Math.max(1, page));
     if (target !== currentPage) useDocStore.getState().requestScroll(tabId, target);
@@ -79,11 +103,9 @@ export function PageNavigator({ tabId }: { tabId: string }) {
           <ChevronDown size={14} />
         </button>
         <div className="mx-1.5 h-4 w-px bg-edge" />
-        <ZoomControl tabId={tabId} compact />
-        <HandToolButton />
-        <MagnifierButton />
+        <NavigatorTools tabId={tabId} />
       </div>
-      <span className="absolute right-3 tabular-nums">{formatFileSize(doc.fileSize)}</span>
+      <span className="absolute right-3 tabular-nums">{formatFileSize(fileSize)}</span>
     </div>
   );
 }

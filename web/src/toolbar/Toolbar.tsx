@@ -16,6 +16,7 @@ import {
   Sparkles,
   Sun,
 } from 'lucide-react';
+import { memo } from 'react';
 import { newBlankPdf, openFileDialog } from '../document/open';
 import { BatchOcrButton, DocumentJobButtons } from '../jobs/JobButtons';
 import { useAiStore } from '../stores/aiStore';
@@ -38,8 +39,32 @@ function splitTitle(split: boolean, tabCount: number): string {
   return 'Side by side (open a second PDF first)';
 }
 
+/** Split and batch stamp, kept apart so that a tab turning busy re-renders these two and not the row. */
+const WholeDocumentButtons = memo(function WholeDocumentButtons({ tabId }: { tabId: string }) {
+  const busy = useBusy(tabId);
+  const app = useAppStore.getState;
+  return (
+    <>
+      <ToolbarButton
+        title="Split document…"
+        disabled={busy}
+        onClick={() => app().setSplitOpen(true)}
+      >
+        <Scissors size={ICON} />
+      </ToolbarButton>
+      <ToolbarButton
+        title="Batch stamp & numbering… (FOR CONSTRUCTION, page numbers, Bates)"
+        disabled={busy}
+        onClick={() => app().setBatchStampOpen(true)}
+      >
+        <Hash size={ICON} />
+      </ToolbarButton>
+    </>
+  );
+});
+
 /** The row of commands under the tab strip. */
-export function Toolbar() {
+export const Toolbar = memo(function Toolbar() {
   const activeTabId = useAppStore((state) => state.activeTabId);
   const theme = useAppStore((state) => state.theme);
   const tabCount = useAppStore((state) => state.tabs.length);
@@ -47,7 +72,6 @@ export function Toolbar() {
   const shown = useDocStore((state) =>
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
-  const busy = useBusy(activeTabId ?? '');
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
   const markupOpen = useAppStore((state) => state.markupOpen && !aiPanelOpen);
   const panelMode = useAppStore((state) => state.panelMode);
@@ -119,20 +143,7 @@ export function Toolbar() {
           <UndoButtons tabId={activeTabId} />
           <ToolbarSeparator />
           <PageEditButtons tabId={activeTabId} />
-          <ToolbarButton
-            title="Split document…"
-            disabled={busy}
-            onClick={() => app().setSplitOpen(true)}
-          >
-            <Scissors size={ICON} />
-          </ToolbarButton>
-          <ToolbarButton
-            title="Batch stamp & numbering… (FOR CONSTRUCTION, page numbers, Bates)"
-            disabled={busy}
-            onClick={() => app().setBatchStampOpen(true)}
-          >
-            <Hash size={ICON} />
-          </ToolbarButton>
+          <WholeDocumentButtons tabId={activeTabId} />
           <InsertImageButton tabId={activeTabId} />
           <DocumentJobButtons tabId={activeTabId} />
           <ToolbarSeparator />
@@ -194,4 +205,4 @@ export function Toolbar() {
       </ToolbarButton>
     </div>
   );
-}
+});

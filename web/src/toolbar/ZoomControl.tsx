@@ -1,10 +1,23 @@
 import { ChevronDown, Minus, Plus } from 'lucide-react';
+import { useShallow } from 'zustand/react/shallow';
 import { useDocStore } from '../stores/docStore';
 import { zoomChoices, zoomStep } from './zoom';
 
 /** Zoom out, the zoom select (fit modes and presets), zoom in. */
 export function ZoomControl({ tabId, compact = false }: { tabId: string; compact?: boolean }) {
-  const doc = useDocStore((state) => state.docs[tabId]);
+  // The zoom alone: the record changes with every scroll and page edit.
+  const doc = useDocStore(
+    useShallow((state) => {
+      const record = state.docs[tabId];
+      return (
+        record && {
+          zoomMode: record.zoomMode,
+          customScale: record.customScale,
+          effectiveScale: record.effectiveScale,
+        }
+      );
+    }),
+  );
   if (!doc) return null;
   const icon = compact ? 14 : 16;
   const { value, options } = zoomChoices(doc);

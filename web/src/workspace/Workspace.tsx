@@ -52,7 +52,16 @@ function Centred({ text }: { text: string }) {
 
 /** The panes, or the loading text, or the start page. */
 function MainArea() {
-  const tabs = useAppStore((state) => state.tabs);
+  // Names, not the tab records: those change with every edit's unsaved mark.
+  const leftTabName = useAppStore(
+    (state) => state.tabs.find((tab) => tab.id === state.leftTabId)?.name,
+  );
+  const loadingName = useAppStore(
+    (state) =>
+      state.tabs.find(
+        (tab) => (tab.id === state.leftTabId || tab.id === state.activeTabId) && tab.loading,
+      )?.name,
+  );
   const leftTabId = useAppStore((state) => state.leftTabId);
   const splitTabId = useAppStore((state) => state.splitTabId);
   const activeTabId = useAppStore((state) => state.activeTabId);
@@ -68,18 +77,17 @@ function MainArea() {
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
 
-  const leftTab = tabs.find((tab) => tab.id === leftTabId);
-  if (leftTab && leftShown) {
+  if (leftTabId && leftTabName !== undefined && leftShown) {
     return (
-      <Suspense fallback={<Centred text={`Loading ${leftTab.name}…`} />}>
+      <Suspense fallback={<Centred text={`Loading ${leftTabName}…`} />}>
         {sidebarOpen && activeTabId && activeShown && (
           <DocumentSidebar key={`sidebar-${activeTabId}`} tabId={activeTabId} />
         )}
         <DocumentPane
-          key={leftTab.id}
-          tabId={leftTab.id}
+          key={leftTabId}
+          tabId={leftTabId}
           split={splitTabId !== null}
-          focused={activeTabId === leftTab.id}
+          focused={activeTabId === leftTabId}
           onFocus={() => focusPane('left')}
         />
         {splitTabId !== null && (
@@ -101,10 +109,7 @@ function MainArea() {
       </Suspense>
     );
   }
-  const loading = tabs.find(
-    (tab) => (tab.id === leftTabId || tab.id === activeTabId) && tab.loading,
-  );
-  if (loading) return <Centred text={`Loading ${loading.name}…`} />;
+  if (loadingName !== undefined) return <Centred text={`Loading ${loadingName}…`} />;
   return <StartPage />;
 }
 

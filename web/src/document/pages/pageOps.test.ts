@@ -13,10 +13,11 @@ import {
   TOOLS_MISSING_MESSAGE,
   TOOLS_PRESENT,
 } from '../../testing/pdfTools';
-import { getDocEntry, getPdf } from '../registry';
+import { getDocEntry, getPdf, replaceOriginalBytes, unregisterDoc } from '../registry';
 import { buildSaveBytes } from '../save/saving';
 import { redo, undo } from '../history';
 import { useHistoryStore } from '../../stores/history';
+import { runWriter } from '../writer/client';
 import * as ops from './pageOps';
 
 if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
@@ -261,5 +262,65 @@ describe('page edits', () => {
     expect((await pages(extract)).map(([w]) => w)).toEqual([602, 600]);
     expect(annotPages(extract)).toEqual([['a-1', 2]]);
     expect(view(tabId).version).toBe(0);
+  });
+});
+
+describe('the editable document made ahead of the first edit', () => {
+  it('is the one the first edit takes, and the edit shows on it', async () => {
+    const tabId = await open(
+      await makePdf({
+        pages: [
+          [612, 792],
+          [600, 800],
+        ],
+      }),
+    );
+    await ops.preparePageGraph(tabId);
+    const prepared = getDocEntry(tabId)!.prepared;
+    expect(prepared).not.toBeNull();
+    // Made ahead, it is not an edit: the tab holds no working state until one is asked for.
+    expect(getDocEntry(tabId)!.working).toBeNull();
+    await ops.rotatePages(tabId, [2], 90);
+    expect(getDocEntry(tabId)).toMatchObject({ working: prepared, prepared: null });
+    expect(await pages(tabId)).toEqual([
+      [612, 792, 0],
+      [800, 600, 90],
+    ]);
+  });
+
+  it.each([
+    ['once it is ready', true],
+    ['while it is made', false],
+  ])('is not used when the bytes it was made from are replaced %s', async (_, waitForIt) => {
+    const replacement = await makePdf({
+      pages: [
+        [500, 700],
+        [510, 700],
+      ],
+    });
+    const tabId = await open(await makePdf({ pages: [[612, 792]] }));
+    // The one opening made goes with these; this one is made from them.
+    replaceOriginalBytes(tabId, await makePdf({ pages: [[600, 800]] }));
+    const preparing = ops.preparePageGraph(tabId);
+    if (waitForIt) await preparing;
+    replaceOriginalBytes(tabId, replacement);
+    expect(getDocEntry(tabId)!.prepared).toBeNull();
+    await ops.rotatePages(tabId, [1], 90);
+    await preparing;
+    expect(await pages(tabId)).toEqual([
+      [700, 500, 90],
+      [510, 700, 0],
+    ]);
+    expect(getDocEntry(tabId)!.prepared).toBeNull();
+  });
+
+  it('is let go in the worker when the tab closes', async () => {
+    const tabId = await open(await makePdf());
+    await ops.preparePageGraph(tabId);
+    const { handle } = getDocEntry(tabId)!.prepared!;
+    unregisterDoc(tabId);
+    await expect(runWriter('rebuildPageGraph', { handle, graph: [], blanks: [] })).rejects.toThrow(
+      ops.NOT_OPEN,
+    );
   });
 });

@@ -10,6 +10,7 @@ import { pushEntry, type Transaction } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
 import { loadPdf } from '../pdf';
+import { phase, phaseToNextTurn } from '../phases';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
 import { buildSaveBytes } from '../save/saving';
@@ -42,8 +43,28 @@ export const KEEP_ONE_PAGE_TOAST = 'A document must keep at least one page';
 const docs = () => useDocStore.getState();
 const app = () => useAppStore.getState();
 
-// One creation per tab, so two first edits started together share one graph.
-const pendingGraphs = new Map<string, Promise<PageGraph>>();
+// One creation per tab and bytes, so two first edits started together share one graph.
+const pendingGraphs = new Map<string, { bytes: Uint8Array; graph: Promise<PageGraph> }>();
+
+/** The graph of the bytes as opened, parsed in the worker once however many ask for it. */
+function graphOfOpenedBytes(tabId: string, originalBytes: Uint8Array): Promise<PageGraph> {
+  const pending = pendingGraphs.get(tabId);
+  if (pending?.bytes === originalBytes) return pending.graph;
+  const shown = getDocEntry(tabId)?.pdf;
+  const version = docs().docs[tabId]?.version ?? -1;
+  const graph = copyBytes(originalBytes)
+    .then((bytes) => createPageGraph(bytes, version))
+    .then((state) => {
+      // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
+      if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
+      return state;
+    })
+    .finally(() => {
+      if (pendingGraphs.get(tabId)?.graph === graph) pendingGraphs.delete(tabId);
+    });
+  pendingGraphs.set(tabId, { bytes: originalBytes, graph });
+  return graph;
+}
 
 export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   // The graph is built from the bytes the restore leaves, with the markups it brings back.
@@ -52,29 +73,37 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   const entry = getDocEntry(tabId);
   if (!entry) throw new Error(NOT_OPEN);
   if (entry.working) return entry.working;
-  let pending = pendingGraphs.get(tabId);
-  if (!pending) {
-    const shown = entry.pdf;
-    const version = docs().docs[tabId]?.version ?? -1;
-    pending = copyBytes(entry.originalBytes)
-      .then((bytes) => createPageGraph(bytes, version))
-      .then((state) => {
-        // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
-        if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
-        return state;
-      })
-      .finally(() => pendingGraphs.delete(tabId));
-    pendingGraphs.set(tabId, pending);
-  }
-  const state = await pending;
+  const state = entry.prepared ?? (await graphOfOpenedBytes(tabId, entry.originalBytes));
   const current = getDocEntry(tabId);
   if (!current) {
     releasePageGraph(state);
     throw new Error(NOT_OPEN);
   }
   if (current.working) return current.working;
-  patchDocEntry(tabId, { working: state });
+  patchDocEntry(tabId, { working: state, prepared: null });
   return state;
+}
+
+/**
+ * Parses the bytes as opened for page edits before the first one is asked
+ * for, in the worker, so that edit only relinks pages. Kept until an edit
+ * takes it; a failure here is the first edit's to report.
+ */
+export async function preparePageGraph(tabId: string): Promise<void> {
+  const restoring = restoreUnderWay(tabId);
+  if (restoring) await restoring;
+  const entry = getDocEntry(tabId);
+  if (!entry || entry.working || entry.prepared) return;
+  const { originalBytes } = entry;
+  const state = await graphOfOpenedBytes(tabId, originalBytes).catch(() => null);
+  if (!state) return;
+  const current = getDocEntry(tabId);
+  if (current?.working === state || current?.prepared === state) return;
+  if (!current || current.working || current.originalBytes !== originalBytes) {
+    releasePageGraph(state);
+    return;
+  }
+  patchDocEntry(tabId, { prepared: state });
 }
 
 /** Why an edit was not carried out; null when it was (or had nothing to change). */
@@ -119,9 +148,9 @@ function remapMarkups(tabId: string, state: PageGraph, before: GraphPage[]): voi
 }
 
 async function rebuild(tabId: string, state: PageGraph): Promise<void> {
-  const bytes = await rebuildBytes(state);
+  const bytes = await phase('edit: rebuild in the writer', () => rebuildBytes(state));
   state.latestBytes = bytes;
-  const pdf = await loadPdf(await copyBytes(bytes));
+  const pdf = await phase('edit: parse for the view', async () => loadPdf(await copyBytes(bytes)));
   if (getDocEntry(tabId)?.working !== state) {
     pdf.loadingTask.destroy().catch(() => undefined);
     throw new Error(NOT_OPEN);
@@ -132,24 +161,26 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   if (view) {
     const pageCount = state.graph.length;
     const version = view.version + 1;
-    docs().patchDoc(tabId, {
-      pageCount,
-      pageSizes: graphPageSizes(state),
-      pageLabels,
-      currentPage: Math.min(view.currentPage, pageCount),
-      version,
-      pageKeys: { version, keys: graphPageKeys(state) },
-      fileSize: bytes.length,
-      selectedPages: [],
-      search: {
-        ...view.search,
-        open: false,
-        query: '',
-        matchesPerPage: [],
-        totalMatches: 0,
-        currentMatch: -1,
-      },
-    });
+    phaseToNextTurn('edit: view update', () =>
+      docs().patchDoc(tabId, {
+        pageCount,
+        pageSizes: graphPageSizes(state),
+        pageLabels,
+        currentPage: Math.min(view.currentPage, pageCount),
+        version,
+        pageKeys: { version, keys: graphPageKeys(state) },
+        fileSize: bytes.length,
+        selectedPages: [],
+        search: {
+          ...view.search,
+          open: false,
+          query: '',
+          matchesPerPage: [],
+          totalMatches: 0,
+          currentMatch: -1,
+        },
+      }),
+    );
   }
   settleDirty(tabId, state);
 }
@@ -169,7 +200,7 @@ function applyGraphEdit(
   transaction?: Transaction,
 ): Promise<EditRefusal> {
   return runInOrder(tabId, async () => {
-    const state = await ensurePageGraph(tabId);
+    const state = await phase('edit: editable document', () => ensurePageGraph(tabId));
     const before = copyGraph(state.graph);
     const after = edit(state, copyGraph(state.graph));
     if ('refused' in after) return after.refused;

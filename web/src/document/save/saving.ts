@@ -7,6 +7,7 @@ import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore, type FormValue } from '../../stores/docStore';
 import { copyBytes } from '../copyBytes';
+import { phase } from '../phases';
 import { baseName, dottedFileName, errorText } from '../names';
 import { sameGraph, type GraphPage } from '../pages/pageGraph';
 import {
@@ -75,11 +76,13 @@ export async function writeSavedBytes(
   options: EmbedOptions = {},
 ): Promise<Uint8Array> {
   const fonts = await readWindowsFonts(annots, formValues);
-  const copy = await copyBytes(bytes);
-  return runWriter(
-    'save',
-    { bytes: copy, annots, formValues, options, fonts },
-    buffersOf([copy, fonts]),
+  const copy = await phase('save: copy the bytes', () => copyBytes(bytes));
+  return phase('save: write in the writer', () =>
+    runWriter(
+      'save',
+      { bytes: copy, annots, formValues, options, fonts },
+      buffersOf([copy, fonts]),
+    ),
   );
 }
 
@@ -130,7 +133,7 @@ export async function saveDoc(tabId: string): Promise<void> {
   try {
     const snapshot = await buildSnapshot(tabId);
     if (!snapshot) return;
-    await writeBytes(tab.path, snapshot.bytes);
+    await phase('save: write the file', () => writeBytes(tab.path, snapshot.bytes));
     markSaved(tabId, snapshot);
     app().showToast(
       snapshot.annots.length > 0
