@@ -9,7 +9,7 @@ import { useDocStore } from '../../stores/docStore';
 import { pushEntry } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
-import { loadPdf } from '../pdf';
+import { destroyPdf, loadPdf } from '../pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
 import { buildSaveBytes } from '../save/saving';
@@ -123,7 +123,7 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   state.latestBytes = bytes;
   const pdf = await loadPdf(await copyBytes(bytes));
   if (getDocEntry(tabId)?.working !== state) {
-    pdf.loadingTask.destroy().catch(() => undefined);
+    destroyPdf(pdf);
     throw new Error(NOT_OPEN);
   }
   replaceDocPdf(tabId, pdf);
