@@ -2,11 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { IDLE_BEFORE_RESTART_MS, WorkerLife } from './workerLife';
 
 describe('the renderer worker’s life', () => {
-  let restart: ReturnType<typeof vi.fn>;
+  let restart: ReturnType<typeof vi.fn<() => void>>;
   let life: WorkerLife;
   beforeEach(() => {
     vi.useFakeTimers();
-    restart = vi.fn();
+    restart = vi.fn<() => void>();
     life = new WorkerLife(restart);
   });
   afterEach(() => vi.useRealTimers());
