@@ -1,7 +1,7 @@
 import { drawingCanvas } from '../document/drawingDocument';
 import type { PDFDocumentProxy, PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
-import { pagePriority, pageRenders, thumbnailPriority } from '../viewer/renderQueue';
+import { pageRenders, thumbnailPriority } from '../viewer/renderQueue';
 
 const MIN_RATIO = 1.5;
 const MAX_RATIO = 3;
@@ -37,10 +37,6 @@ export function drawThumbnail(tabId: string, pageNumber: number, width: number):
     const canvas = drawingCanvas(Math.floor(viewport.width * ratio), Math.floor(viewport.height * ratio));
     task = page.render({ canvas, viewport, transform: [ratio, 0, 0, ratio, 0, 0] });
     await task.promise;
-    // The page's drawing lists stay on its page object until cleaned up: a
-    // page the view does not show gives them back now, as a page view does
-    // when it leaves the window.
-    if (pagePriority(tabId, pageNumber) === null) page.cleanup();
     return cancelled ? null : canvas;
   };
   let withdraw!: () => void;
