@@ -1,7 +1,8 @@
 // Prints the web process's memory in the real window under Xvfb while sets of drawing sheets are opened and all
 // their tabs closed again, cycle after cycle: what closing a tab gives back. The sets come in as a second launch
 // hands them over (as the file manager's "Open with" does), each tab is shown once, then every tab is closed with
-// Ctrl+W; last, a burst of garbage makes the collector run.
+// Ctrl+W; last, a burst of garbage makes the collector run. Beside the empty window it prints the window after one
+// small document was opened and closed: the renderer and the viewer's code loaded, which stay.
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/tabMemory.mjs
@@ -13,7 +14,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 
 import { binary, makeProfile, profileEnv, RunningApp } from '../tests/e2e/lib/app.mjs';
-import { makeDrawingSet } from '../tests/e2e/lib/pdfs.mjs';
+import { makeDrawingSet, makePdf } from '../tests/e2e/lib/pdfs.mjs';
 import { pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { patientWait, webProcessRss } from './windowMeasures.mjs';
 
@@ -32,13 +33,24 @@ const profile = makeProfile();
 const bytes = await makeDrawingSet(Array.from({ length: SHEETS }, (_, i) => ({ number: `A-${100 + i}`, mentions: [`See A-${101 + i}`] })));
 const files = Array.from({ length: SETS }, (_, i) => join(profile.home, `Drawing set ${i + 1}.pdf`));
 for (const file of files) writeFileSync(file, bytes);
+const small = join(profile.home, 'Note.pdf');
+writeFileSync(small, await makePdf({ pages: 1, label: 'Note' }));
 
 const app = await RunningApp.start({ profile });
 try {
   const user = await userOf(app);
   await pause(SETTLE_MS);
   const empty = webProcessRss(app.driver.pid);
-  console.log(`${SETS} sets of ${SHEETS} sheets per cycle; empty window: ${mib(empty)}`);
+  await promisify(execFile)(binary, [small], { env: profileEnv(profile) });
+  await patientWait(app, `return ${tabCount} === 1`);
+  await patientWait(app, `return ${shown}`);
+  await user.mouse(['key', 'ctrl+w']);
+  await patientWait(app, `return ${tabCount} === 0`);
+  await pause(SETTLE_MS);
+  const warm = webProcessRss(app.driver.pid);
+  console.log(`load: ${(await promisify(execFile)('uptime')).stdout.trim()}`);
+  console.log(`${SETS} sets of ${SHEETS} sheets per cycle; empty window: ${mib(empty)}; ` +
+    `after one small document opened and closed: ${mib(warm)} (${mib(warm - empty)} above)`);
   for (let cycle = 1; cycle <= CYCLES; cycle++) {
     await promisify(execFile)(binary, files, { env: profileEnv(profile) });
     await patientWait(app, `return ${tabCount} === ${SETS}`);

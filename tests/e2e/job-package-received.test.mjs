@@ -5,10 +5,10 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { appDataOf } from './lib/kit.mjs';
+import { appDataOf, storedDoc } from './lib/kit.mjs';
 import { activeTab, builderSteps, button, DIALOG, inDialog, tabCount, toast, writePdf } from './lib/packageBuilder.mjs';
 import { PDFDocument, StandardFonts } from './lib/pdflib.mjs';
-import { choose, typeInto, userOf } from './lib/ui.mjs';
+import { choose, pause, typeInto, userOf } from './lib/ui.mjs';
 
 const run = (tool, ...args) => execFileSync(tool, args, { encoding: 'utf8' });
 // Where the user is: a zone whose calendar day is most often not the day in UTC.
@@ -112,6 +112,25 @@ describe('a received job package and the JSA in the real window', () => {
       'Fall protection', 'Hard hat', 'Ann Lee', 'Bo Chen', 'Harbour Roofing', today]) {
       assert.ok(text.includes(words), words);
     }
+  });
+
+  it('keeps what was typed in the JSA Builder when it is closed at once, for its next opening', async () => {
+    const customer = `document.querySelector('${DIALOG} input[aria-label="Customer"]')`;
+    const openJsa = async () => {
+      await openBuilder();
+      await setSelect(`${DIALOG} select`, 'jsa');
+      await user.waitFor(`return ${customer}?.isConnected`, 20000);
+    };
+    await openJsa();
+    await typeInto(user, `${DIALOG} input[aria-label="Customer"]`, 'Lakeside HOA');
+    await user.mouse(['key', 'Escape']);
+    await user.waitFor(`return !document.querySelector('${DIALOG}')`);
+    const storedCustomer = () => storedDoc(profile, 'jsa-builder').last.customer;
+    for (let i = 0; i < 50 && storedCustomer() !== 'Lakeside HOA'; i++) await pause(100);
+    assert.equal(storedCustomer(), 'Lakeside HOA');
+    await openJsa();
+    assert.equal(await user.state(`return ${customer}.value`), 'Lakeside HOA');
+    await user.mouse(['key', 'Escape']);
   });
 });
 

@@ -17,7 +17,7 @@ import { newTabId, useAppStore } from '../stores/appStore';
 import { useDocStore, type PageSize } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
 import { baseName, errorText } from './names';
-import { isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
+import { destroyPdf, isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { phase, phaseToNextTurn } from './phases';
 import { docReader, pagesReader, registerDoc, unregisterDoc, type DocReader } from './registry';
 import { forgetHistory } from '../stores/history';
@@ -69,10 +69,20 @@ async function pageSize(pdf: PDFDocumentProxy, page: number): Promise<PageSize> 
   return { width, height };
 }
 
+/** Page 1's size, which every page is shown with first; a document without a readable first page is dropped. */
+async function firstPageSize(pdf: PDFDocumentProxy): Promise<PageSize> {
+  try {
+    return await pageSize(pdf, 1);
+  } catch (error) {
+    destroyPdf(pdf);
+    throw error;
+  }
+}
+
 /** True when the tab was closed while its document was being read; the document is dropped. */
 function abandoned(tabId: string, pdf: PDFDocumentProxy): boolean {
   if (tabExists(tabId)) return false;
-  pdf.loadingTask.destroy().catch(() => undefined);
+  destroyPdf(pdf);
   return true;
 }
 
@@ -244,7 +254,7 @@ export async function openPdfPath(path: string, options: OpenOptions = {}): Prom
       discardTab(tabId);
       return;
     }
-    const first = await phase('open: first page', () => pageSize(parsed.pdf, 1));
+    const first = await phase('open: first page', () => firstPageSize(parsed.pdf));
     if (abandoned(tabId, parsed.pdf)) return;
     phaseToNextTurn('open: show', () =>
       showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes, options),
@@ -269,7 +279,7 @@ async function openBytesInNewTab(
   try {
     const copy = await copyBytes(bytes);
     const pdf = await phase('open: parse', () => loadPdf(bytes));
-    const first = await phase('open: first page', () => pageSize(pdf, 1));
+    const first = await phase('open: first page', () => firstPageSize(pdf));
     if (abandoned(tabId, pdf)) return null;
     phaseToNextTurn('open: show', () =>
       showOpenedDoc(tabId, pdf, first, copy.length, copy, options),
@@ -305,7 +315,7 @@ export async function openOrReplacePdfBytes(
   try {
     const copy = await copyBytes(bytes);
     const pdf = await loadPdf(bytes);
-    const first = await pageSize(pdf, 1);
+    const first = await firstPageSize(pdf);
     if (abandoned(tabId, pdf)) return null;
     // The old document stays until the new one is known to show.
     unregisterDoc(tabId);

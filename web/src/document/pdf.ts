@@ -1,6 +1,7 @@
 // pdf.js, as the page uses it: loaded when first needed, one module worker
-// from our own origin for every document of the window, and no code built at
-// run time (the page's policy admits neither eval nor inline scripts).
+// from our own origin for every document of the window (replaced once none is
+// left in it), and no code built at run time (the page's policy admits
+// neither eval nor inline scripts).
 
 // The legacy build, made for engines that lag behind the newest ones, such
 // as this platform's web view.
@@ -8,6 +9,7 @@ import type * as Pdfjs from 'pdfjs-dist/legacy/build/pdf.mjs';
 import workerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
 import { drawingDocument } from './drawingDocument';
 import { installStreamIteration } from './streamIteration';
+import { WorkerLife } from './workerLife';
 
 export type PDFDocumentProxy = Pdfjs.PDFDocumentProxy;
 export type PDFPageProxy = Pdfjs.PDFPageProxy;
@@ -18,7 +20,7 @@ const WASM_URL = '/pdfjs/';
 
 let loading: Promise<typeof Pdfjs> | undefined;
 let loaded: typeof Pdfjs | undefined;
-let sharedWorker: Pdfjs.PDFWorker | undefined;
+let sharedWorker: { pdfjs: Pdfjs.PDFWorker; port: Worker } | undefined;
 
 function pdfjsModule(): Promise<typeof Pdfjs> {
   loading ??= import('pdfjs-dist/legacy/build/pdf.mjs').then((module) => {
@@ -43,11 +45,24 @@ export function pdfjs(): typeof Pdfjs {
 async function documentWorker(): Promise<Pdfjs.PDFWorker | undefined> {
   if (typeof Worker === 'undefined') return undefined;
   const { PDFWorker } = await pdfjsModule();
-  sharedWorker ??= PDFWorker.create({
-    port: new Worker(workerUrl, { type: 'module', name: 'pdf.js' }),
-  });
-  return sharedWorker;
+  if (!sharedWorker) {
+    const port = new Worker(workerUrl, { type: 'module', name: 'pdf.js' });
+    sharedWorker = { pdfjs: PDFWorker.create({ port }), port };
+  }
+  return sharedWorker.pdfjs;
 }
+
+const workerLife = new WorkerLife(() => {
+  if (!sharedWorker) return;
+  const { pdfjs, port } = sharedWorker;
+  sharedWorker = undefined;
+  pdfjs.destroy();
+  port.terminate();
+  warmUpPdf();
+});
+
+// Each document's end in the count above; a document destroyed twice counts once.
+const endings = new WeakMap<PDFDocumentProxy, (destroyed: Promise<unknown>) => void>();
 
 /** Loads pdf.js and starts its worker, so the first document opens without waiting for them. */
 export function warmUpPdf(): void {
@@ -60,15 +75,35 @@ export function warmUpPdf(): void {
  * A password-protected file fails with an error named "PasswordException".
  */
 export async function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
-  const { getDocument, VerbosityLevel } = await pdfjsModule();
-  const worker = await documentWorker();
-  return getDocument({
-    data,
-    isEvalSupported: false,
-    ownerDocument: drawingDocument(),
-    verbosity: VerbosityLevel.ERRORS,
-    ...(worker ? { worker, wasmUrl: WASM_URL } : {}),
-  }).promise;
+  const end = workerLife.begin();
+  let task: Pdfjs.PDFDocumentLoadingTask | undefined;
+  try {
+    const { getDocument, VerbosityLevel } = await pdfjsModule();
+    const worker = await documentWorker();
+    task = getDocument({
+      data,
+      isEvalSupported: false,
+      ownerDocument: drawingDocument(),
+      verbosity: VerbosityLevel.ERRORS,
+      ...(worker ? { worker, wasmUrl: WASM_URL } : {}),
+    });
+    const pdf = await task.promise;
+    endings.set(pdf, end);
+    return pdf;
+  } catch (error) {
+    // A load that failed (a wrong password, a broken file) still holds its
+    // half-read document in the worker until its task is destroyed.
+    end(task ? task.destroy() : Promise.resolve());
+    throw error;
+  }
+}
+
+/** Ends the document in the renderer and frees what it holds there; what was still asked of it is never answered. */
+export function destroyPdf(pdf: PDFDocumentProxy): void {
+  const destroyed = pdf.loadingTask.destroy();
+  destroyed.catch(() => undefined);
+  endings.get(pdf)?.(destroyed);
+  endings.delete(pdf);
 }
 
 export function isPasswordError(error: unknown): boolean {

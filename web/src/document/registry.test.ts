@@ -11,6 +11,7 @@ import {
   replaceDocPdf,
   unregisterDoc,
 } from './registry';
+import { versionCache } from './versionCache';
 
 async function parsed(text: string, pages = 2) {
   const bytes = await makePdf({ text, pages: Array.from({ length: pages }, () => [200, 200]) });
@@ -63,6 +64,21 @@ describe('the document registry', () => {
     const closing = getPageText('t3', 2);
     unregisterDoc('t3');
     await expect(closing).resolves.toBe('');
+  });
+
+  it('destroys the document and drops what was read of it when the tab closes or another document takes its place', async () => {
+    const pageCount = versionCache((tabId: string) => Promise.resolve(getPdf(tabId)?.numPages));
+    const first = await parsed('Old', 2);
+    registerDoc('t6', first.pdf, first.copy);
+    await expect(pageCount('t6', 0)).resolves.toBe(2);
+    unregisterDoc('t6');
+    expect(first.pdf.loadingTask.destroyed).toBe(true);
+
+    // The new document's versions count from 0 again: nothing of the old one may answer for it.
+    const second = await parsed('New', 3);
+    registerDoc('t6', second.pdf, second.copy);
+    await expect(pageCount('t6', 0)).resolves.toBe(3);
+    unregisterDoc('t6');
   });
 
   describe('background reads across a re-parse', () => {

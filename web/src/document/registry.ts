@@ -4,7 +4,7 @@
 
 import { copyGraph } from './pages/graphRecords';
 import { releasePageGraph, type GraphPage, type PageGraph } from './pages/pageGraph';
-import type { PDFDocumentProxy } from './pdf';
+import { destroyPdf, type PDFDocumentProxy } from './pdf';
 import { NO_KEPT_MARKUPS, type KeptMarkups } from './save/sidecarReading';
 
 export interface DocEntry {
@@ -61,7 +61,7 @@ export function whenRetired(pdf: PDFDocumentProxy): Promise<void> {
 
 function destroyQuietly(pdf: PDFDocumentProxy): void {
   retirementOf(pdf).retire();
-  pdf.loadingTask.destroy().catch(() => undefined);
+  destroyPdf(pdf);
 }
 
 /** Replaces an earlier entry without destroying it: callers unregister first. */
@@ -124,6 +124,17 @@ export function patchDocEntry(
   if (entry) docRegistry.set(tabId, { ...entry, ...patch });
 }
 
+const forgetters = new Set<(tabId: string) => void>();
+
+/**
+ * What is read from a tab's document and kept elsewhere, per tab, goes with
+ * the document: when the tab closes, and when another document takes its
+ * place (its versions count from 0 again).
+ */
+export function forgetWithDoc(forget: (tabId: string) => void): void {
+  forgetters.add(forget);
+}
+
 export function unregisterDoc(tabId: string): void {
   const entry = docRegistry.get(tabId);
   if (!entry) return;
@@ -131,6 +142,7 @@ export function unregisterDoc(tabId: string): void {
   destroyQuietly(entry.pdf);
   if (entry.working) releasePageGraph(entry.working);
   if (entry.prepared) releasePageGraph(entry.prepared);
+  for (const forget of forgetters) forget(tabId);
 }
 
 const RETIRED = Symbol('retired');

@@ -7,7 +7,7 @@ import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
-import { loadPdf, type PDFDocumentProxy } from './pdf';
+import { destroyPdf, loadPdf, type PDFDocumentProxy } from './pdf';
 import { getDocEntry, patchDocEntry, replaceDocPdf, replaceOriginalBytes } from './registry';
 import { readSidecarContent } from './save/sidecarReading';
 import { runWriter } from './writer/client';
@@ -77,7 +77,7 @@ async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
     ]);
     const reparsed = await loadPdf(await copyBytes(stripped));
     if (!stillShowing(tabId, pdf)) {
-      reparsed.loadingTask.destroy().catch(() => undefined);
+      destroyPdf(reparsed);
       return;
     }
     replaceOriginalBytes(tabId, stripped);

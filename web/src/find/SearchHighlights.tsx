@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { useDocStore, type SearchState } from '../stores/docStore';
+import { forgetWithDoc } from '../document/registry';
 import type { PageLayerProps } from '../viewer/pageLayers';
 import { normalizeQuery, occurrences } from './search';
 
@@ -53,6 +54,7 @@ interface Centred {
  * the view back to it.
  */
 const lastCentred = new Map<string, Centred>();
+forgetWithDoc((tabId) => lastCentred.delete(tabId));
 
 function alreadyCentred(tabId: string, search: SearchState, scale: number): boolean {
   const last = lastCentred.get(tabId);

@@ -1,5 +1,5 @@
 import { ImageOff, LoaderCircle, Sparkles, X } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Button } from '../ui/Button';
 import {
   clearPair,
@@ -88,7 +88,8 @@ function pairAndSelect(a: string, b: string, pairing: Pairing) {
   pairing.setCandidate('');
 }
 
-function PhotoCard({
+// A caption typed into the inspector changes one photo: the other cards keep their render.
+const PhotoCard = memo(function PhotoCard({
   photo,
   index,
   role,
@@ -190,7 +191,7 @@ function PhotoCard({
       </div>
     </li>
   );
-}
+});
 
 function Inspector({
   photo,
@@ -388,7 +389,10 @@ export function PhotoBoard() {
   const [candidate, setCandidate] = useState('');
   const [filter, setFilter] = useState<BoardFilter>('all');
   const [cardSize, setCardSize] = useState<CardSize>('medium');
-  const pairing = { source, candidate, setSource, setCandidate };
+  const pairing = useMemo(
+    () => ({ source, candidate, setSource, setCandidate }),
+    [source, candidate],
+  );
   const pairedLayout = layout === 'before-after';
 
   useEffect(() => {

@@ -4,7 +4,7 @@
 import { copyBytes } from '../document/copyBytes';
 import { derivedName, errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
-import { loadPdf } from '../document/pdf';
+import { destroyPdf, loadPdf } from '../document/pdf';
 import {
   currentBytes,
   docReader,
@@ -118,7 +118,7 @@ async function takeResult(tabId: string, bytes: Uint8Array): Promise<void> {
   }
   const pdf = await loadPdf(await copyBytes(bytes));
   if (getDocEntry(tabId) !== entry) {
-    pdf.loadingTask.destroy().catch(() => undefined);
+    destroyPdf(pdf);
     return;
   }
   replaceOriginalBytes(tabId, bytes);

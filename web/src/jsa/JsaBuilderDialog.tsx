@@ -1,14 +1,22 @@
 import { LoaderCircle, Plus, ShieldAlert, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { errorText } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { loadKit } from '../kit/companyKit';
-import { loadAppData, saveAppData } from '../native';
+import { loadAppData } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import {
+  changeJsaForm,
+  JSA_KEY,
+  showStoredJsaForm,
+  storeJsaDraftNow,
+  useJsaDraft,
+} from './jsaDraft';
 import {
   defaultJsaForm,
   hazardRowsFor,
@@ -21,7 +29,6 @@ import {
   type JsaHazard,
 } from './jsaForm';
 
-const JSA_KEY = 'jsa-builder';
 const LABEL = 'text-[10px] font-semibold tracking-wider text-ink-muted uppercase';
 const BOX = 'rounded-md border border-edge bg-surface-1 px-2 text-[13px]';
 const FIELD = `${BOX} w-full`;
@@ -45,11 +52,11 @@ async function loadForm(): Promise<JsaForm> {
   return form as unknown as JsaForm;
 }
 
-// The form of the last opening stays in view while the next opening reads the stored one.
-let lastShown: JsaForm | null = null;
-const remember = (form: JsaForm) => {
-  lastShown = form;
-};
+type TextKey = {
+  [K in keyof JsaForm]: JsaForm[K] extends string ? K : never;
+}[keyof JsaForm];
+
+const useForm = <T,>(pick: (form: JsaForm) => T) => useJsaDraft((state) => pick(state.form!));
 
 function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -60,7 +67,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-function TextField({
+function TextInput({
   label,
   value,
   onChange,
@@ -110,17 +117,44 @@ function TextArea({
   return label ? <Field label={label}>{area}</Field> : area;
 }
 
-function HazardCard({
-  hazard,
-  number,
-  onChange,
-  onRemove,
+/** One of the form's own text fields, re-rendered only when its value changes. */
+function FormText({
+  name,
+  label,
+  placeholder,
+  type,
+  multiline = false,
 }: {
-  hazard: JsaHazard;
-  number: number;
-  onChange: (change: Partial<JsaHazard>) => void;
-  onRemove: () => void;
+  name: TextKey;
+  label: string;
+  placeholder?: string;
+  type?: string;
+  multiline?: boolean;
 }) {
+  const value = useForm((form) => form[name]);
+  const onChange = (next: string) => changeJsaForm(() => ({ [name]: next }));
+  return multiline ? (
+    <TextArea label={label} placeholder={placeholder ?? ''} value={value} onChange={onChange} />
+  ) : (
+    <TextInput
+      label={label}
+      placeholder={placeholder}
+      type={type}
+      value={value}
+      onChange={onChange}
+    />
+  );
+}
+
+function changeHazard(id: string, patch: Partial<JsaHazard>): void {
+  changeJsaForm((form) => ({
+    hazards: form.hazards.map((hazard) => (hazard.id === id ? { ...hazard, ...patch } : hazard)),
+  }));
+}
+
+function HazardCard({ id, number }: { id: string; number: number }) {
+  const hazard = useForm((form) => form.hazards.find((entry) => entry.id === id));
+  if (!hazard) return null;
   return (
     <li data-hazard-card className="flex flex-col gap-1.5 rounded-lg border border-edge p-2">
       <div className="flex items-center gap-1.5">
@@ -129,38 +163,54 @@ function HazardCard({
           value={hazard.task}
           placeholder="Task"
           aria-label="Task"
-          onChange={(event) => onChange({ task: event.target.value })}
+          onChange={(event) => changeHazard(id, { task: event.target.value })}
           className={`${BOX} h-8 min-w-0 flex-1`}
         />
         <select
           value={hazard.risk}
           aria-label="Risk"
-          onChange={(event) => onChange({ risk: event.target.value as JsaHazard['risk'] })}
+          onChange={(event) => changeHazard(id, { risk: event.target.value as JsaHazard['risk'] })}
           className={`${BOX} h-8 w-28 shrink-0`}
         >
           {['Low', 'Medium', 'High'].map((risk) => (
             <option key={risk}>{risk}</option>
           ))}
         </select>
-        <Button title="Remove hazard" onClick={onRemove}>
+        <Button
+          title="Remove hazard"
+          onClick={() =>
+            changeJsaForm((form) => ({ hazards: form.hazards.filter((entry) => entry.id !== id) }))
+          }
+        >
           <Trash2 size={14} />
         </Button>
       </div>
       <TextArea
         value={hazard.hazard}
         placeholder="Hazard"
-        onChange={(value) => onChange({ hazard: value })}
+        onChange={(value) => changeHazard(id, { hazard: value })}
       />
       <TextArea
         value={hazard.controls}
         placeholder="Controls / mitigation"
-        onChange={(value) => onChange({ controls: value })}
+        onChange={(value) => changeHazard(id, { controls: value })}
       />
     </li>
   );
 }
 
-const EMERGENCY_FIELDS: [keyof JsaEmergency, string][] = [
+function HazardList() {
+  const ids = useJsaDraft(useShallow((state) => state.form!.hazards.map((hazard) => hazard.id)));
+  return (
+    <ol className="grid min-h-0 flex-1 content-start gap-2 overflow-auto pr-1">
+      {ids.map((id, i) => (
+        <HazardCard key={id} id={id} number={i + 1} />
+      ))}
+    </ol>
+  );
+}
+
+const EMERGENCY_FIELDS: [Exclude<keyof JsaEmergency, 'notes'>, string][] = [
   ['hospitalName', 'Nearest hospital'],
   ['hospitalAddress', 'Hospital address'],
   ['hospitalPhone', 'Hospital phone'],
@@ -169,26 +219,131 @@ const EMERGENCY_FIELDS: [keyof JsaEmergency, string][] = [
   ['emergencyPhone', 'Emergency phone'],
 ];
 
+function EmergencyText({ name, label }: { name: keyof JsaEmergency; label?: string }) {
+  const value = useForm((form) => form.emergency[name]);
+  const onChange = (next: string) =>
+    changeJsaForm((form) => ({ emergency: { ...form.emergency, [name]: next } }));
+  return label ? (
+    <TextInput label={label} value={value} onChange={onChange} />
+  ) : (
+    <TextArea
+      placeholder="Route notes, muster point, site-specific emergency instructions"
+      value={value}
+      onChange={onChange}
+    />
+  );
+}
+
+function WorkTypeField() {
+  const workType = useForm((form) => form.workType);
+  return (
+    <Field label="Work type">
+      <select
+        value={workType}
+        aria-label="Work type"
+        onChange={(event) =>
+          changeJsaForm(() => ({
+            workType: event.target.value,
+            hazards: hazardRowsFor(event.target.value),
+          }))
+        }
+        className={`${FIELD} h-8`}
+      >
+        {JSA_WORK_TYPES.map((type) => (
+          <option key={type.key} value={type.key}>
+            {type.label}
+          </option>
+        ))}
+      </select>
+    </Field>
+  );
+}
+
+function PpeChoices() {
+  const ppe = useForm((form) => form.ppe);
+  const toggle = (item: string) =>
+    changeJsaForm((form) => ({
+      ppe: form.ppe.includes(item)
+        ? form.ppe.filter((entry) => entry !== item)
+        : [...form.ppe, item],
+    }));
+  return (
+    <div className="flex flex-wrap gap-1">
+      {JSA_PPE_CHOICES.map((item) => (
+        <button
+          key={item}
+          type="button"
+          aria-pressed={ppe.includes(item)}
+          onClick={() => toggle(item)}
+          className={`rounded-full border px-2 py-0.5 text-[12px] ${
+            ppe.includes(item)
+              ? 'border-accent bg-accent text-accent-ink'
+              : 'border-edge hover:bg-surface-3'
+          }`}
+        >
+          {item}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function CrewName({ index }: { index: number }) {
+  const name = useForm((form) => form.signers[index] ?? '');
+  return (
+    <input
+      value={name}
+      placeholder={`Crew member ${index + 1}`}
+      aria-label={`Crew member ${index + 1}`}
+      onChange={(event) =>
+        changeJsaForm((form) => ({
+          signers: form.signers.map((entry, j) => (j === index ? event.target.value : entry)),
+        }))
+      }
+      className={`${FIELD} h-8`}
+    />
+  );
+}
+
+function CrewNames() {
+  const count = useForm((form) => form.signers.length);
+  return (
+    <>
+      {Array.from({ length: count }, (_, i) => (
+        <CrewName key={i} index={i} />
+      ))}
+    </>
+  );
+}
+
+function OutputName() {
+  const name = useForm(jsaFileName);
+  return (
+    <span data-jsa-output className="flex-1 truncate text-ink-muted">
+      Output: {name}
+    </span>
+  );
+}
+
 function JsaDialog() {
-  const [form, setFormState] = useState<JsaForm | null>(lastShown);
+  const loaded = useJsaDraft((state) => state.form !== null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     let live = true;
-    void loadForm().then((loaded) => {
-      if (!live) return;
-      remember(loaded);
-      setFormState(loaded);
+    void loadForm().then((form) => {
+      if (live) showStoredJsaForm(form);
     });
     return () => {
       live = false;
+      storeJsaDraftNow();
     };
   }, []);
 
   const close = () => useAppStore.getState().setJsaBuilderOpen(false);
 
-  if (!form) {
+  if (!loaded) {
     return (
       <Dialog icon={ShieldAlert} title="JSA Builder" width="form" onClose={close}>
         <div className="flex items-center gap-2 text-ink-muted">
@@ -199,27 +354,11 @@ function JsaDialog() {
     );
   }
 
-  const setForm = (next: JsaForm) => {
-    remember(next);
-    setFormState(next);
-    void saveAppData(JSA_KEY, { last: next });
-  };
-  const change = (patch: Partial<JsaForm>) => setForm({ ...form, ...patch });
-  const changeHazard = (id: string, patch: Partial<JsaHazard>) =>
-    change({
-      hazards: form.hazards.map((hazard) => (hazard.id === id ? { ...hazard, ...patch } : hazard)),
-    });
-  const togglePpe = (item: string) =>
-    change({
-      ppe: form.ppe.includes(item)
-        ? form.ppe.filter((entry) => entry !== item)
-        : [...form.ppe, item],
-    });
-
   const build = async () => {
     setBusy(true);
     setError(null);
     try {
+      const form = useJsaDraft.getState().form!;
       const kit = await loadKit();
       const fonts = await readBuilderFonts([form, kit]);
       const bytes = await runWriter('buildJsa', { form, kit, fonts });
@@ -252,74 +391,22 @@ function JsaDialog() {
       <div className="flex min-h-0 min-w-0 flex-1 flex-col">
         <div className="flex min-h-0 flex-1 gap-3 p-3">
           <div className="grid w-[310px] shrink-0 content-start gap-2 overflow-auto pr-1">
-            <Field label="Work type">
-              <select
-                value={form.workType}
-                aria-label="Work type"
-                onChange={(event) =>
-                  change({
-                    workType: event.target.value,
-                    hazards: hazardRowsFor(event.target.value),
-                  })
-                }
-                className={`${FIELD} h-8`}
-              >
-                {JSA_WORK_TYPES.map((type) => (
-                  <option key={type.key} value={type.key}>
-                    {type.label}
-                  </option>
-                ))}
-              </select>
-            </Field>
-            <TextField
-              label="Project / site"
-              value={form.projectName}
-              onChange={(projectName) => change({ projectName })}
-            />
-            <TextField
-              label="Job #"
-              value={form.jobNumber}
-              onChange={(jobNumber) => change({ jobNumber })}
-            />
-            <TextField
-              label="Customer"
-              value={form.customer}
-              onChange={(customer) => change({ customer })}
-            />
-            <TextField
-              label="Job address"
-              value={form.jobAddress}
-              onChange={(jobAddress) => change({ jobAddress })}
-            />
+            <WorkTypeField />
+            <FormText name="projectName" label="Project / site" />
+            <FormText name="jobNumber" label="Job #" />
+            <FormText name="customer" label="Customer" />
+            <FormText name="jobAddress" label="Job address" />
             <div className="flex gap-2">
-              <TextField
-                label="Date"
-                type="date"
-                value={form.date}
-                onChange={(date) => change({ date })}
-              />
-              <TextField
-                label="Weather / temp"
-                placeholder="93F, clear"
-                value={form.weather}
-                onChange={(weather) => change({ weather })}
-              />
+              <FormText name="date" label="Date" type="date" />
+              <FormText name="weather" label="Weather / temp" placeholder="93F, clear" />
             </div>
-            <TextField
-              label="Prepared by"
-              value={form.preparedBy}
-              onChange={(preparedBy) => change({ preparedBy })}
-            />
-            <TextField
-              label="Supervisor"
-              value={form.supervisor}
-              onChange={(supervisor) => change({ supervisor })}
-            />
-            <TextArea
+            <FormText name="preparedBy" label="Prepared by" />
+            <FormText name="supervisor" label="Supervisor" />
+            <FormText
+              name="scope"
               label="Scope of work"
               placeholder="Short description of today's work"
-              value={form.scope}
-              onChange={(scope) => change({ scope })}
+              multiline
             />
           </div>
           <div className="flex min-w-0 flex-1 flex-col gap-2">
@@ -330,24 +417,16 @@ function JsaDialog() {
                   Start with a template, then edit it for the actual site.
                 </p>
               </div>
-              <Button onClick={() => change({ hazards: [...form.hazards, newJsaHazard()] })}>
+              <Button
+                onClick={() =>
+                  changeJsaForm((form) => ({ hazards: [...form.hazards, newJsaHazard()] }))
+                }
+              >
                 <Plus size={14} />
                 Add hazard
               </Button>
             </div>
-            <ol className="grid min-h-0 flex-1 content-start gap-2 overflow-auto pr-1">
-              {form.hazards.map((hazard, i) => (
-                <HazardCard
-                  key={hazard.id}
-                  hazard={hazard}
-                  number={i + 1}
-                  onChange={(patch) => changeHazard(hazard.id, patch)}
-                  onRemove={() =>
-                    change({ hazards: form.hazards.filter((entry) => entry.id !== hazard.id) })
-                  }
-                />
-              ))}
-            </ol>
+            <HazardList />
           </div>
           <div className="grid w-[300px] shrink-0 content-start gap-2 overflow-auto pr-1">
             <div className="text-[14px] font-semibold">Emergency info</div>
@@ -355,52 +434,14 @@ function JsaDialog() {
               Future lookup can suggest nearby services. For now, keep this verified by the crew.
             </p>
             {EMERGENCY_FIELDS.map(([key, label]) => (
-              <TextField
-                key={key}
-                label={label}
-                value={form.emergency[key]}
-                onChange={(value) => change({ emergency: { ...form.emergency, [key]: value } })}
-              />
+              <EmergencyText key={key} name={key} label={label} />
             ))}
-            <TextArea
-              placeholder="Route notes, muster point, site-specific emergency instructions"
-              value={form.emergency.notes}
-              onChange={(notes) => change({ emergency: { ...form.emergency, notes } })}
-            />
+            <EmergencyText name="notes" />
             <div className="mt-2 text-[14px] font-semibold">PPE</div>
-            <div className="flex flex-wrap gap-1">
-              {JSA_PPE_CHOICES.map((item) => (
-                <button
-                  key={item}
-                  type="button"
-                  aria-pressed={form.ppe.includes(item)}
-                  onClick={() => togglePpe(item)}
-                  className={`rounded-full border px-2 py-0.5 text-[12px] ${
-                    form.ppe.includes(item)
-                      ? 'border-accent bg-accent text-accent-ink'
-                      : 'border-edge hover:bg-surface-3'
-                  }`}
-                >
-                  {item}
-                </button>
-              ))}
-            </div>
+            <PpeChoices />
             <div className="mt-2 text-[14px] font-semibold">Crew names</div>
-            {form.signers.map((name, i) => (
-              <input
-                key={i}
-                value={name}
-                placeholder={`Crew member ${i + 1}`}
-                aria-label={`Crew member ${i + 1}`}
-                onChange={(event) =>
-                  change({
-                    signers: form.signers.map((entry, j) => (j === i ? event.target.value : entry)),
-                  })
-                }
-                className={`${FIELD} h-8`}
-              />
-            ))}
-            <Button onClick={() => change({ signers: [...form.signers, ''] })}>
+            <CrewNames />
+            <Button onClick={() => changeJsaForm((form) => ({ signers: [...form.signers, ''] }))}>
               <Plus size={14} />
               Add signer
             </Button>
@@ -417,13 +458,11 @@ function JsaDialog() {
         <div className="flex items-center gap-3 border-t border-edge px-5 py-3 text-[13px]">
           <Button
             disabled={busy}
-            onClick={() => void loadKit().then((kit) => setForm(defaultJsaForm(kit)))}
+            onClick={() => void loadKit().then((kit) => changeJsaForm(() => defaultJsaForm(kit)))}
           >
             Reset
           </Button>
-          <span data-jsa-output className="flex-1 truncate text-ink-muted">
-            Output: {jsaFileName(form)}
-          </span>
+          <OutputName />
           <Button tone="primary" disabled={busy} onClick={() => void build()}>
             {busy && <LoaderCircle size={14} className="animate-spin" />}
             Build JSA

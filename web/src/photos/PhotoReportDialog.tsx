@@ -8,7 +8,7 @@ import {
   Trash2,
   Unlink2,
 } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
@@ -16,6 +16,7 @@ import { runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
+import { whenTypingPauses } from '../stores/whenTypingPauses';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
 import { aiPairPhotos } from './aiPairing';
@@ -37,6 +38,7 @@ import {
   saveReportState,
   withPreset,
   type PhotoReportPreset,
+  type PhotoReportState,
 } from './reportSettings';
 import { inPairingOrder, moved, pairRoles, withoutPhoto } from './reportList';
 
@@ -291,17 +293,53 @@ function SettingsColumn({
   );
 }
 
+/**
+ * The settings column over the state it edits: a key typed re-renders the
+ * column, not the photos, and the settings are stored once typing pauses.
+ */
+function ReportSettings({
+  stored,
+  stateRef,
+}: {
+  stored: PhotoReportState;
+  stateRef: RefObject<PhotoReportState>;
+}) {
+  const [shown, setShown] = useState(stored);
+  const [storing] = useState(() =>
+    whenTypingPauses((next: PhotoReportState) => void saveReportState(next)),
+  );
+  useEffect(() => () => storing.flush(), [storing]);
+  const store = (next: PhotoReportState) => {
+    stateRef.current = next;
+    setShown(next);
+    storing.schedule(next);
+  };
+  return (
+    <SettingsColumn
+      settings={shown.last}
+      presets={shown.presets}
+      onChange={(change) =>
+        store({ ...stateRef.current, last: { ...stateRef.current.last, ...change } })
+      }
+      onSavePreset={(name) =>
+        store({
+          ...stateRef.current,
+          presets: withPreset(stateRef.current.presets, { name, settings: stateRef.current.last }),
+        })
+      }
+    />
+  );
+}
+
 function ReportDialog() {
   const session = useRef(new ReportSession());
   const [photos, setPhotosState] = useState<DialogPhoto[]>([]);
   const photosRef = useRef(photos);
   const [pairs, setPairs] = useState<PhotoPair[]>([]);
   const [note, setNote] = useState<string | null>(null);
-  const [settings, setSettings] = useState<PhotoReportSettings>(DEFAULT_SETTINGS);
-  const [presets, setPresets] = useState<PhotoReportPreset[]>([]);
   // The settings show once the stored ones are read, so that no edit is overwritten by them.
-  const [loaded, setLoaded] = useState(false);
-  const stateRef = useRef({ settings, presets });
+  const [stored, setStored] = useState<PhotoReportState | null>(null);
+  const stateRef = useRef<PhotoReportState>({ last: DEFAULT_SETTINGS, presets: [] });
   const [status, setStatus] = useState<string | null>(null);
   const [buildStop, setBuildStop] = useState<AbortController | null>(null);
   const [errors, setErrors] = useState<string[]>([]);
@@ -311,21 +349,12 @@ function ReportDialog() {
     photosRef.current = update(photosRef.current);
     setPhotosState(photosRef.current);
   };
-  const store = (next: { settings: PhotoReportSettings; presets: PhotoReportPreset[] }) => {
-    stateRef.current = next;
-    setSettings(next.settings);
-    setPresets(next.presets);
-    void saveReportState({ last: next.settings, presets: next.presets });
-  };
-
   useEffect(() => {
     let live = true;
     void loadReportState().then((state) => {
       if (!live) return;
-      stateRef.current = { settings: state.last, presets: state.presets };
-      setSettings(state.last);
-      setPresets(state.presets);
-      setLoaded(true);
+      stateRef.current = state;
+      setStored(state);
     });
     return () => {
       live = false;
@@ -364,7 +393,7 @@ function ReportDialog() {
       return;
     }
     const targets = photosRef.current.filter((photo) => photo.caption.trim() === '');
-    const prompt = captionPrompt(stateRef.current.settings);
+    const prompt = captionPrompt(stateRef.current.last);
     for (const [j, target] of targets.entries()) {
       if (session.current.closed) return;
       setStatus(`Captioning photo ${j + 1} of ${targets.length}…`);
@@ -426,7 +455,7 @@ function ReportDialog() {
         takenAt,
         gps,
       }));
-      const { settings } = stateRef.current;
+      const settings = stateRef.current.last;
       const fonts = await readBuilderFonts([placed, settings]);
       const bytes = await runWriter(
         'buildPhotoReport',
@@ -435,7 +464,7 @@ function ReportDialog() {
         (k, n) => setStatus(`Placing photo ${k} of ${n}…`),
         stop.signal,
       );
-      await openPdfBytes(bytes, reportFileName(stateRef.current.settings));
+      await openPdfBytes(bytes, reportFileName(settings));
       toast(`Report built — ${counted(list.length, 'photo')}, save or share it from the new tab`);
       close();
     } catch (error) {
@@ -545,27 +574,7 @@ function ReportDialog() {
               </ul>
             )}
           </div>
-          {loaded && (
-            <SettingsColumn
-              settings={settings}
-              presets={presets}
-              onChange={(change) =>
-                store({
-                  ...stateRef.current,
-                  settings: { ...stateRef.current.settings, ...change },
-                })
-              }
-              onSavePreset={(name) =>
-                store({
-                  ...stateRef.current,
-                  presets: withPreset(stateRef.current.presets, {
-                    name,
-                    settings: stateRef.current.settings,
-                  }),
-                })
-              }
-            />
-          )}
+          {stored && <ReportSettings stored={stored} stateRef={stateRef} />}
         </div>
         <div className="flex items-center justify-end gap-3 border-t border-edge px-5 py-3">
           {busy && (

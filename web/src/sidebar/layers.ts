@@ -3,7 +3,7 @@
 // and saving keep the document's default visibility.
 
 import type { PDFDocumentProxy } from '../document/pdf';
-import { getPdf } from '../document/registry';
+import { forgetWithDoc, getPdf } from '../document/registry';
 import { useDocStore } from '../stores/docStore';
 
 export interface LayerItem {
@@ -26,6 +26,7 @@ interface LayerState {
 }
 
 const layerStates = new Map<string, LayerState>();
+forgetWithDoc((tabId) => layerStates.delete(tabId));
 
 function layerState(tabId: string, version: number): LayerState {
   let state = layerStates.get(tabId);

@@ -19,9 +19,9 @@ vi.mock('../document/pdf', () => ({
             return { promise: Promise.resolve() };
           },
         }),
-      destroy: () => Promise.resolve(),
     });
   },
+  destroyPdf: () => undefined,
 }));
 
 const { templateThumbnail } = await import('./thumbnails');

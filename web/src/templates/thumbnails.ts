@@ -2,7 +2,7 @@
 // later card tries again.
 
 import { drawingCanvas } from '../document/drawingDocument';
-import { loadPdf } from '../document/pdf';
+import { destroyPdf, loadPdf } from '../document/pdf';
 import { readFileBytes } from '../native';
 
 export const CARD_THUMBNAIL_WIDTH = 160;
@@ -43,7 +43,7 @@ async function renderFirstPage(bytes: Uint8Array, width: number): Promise<string
       canvas.height = 0;
     }
   } finally {
-    void pdf.destroy();
+    destroyPdf(pdf);
   }
 }
 

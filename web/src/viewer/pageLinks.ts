@@ -1,6 +1,6 @@
 // The PDF's own link annotations of a page, read once per document version.
 
-import { getPdf } from '../document/registry';
+import { forgetWithDoc, getPdf } from '../document/registry';
 
 export interface PageLink {
   /** PDF points from the displayed page's top-left corner, y downward. */
@@ -21,6 +21,7 @@ interface RawLink {
 }
 
 const linkCache = new Map<string, { version: number; pages: Map<number, Promise<PageLink[]>> }>();
+forgetWithDoc((tabId) => linkCache.delete(tabId));
 
 export function getPageLinks(
   tabId: string,

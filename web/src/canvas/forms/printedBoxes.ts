@@ -3,7 +3,7 @@
 // A page is read once per document version.
 
 import { pdfjs } from '../../document/pdf';
-import { getPdf } from '../../document/registry';
+import { forgetWithDoc, getPdf } from '../../document/registry';
 import type { Box } from '../../markup';
 
 /** The renderer's operator codes that matter here. */
@@ -140,6 +140,10 @@ export function smallestBoxAt(boxes: readonly Box[], x: number, y: number): Box 
 }
 
 const printedBoxCache = new Map<string, { version: number; boxes: Box[] }>();
+forgetWithDoc((tabId) => {
+  for (const key of printedBoxCache.keys())
+    if (key.startsWith(`${tabId}:`)) printedBoxCache.delete(key);
+});
 
 /** The page's printed boxes at the document version, read once per version. */
 export async function detectPrintedBoxes(

@@ -9,7 +9,7 @@ import { useDocStore } from '../../stores/docStore';
 import { pushEntry, type Transaction } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
-import { loadPdf } from '../pdf';
+import { destroyPdf, loadPdf } from '../pdf';
 import { phase, phaseToNextTurn } from '../phases';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
@@ -152,7 +152,7 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   state.latestBytes = bytes;
   const pdf = await phase('edit: parse for the view', async () => loadPdf(await copyBytes(bytes)));
   if (getDocEntry(tabId)?.working !== state) {
-    pdf.loadingTask.destroy().catch(() => undefined);
+    destroyPdf(pdf);
     throw new Error(NOT_OPEN);
   }
   replaceDocPdf(tabId, pdf);
