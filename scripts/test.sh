@@ -22,10 +22,33 @@ step "native unit tests with address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKORVENAST_SANITIZE=ON \
   -DKORVENAST_WERROR=ON >/dev/null
 ninja -C build-asan -j "$jobs" korvenast_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/korvenast_tests
+# A shard of the tests per core: in one process they run one at a time and leave the other cores idle.
+shards=$(mktemp -d)
+shard_pids=()
+for ((shard = 0; shard < jobs; shard++)); do
+  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ./build-asan/tests/korvenast_tests >"$shards/$shard" 2>&1 &
+  shard_pids+=($!)
+done
+shards_failed=0
+for shard in "${!shard_pids[@]}"; do
+  wait "${shard_pids[$shard]}" || shards_failed=1
+  cat "$shards/$shard"
+done
+rm -rf "$shards"
+((shards_failed == 0))
 
 step "page lint, types and unit tests"
-(cd web && npm run --silent lint && npm run --silent typecheck && npm test --silent)
+# The linter works on one core for minutes: the unit tests run beside it, and its report follows theirs.
+lint_report=$(mktemp)
+(cd web && npm run --silent lint) >"$lint_report" 2>&1 &
+lint_pid=$!
+page_failed=0
+(cd web && npm run --silent typecheck && npm test --silent) || page_failed=1
+wait "$lint_pid" || page_failed=1
+cat "$lint_report"
+rm -f "$lint_report"
+((page_failed == 0))
 
 step "built-in templates are what their generator makes"
 (cd tools/templates && npm ci --no-audit --no-fund --silent && npm test --silent)
