@@ -5,8 +5,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
-# Each step says when it starts, so a slow machine shows where its time goes.
-step() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+# Each step says when it starts and how much processor time the steps before it took (a busy machine stretches the
+# clock, not that), so a slow machine shows where its time goes.
+step() {
+  local cpu
+  times >"$times_file" # in this shell: a subshell would count only its own children
+  cpu=$(awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } } END { printf "%d", s }' "$times_file")
+  echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s, $((cpu / 60)) min $((cpu % 60)) s of processor time)"
+}
 
 step "native build and unit tests"
 # The test build trusts the test signing key and a loopback update feed. Its debug information is line tables only,
