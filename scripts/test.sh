@@ -8,7 +8,8 @@ jobs=$(nproc)
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
 # Each step says when it starts and how much processor time the steps before it took (a busy machine stretches the
-# clock, not that), so a slow machine shows where its time goes.
+# clock, not that), so a slow machine shows where its time goes. The count leaves out the end-to-end windows: their
+# processes outlive the driver that started them, and nothing here waits for them.
 step() {
   local cpu
   times >"$times_file" # in this shell: a subshell would count only its own children
