@@ -33,7 +33,8 @@ run_unit() {
 export -f run_unit
 
 files=("$@")
-((${#files[@]} > 0)) || files=(tests/e2e/*.test.mjs)
+# The largest files, which take longest, start first: a short one, not a long one, then runs on alone at the end.
+((${#files[@]} > 0)) || mapfile -t files < <(ls -S tests/e2e/*.test.mjs)
 # The update files share the loopback feed's fixed port: one unit runs them one after the other. That unit starts
 # first: last, it would run on alone at the end.
 units=()

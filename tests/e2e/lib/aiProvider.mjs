@@ -61,10 +61,12 @@ export function streamEvents(res, events) {
 
 // Puts the key into the test keyring, as the settings dialog would.
 export function storeKey(keyring, key) {
-  spawnSync('secret-tool', ['store', '--label=Korvenast', 'service', 'Korvenast', 'account', 'anthropic_api_key'], {
+  const stored = spawnSync('secret-tool', ['store', '--label=Korvenast', 'service', 'Korvenast', 'account', 'anthropic_api_key'], {
     input: key,
     env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: keyring.address },
+    timeout: 20000,
   });
+  if (stored.status !== 0) throw new Error(`could not store the key in the test keyring: ${stored.error ?? stored.stderr}`);
 }
 
 // Starts the app on the file, speaking to the stand-in through the test keyring, and opens the assistant's panel.

@@ -96,6 +96,9 @@ export class RunningApp {
         ...profileEnv(profile),
         KORVENAST_REAL_BINARY: program,
         KORVENAST_EXIT_FILE: join(profile.root, 'exit-code'),
+        // Without a GPU the web view composites through Mesa's software renderer. Its worker threads cost more
+        // handing tiles round than drawing them on the compositor's own thread: a fifth of a file's processor time.
+        LP_NUM_THREADS: '0',
         ...env,
       },
       stdio: ['ignore', 'ignore', 'pipe'],
