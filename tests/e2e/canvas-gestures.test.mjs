@@ -171,6 +171,7 @@ describe('gestures on the canvas', () => {
     const { scale } = await at(3, 0, 0);
     const off = [(editor[0] - pill[0]) / scale, (editor[1] - pill[1]) / scale];
     assert.ok(Math.hypot(...off) < 2, `the editor is ${off.map(Math.round)} pt off the pill`);
+    await user.shot('gestures-crane-label');
     await press(app, ESCAPE);
     await user.waitFor(`return !document.querySelector('.label-editor')`);
   });

@@ -375,8 +375,12 @@ describe('markups turning with their page', () => {
   const idle = () => user.waitFor(`return ${IDLE}`, 20000);
   const pressButton = async (css) => click(app, await user.centre(css));
   const wide = () => user.state(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth > p.offsetHeight`);
-  /** The centre of a markup's drawing on screen, in page points. */
-  const centreShown = (id) => user.state(`const b = document.querySelector('[data-annot-id="${id}"]').getBBox();
+  /**
+   * The centre of a markup's drawing on screen, in page points. A measure's is its line's: its pill keeps its
+   * size on screen and stands upright beside the line, so it does not turn with the page.
+   */
+  const centreShown = (m) => user.state(`const g = document.querySelector('[data-annot-id="${m.id}"]');
+    const b = (${m.type === 'measure'} ? g.querySelector('polyline') : g).getBBox();
     return [b.x + b.width / 2, b.y + b.height / 2]`);
   const boundsOf = (m) => {
     if (!m.points) return m;
@@ -438,7 +442,7 @@ describe('markups turning with their page', () => {
 
   for (const clockwise of [true, false]) {
     it(`turns every markup with a page rotated ${clockwise ? 'clockwise' : 'counter-clockwise'}, on screen, in the thumbnail and in the saved file`, { timeout: 300000 }, async () => {
-      const starts = Object.fromEntries(await Promise.all(MARKUPS.map(async (m) => [m.id, await centreShown(m.id)])));
+      const starts = Object.fromEntries(await Promise.all(MARKUPS.map(async (m) => [m.id, await centreShown(m)])));
       const original = join(profile.home, 'original.pdf');
       writeFileSync(original, readFileSync(file));
       const originalList = savedMarkups(original);
@@ -446,7 +450,7 @@ describe('markups turning with their page', () => {
       await idle();
       await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth < p.offsetHeight`, 20000);
       for (const m of MARKUPS) {
-        assert.ok(near(await centreShown(m.id), turned(starts[m.id], clockwise)), `${m.id} turned on screen`);
+        assert.ok(near(await centreShown(m), turned(starts[m.id], clockwise)), `${m.id} turned on screen`);
       }
       // The thumbnail shows the turned sheet with its five markups.
       await user.waitFor(`const t = document.querySelector('[data-thumbnail="1"] canvas')?.getBoundingClientRect();
@@ -471,7 +475,7 @@ describe('markups turning with their page', () => {
         await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && (p.offsetWidth > p.offsetHeight) === ${back}`, 20000);
         for (const m of MARKUPS) {
           const expected = back ? starts[m.id] : turned(starts[m.id], clockwise);
-          assert.ok(near(await centreShown(m.id), expected), `${m.id} after Ctrl+${key.toUpperCase()}`);
+          assert.ok(near(await centreShown(m), expected), `${m.id} after Ctrl+${key.toUpperCase()}`);
         }
       }
       await save();
@@ -479,7 +483,7 @@ describe('markups turning with their page', () => {
   }
 
   it('undoes a rotation after a box was drawn on the turned page, box first', { timeout: 300000 }, async () => {
-    const starts = Object.fromEntries(await Promise.all(MARKUPS.map(async (m) => [m.id, await centreShown(m.id)])));
+    const starts = Object.fromEntries(await Promise.all(MARKUPS.map(async (m) => [m.id, await centreShown(m)])));
     await pressButton('button[title="Rotate 90° clockwise"]');
     await idle();
     await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth < p.offsetHeight`, 20000);
@@ -492,7 +496,7 @@ describe('markups turning with their page', () => {
     await press(app, 'z', [CONTROL]);
     await idle();
     await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="1"]'); return !!p && p.offsetWidth > p.offsetHeight`, 20000);
-    for (const m of MARKUPS) assert.ok(near(await centreShown(m.id), starts[m.id]), `${m.id} back`);
+    for (const m of MARKUPS) assert.ok(near(await centreShown(m), starts[m.id]), `${m.id} back`);
     await user.click(tool('select'));
   });
 
@@ -505,7 +509,7 @@ describe('markups turning with their page', () => {
     await user.waitFor(`return !!document.querySelector('[data-annot-id="a-cloud"]')`, 20000);
     assert.equal(await wide(), false);
     for (const m of list) {
-      assert.ok(near(await centreShown(m.id), centreOf(m), m.type === 'callout' ? 80 : 12), `${m.id} where it was saved`);
+      assert.ok(near(await centreShown(m), centreOf(m), m.type === 'callout' ? 80 : 12), `${m.id} where it was saved`);
     }
   });
 });

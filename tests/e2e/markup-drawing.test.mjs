@@ -182,7 +182,8 @@ describe('measuring, the scale line and the panel in the real window', () => {
       { ...base, id: 'm-open', page: 1, type: 'measure', points: [100, 200, 300, 200], strokeWidth: 2 },
       { ...base, id: 'c-box', page: 1, type: 'callout', x: 100, y: 300, w: 80, h: 50, shape: 'box', label: 'GATE',
         labelDx: 0, labelDy: 0, strokeWidth: 2 },
-      { ...base, id: 'lg', page: 1, type: 'legend', x: 380, y: 100, w: 140, h: 44, entries: [] },
+      // As saved: a legend lists its page's labelled markups.
+      { ...base, id: 'lg', page: 1, type: 'legend', x: 380, y: 100, w: 120, h: 44, entries: [{ label: 'GATE', color: RED }] },
       { ...base, id: 'sig', page: 1, type: 'signature', x: 100, y: 500, w: 90, h: 40, imageData: PNG,
         dateText: '12/17/2026' },
       { ...base, id: 'sc', page: 2, type: 'scale', x1: 100, y1: 300, x2: 300, y2: 300, realLength: 20, unit: 'ft' },
@@ -197,7 +198,7 @@ describe('measuring, the scale line and the panel in the real window', () => {
   });
 
   it('reads the legend, the signature date and how to set the scale, and opens the calibration from the pill', async () => {
-    // The legend lists the page's labelled markups.
+    // The legend draws its entries beside their swatches.
     await user.waitFor(`return ${group('lg')}.textContent === 'LEGEND:GATE'`);
     assert.equal(await user.state(`return ${group('sig')}.textContent`), '12/17/2026');
     const [dateLeft, imageRight] = await user.state(`const g = ${group('sig')};

@@ -116,7 +116,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   const { labelEditing, setLabelEditing } = drawing;
   const editingAnnot = editing ? annots.find((annot) => annot.id === editing.id) : undefined;
   const labelAnnot = labelEditing ? annots.find((annot) => annot.id === labelEditing) : undefined;
-  const label = labelAnnot ? labelAnchor(labelAnnot, unit) : null;
+  const label = labelAnnot ? labelAnchor(labelAnnot, scale) : null;
 
   const commitText = (text: string) => {
     const annot = editingAnnot;

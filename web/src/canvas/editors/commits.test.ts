@@ -85,6 +85,18 @@ describe('committing a label', () => {
   it('places the editor on the label pill', () => {
     expect(labelAnchor(callout, 1)).toEqual([30, -20]);
     expect(labelAnchor(measureMarkup, 1)).toEqual([50, 0]);
+    // The crane's pill hangs 0.62 × its 72 pt icon below the centre, 18 px high at every zoom.
+    const crane: Annot = {
+      ...base,
+      type: 'crane',
+      cx: 500,
+      cy: 400,
+      r1: 300,
+      r2: 420,
+      strokeWidth: 4,
+    };
+    expect(labelAnchor(crane, 1)).toEqual([500, 400 + 44.64 + 9]);
+    expect(labelAnchor(crane, 0.25)).toEqual([500, 400 + 44.64 + 36]);
   });
 });
 

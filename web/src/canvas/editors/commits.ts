@@ -140,7 +140,7 @@ export function commitLabel(annot: Annot, typed: string): Partial<Annot> | null 
   return label === stored ? null : { label };
 }
 
-/** The label's anchor in page points, on a page of factor u. */
-export function labelAnchor(annot: Annot, u: number): [number, number] | null {
-  return labelOf(annot)?.anchor(annot, u) ?? null;
+/** The label's anchor in page points, with the page drawn at px screen pixels a point. */
+export function labelAnchor(annot: Annot, px: number): [number, number] | null {
+  return labelOf(annot)?.anchor(annot, px) ?? null;
 }

@@ -11,7 +11,7 @@ import { el, screenPill, styled } from './svg';
 import type { Gesture } from './editing';
 
 export const craneKind: MarkupKind<CraneAnnot> = {
-  label: { anchor: (annot, u) => craneLabelCentre(annot, u), capitals: true, inLegend: true },
+  label: { anchor: craneScreenLabelCentre, capitals: true, inLegend: true },
   editor: labelEditor,
   readsPage: true,
   editing: {
@@ -117,7 +117,7 @@ export const craneKind: MarkupKind<CraneAnnot> = {
         strokeLinejoin: 'round',
       }),
       annot.label
-        ? styled(screenPill(...craneLabelCentre(annot, 1 / px), annot.label, color, px), {
+        ? styled(screenPill(...craneScreenLabelCentre(annot, px), annot.label, color, px), {
             cursor: 'text',
           })
         : null,
@@ -144,6 +144,11 @@ export function craneIconSize({ r1 }: CraneAnnot): number {
 /** The centre of the label's pill, under the icon, at the page factor u. */
 export function craneLabelCentre(annot: CraneAnnot, u: number): [number, number] {
   return [annot.cx, annot.cy + 0.62 * craneIconSize(annot) + 9 * u];
+}
+
+/** The label pill's centre on screen at px pixels a point: the pill keeps its pixel size at every zoom. */
+export function craneScreenLabelCentre(annot: CraneAnnot, px: number): [number, number] {
+  return craneLabelCentre(annot, 1 / px);
 }
 
 type Stroke = (string | [number, number])[];

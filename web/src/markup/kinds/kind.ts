@@ -47,8 +47,8 @@ export interface MarkupKind<A extends Annot = Annot> {
 }
 
 export interface KindLabel<A extends Annot> {
-  /** Where the label's editor opens, in page points on a page of factor u. */
-  anchor(annot: A, u: number): [number, number];
+  /** Where the label's editor opens, in page points: on its pill as drawn at px screen pixels a point. */
+  anchor(annot: A, px: number): [number, number];
   /** Stored in capitals, as signs on a plan are; else as typed. */
   capitals: boolean;
   /** Listed by its label and colour in the page's legend. */
