@@ -2,6 +2,7 @@
 // it against the stores as they stand at the press.
 
 import { openFileDialog, newBlankPdf } from '../document/open';
+import { RESTING_TOOL } from '../markup';
 import { printDoc } from '../print/printDoc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
@@ -111,9 +112,9 @@ export function runKeyCommand(command: KeyCommand): void {
         app.setHelpOpen(false);
       } else if (useStampStore.getState().placing) {
         useStampStore.getState().setPlacing(null);
-      } else if (annots.tool !== 'select') {
+      } else if (annots.tool !== RESTING_TOOL) {
         annots.setPresetDraft(null);
-        annots.setTool('select');
+        annots.setTool(RESTING_TOOL);
       } else if (tabId !== null && annots.selected[tabId]) {
         annots.setSelected(tabId, null);
       }

@@ -66,7 +66,7 @@ describe('dragStep', () => {
 
   it('resizes through the kind, from the record at the press', () => {
     const resized = dragStep(
-      pressAt(moving, { kind: 'resize', corner: 'se' }, 141, 223),
+      pressAt(moving, { kind: 'resize', grip: 'se' }, 141, 223),
       151,
       233,
       context({ snap: { ...context().snap, disabled: true } }),

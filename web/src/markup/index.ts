@@ -44,9 +44,11 @@ export {
   type SvgNode,
 } from './kinds/svg';
 export {
+  gripEdges,
   MIN_RESIZE,
   type Corner,
   type DragMode,
+  type Grip,
   type Editing,
   type Gesture,
   type Handle,
@@ -87,5 +89,5 @@ export {
 export { NOTE_ICON_SIZE } from './kinds/note';
 export { pageScale } from './kinds/scale';
 export { mergeLineRects, subtractMarked } from './kinds/textMarkup';
-export type { ToolId } from './tools';
+export { RESTING_TOOL, type ToolId } from './tools';
 export { textBoxHeight, wrapLines, type TextMeasure } from './wrap';

@@ -39,3 +39,6 @@ export type ToolId =
   | 'fieldinitials'
   | 'fieldnumber'
   | 'fieldphone';
+
+/** The tool the workspace rests on: Escape puts any other one down for it. */
+export const RESTING_TOOL: ToolId = 'select';

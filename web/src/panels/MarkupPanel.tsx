@@ -20,6 +20,7 @@ import {
 } from 'lucide-react';
 import { useRef, useState, type ReactNode } from 'react';
 import { KEEP_TEXT_EDITING_ATTR } from '../canvas/editors/TextBoxEditor';
+import { CANVAS_TOOLS } from '../canvas/tools/table';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
 import {
   ledgerHeight,
@@ -35,6 +36,7 @@ import { useDocStore } from '../stores/docStore';
 import { useStampStore } from '../stores/stampStore';
 import {
   CALLOUT_SHAPES,
+  catalogueRow,
   MARKUP_TOOL_SECTIONS,
   MEASURE_SECTION,
   STANDALONE_TOOLS,
@@ -311,7 +313,8 @@ function ToolExtras({ customizing, tool }: { customizing: boolean; tool: ToolId 
       </div>
     );
   }
-  if (tool === 'measure') {
+  const options = catalogueRow(tool)?.options;
+  if (options === 'measurementLedger') {
     return (
       <button
         type="button"
@@ -324,7 +327,7 @@ function ToolExtras({ customizing, tool }: { customizing: boolean; tool: ToolId 
       </button>
     );
   }
-  if (tool === 'callout') {
+  if (options === 'calloutShape') {
     return (
       <div>
         <Heading>Callout shape</Heading>
@@ -357,7 +360,7 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
   const shapeStyling = shapeStylingActive(tool, selected);
   const current = textStyling
     ? store.textColor
-    : tool === 'highlight'
+    : CANVAS_TOOLS[tool].textMarkup?.highlight
       ? store.highlightColor
       : store.color;
   const custom = pickerOpen || !(MARKUP_COLORS as readonly string[]).includes(current);

@@ -35,6 +35,8 @@ export interface ToolRow {
   title: string;
   label: string;
   icon: LucideIcon;
+  /** What the panel offers under the grid while this tool is on. */
+  options?: 'measurementLedger' | 'calloutShape';
 }
 
 export const TEXT_MARKUP_TOOLS: readonly ToolRow[] = [
@@ -74,6 +76,7 @@ export const SHAPE_AND_NOTE_TOOLS: readonly ToolRow[] = [
     label: 'Callout',
     title: 'Labeled callout (drag shape, type label)',
     icon: MessageSquare,
+    options: 'calloutShape',
   },
   { id: 'cloud', label: 'Cloud', title: 'Revision cloud', icon: Cloud },
   {
@@ -93,6 +96,7 @@ export const MEASURE_TOOLS: readonly ToolRow[] = [
     title:
       'Measure (click start, click end — done. Ctrl+click adds corners, Esc cancels; the first line calibrates the page)',
     icon: Ruler,
+    options: 'measurementLedger',
   },
   {
     id: 'pinlabel',
@@ -133,6 +137,15 @@ export const STANDALONE_TOOLS: readonly ToolRow[] = [
     icon: ZoomIn,
   },
 ];
+
+/** The catalogue entry of a tool; tools without a button have none. */
+export function catalogueRow(tool: ToolId): ToolRow | undefined {
+  for (const rows of [STANDALONE_TOOLS, ...MARKUP_TOOL_SECTIONS.map((section) => section.tools)]) {
+    const row = rows.find((candidate) => candidate.id === tool);
+    if (row) return row;
+  }
+  return undefined;
+}
 
 export const TOOL_SETS: readonly { name: string; hidden: readonly ToolId[] }[] = [
   { name: 'Everything', hidden: [] },

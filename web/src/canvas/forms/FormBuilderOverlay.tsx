@@ -8,6 +8,8 @@ import { memo, useEffect, useMemo, useRef } from 'react';
 import { getPageFormFields } from '../../document/forms/formWidgets';
 import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
 import {
+  editingOf,
+  gripEdges,
   isSigningField,
   tabOrderKey,
   type Annot,
@@ -19,7 +21,6 @@ import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import type { PageLayerProps } from '../../viewer/pageLayers';
 import { DashedFrame, GridLayer, GuidesLayer } from '../layers';
-import type { MovingEdges } from '../snapping';
 import { widgetsToAdopt } from './adoption';
 import { duplicateFormField, FIELD_KIND_BY_TOOL } from './fieldFactories';
 import { pageFields } from './placement';
@@ -32,37 +33,6 @@ export const FIELD_LABEL_INPUT_ATTR = 'data-field-label-input';
 const ACCENT = '#f59e0b';
 const NO_ANNOTS: Annot[] = [];
 const NO_IDS: string[] = [];
-
-const HANDLES: {
-  key: string;
-  at: (b: Box) => [number, number];
-  edges: MovingEdges;
-  cursor: string;
-}[] = [
-  { key: 'nw', at: (b) => [b.x, b.y], edges: { left: true, top: true }, cursor: 'nwse-resize' },
-  { key: 'n', at: (b) => [b.x + b.w / 2, b.y], edges: { top: true }, cursor: 'ns-resize' },
-  {
-    key: 'ne',
-    at: (b) => [b.x + b.w, b.y],
-    edges: { right: true, top: true },
-    cursor: 'nesw-resize',
-  },
-  { key: 'e', at: (b) => [b.x + b.w, b.y + b.h / 2], edges: { right: true }, cursor: 'ew-resize' },
-  {
-    key: 'se',
-    at: (b) => [b.x + b.w, b.y + b.h],
-    edges: { right: true, bottom: true },
-    cursor: 'nwse-resize',
-  },
-  { key: 's', at: (b) => [b.x + b.w / 2, b.y + b.h], edges: { bottom: true }, cursor: 'ns-resize' },
-  {
-    key: 'sw',
-    at: (b) => [b.x, b.y + b.h],
-    edges: { left: true, bottom: true },
-    cursor: 'nesw-resize',
-  },
-  { key: 'w', at: (b) => [b.x, b.y + b.h / 2], edges: { left: true }, cursor: 'ew-resize' },
-];
 
 /** The builder over a page while the side panel is open in forms mode. */
 export function FormBuilderLayer(props: PageLayerProps) {
@@ -352,24 +322,27 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
           />
         ))}
         {single
-          ? HANDLES.map(({ key, at, edges, cursor }) => {
-              const [hx, hy] = at(single);
-              return (
-                <rect
-                  key={key}
-                  data-handle={key}
-                  x={hx - px(3.5)}
-                  y={hy - px(3.5)}
-                  width={px(7)}
-                  height={px(7)}
-                  fill="white"
-                  stroke={ACCENT}
-                  strokeWidth={px(1)}
-                  style={{ cursor }}
-                  onPointerDown={(event) => gestures.startResize(event, single, edges)}
-                />
-              );
-            })
+          ? editingOf(single)!
+              .handles(single)
+              .map(({ x, y, cursor, mode }) =>
+                mode.kind === 'resize' ? (
+                  <rect
+                    key={mode.grip}
+                    data-handle={mode.grip}
+                    x={x - px(3.5)}
+                    y={y - px(3.5)}
+                    width={px(7)}
+                    height={px(7)}
+                    fill="white"
+                    stroke={ACCENT}
+                    strokeWidth={px(1)}
+                    style={{ cursor }}
+                    onPointerDown={(event) =>
+                      gestures.startResize(event, single, gripEdges(mode.grip))
+                    }
+                  />
+                ) : null,
+              )
           : null}
         <GuidesLayer guides={gestures.guides} w={pageW} h={pageH} scale={scale} />
         {sizeRefs.map((ref, i) => (

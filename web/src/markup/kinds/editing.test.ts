@@ -1,6 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { ANNOT_TYPES, editingOf, type Annot, type DragMode, type Gesture } from '../index';
-import type { CraneAnnot, LArrowAnnot, LeaderAnnot, LineAnnot, ShapeAnnot } from '../types';
+import type {
+  CraneAnnot,
+  FormFieldAnnot,
+  LArrowAnnot,
+  LeaderAnnot,
+  LineAnnot,
+  ShapeAnnot,
+} from '../types';
 
 const base = { id: 'a-1', page: 1, color: '#e5484d', opacity: 1 };
 const rect: ShapeAnnot = { ...base, type: 'rect', x: 100, y: 100, w: 60, h: 30, strokeWidth: 2 };
@@ -30,7 +37,7 @@ describe('resizing by a corner', () => {
     { corner: 'nw', dx: 100, dy: 0, box: { x: 200, y: 100, w: 8, h: 30 } },
     { corner: 'sw', dx: 0, dy: -40, box: { x: 100, y: 100, w: 60, h: 8 } },
   ] as const)('$corner by ($dx, $dy)', ({ corner, dx, dy, box }) => {
-    expect(reshape(rect, { kind: 'resize', corner }, gesture(dx, dy))).toMatchObject(box);
+    expect(reshape(rect, { kind: 'resize', grip: corner }, gesture(dx, dy))).toMatchObject(box);
   });
 
   it('keeps the proportions and the opposite corner with Shift, and then does not snap', () => {
@@ -38,7 +45,7 @@ describe('resizing by a corner', () => {
       shift: true,
       snapResize: () => ({ x: 0, y: 0, w: 1, h: 1 }),
     });
-    const out = reshape(rect, { kind: 'resize', corner: 'nw' }, pulled);
+    const out = reshape(rect, { kind: 'resize', grip: 'nw' }, pulled);
     expect(out.w / out.h).toBeCloseTo(2);
     expect(out.w).toBeCloseTo(90);
     expect(out.x + out.w).toBeCloseTo(160);
@@ -49,7 +56,7 @@ describe('resizing by a corner', () => {
     let edges: unknown;
     reshape(
       rect,
-      { kind: 'resize', corner: 'ne' },
+      { kind: 'resize', grip: 'ne' },
       gesture(5, 5, {
         snapResize: (box, moving) => {
           edges = moving;
@@ -58,6 +65,62 @@ describe('resizing by a corner', () => {
       }),
     );
     expect(edges).toEqual({ left: false, right: true, top: true, bottom: false });
+  });
+});
+
+describe('resizing a form field by a side', () => {
+  const field: FormFieldAnnot = {
+    ...base,
+    type: 'formfield',
+    kind: 'text',
+    name: 'name',
+    x: 100,
+    y: 100,
+    w: 60,
+    h: 30,
+  };
+
+  it('offers the four sides besides the corners', () => {
+    const grips = editingOf(field)!
+      .handles(field)
+      .map(({ x, y, mode }) => (mode.kind === 'resize' ? `${mode.grip}@${x},${y}` : ''));
+    expect(grips).toEqual([
+      'nw@100,100',
+      'n@130,100',
+      'ne@160,100',
+      'e@160,115',
+      'se@160,130',
+      's@130,130',
+      'sw@100,130',
+      'w@100,115',
+    ]);
+  });
+
+  it.each([
+    // The pointer's other axis moves nothing.
+    { grip: 'e', dx: 20, dy: 7, box: { x: 100, y: 100, w: 80, h: 30 } },
+    { grip: 'n', dx: 9, dy: -10, box: { x: 100, y: 90, w: 60, h: 40 } },
+    { grip: 's', dx: 0, dy: -40, box: { x: 100, y: 100, w: 60, h: 8 } },
+    { grip: 'w', dx: 100, dy: 0, box: { x: 200, y: 100, w: 8, h: 30 } },
+  ] as const)('$grip by ($dx, $dy)', ({ grip, dx, dy, box }) => {
+    expect(reshape(field, { kind: 'resize', grip }, gesture(dx, dy))).toMatchObject(box);
+  });
+
+  it('snaps only the side that moves, and scales by it with Shift', () => {
+    let edges: unknown;
+    reshape(
+      field,
+      { kind: 'resize', grip: 'n' },
+      gesture(0, -5, {
+        snapResize: (box, moving) => {
+          edges = moving;
+          return box;
+        },
+      }),
+    );
+    expect(edges).toEqual({ left: false, right: false, top: true, bottom: false });
+    const out = reshape(field, { kind: 'resize', grip: 'e' }, gesture(30, 0, { shift: true }));
+    expect(out).toMatchObject({ x: 100, y: 100, w: 90, h: 45 });
   });
 });
 

@@ -7,13 +7,15 @@ import type { Annot, Box } from '../types';
 import { el, type SvgNode } from './svg';
 
 export type Corner = 'nw' | 'ne' | 'sw' | 'se';
+/** A resize handle of a box: a corner, or the middle of a side. */
+export type Grip = Corner | 'n' | 'e' | 's' | 'w';
 
 export type DragMode =
   | { kind: 'move' }
   | { kind: 'label' }
   | { kind: 'endpoint'; which: 1 | 2 }
   | { kind: 'ring'; which: 1 | 2 }
-  | { kind: 'resize'; corner: Corner };
+  | { kind: 'resize'; grip: Grip };
 
 export interface Handle {
   x: number;
@@ -71,43 +73,58 @@ export function hitStroke(node: SvgNode, width: number, filled = false): SvgNode
   });
 }
 
-export function cornerHandles({ x, y, w, h }: Box): Handle[] {
-  const corner = (hx: number, hy: number, corner: Corner, cursor: string): Handle => ({
-    x: hx,
-    y: hy,
-    cursor,
-    mode: { kind: 'resize', corner },
-  });
-  return [
-    corner(x, y, 'nw', 'nwse-resize'),
-    corner(x + w, y, 'ne', 'nesw-resize'),
-    corner(x, y + h, 'sw', 'nesw-resize'),
-    corner(x + w, y + h, 'se', 'nwse-resize'),
-  ];
+const GRIP_CURSORS: Record<Grip, string> = {
+  nw: 'nwse-resize',
+  se: 'nwse-resize',
+  ne: 'nesw-resize',
+  sw: 'nesw-resize',
+  n: 'ns-resize',
+  s: 'ns-resize',
+  e: 'ew-resize',
+  w: 'ew-resize',
+};
+
+function gripHandle({ x, y, w, h }: Box, grip: Grip): Handle {
+  const hx = grip.includes('w') ? x : grip.includes('e') ? x + w : x + w / 2;
+  const hy = grip.includes('n') ? y : grip.includes('s') ? y + h : y + h / 2;
+  return { x: hx, y: hy, cursor: GRIP_CURSORS[grip], mode: { kind: 'resize', grip } };
 }
 
+export const cornerHandles = (box: Box): Handle[] =>
+  (['nw', 'ne', 'sw', 'se'] as const).map((grip) => gripHandle(box, grip));
+
+/** Corners and side middles, clockwise from the top left. */
+export const eightHandles = (box: Box): Handle[] =>
+  (['nw', 'n', 'ne', 'e', 'se', 's', 'sw', 'w'] as const).map((grip) => gripHandle(box, grip));
+
+/** The edges of a box that follow a grip. */
+export const gripEdges = (grip: Grip) => ({
+  left: grip.includes('w'),
+  right: grip.includes('e'),
+  top: grip.includes('n'),
+  bottom: grip.includes('s'),
+});
+
 /**
- * The box dragged by one corner: the opposite corner stays; with Shift the
- * box keeps its proportions and nothing snaps; never under 8 × 8 pt.
+ * The box dragged by one grip: the opposite edges stay; with Shift the box
+ * keeps its proportions and nothing snaps; never under 8 × 8 pt.
  */
-export function resizeBox(b: Box, corner: Corner, g: Gesture): Box {
-  const west = corner.includes('w');
-  const north = corner.includes('n');
-  let x = west ? b.x + g.dx : b.x;
-  let y = north ? b.y + g.dy : b.y;
-  let w = west ? b.w - g.dx : b.w + g.dx;
-  let h = north ? b.h - g.dy : b.h + g.dy;
+export function resizeBox(b: Box, grip: Grip, g: Gesture): Box {
+  const edges = gripEdges(grip);
+  const across = edges.left || edges.right;
+  const along = edges.top || edges.bottom;
+  let x = edges.left ? b.x + g.dx : b.x;
+  let y = edges.top ? b.y + g.dy : b.y;
+  let w = edges.left ? b.w - g.dx : edges.right ? b.w + g.dx : b.w;
+  let h = edges.top ? b.h - g.dy : edges.bottom ? b.h + g.dy : b.h;
   if (g.shift && b.w > 0 && b.h > 0) {
-    const k = Math.max(w / b.w, h / b.h);
+    const k = across && along ? Math.max(w / b.w, h / b.h) : across ? w / b.w : h / b.h;
     w = b.w * k;
     h = b.h * k;
-    x = west ? b.x + b.w - w : b.x;
-    y = north ? b.y + b.h - h : b.y;
+    x = edges.left ? b.x + b.w - w : b.x;
+    y = edges.top ? b.y + b.h - h : b.y;
   } else {
-    ({ x, y, w, h } = g.snapResize(
-      { x, y, w, h },
-      { left: west, right: !west, top: north, bottom: !north },
-    ));
+    ({ x, y, w, h } = g.snapResize({ x, y, w, h }, edges));
   }
   // The floor keeps the opposite edge: a west corner dragged past the east
   // one leaves the box at its least width with its left edge at the pointer.
@@ -126,7 +143,7 @@ export function boxEditing<A extends Annot & Box>(
     movable: true,
     handles: (annot) => cornerHandles(annot),
     reshape: (orig, mode, g) =>
-      mode.kind === 'resize' ? { ...orig, ...resizeBox(orig, mode.corner, g) } : orig,
+      mode.kind === 'resize' ? { ...orig, ...resizeBox(orig, mode.grip, g) } : orig,
   };
 }
 

@@ -6,7 +6,7 @@ import type { Annot, Box, FormFieldAnnot } from '../types';
 import { boxKind, keepUpright, union, type MarkupKind } from './kind';
 import type { PdfPainter, Rgb } from './painter';
 import { el } from './svg';
-import { boxEditing } from './editing';
+import { boxEditing, eightHandles } from './editing';
 
 const LABEL_GREY: Rgb = { r: 0.22, g: 0.26, b: 0.32 };
 const REQUIRED_RED: Rgb = { r: 0.86, g: 0.15, b: 0.15 };
@@ -107,7 +107,8 @@ function drawLabel(field: FormFieldAnnot, painter: PdfPainter): void {
 }
 
 export const formFieldKind: MarkupKind<FormFieldAnnot> = {
-  editing: boxEditing(),
+  // Fields line up in rows and columns, so a side resizes on its own too.
+  editing: { ...boxEditing(), handles: eightHandles },
   ...boxKind<FormFieldAnnot>(),
   turn: keepUpright,
   drawPdf: (field, painter) => {

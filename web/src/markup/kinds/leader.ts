@@ -20,7 +20,7 @@ export const leaderKind: MarkupKind<LeaderAnnot> = {
       { x: annot.tipX, y: annot.tipY, cursor: 'crosshair', mode: { kind: 'endpoint', which: 1 } },
     ],
     reshape: (orig, mode, g) => {
-      if (mode.kind === 'resize') return { ...orig, ...resizeBox(orig, mode.corner, g) };
+      if (mode.kind === 'resize') return { ...orig, ...resizeBox(orig, mode.grip, g) };
       if (mode.kind === 'endpoint')
         return { ...orig, tipX: orig.tipX + g.dx, tipY: orig.tipY + g.dy };
       return orig;
