@@ -278,4 +278,48 @@ describe('the form builder', () => {
     const email = fieldsOf[names.indexOf('email')];
     assert.ok(email, `email in ${names}`);
   });
+
+  it('resizes a field by a side handle and by a corner, one undo step each', async () => {
+    await user.click('button[title^="Tab order"]');
+    await user.waitFor(`return !document.querySelector('.tab-order-panel')`);
+    const email = await fieldAt(200, 620);
+    assert.ok(email, 'the email field');
+    const [x, y, w, h] = email.box;
+    await click(app, await at(x + w / 2, y + h / 2));
+    await user.waitFor(`return document.querySelectorAll('.form-builder-overlay [data-handle]').length === 8`);
+    const handle = async (grip) => {
+      const [hx, hy, size] = await user.state(`const r = document.querySelector('.form-builder-overlay [data-handle="${grip}"]');
+        return ['x', 'y', 'width'].map((k) => +r.getAttribute(k))`);
+      return { x: hx + size / 2, y: hy + size / 2 };
+    };
+    const boxNow = async () => (await fields()).find((f) => f.id === email.id).box;
+    // Alt keeps the guides from pulling, so the box follows the pointer alone.
+    const pull = async (grip, dx, dy) => {
+      const from = await handle(grip);
+      await drag(app, await at(from.x, from.y), await at(from.x + dx, from.y + dy), { keys: [ALT] });
+    };
+    // Each pull against the box before it, as the pointer lands on whole pixels.
+    const steps = [];
+    const expectPull = async (grip, dx, dy, change) => {
+      const before = await boxNow();
+      await pull(grip, dx, dy);
+      const box = await boxNow();
+      assert.ok(near(box, before.map((v, i) => v + change[i]), 1), `${grip}: ${JSON.stringify({ before, box })}`);
+      steps.push(before);
+      return box;
+    };
+    // The east side widens it and ignores the pointer's height.
+    await expectPull('e', 40, 6, [0, 0, 40, 0]);
+    // The north side raises its top edge only.
+    await expectPull('n', 5, -10, [0, -10, 0, 10]);
+    // The south-west corner moves two edges.
+    const box = await expectPull('sw', -20, 8, [-20, 0, 20, 8]);
+    await user.shot('form-builder-resized');
+    assert.equal((await fields()).filter((f) => f.id !== email.id && near(f.box, box, 1)).length, 0, 'resized, not copied');
+    for (const undone of steps.reverse()) {
+      await press(app, 'z', [CONTROL]);
+      assert.deepEqual(await boxNow(), undone);
+    }
+    assert.deepEqual(await boxNow(), email.box);
+  });
 });
