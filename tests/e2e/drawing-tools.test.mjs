@@ -312,6 +312,32 @@ describe('drawing tools and the markup side panel', () => {
     await user.click('.markup-panel button[title^="Custom color"]');
   });
 
+  it('shows under the tools the options and colour of the tool that is on', async () => {
+    const panel = `document.querySelector('.markup-panel')`;
+    const shapes = `[...${panel}.querySelectorAll('button[title$=" callout"]')]`;
+    const ledger = `!!${panel}.querySelector('button[title^="Add a measurement ledger"]')`;
+    const swatch = `${panel}.querySelector('button[title^="#"][aria-pressed=true]')?.title ?? null`;
+    await choose('callout');
+    await user.waitFor(`return ${shapes}.length === 3`);
+    assert.equal(await user.state(`return ${ledger}`), false);
+    const pressedShape = `${shapes}.find((b) => b.getAttribute('aria-pressed') === 'true')?.title`;
+    const shape = await user.state(`return ${pressedShape}`);
+    const other = shape === 'Cloud callout' ? 'Box callout' : 'Cloud callout';
+    await user.click(`.markup-panel button[title="${other}"]`);
+    await user.waitFor(`return ${pressedShape} === '${other}'`);
+    await user.click(`.markup-panel button[title="${shape}"]`);
+    await choose('measure');
+    await user.waitFor(`return ${ledger} && ${shapes}.length === 0`);
+    // A highlight takes its own colour, every other markup the common one.
+    await choose('rect');
+    const common = await user.state(`return ${swatch}`);
+    await choose('highlight');
+    await user.waitFor(`return ${swatch} === '#ffc53d'`);
+    assert.notEqual(common, '#ffc53d');
+    await choose('select');
+    await user.waitFor(`return !${ledger} && ${shapes}.length === 0`);
+  });
+
   it('keeps hidden tools, tool sets and collapsed sections across a restart, and the saved markups', async () => {
     const before = savedMarkups(file).map((a) => a.id).sort();
     await user.click('.markup-panel footer button');

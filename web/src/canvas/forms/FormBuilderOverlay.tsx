@@ -22,7 +22,8 @@ import { useDocStore } from '../../stores/docStore';
 import type { PageLayerProps } from '../../viewer/pageLayers';
 import { DashedFrame, GridLayer, GuidesLayer } from '../layers';
 import { widgetsToAdopt } from './adoption';
-import { duplicateFormField, FIELD_KIND_BY_TOOL } from './fieldFactories';
+import { CANVAS_TOOLS } from '../tools/table';
+import { duplicateFormField } from './fieldFactories';
 import { pageFields } from './placement';
 import { detectPrintedBoxes } from './printedBoxes';
 import { useFieldGestures } from './useFieldGestures';
@@ -308,7 +309,10 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
         className="form-builder-surface absolute inset-0 h-full w-full overflow-visible"
         viewBox={`0 0 ${pageW} ${pageH}`}
         preserveAspectRatio="none"
-        style={{ cursor: FIELD_KIND_BY_TOOL[tool] ? 'crosshair' : 'default', touchAction: 'none' }}
+        style={{
+          cursor: CANVAS_TOOLS[tool].placesField ? 'crosshair' : 'default',
+          touchAction: 'none',
+        }}
         {...gestures.handlers}
       >
         <GridLayer id={`grid-${tabId}-${pageNumber}`} w={pageW} h={pageH} opacity={gridOpacity} />

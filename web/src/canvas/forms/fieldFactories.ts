@@ -11,21 +11,7 @@ import {
   type FormFieldAnnot,
   type FormFieldKind,
   type Signer,
-  type ToolId,
 } from '../../markup';
-
-export const FIELD_KIND_BY_TOOL: Partial<Record<ToolId, FormFieldKind>> = {
-  fieldtext: 'text',
-  fieldtextarea: 'textarea',
-  fieldcheck: 'checkbox',
-  fielddate: 'date',
-  fieldnumber: 'number',
-  fielddropdown: 'dropdown',
-  fieldradio: 'radio',
-  fieldphone: 'phone',
-  fieldsignature: 'signature',
-  fieldinitials: 'initials',
-};
 
 export const DEFAULT_FIELD_SIZES: Record<FormFieldKind, { w: number; h: number }> = {
   text: { w: 140, h: 22 },

@@ -7,7 +7,8 @@ import type { Box, FormFieldAnnot, FormFieldKind } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { DRAG_START_PT } from '../drag';
 import { buildGuides, snapMove, snapResize, type MovingEdges, type SnapGuide } from '../snapping';
-import { DEFAULT_FIELD_SIZES, duplicateFormField, FIELD_KIND_BY_TOOL } from './fieldFactories';
+import { CANVAS_TOOLS } from '../tools/table';
+import { DEFAULT_FIELD_SIZES, duplicateFormField } from './fieldFactories';
 import { draggedFieldKind, droppedField, isFieldDrag } from './fieldDrag';
 import {
   clickRect,
@@ -120,7 +121,7 @@ export function useFieldGestures(
     const hit = [...fields].reverse().find((field) => contains(field, p));
     const selection = store.formSel[tabId] ?? [];
     if (!hit) {
-      const kind = FIELD_KIND_BY_TOOL[store.tool];
+      const kind = CANVAS_TOOLS[store.tool].placesField;
       gesture.current = kind
         ? { mode: 'place', kind, startX: p.x, startY: p.y }
         : { mode: 'marquee', additive: event.shiftKey, startX: p.x, startY: p.y };

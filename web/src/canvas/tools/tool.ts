@@ -5,7 +5,7 @@
 // all is the viewer's route table (viewer/pointerRoutes.ts).
 
 import type { PointerEvent as ReactPointerEvent } from 'react';
-import type { Annot, Box, StyleGroup, TextMarkupAnnot } from '../../markup';
+import type { Annot, Box, FormFieldKind, StyleGroup, TextMarkupAnnot } from '../../markup';
 import type { CropDrag } from '../crop';
 import type { SnapGuide } from '../snapping';
 import type { PagePoint } from '../useMarkupDrag';
@@ -93,6 +93,8 @@ export interface CanvasTool {
   editsPageText?: boolean;
   /** The panel's style group the markups it draws take. */
   styleGroup?: StyleGroup;
+  /** The kind of form field a press places in the form builder. */
+  placesField?: FormFieldKind;
   press?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   move?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   release?: (run: ToolRun) => void;

@@ -2,7 +2,7 @@
 // erasing, the markups of the page's own text, and placing form fields
 // (whose presses are the form builder's).
 
-import type { ToolId } from '../../markup';
+import type { FormFieldKind, ToolId } from '../../markup';
 import type { CanvasTool } from './tool';
 
 export const selectTool: CanvasTool = { markups: 'pick' };
@@ -25,15 +25,17 @@ export const strikeoutTool: CanvasTool = {
 
 type FieldToolId = Extract<ToolId, `field${string}`>;
 
+const placing = (kind: FormFieldKind): CanvasTool => ({ placesField: kind });
+
 export const FIELD_TOOLS: { readonly [T in FieldToolId]: CanvasTool } = {
-  fieldtext: {},
-  fieldtextarea: {},
-  fieldcheck: {},
-  fieldradio: {},
-  fielddropdown: {},
-  fielddate: {},
-  fieldsignature: {},
-  fieldinitials: {},
-  fieldnumber: {},
-  fieldphone: {},
+  fieldtext: placing('text'),
+  fieldtextarea: placing('textarea'),
+  fieldcheck: placing('checkbox'),
+  fieldradio: placing('radio'),
+  fielddropdown: placing('dropdown'),
+  fielddate: placing('date'),
+  fieldsignature: placing('signature'),
+  fieldinitials: placing('initials'),
+  fieldnumber: placing('number'),
+  fieldphone: placing('phone'),
 };
