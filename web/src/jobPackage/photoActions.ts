@@ -56,8 +56,8 @@ async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
 }
 
 // Each preview waits mostly on the host's decode, so one is kept going per processor; the results reach the
-// board together, once a frame at most, so a large board is not drawn again for every photo.
-const PREVIEWS_AT_ONCE = Math.max(2, Math.min(8, navigator.hardwareConcurrency || 4));
+// board together, every tenth of a second at most, so a large board is not drawn again for every photo.
+const PREVIEWS_AT_ONCE = Math.max(2, Math.min(8, globalThis.navigator?.hardwareConcurrency || 4));
 const PREVIEW_FLUSH_MS = 100;
 
 const previewsInHand = new Set<string>();
