@@ -45,8 +45,11 @@ const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 
 // The web process's peak memory and the window's longest frame while `work` runs.
 async function measured(app, work) {
-  await app.session.execute(`window.__longest = 0; let last = performance.now();
-    const tick = (now) => { window.__longest = Math.max(window.__longest, now - last); last = now;
+  await app.session.execute(`window.__longest = 0; window.__long = []; let last = performance.now();
+    const tick = (now) => { window.__longest = Math.max(window.__longest, now - last);
+                            if (now - last > 100) window.__long.push({ ms: now - last, status:
+                              document.querySelector('[data-build-status]')?.textContent ?? '' });
+                            last = now;
                             if (window.__ticking) requestAnimationFrame(tick); };
     window.__ticking = true; requestAnimationFrame(tick);`);
   let peak = webProcessRss(app.driver.pid);
@@ -59,6 +62,11 @@ async function measured(app, work) {
   }
   const seconds = (performance.now() - start) / 1000;
   const longest = await app.session.execute('window.__ticking = false; return window.__longest');
+  // Where the long frames fell: the build's status line shown when each ended.
+  const long = await app.session.execute('return window.__long');
+  const where = long.sort((a, b) => b.ms - a.ms).slice(0, 5)
+    .map(({ ms, status }) => `${ms.toFixed(0)} ms at "${status}"`).join(', ');
+  if (where) console.log(`  frames over 100 ms (${long.length}): ${where}`);
   return { seconds, peak, longest };
 }
 

@@ -105,6 +105,16 @@ std::string tiff_block(Exif e) {
   return out;
 }
 
+// The JPEG with the EXIF block put in as APP1 right after its start marker.
+std::string with_exif(const std::string& bytes, const std::optional<Exif>& exif) {
+  if (!exif) return bytes;
+  const std::string body = std::string("Exif\0\0", 6) + tiff_block(*exif);
+  std::string app1 = "\xFF\xE1";
+  app1 += char((body.size() + 2) >> 8);
+  app1 += char((body.size() + 2) & 0xFF);
+  return bytes.substr(0, 2) + app1 + body + bytes.substr(2);
+}
+
 // A JPEG whose left half is red and right half blue, top rows white, with the EXIF block as APP1.
 std::string camera_jpeg(std::uint32_t w, std::uint32_t h, const std::optional<Exif>& exif) {
   RgbImage image(w, h);
@@ -119,13 +129,7 @@ std::string camera_jpeg(std::uint32_t w, std::uint32_t h, const std::optional<Ex
     }
   }
   auto jpeg = encode_jpeg(image, 90);
-  std::string bytes(jpeg->begin(), jpeg->end());
-  if (!exif) return bytes;
-  const std::string body = std::string("Exif\0\0", 6) + tiff_block(*exif);
-  std::string app1 = "\xFF\xE1";
-  app1 += char((body.size() + 2) >> 8);
-  app1 += char((body.size() + 2) & 0xFF);
-  return bytes.substr(0, 2) + app1 + body + bytes.substr(2);
+  return with_exif(std::string(jpeg->begin(), jpeg->end()), exif);
 }
 
 std::string png_file(std::uint32_t w, std::uint32_t h, int color_type, int bit_depth, const std::string& samples,
@@ -411,6 +415,37 @@ TEST_F(Photos, DataThatEndsEarlyAtAMarkerIsRefused) {
               std::string(name) + ": could not read image (Corrupt JPEG data: premature end of data segment)");
   }
   EXPECT_FALSE(fs::exists(base_ / "korvenast-jobs" / "job-1" / "photo-0000.jpg"));
+}
+
+// ImageMagick's picture (white band on top, red left, blue right) decoded at a reduced scale comes out at exactly
+// the size a full decode shrunk to fit would have, with its colours where they were.
+TEST_F(Photos, ScaledDecodeKeepsTheFittedSizeAndTheOrientation) {
+  const fs::path fixture = fs::path(KORVENAST_SOURCE_DIR) / "tests" / "fixtures" / "photos" / "magick-1000x750.jpg";
+  const std::string stored = read_whole_file(fixture.string()).value();
+  struct Case {
+    std::uint32_t fit;
+    std::uint32_t w, h;
+  };
+  // Between eighths, exactly an eighth, just under the whole size, and above it.
+  for (const Case c : {Case{300, 300, 225}, Case{250, 250, 188}, Case{999, 999, 749}, Case{1600, 1000, 750}}) {
+    const RgbImage out = decode_jpeg(stored, kMaxDecodeBytes, c.fit).value();
+    EXPECT_EQ(out.width, c.w) << c.fit;
+    EXPECT_EQ(out.height, c.h) << c.fit;
+    EXPECT_EQ(colour_at(out, 1, 1), "white") << c.fit;
+    EXPECT_EQ(colour_at(out, 1, out.height - 2), "red") << c.fit;
+    EXPECT_EQ(colour_at(out, out.width - 2, out.height - 2), "blue") << c.fit;
+  }
+
+  // Stored turned a quarter: the import turns the scaled picture upright.
+  auto photo = import(put("turned.jpg", with_exif(stored, Exif{{short_tag(0x0112, 6)}, {}, {}, {}})), 0, 300);
+  ASSERT_TRUE(photo.ok()) << photo.error();
+  EXPECT_EQ(photo->width, 225u);
+  EXPECT_EQ(photo->height, 300u);
+  const RgbImage out = written(*photo);
+  EXPECT_EQ(colour_at(out, 1, 1), "red");
+  EXPECT_EQ(colour_at(out, out.width - 2, 1), "white");
+  EXPECT_EQ(colour_at(out, out.width - 2, out.height - 2), "white");
+  EXPECT_EQ(colour_at(out, 1, out.height - 2), "blue");
 }
 
 TEST_F(Photos, FilesAreNamedByIndexAndOverwritten) {

@@ -116,7 +116,18 @@ bool run_png_decode(PngRead& read, std::size_t max_bytes) {
   return true;
 }
 
-bool run_jpeg_decode(JpegDecode& d, std::string_view file, std::size_t max_bytes) {
+// The smallest of libjpeg's eighths that still gives at least the target in both sides, so the exact downscale
+// after it starts from as few pixels as it can.
+void choose_dct_scale(jpeg_decompress_struct& info, Size target) {
+  for (unsigned int eighths = 1; eighths <= 8; ++eighths) {
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width >= target.width && info.output_height >= target.height) return;
+  }
+}
+
+bool run_jpeg_decode(JpegDecode& d, std::string_view file, std::size_t max_bytes, std::uint32_t fit_max_dim) {
   if (setjmp(d.error.jump)) return false;
   jpeg_create_decompress(&d.info);
   d.info.mem->max_memory_to_use = static_cast<long>(max_bytes);
@@ -127,6 +138,7 @@ bool run_jpeg_decode(JpegDecode& d, std::string_view file, std::size_t max_bytes
     return false;
   }
   d.info.out_color_space = JCS_RGB;
+  if (fit_max_dim > 0) choose_dct_scale(d.info, fit_within({d.info.image_width, d.info.image_height}, fit_max_dim));
   jpeg_start_decompress(&d.info);
   d.image = RgbImage(d.info.output_width, d.info.output_height);
   while (d.info.output_scanline < d.info.output_height) {
@@ -166,14 +178,19 @@ bool run_jpeg_encode(JpegEncode& e, const RgbImage& image, int quality) {
 
 }  // namespace
 
-Result<RgbImage> decode_jpeg(std::string_view file, std::size_t max_bytes) {
+Result<RgbImage> decode_jpeg(std::string_view file, std::size_t max_bytes, std::uint32_t fit_max_dim) {
   auto d = std::make_unique<JpegDecode>();
   d->info.err = &d->error.manager;
   install_jpeg_errors(d->error);
-  const bool ok = run_jpeg_decode(*d, file, max_bytes);
+  const bool ok = run_jpeg_decode(*d, file, max_bytes, fit_max_dim);
+  const Size source{d->info.image_width, d->info.image_height};
   jpeg_destroy_decompress(&d->info);
   if (!ok) return fail(d->error.message);
-  return std::move(d->image);
+  if (fit_max_dim == 0) return std::move(d->image);
+  // Sized from the stored image, so the result is the same as a full decode shrunk to fit.
+  const Size size = fit_within(source, fit_max_dim);
+  if (size.width == d->image.width && size.height == d->image.height) return std::move(d->image);
+  return downscale_area(d->image, size);
 }
 
 Result<RgbImage> decode_png(std::string_view file, std::size_t max_bytes) {

@@ -16,7 +16,10 @@ inline constexpr std::size_t kMaxDecodeBytes = std::size_t(512) << 20;
 
 // Grey becomes three equal channels, an alpha channel is dropped as it is, 16-bit samples become 8-bit.
 // Errors are the decoder's own texts.
-Result<RgbImage> decode_jpeg(std::string_view file, std::size_t max_bytes = kMaxDecodeBytes);
+// With fit_max_dim, a JPEG comes out at fit_within(its size, fit_max_dim), decoded at a reduced DCT scale where
+// that still gives enough pixels, so a large photo is never held whole.
+Result<RgbImage> decode_jpeg(std::string_view file, std::size_t max_bytes = kMaxDecodeBytes,
+                             std::uint32_t fit_max_dim = 0);
 Result<RgbImage> decode_png(std::string_view file, std::size_t max_bytes = kMaxDecodeBytes);
 
 // Baseline JPEG at quality 1..100 (0 acts as 1, above 100 as 100), with the standard tables; no EXIF, no profile.

@@ -43,11 +43,13 @@ bool is_heic_path(const std::string& path) {
   return lower.ends_with(".heic") || lower.ends_with(".heif");
 }
 
-Result<RgbImage> decode_photo(const std::filesystem::path& path, const Result<std::string>& file) {
+// A JPEG comes back already fitted to max_dim; a PNG whole.
+Result<RgbImage> decode_photo(const std::filesystem::path& path, const Result<std::string>& file,
+                              std::uint32_t max_dim) {
   const ImageFormat format = format_of(path);
   if (format == ImageFormat::unsupported) return fail("The image format could not be determined");
   if (!file) return fail(file.error());
-  return format == ImageFormat::jpeg ? decode_jpeg(file.value()) : decode_png(file.value());
+  return format == ImageFormat::jpeg ? decode_jpeg(file.value(), kMaxDecodeBytes, max_dim) : decode_png(file.value());
 }
 
 Result<void> write_photo(const std::filesystem::path& target, const Bytes& bytes) {
@@ -87,13 +89,14 @@ Result<ImportedPhoto> import_photo(const std::string& job_id, const std::string&
                                     "file is too large (over " + std::to_string(kMaxDecodeBytes >> 20) + " MiB)");
   const PhotoExif exif = file ? read_photo_exif(file.value()) : PhotoExif{};
 
-  auto decoded = decode_photo(source, file);
+  const std::uint32_t fit_dim = max_dim.value_or(kDefaultPhotoMaxDim);
+  auto decoded = decode_photo(source, file, fit_dim);
   if (!decoded) {
     if (is_heic_path(path)) return fail(name + ": HEIC photos aren't supported yet — export as JPEG from Photos first");
     return fail(name + ": could not read image (" + decoded.error() + ")");
   }
   RgbImage upright = apply_orientation(std::move(*decoded), exif.orientation);
-  const Size size = fit_within({upright.width, upright.height}, max_dim.value_or(kDefaultPhotoMaxDim));
+  const Size size = fit_within({upright.width, upright.height}, fit_dim);
   const bool shrink = size.width != upright.width || size.height != upright.height;
   const RgbImage image = shrink ? downscale_area(upright, size) : std::move(upright);
 

@@ -19,7 +19,6 @@ const toast = (text: string) => useAppStore.getState().showToast(text);
 // Cards and the inspector show photos at most this large; full camera pictures for a whole board would hold
 // hundreds of megabytes decoded.
 const PREVIEW_LONG_SIDE = 800;
-const PREVIEWS_AT_ONCE = 3;
 const CAPTIONS_AT_ONCE = 3;
 
 export async function addPhotos(): Promise<void> {
@@ -56,33 +55,61 @@ async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
   }
 }
 
-let previewing = false;
+// Each preview waits mostly on the host's decode, so one is kept going per processor; the results reach the
+// board together, every tenth of a second at most, so a large board is not drawn again for every photo.
+const PREVIEWS_AT_ONCE = Math.max(2, Math.min(8, globalThis.navigator?.hardwareConcurrency || 4));
+const PREVIEW_FLUSH_MS = 100;
 
-/** Makes the previews the list lacks, a few at a time, until none is missing. */
-export async function makePreviews(): Promise<void> {
-  if (previewing) return;
-  previewing = true;
+const previewsInHand = new Set<string>();
+const previewsMade = new Map<string, Partial<PackageItem>>();
+let previewLanes = 0;
+let flushTimer: ReturnType<typeof setTimeout> | undefined;
+
+function flushPreviews(): void {
+  clearTimeout(flushTimer);
+  flushTimer = undefined;
+  if (previewsMade.size === 0) return;
+  const made = new Map(previewsMade);
+  previewsMade.clear();
+  const present = new Set(builder().photos.map((photo) => photo.id));
+  // A photo removed while its preview was made gives its picture back at once.
+  for (const [id, result] of made) {
+    if (!present.has(id) && result.previewUrl) URL.revokeObjectURL(result.previewUrl);
+  }
+  updatePhotos((photos) =>
+    photos.map((photo) => {
+      const result = made.get(photo.id);
+      return result && needsPreview(photo) ? { ...photo, ...result } : photo;
+    }),
+  );
+  for (const id of made.keys()) previewsInHand.delete(id);
+}
+
+async function previewLane(): Promise<void> {
   try {
     for (;;) {
-      const pending = builder().photos.filter(needsPreview).slice(0, PREVIEWS_AT_ONCE);
-      if (pending.length === 0) return;
-      const results = await Promise.all(pending.map(previewOf));
-      const byId = new Map(pending.map((photo, i) => [photo.id, results[i]!]));
-      const present = new Set(builder().photos.map((photo) => photo.id));
-      // A photo removed while its preview was made gives its picture back at once.
-      for (const [id, result] of byId) {
-        if (!present.has(id) && result.previewUrl) URL.revokeObjectURL(result.previewUrl);
-      }
-      updatePhotos((photos) =>
-        photos.map((photo) => {
-          const result = byId.get(photo.id);
-          return result && needsPreview(photo) ? { ...photo, ...result } : photo;
-        }),
+      const next = builder().photos.find(
+        (photo) => needsPreview(photo) && !previewsInHand.has(photo.id),
       );
+      if (!next) return;
+      previewsInHand.add(next.id);
+      previewsMade.set(next.id, await previewOf(next));
+      flushTimer ??= setTimeout(flushPreviews, PREVIEW_FLUSH_MS);
     }
   } finally {
-    previewing = false;
+    previewLanes--;
   }
+}
+
+/** Makes the previews the list lacks, several at a time, until none is missing. */
+export async function makePreviews(): Promise<void> {
+  const waiting = builder().photos.filter(
+    (photo) => needsPreview(photo) && !previewsInHand.has(photo.id),
+  ).length;
+  const start = Math.min(waiting, PREVIEWS_AT_ONCE - previewLanes);
+  previewLanes += Math.max(0, start);
+  await Promise.all(Array.from({ length: start }, previewLane));
+  if (previewLanes === 0) flushPreviews();
 }
 
 function captionContext(): CaptionContext {
