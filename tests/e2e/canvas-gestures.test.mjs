@@ -69,8 +69,19 @@ describe('gestures on the canvas', () => {
     await user.click(tool(id));
     await user.waitFor(`return document.querySelector(${JSON.stringify(tool(id))}).getAttribute('aria-pressed') === 'true'`);
   };
-  const showPage = (page) =>
-    user.state(`document.querySelector('.pdf-page[data-page-number="${page}"]').scrollIntoView({ block: 'start' })`);
+  // The page's top brought into the view and still there after a paint: a scroll still to come (a field's focus
+  // bringing it into view) would otherwise move the page after the points are computed.
+  const showPage = async (page) => {
+    const shown = `const p = document.querySelector('.pdf-page[data-page-number="${page}"]');
+      const v = document.querySelector('[data-document-view]').getBoundingClientRect();
+      const top = p.getBoundingClientRect().top;
+      if (top >= v.top - 1 && top < v.top + v.height / 2) return true;
+      p.scrollIntoView({ block: 'start' });
+      return false;`;
+    await user.waitFor(shown);
+    await app.session.afterPaint();
+    await user.waitFor(shown);
+  };
   const clearSelection = () => user.state(`window.getSelection()?.removeAllRanges()`);
 
   it('takes the keyboard from the page number field to the document on a press on a markup', async () => {
@@ -168,12 +179,16 @@ describe('gestures on the canvas', () => {
     const [editor, pill] = await user.state(`const centre = (e) => { const b = e.getBoundingClientRect();
         return [b.left + b.width / 2, b.top + b.height / 2]; };
       return [centre(document.querySelector('.label-editor')), centre(${el('a-C')}.querySelector('rect'))]`);
-    const { scale } = await at(3, 0, 0);
-    const off = [(editor[0] - pill[0]) / scale, (editor[1] - pill[1]) / scale];
-    assert.ok(Math.hypot(...off) < 2, `the editor is ${off.map(Math.round)} pt off the pill`);
-    await user.shot('gestures-crane-label');
-    await press(app, ESCAPE);
-    await user.waitFor(`return !document.querySelector('.label-editor')`);
+    try {
+      const { scale } = await at(3, 0, 0);
+      const off = [(editor[0] - pill[0]) / scale, (editor[1] - pill[1]) / scale];
+      assert.ok(Math.hypot(...off) < 2, `the editor is ${off.map(Math.round)} pt off the pill`);
+      await user.shot('gestures-crane-label');
+    } finally {
+      // Closed on a failed check too: the open editor's focus can still scroll the view under the next test.
+      await press(app, ESCAPE);
+      await user.waitFor(`return !document.querySelector('.label-editor')`);
+    }
   });
   it('highlights only the text under the dragged area, and an area without text as a region', async () => {
     await showPage(4);

@@ -149,17 +149,19 @@ describe('the markup canvas', () => {
   });
 
   it('realigns a batch stamp on all its pages with one undo, and Alt-drag detaches one', async () => {
-    const xs = () => user.state(`return ['a-s1', 'a-s2', 'a-s3'].map((id) => +${el("' + id + '", ' > text')}.getAttribute('x'))`);
+    // A text box's place is its clipping box's; the text inside it is laid out from that box's corner.
+    const BOX = ' > g > svg';
+    const xs = () => user.state(`return ['a-s1', 'a-s2', 'a-s3'].map((id) => +${el("' + id + '", BOX)}.getAttribute('x'))`);
     await drag(app, await at(1, 480, 52), await at(1, 480 - 40, 52 + 20));
     await user.waitFor(`return ${toast}.startsWith('Realigned on 3 pages')`);
     const [x1, x2, x3] = await xs();
     assert.ok(x1 < 420 && x2 === x1 && x3 === x1, `${[x1, x2, x3]}`);
     await undo();
-    await user.waitFor(`return ${el('a-s2', ' > text')}.getAttribute('x') === '420'`);
+    await user.waitFor(`return ${el('a-s2', BOX)}.getAttribute('x') === '420'`);
     assert.deepEqual(await xs(), [420, 420, 420]);
     // Alt: this one moves alone, and from then on it stays out of the batch's moves.
     await drag(app, await at(1, 480, 52), await at(1, 480 + 30, 52), { keys: [ALT] });
-    await user.waitFor(`return ${el('a-s1', ' > text')}.getAttribute('x') !== '420'`);
+    await user.waitFor(`return ${el('a-s1', BOX)}.getAttribute('x') !== '420'`);
     assert.deepEqual((await xs()).slice(1), [420, 420]);
   });
 

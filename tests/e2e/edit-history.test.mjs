@@ -320,8 +320,9 @@ describe('one edit history for page and markup edits', () => {
     }
     assert.equal(model, end);
 
+    const status = await user.watchStatus();
     await user.mouse(['key', 'ctrl+s']);
-    await user.waitFor(`return ${toast}.startsWith('Saved Mix.pdf')`, 30000);
+    await status.shown('Saved Mix.pdf', 30000);
     const sheets = sheetsOf(mix);
     assert.deepEqual(sheets, model.pages.map((p) => p.sheet));
     const saved = savedMarkups(mix);
@@ -397,8 +398,9 @@ describe('markups turning with their page', () => {
   const near = (a, b, slack = 12) => Math.abs(a[0] - b[0]) < slack && Math.abs(a[1] - b[1]) < slack;
   const save = async () => {
     const before = readFileSync(file);
+    const status = await user.watchStatus();
     await user.mouse(['key', 'ctrl+s']);
-    await user.waitFor(`return ${toast}.startsWith('Saved Arch D.pdf')`, 30000);
+    await status.shown('Saved Arch D.pdf', 30000);
     for (let waited = 0; readFileSync(file).equals(before); waited += 100) {
       assert.ok(waited < 20000, 'the file was written');
       await pause(100);

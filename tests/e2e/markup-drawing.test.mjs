@@ -87,6 +87,27 @@ describe('what the window draws is what is saved', () => {
     await app?.stop();
   });
 
+  // A page drawn in full at the current zoom: its canvas has the page's size and its text layer is filled,
+  // which happens only once the picture's draw has ended.
+  const drawnAtZoom = (page) => `(() => {
+    const p = document.querySelector('.pdf-page[data-page-number="${page}"]');
+    const canvas = p?.querySelector('canvas');
+    return !!canvas && Math.abs(canvas.width / devicePixelRatio - p.getBoundingClientRect().width) < 2
+      && p.querySelector('.textLayer').childElementCount > 0;
+  })()`;
+  // The window as painted: the compositor may still be showing an older frame after a large repaint (a new
+  // zoom), so the shot is taken again after each paint until two in a row agree.
+  const settledScreenshot = async () => {
+    let last = null;
+    for (let attempt = 0; attempt < 20; attempt++) {
+      await app.session.afterPaint();
+      const shot = await app.session.screenshot();
+      if (last && shot.equals(last)) return shot;
+      last = shot;
+    }
+    throw new Error('the window kept changing');
+  };
+
   it('draws every kind over the pixels the saved page inks, at two zooms', async () => {
     const failures = [];
     for (const zoom of ['1', '1.5']) {
@@ -100,18 +121,21 @@ describe('what the window draws is what is saved', () => {
         for (const [i, markup] of MARKUPS.entries()) {
           const c = cell(i);
           if (c.page !== page || !left.has(markup.id)) continue;
-          // The cell brought to the top of the view, the page's own picture hidden: the overlay alone.
+          // The cell brought to the top of the view.
           await user.state(`const page = document.querySelector('.pdf-page[data-page-number="${page}"]');
             let view = page.parentElement;
             while (view && view.scrollHeight <= view.clientHeight) view = view.parentElement;
             const r = view.getBoundingClientRect();
             const s = page.getBoundingClientRect().width / 612;
-            view.scrollTop += page.getBoundingClientRect().top + ${c.y - 10} * s - r.top;
-            for (const canvas of document.querySelectorAll('.pdf-page canvas')) canvas.style.visibility = 'hidden';`);
+            view.scrollTop += page.getBoundingClientRect().top + ${c.y - 10} * s - r.top;`);
           await user.waitFor(`return !!document.querySelector('.pdf-page[data-page-number="${page}"] [data-annot-id="${markup.id}"]')
                               || ${markup.type === 'formfield'}`);
+          // The page's own picture hidden, so that the overlay shows alone: its draw at this zoom shows it again
+          // when it ends, so that must have ended first.
+          await user.waitFor(`return ${drawnAtZoom(page)}`, 20000);
+          await user.state(`for (const canvas of document.querySelectorAll('.pdf-page canvas')) canvas.style.visibility = 'hidden';`);
+          const shot = screenGray(await settledScreenshot());
           const frame = await pageFrame(user, page);
-          const shot = screenGray(await app.session.screenshot());
           const view = await user.state(`const page = document.querySelector('.pdf-page[data-page-number="${page}"]');
             let view = page.parentElement;
             while (view && view.scrollHeight <= view.clientHeight) view = view.parentElement;

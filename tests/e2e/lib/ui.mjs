@@ -105,6 +105,29 @@ export async function userOf(app) {
         await pause(60);
       }
     },
+    // Records each status message shown from now on, and waits for one that starts with a text. A poll alone can
+    // miss a toast on a busy machine: its timer may clear it before the next poll is served.
+    async watchStatus() {
+      await state(`const seen = [];
+        const read = () => {
+          const text = document.querySelector('[role=status]')?.textContent ?? '';
+          if (text !== '' && text !== seen.at(-1)) seen.push(text);
+        };
+        window.__statusWatch?.disconnect();
+        window.__statusWatch = new MutationObserver(read);
+        window.__statusWatch.observe(document.body, { subtree: true, childList: true, characterData: true });
+        window.__statusesSeen = seen;`);
+      return {
+        async shown(start, timeoutMs) {
+          try {
+            await app.session.waitFor(`return window.__statusesSeen.some((s) => s.startsWith(${JSON.stringify(start)}))`, timeoutMs);
+          } catch (error) {
+            const seen = await state(`return window.__statusesSeen`);
+            throw new Error(`no status "${start}…" in ${timeoutMs} ms; shown meanwhile: ${JSON.stringify(seen)}`, { cause: error });
+          }
+        },
+      };
+    },
     async click(css) {
       const clicked = await state(`const el = document.querySelector(${JSON.stringify(css)}); el?.click(); return !!el;`);
       assert.ok(clicked, `no ${css}`);
