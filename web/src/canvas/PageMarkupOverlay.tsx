@@ -196,9 +196,6 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         style={{ pointerEvents: 'none' }}
         data-markup-count={annots.length}
         onPointerDown={drag.press}
-        onPointerMove={drag.move}
-        onPointerUp={drag.release}
-        onPointerCancel={drag.release}
         onContextMenu={onContextMenu}
         onDoubleClick={onDoubleClick}
       >

@@ -122,55 +122,18 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
     [tabId, pageW, pageH, scale],
   );
 
+  const unlisten = useRef(() => {});
   useEffect(
     () => () => {
+      unlisten.current();
       const frame = session.current?.frame;
       if (frame != null) cancelAnimationFrame(frame);
     },
     [],
   );
 
-  const press = useCallback(
-    (event: ReactPointerEvent) => {
-      if (event.button !== 0) return;
-      const pageAnnots = pageAnnotsOf(tabId, pageNumber);
-      const part = pressedPart(event.target, pageAnnots);
-      if (!part) return;
-      const store = useAnnotStore.getState();
-      const selected = store.selected[tabId] === part.annot.id;
-      if (!markupLive(store.tool, selected, useStampStore.getState().placing !== null)) return;
-      // A counted press is the markup's: the layer beneath never sees it.
-      event.stopPropagation();
-      event.preventDefault();
-      if (markupReach(store.tool) === 'erase') {
-        store.deleteAnnot(tabId, part.annot.id);
-        return;
-      }
-      store.setSelected(tabId, part.annot.id);
-      if (!editingOf(part.annot)?.movable) return;
-      (event.target as Element).setPointerCapture?.(event.pointerId);
-      const p = toPagePoint(event);
-      session.current = {
-        drag: {
-          id: part.annot.id,
-          mode: part.mode,
-          startX: p.x,
-          startY: p.y,
-          orig: part.annot,
-          moved: false,
-          alt: false,
-        },
-        others: pageAnnots.filter((a) => a.id !== part.annot.id).map(annotBounds),
-        pending: null,
-        frame: null,
-        moved: null,
-      };
-    },
-    [tabId, pageNumber, toPagePoint],
-  );
-
   const move = useCallback(
-    (event: ReactPointerEvent) => {
+    (event: PointerEvent) => {
       const current = session.current;
       if (!current) return;
       const { drag } = current;
@@ -205,11 +168,11 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
     if (current.frame != null) cancelAnimationFrame(current.frame);
     // The last move lands even when its frame has not come yet.
     step(current);
-    const store = useAnnotStore.getState();
-    if (current.moved) store.replaceAnnot(tabId, current.moved);
+    if (current.moved) useAnnotStore.getState().replaceAnnot(tabId, current.moved);
     setMoving(null);
     const { drag } = current;
     if (drag.mode.kind !== 'move') return;
+    const store = useAnnotStore.getState();
     const after = (store.annots[tabId] ?? []).find((a) => a.id === drag.id);
     if (!after || !('batch' in after) || !after.batch) return;
     if (drag.alt || after.detached) {
@@ -227,10 +190,68 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
     }
   }, [tabId, step]);
 
+  const press = useCallback(
+    (event: ReactPointerEvent) => {
+      if (event.button !== 0) return;
+      const pageAnnots = pageAnnotsOf(tabId, pageNumber);
+      const part = pressedPart(event.target, pageAnnots);
+      if (!part) return;
+      const store = useAnnotStore.getState();
+      const selected = store.selected[tabId] === part.annot.id;
+      if (!markupLive(store.tool, selected, useStampStore.getState().placing !== null)) return;
+      // A counted press is the markup's: the layer beneath never sees it.
+      event.stopPropagation();
+      event.preventDefault();
+      if (markupReach(store.tool) === 'erase') {
+        store.deleteAnnot(tabId, part.annot.id);
+        return;
+      }
+      store.setSelected(tabId, part.annot.id);
+      if (!editingOf(part.annot)?.movable) return;
+      (event.target as Element).setPointerCapture?.(event.pointerId);
+      unlisten.current();
+      const p = toPagePoint(event);
+      session.current = {
+        drag: {
+          id: part.annot.id,
+          mode: part.mode,
+          startX: p.x,
+          startY: p.y,
+          orig: part.annot,
+          moved: false,
+          alt: false,
+        },
+        others: pageAnnots.filter((a) => a.id !== part.annot.id).map(annotBounds),
+        pending: null,
+        frame: null,
+        moved: null,
+      };
+      // The pointer is followed on the window: the markup it pressed stays
+      // behind while its layer moves, so it is not under the pointer.
+      const pointerId = event.pointerId;
+      const onMove = (e: PointerEvent) => {
+        if (e.pointerId === pointerId) move(e);
+      };
+      const onUp = (e: PointerEvent) => {
+        if (e.pointerId !== pointerId) return;
+        unlisten.current();
+        release();
+      };
+      unlisten.current = () => {
+        window.removeEventListener('pointermove', onMove);
+        window.removeEventListener('pointerup', onUp);
+        window.removeEventListener('pointercancel', onUp);
+        unlisten.current = () => {};
+      };
+      window.addEventListener('pointermove', onMove);
+      window.addEventListener('pointerup', onUp);
+      window.addEventListener('pointercancel', onUp);
+    },
+    [tabId, pageNumber, toPagePoint, move, release],
+  );
+
   return {
     press,
-    move,
-    release,
     guides,
     moving,
     movingLayer,
