@@ -1,9 +1,11 @@
 // Prints drawing figures for the real window under Xvfb: a 5-second free-hand ink stroke at 120 pointer events per
-// second (frames dropped, longest frame, points stored) and the time from mouse-up to the highlight drawn for a
-// selection over a 2,000-word page. Run after an automation build:
+// second (frames dropped, longest frame, points stored, the time from its last move to the stroke stored) beside the
+// engine's floor in the same web view (a bare page whose polyline grows by a point per move), and the time from
+// mouse-up to the highlight drawn for a selection over a 2,000-word page. The load is printed with the figures. Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/drawing.mjs
 
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -53,9 +55,11 @@ const FRAME_COUNTER = `
   requestAnimationFrame(tick);`;
 
 // In the page: a press, pointer moves at a steady rate and the release on the overlay, with the frames counted.
+// The stroke counts as stored once the page shows one markup more than at the press.
 const MOVES = `
-  const [page, from, span, count, interval, done] = arguments;
-  const target = document.querySelector('.pdf-page[data-page-number="' + page + '"] .page-markup-overlay');
+  const [target, stored, from, span, count, interval, done] = [document.querySelector(arguments[0]), ...[...arguments].slice(1)];
+  const shown = () => document.querySelectorAll(stored).length;
+  const before = shown();
   ${FRAME_COUNTER}
   const event = (type, x, y, buttons) => target.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerId: 1,
     pointerType: 'mouse', isPrimary: true, button: 0, buttons, clientX: x, clientY: y }));
@@ -73,9 +77,15 @@ const MOVES = `
     script += performance.now() - t0;
     if (i >= count) {
       clearInterval(timer);
+      const lastMove = performance.now();
       event('pointerup', x, y, 0);
-      window.__frames.on = false;
-      done({ elapsed: performance.now() - started, gaps: window.__frames.gaps, script });
+      const elapsed = lastMove - started;
+      const check = () => {
+        if (shown() <= before) return requestAnimationFrame(check);
+        window.__frames.on = false;
+        done({ elapsed, gaps: window.__frames.gaps, script, storedMs: performance.now() - lastMove });
+      };
+      check();
     }
   }, interval);`;
 
@@ -86,13 +96,48 @@ async function inkStroke(app, user, run) {
   const from = await windowPoint(user, 1, 120 - 30 * run, 150);
   const span = (await windowPoint(user, 1, 500, 650)).x - from.x;
   const count = (STROKE_MS / 1000) * EVENTS_PER_S;
-  const { elapsed, gaps, script } = await app.session.executeAsync(MOVES, 1, from, span, count, 1000 / EVENTS_PER_S);
+  const { elapsed, gaps, script, storedMs } = await app.session.executeAsync(MOVES,
+    '.pdf-page[data-page-number="1"] .page-markup-overlay', '.pdf-page[data-page-number="1"] .markup-layer > [data-annot-id]',
+    from, span, count, 1000 / EVENTS_PER_S);
   await user.waitFor(`return document.querySelectorAll('.pdf-page[data-page-number="1"] [data-annot-id]').length > ${before}`);
   const points = await user.state(`const g = [...document.querySelectorAll('.pdf-page[data-page-number="1"] .markup-layer > [data-annot-id]')].at(-1);
     const p = g.querySelector('polyline, path'); return (p.getAttribute('points') ?? p.getAttribute('d')).trim().split(/[ ,LMQC]+/).filter(Boolean).length / 2`);
   const dropped = gaps.reduce((n, gap) => n + Math.max(0, Math.round(gap / FRAME_MS) - 1), 0);
   const over = gaps.filter((gap) => gap > 16.7).length;
-  return { count, elapsed, script, frames: gaps.length, dropped, over, longest: Math.max(...gaps), points };
+  return { count, elapsed, script, storedMs, frames: gaps.length, dropped, over, longest: Math.max(...gaps), points };
+}
+
+// The floor: a bare page laid over the window where page 1 is, its polyline growing by a point per move, stored
+// (kept as a markup of its own) at the release.
+const BARE_PAGE = `
+  const page = document.querySelector('.pdf-page[data-page-number="1"]').getBoundingClientRect();
+  const bare = document.createElement('div');
+  bare.className = 'bare-page';
+  bare.style.cssText = 'position:fixed;inset:0;background:#fff;z-index:99999';
+  bare.innerHTML = '<svg xmlns="http://www.w3.org/2000/svg" style="position:absolute;left:' + page.left + 'px;top:' +
+    page.top + 'px;width:' + page.width + 'px;height:' + page.height + 'px"></svg>';
+  const svg = bare.firstChild;
+  let line = null;
+  const at = (e) => { const p = svg.createSVGPoint(); p.x = e.clientX - page.left; p.y = e.clientY - page.top; return p; };
+  bare.addEventListener('pointerdown', (e) => {
+    line = document.createElementNS('http://www.w3.org/2000/svg', 'polyline');
+    line.setAttribute('style', 'fill:none;stroke:#e5484d;stroke-width:2;stroke-linecap:round;stroke-linejoin:round');
+    line.points.appendItem(at(e));
+    svg.append(line);
+  });
+  bare.addEventListener('pointermove', (e) => { if (line) line.points.appendItem(at(e)); });
+  bare.addEventListener('pointerup', () => { line?.setAttribute('data-stored', ''); line = null; });
+  document.body.append(bare);`;
+
+async function bareStroke(app, user, run) {
+  await user.state(BARE_PAGE);
+  const from = { x: 200 - 30 * run, y: 250 };
+  const count = (STROKE_MS / 1000) * EVENTS_PER_S;
+  const { elapsed, gaps, storedMs } = await app.session.executeAsync(MOVES, '.bare-page', '.bare-page [data-stored]',
+    from, 400, count, 1000 / EVENTS_PER_S);
+  await user.state(`document.querySelector('.bare-page').remove()`);
+  const dropped = gaps.reduce((n, gap) => n + Math.max(0, Math.round(gap / FRAME_MS) - 1), 0);
+  return { elapsed, storedMs, dropped, longest: Math.max(...gaps) };
 }
 
 async function highlightPage(user) {
@@ -131,14 +176,27 @@ try {
   const user = await userOf(app);
   await user.waitFor(`return !!document.querySelector('.markup-panel') && !!document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')`, 20000);
   const choose = (id) => user.click(`.markup-panel button[data-tool="${id}"]`);
+  console.log(`load at the start: ${execFileSync('uptime', { encoding: 'utf8' }).trim()}`);
+  const dropped = { ours: [], floor: [] };
   for (let run = 1; run <= RUNS; run++) {
     await choose('ink');
     const ink = await inkStroke(app, user, run);
     console.log(
       `ink run ${run}: ${ink.count} moves over ${ink.elapsed.toFixed(0)} ms (${ink.script.toFixed(0)} ms in the handlers), ${ink.frames} frames, ${ink.dropped} dropped, ` +
-        `${ink.over} over 16.7 ms, longest ${ink.longest.toFixed(1)} ms, ${ink.points} points stored`,
+        `${ink.over} over 16.7 ms, longest ${ink.longest.toFixed(1)} ms, ${ink.points} points stored ` +
+        `${ink.storedMs.toFixed(1)} ms after the last move`,
     );
+    // Interleaved with ours, so the machine's load falls on both alike.
+    const bare = await bareStroke(app, user, run);
+    console.log(`floor run ${run}: moves over ${bare.elapsed.toFixed(0)} ms, ${bare.dropped} dropped, ` +
+      `longest ${bare.longest.toFixed(1)} ms, stored ${bare.storedMs.toFixed(1)} ms after the last move`);
+    dropped.ours.push(ink.dropped);
+    dropped.floor.push(bare.dropped);
   }
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const [ours, floor] = [median(dropped.ours), median(dropped.floor)];
+  console.log(`ink stroke, frames dropped: ours ${ours} (${dropped.ours.join(', ')}), floor ${floor} ` +
+    `(${dropped.floor.join(', ')}), ratio ${(ours / Math.max(1, floor)).toFixed(2)}; load ${execFileSync('uptime', { encoding: 'utf8' }).trim()}`);
   await choose('highlight');
   for (let run = 1; run <= RUNS; run++) {
     const hl = await highlightPage(user);

@@ -1,11 +1,13 @@
 // Prints markup-canvas figures for the real window under Xvfb: the time to draw a page's overlay of 1,000 markups
-// of mixed kinds, the frames while one of them is dragged across the page at 60 moves a second (95th percentile
-// and longest frame), and the frames dropped while scrolling a 200-page set carrying 50 markups on each page, side
-// by side with the same set without markups.
+// of mixed kinds, the frames while one of them is dragged across pages of 200 and 1,000 at 60 moves a second (95th
+// percentile and longest frame) beside the engine's floor in the same web view (a bare page with the same shapes,
+// one carried by a transform per pointer move), and the frames dropped while scrolling a 200-page set carrying 50
+// markups on each page, side by side with the same set without markups. The load is printed with the figures.
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/markupCanvas.mjs
 
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -50,6 +52,49 @@ function markup(page, n) {
 const markupsFor = (pages, perPage) =>
   Array.from({ length: pages }, (_, p) => Array.from({ length: perPage }, (_, n) => markup(p + 1, n))).flat();
 
+// The same spot drawn bare: what the engine alone needs for a markup of that kind.
+function bareShape({ type, x, y, color }) {
+  const stroke = `fill="none" stroke="${color}" stroke-width="2"`;
+  switch (type) {
+    case 'rect':
+      return `<rect x="${x}" y="${y}" width="40" height="24" ${stroke}/>`;
+    case 'ellipse':
+      return `<ellipse cx="${x + 18}" cy="${y + 18}" rx="18" ry="18" ${stroke}/>`;
+    case 'line':
+      return `<line x1="${x}" y1="${y}" x2="${x + 50}" y2="${y + 20}" ${stroke}/>`;
+    case 'arrow':
+      return `<line x1="${x}" y1="${y}" x2="${x + 40}" y2="${y - 30}" ${stroke}/>`;
+    case 'ink':
+      return `<polyline points="${x},${y} ${x + 10},${y + 8} ${x + 20},${y + 2} ${x + 30},${y + 12}" ${stroke}/>`;
+    case 'text':
+      return `<text x="${x}" y="${y + 12}" font-size="10" fill="${color}">Note</text>`;
+    case 'cloudshape':
+      return `<rect x="${x}" y="${y}" width="60" height="40" rx="8" ${stroke}/>`;
+    default:
+      return `<ellipse cx="${x + 20}" cy="${y + 15}" rx="20" ry="15" ${stroke}/><text x="${x}" y="${y - 20}" font-size="10" fill="${color}">C</text>`;
+  }
+}
+
+// In the page: the bare page laid over the window where the real one is, its shapes drawn, and the first one on a
+// layer of its own that follows the pointer by a transform from press to release.
+const BARE_PAGE = `
+  const [others, moving] = arguments;
+  const page = document.querySelector('.pdf-page[data-page-number="1"]').getBoundingClientRect();
+  const bare = document.createElement('div');
+  bare.style.cssText = 'position:fixed;inset:0;background:#fff;z-index:99999';
+  const svg = (shapes) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 612 792" style="position:absolute;left:' +
+    page.left + 'px;top:' + page.top + 'px;width:' + page.width + 'px;height:' + page.height + 'px">' + shapes + '</svg>';
+  bare.innerHTML = svg(others) + svg(moving);
+  const layer = bare.lastChild;
+  layer.style.willChange = 'transform';
+  let from = null;
+  bare.addEventListener('pointerdown', (e) => { from = { x: e.clientX, y: e.clientY }; });
+  bare.addEventListener('pointermove', (e) => {
+    if (from) layer.style.transform = 'translate(' + (e.clientX - from.x) + 'px,' + (e.clientY - from.y) + 'px)';
+  });
+  bare.addEventListener('pointerup', () => { from = null; layer.style.transform = ''; });
+  document.body.append(bare);`;
+
 // Counts the frame gaps from the next frame on until stopped; the result is read with FRAME_GAPS_READ.
 const FRAME_GAPS_START = `
   window.__gaps = []; let last = null;
@@ -59,9 +104,10 @@ const FRAME_GAPS_START = `
 const FRAME_GAPS_READ = `const gaps = window.__gaps; window.__gaps = null; return gaps;`;
 
 
-async function densePage(dir) {
-  const file = join(dir, 'Dense page.pdf');
-  writeFileSync(file, await withMarkups(await makePdf({ pages: 1 }), markupsFor(1, 1000)));
+async function densePage(dir, count) {
+  const file = join(dir, `Dense page ${count}.pdf`);
+  const markups = markupsFor(1, count);
+  writeFileSync(file, await withMarkups(await makePdf({ pages: 1 }), markups));
   const app = await RunningApp.start({ profile: makeProfile(), args: [file] });
   try {
     const user = await userOf(app);
@@ -71,7 +117,7 @@ async function densePage(dir) {
       const poll = () => {
         const now = performance.now();
         if (canvasAt === null && document.querySelector('.pdf-page canvas')?.width > 0) canvasAt = now;
-        if (document.querySelectorAll('svg.page-markups [data-annot-id]').length >= 1000) {
+        if (document.querySelectorAll('svg.page-markups [data-annot-id]').length >= ${count}) {
           requestAnimationFrame(() => done({ canvasAt, overlayAt: performance.now() }));
         } else requestAnimationFrame(poll);
       };
@@ -91,8 +137,11 @@ async function densePage(dir) {
     await press(app, 'b', [CONTROL]);
     await user.waitFor(`return !document.querySelector('[data-thumbnail]')`);
     const gapsNoThumbs = await dragOnce(199, 288);
-    console.log(`  without thumbnails: frame p95 ${percentile(gapsNoThumbs, 0.95).toFixed(1)} ms`);
-    return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps };
+    console.log(`  ${count} markups without thumbnails: frame p95 ${percentile(gapsNoThumbs, 0.95).toFixed(1)} ms`);
+    // The floor: the same drag over the bare page, in the same web view.
+    await user.state(BARE_PAGE, markups.slice(1).map(bareShape).join(''), bareShape(first));
+    const floor = await dragOnce(0, 0);
+    return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps, floor };
   } finally {
     await app.stop();
   }
@@ -113,25 +162,39 @@ async function scrollSet(dir, perPage) {
 }
 
 const dir = makeProfile().home;
+const load = () => execFileSync('uptime', { encoding: 'utf8' }).trim();
+const DENSITIES = [200, 1000];
 const overlay = [];
-const dragGaps = [];
+const dragGaps = Object.fromEntries(DENSITIES.map((count) => [count, { ours: [], floor: [] }]));
 const scrolls = { 0: [], 50: [] };
+console.log(`load at the start: ${load()}`);
 for (let run = 1; run <= RUNS; run++) {
-  const dense = await densePage(dir);
-  overlay.push(dense.overlayMs);
-  dragGaps.push(...dense.gaps);
+  for (const count of DENSITIES) {
+    const dense = await densePage(dir, count);
+    if (count === 1000) overlay.push(dense.overlayMs);
+    dragGaps[count].ours.push(...dense.gaps);
+    dragGaps[count].floor.push(...dense.floor);
+    console.log(`run ${run}, ${count} markups: overlay ${dense.overlayMs.toFixed(0)} ms, drag p95 ` +
+      `${percentile(dense.gaps, 0.95).toFixed(1)} ms, floor ${percentile(dense.floor, 0.95).toFixed(1)} ms`);
+  }
   // Interleaved, so the machine's load falls on both alike.
   for (const perPage of [0, 50]) scrolls[perPage].push(await scrollSet(dir, perPage));
-  console.log(`run ${run}: overlay ${dense.overlayMs.toFixed(0)} ms, drag p95 ${percentile(dense.gaps, 0.95).toFixed(1)} ms`);
 }
 const median = (values) => percentile(values, 0.5);
-const slow = dragGaps.filter((gap) => gap > 25).length;
 console.log(`1,000 markups on a page: overlay drawn ${median(overlay).toFixed(0)} ms after the page (median of ${RUNS})`);
-console.log(`dragging one of them: frame p95 ${percentile(dragGaps, 0.95).toFixed(1)} ms, longest ` +
-  `${Math.max(...dragGaps).toFixed(1)} ms, ${slow} of ${dragGaps.length} frames over 25 ms`);
+for (const count of DENSITIES) {
+  const { ours, floor } = dragGaps[count];
+  const p95 = percentile(ours, 0.95);
+  const floorP95 = percentile(floor, 0.95);
+  const slow = ours.filter((gap) => gap > 25).length;
+  console.log(`dragging one of ${count}: frame p95 ${p95.toFixed(1)} ms, floor ${floorP95.toFixed(1)} ms, ` +
+    `ratio ${(p95 / floorP95).toFixed(2)}; longest ${Math.max(...ours).toFixed(1)} ms, ` +
+    `${slow} of ${ours.length} frames over 25 ms`);
+}
 for (const perPage of [0, 50]) {
   const dropped = scrolls[perPage].map((s) => s.dropped);
   const longest = scrolls[perPage].map((s) => s.longest);
   console.log(`scrolling 200 pages with ${perPage} markups each: dropped ${dropped.join(', ')} frames ` +
     `(median ${median(dropped)}), longest frame ${median(longest).toFixed(0)} ms`);
 }
+console.log(`load at the end: ${load()}`);

@@ -38,10 +38,12 @@ interface GroupProps {
   live: boolean;
   eraser: boolean;
   hitWidth: number;
+  /** Carried on the moving layer while dragged: kept, for the pointer it captured. */
+  hidden?: boolean;
 }
 
-const MarkupGroup = memo(
-  function MarkupGroup({ annot, context, live, eraser, hitWidth }: GroupProps) {
+export const MarkupGroup = memo(
+  function MarkupGroup({ annot, context, live, eraser, hitWidth, hidden }: GroupProps) {
     const drawing = drawAnnotSvg(annot, context);
     if (!drawing) return null;
     const hit = editingOf(annot)?.hitArea(annot, hitWidth, context.unit) ?? null;
@@ -51,6 +53,7 @@ const MarkupGroup = memo(
         style={{
           pointerEvents: live ? 'visiblePainted' : 'none',
           cursor: live ? (eraser ? ERASER_CURSOR : 'move') : undefined,
+          visibility: hidden ? 'hidden' : undefined,
         }}
       >
         {hit ? <g className="markup-hit">{svgElement(hit)}</g> : null}
@@ -63,6 +66,7 @@ const MarkupGroup = memo(
     a.live === b.live &&
     a.eraser === b.eraser &&
     a.hitWidth === b.hitWidth &&
+    a.hidden === b.hidden &&
     a.context.unit === b.context.unit &&
     a.context.scale === b.context.scale &&
     a.context.showScale === b.context.showScale &&
@@ -82,10 +86,12 @@ export interface MarkupGroupsProps {
   hitWidth: number;
   /** A stamp waits to be placed. */
   placing: boolean;
+  /** The markup on the moving layer, if one is dragged. */
+  movingId?: string;
 }
 
 export const MarkupGroups = memo(function MarkupGroups(props: MarkupGroupsProps) {
-  const { annots, context, tool, selectedId, hitWidth, placing } = props;
+  const { annots, context, tool, selectedId, hitWidth, placing, movingId } = props;
   return (
     <g className="markup-layer">
       {annots.map((annot) => (
@@ -96,6 +102,7 @@ export const MarkupGroups = memo(function MarkupGroups(props: MarkupGroupsProps)
           live={markupLive(tool, annot.id === selectedId, placing) && !filledBeneath(annot)}
           eraser={markupReach(tool) === 'erase'}
           hitWidth={hitWidth}
+          hidden={annot.id === movingId}
         />
       ))}
     </g>

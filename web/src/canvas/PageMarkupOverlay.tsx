@@ -16,6 +16,7 @@ import { CropBar } from './CropBar';
 import { CropShade, GridLayer, GuidesLayer } from './layers';
 import { MarkupContextMenu, type ContextMenuAt } from './MarkupContextMenu';
 import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
+import { MovingLayer } from './MovingLayer';
 import { layerTakesPointer, markupLive } from './routing';
 import { useMarkupDrag, type PagePoint } from './useMarkupDrag';
 import { keyboardToDocument, useMarkupKeys } from './useMarkupKeys';
@@ -195,9 +196,6 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         style={{ pointerEvents: 'none' }}
         data-markup-count={annots.length}
         onPointerDown={drag.press}
-        onPointerMove={drag.move}
-        onPointerUp={drag.release}
-        onPointerCancel={drag.release}
         onContextMenu={onContextMenu}
         onDoubleClick={onDoubleClick}
       >
@@ -220,8 +218,9 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           selectedId={selectedId}
           hitWidth={hitWidth}
           placing={placing}
+          movingId={drag.moving?.id}
         />
-        {markupReach(tool) === 'pick' && selected ? (
+        {markupReach(tool) === 'pick' && selected && !drag.moving ? (
           <SelectionHandles annot={selected} scale={scale} />
         ) : null}
         {drawing.draft ? (
@@ -237,6 +236,17 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
         ) : null}
       </svg>
+      {drag.moving ? (
+        <MovingLayer
+          layerRef={drag.movingLayer}
+          annot={drag.moving}
+          context={context}
+          pageW={pageW}
+          pageH={pageH}
+          scale={scale}
+          handles={markupReach(tool) === 'pick'}
+        />
+      ) : null}
       {crop.pending ? (
         <CropBar
           rect={crop.pending}

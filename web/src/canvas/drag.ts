@@ -45,6 +45,8 @@ export interface DragContext {
 export interface DragStep {
   annot: Annot;
   guides: SnapGuide[];
+  /** A move's displacement of the whole markup, snapped: what a transform shows. */
+  offset?: { dx: number; dy: number };
 }
 
 export function dragStep(drag: MarkupDrag, x: number, y: number, ctx: DragContext): DragStep {
@@ -55,7 +57,8 @@ export function dragStep(drag: MarkupDrag, x: number, y: number, ctx: DragContex
   if (mode.kind === 'move') {
     const b = annotBounds(orig);
     const { rect, guides } = snapMove({ ...b, x: b.x + dx, y: b.y + dy }, candidates(), ctx.snap);
-    return { annot: offsetAnnot(orig, rect.x - b.x, rect.y - b.y), guides };
+    const offset = { dx: rect.x - b.x, dy: rect.y - b.y };
+    return { annot: offsetAnnot(orig, offset.dx, offset.dy), guides, offset };
   }
   const editing = editingOf(orig);
   if (!editing?.reshape) return { annot: orig, guides: [] };

@@ -2,8 +2,14 @@
 // selection, and the drag that follows with its one undo step, its guides
 // and, for a batch of page stamps, the realigning of the whole batch.
 
-import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { annotBounds, editingOf, LABEL_PART, type Annot, type DragMode } from '../markup';
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type PointerEvent as ReactPointerEvent,
+} from 'react';
+import { annotBounds, editingOf, LABEL_PART, type Annot, type Box, type DragMode } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { batchFollowers, DRAG_START_PT, dragStep, type MarkupDrag } from './drag';
@@ -60,14 +66,135 @@ function pressedPart(target: EventTarget | null, annots: readonly Annot[]) {
 const pageAnnotsOf = (tabId: string, pageNumber: number): Annot[] =>
   (useAnnotStore.getState().annots[tabId] ?? []).filter((annot) => annot.page === pageNumber);
 
+interface PendingMove {
+  x: number;
+  y: number;
+  alt: boolean;
+  shift: boolean;
+}
+
+interface DragSession {
+  drag: MarkupDrag;
+  /** What the drag snaps to: the page's other markups stay still while it lasts. */
+  others: Box[];
+  /** The last pointer move not yet shown: moves are folded into one step a frame. */
+  pending: PendingMove | null;
+  frame: number | null;
+  /** A move's record so far, held off the store until the release. */
+  moved: Annot | null;
+}
+
+const sameGuides = (a: readonly SnapGuide[], b: readonly SnapGuide[]) =>
+  a.length === b.length &&
+  a.every((g, i) => g.axis === b[i]!.axis && g.pos === b[i]!.pos && g.kind === b[i]!.kind);
+
 export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint }: Options) {
-  const drag = useRef<MarkupDrag | null>(null);
+  const session = useRef<DragSession | null>(null);
   const [guides, setGuides] = useState<SnapGuide[]>([]);
+  // The markup being moved, drawn on a layer of its own that a transform carries.
+  const [moving, setMoving] = useState<Annot | null>(null);
+  const movingLayer = useRef<SVGSVGElement | null>(null);
+
+  // One step of the drag for the last move: a move only shifts its layer,
+  // a reshape goes to the store, at most once a frame.
+  const step = useCallback(
+    (current: DragSession) => {
+      const move = current.pending;
+      current.pending = null;
+      if (!move) return;
+      const result = dragStep(current.drag, move.x, move.y, {
+        others: current.others,
+        page: { w: pageW, h: pageH },
+        snap: overlaySnapOptions(scale, move.alt),
+        shift: move.shift,
+      });
+      setGuides((shown) => (sameGuides(shown, result.guides) ? shown : result.guides));
+      if (result.offset) {
+        current.moved = result.annot;
+        const layer = movingLayer.current;
+        if (layer) {
+          layer.style.transform = `translate(${result.offset.dx * scale}px, ${result.offset.dy * scale}px)`;
+        }
+      } else {
+        useAnnotStore.getState().replaceAnnot(tabId, result.annot);
+      }
+    },
+    [tabId, pageW, pageH, scale],
+  );
+
+  const unlisten = useRef(() => {});
+  useEffect(
+    () => () => {
+      unlisten.current();
+      const frame = session.current?.frame;
+      if (frame != null) cancelAnimationFrame(frame);
+    },
+    [],
+  );
+
+  const move = useCallback(
+    (event: PointerEvent) => {
+      const current = session.current;
+      if (!current) return;
+      const { drag } = current;
+      const p = toPagePoint(event);
+      if (
+        !drag.moved &&
+        Math.abs(p.x - drag.startX) < DRAG_START_PT &&
+        Math.abs(p.y - drag.startY) < DRAG_START_PT
+      ) {
+        return;
+      }
+      if (!drag.moved) {
+        useAnnotStore.getState().checkpoint(tabId);
+        drag.moved = true;
+        if (drag.mode.kind === 'move') setMoving(drag.orig);
+      }
+      if (event.altKey) drag.alt = true;
+      current.pending = { x: p.x, y: p.y, alt: event.altKey, shift: event.shiftKey };
+      current.frame ??= requestAnimationFrame(() => {
+        current.frame = null;
+        step(current);
+      });
+    },
+    [tabId, toPagePoint, step],
+  );
+
+  const release = useCallback(() => {
+    const current = session.current;
+    session.current = null;
+    setGuides([]);
+    if (!current?.drag.moved) return;
+    if (current.frame != null) cancelAnimationFrame(current.frame);
+    // The last move lands even when its frame has not come yet.
+    step(current);
+    if (current.moved) useAnnotStore.getState().replaceAnnot(tabId, current.moved);
+    setMoving(null);
+    const { drag } = current;
+    if (drag.mode.kind !== 'move') return;
+    const store = useAnnotStore.getState();
+    const after = (store.annots[tabId] ?? []).find((a) => a.id === drag.id);
+    if (!after || !('batch' in after) || !after.batch) return;
+    if (drag.alt || after.detached) {
+      if (!after.detached) store.updateAnnot(tabId, after.id, { detached: true });
+      return;
+    }
+    const followers = batchFollowers(store.annots[tabId] ?? [], drag.orig, after);
+    for (const follower of followers) store.replaceAnnot(tabId, follower);
+    if (followers.length > 0) {
+      useAppStore
+        .getState()
+        .showToast(
+          `Realigned on ${followers.length + 1} pages — Alt-drag moves just one (Ctrl+Z undoes all)`,
+        );
+    }
+  }, [tabId, step]);
 
   const press = useCallback(
     (event: ReactPointerEvent) => {
       if (event.button !== 0) return;
-      const part = pressedPart(event.target, pageAnnotsOf(tabId, pageNumber));
+      const pageAnnots = pageAnnotsOf(tabId, pageNumber);
+      const part = pressedPart(event.target, pageAnnots);
       if (!part) return;
       const store = useAnnotStore.getState();
       const selected = store.selected[tabId] === part.annot.id;
@@ -82,75 +209,52 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
       store.setSelected(tabId, part.annot.id);
       if (!editingOf(part.annot)?.movable) return;
       (event.target as Element).setPointerCapture?.(event.pointerId);
+      unlisten.current();
       const p = toPagePoint(event);
-      drag.current = {
-        id: part.annot.id,
-        mode: part.mode,
-        startX: p.x,
-        startY: p.y,
-        orig: part.annot,
-        moved: false,
-        alt: false,
+      session.current = {
+        drag: {
+          id: part.annot.id,
+          mode: part.mode,
+          startX: p.x,
+          startY: p.y,
+          orig: part.annot,
+          moved: false,
+          alt: false,
+        },
+        others: pageAnnots.filter((a) => a.id !== part.annot.id).map(annotBounds),
+        pending: null,
+        frame: null,
+        moved: null,
       };
+      // The pointer is followed on the window: the markup it pressed stays
+      // behind while its layer moves, so it is not under the pointer.
+      const pointerId = event.pointerId;
+      const onMove = (e: PointerEvent) => {
+        if (e.pointerId === pointerId) move(e);
+      };
+      const onUp = (e: PointerEvent) => {
+        if (e.pointerId !== pointerId) return;
+        unlisten.current();
+        release();
+      };
+      unlisten.current = () => {
+        window.removeEventListener('pointermove', onMove);
+        window.removeEventListener('pointerup', onUp);
+        window.removeEventListener('pointercancel', onUp);
+        unlisten.current = () => {};
+      };
+      window.addEventListener('pointermove', onMove);
+      window.addEventListener('pointerup', onUp);
+      window.addEventListener('pointercancel', onUp);
     },
-    [tabId, pageNumber, toPagePoint],
+    [tabId, pageNumber, toPagePoint, move, release],
   );
 
-  const move = useCallback(
-    (event: ReactPointerEvent) => {
-      const current = drag.current;
-      if (!current) return;
-      const p = toPagePoint(event);
-      if (
-        !current.moved &&
-        Math.abs(p.x - current.startX) < DRAG_START_PT &&
-        Math.abs(p.y - current.startY) < DRAG_START_PT
-      ) {
-        return;
-      }
-      const store = useAnnotStore.getState();
-      if (!current.moved) {
-        store.checkpoint(tabId);
-        current.moved = true;
-      }
-      if (event.altKey) current.alt = true;
-      const others = pageAnnotsOf(tabId, pageNumber)
-        .filter((a) => a.id !== current.id)
-        .map(annotBounds);
-      const step = dragStep(current, p.x, p.y, {
-        others,
-        page: { w: pageW, h: pageH },
-        snap: overlaySnapOptions(scale, event.altKey),
-        shift: event.shiftKey,
-      });
-      setGuides(step.guides);
-      store.replaceAnnot(tabId, step.annot);
-    },
-    [tabId, pageNumber, pageW, pageH, scale, toPagePoint],
-  );
-
-  const release = useCallback(() => {
-    const current = drag.current;
-    drag.current = null;
-    setGuides([]);
-    if (!current?.moved || current.mode.kind !== 'move') return;
-    const store = useAnnotStore.getState();
-    const after = (store.annots[tabId] ?? []).find((a) => a.id === current.id);
-    if (!after || !('batch' in after) || !after.batch) return;
-    if (current.alt || after.detached) {
-      if (!after.detached) store.updateAnnot(tabId, after.id, { detached: true });
-      return;
-    }
-    const followers = batchFollowers(store.annots[tabId] ?? [], current.orig, after);
-    for (const follower of followers) store.replaceAnnot(tabId, follower);
-    if (followers.length > 0) {
-      useAppStore
-        .getState()
-        .showToast(
-          `Realigned on ${followers.length + 1} pages — Alt-drag moves just one (Ctrl+Z undoes all)`,
-        );
-    }
-  }, [tabId]);
-
-  return { press, move, release, guides, dragging: () => drag.current !== null };
+  return {
+    press,
+    guides,
+    moving,
+    movingLayer,
+    dragging: () => session.current !== null,
+  };
 }

@@ -18,6 +18,7 @@ import {
 } from '../../markup';
 import { svgElement } from '../../viewer/MarkupRenderer';
 import { DashedFrame } from '../layers';
+import { InkDraft } from './InkDraft';
 import type { PagePoint } from '../useMarkupDrag';
 
 export const CORNER_HINT = 'click: corner · double-click or ✓: done · Esc: cancel';
@@ -51,7 +52,7 @@ export function DraftLayer(props: {
   measureSnap: PagePoint | null;
 }) {
   const { draft, context, scale, cornerMode, measureSnap } = props;
-  const drawing = drawAnnotSvg(draft, context);
+  const drawing = draft.type === 'ink' ? null : drawAnnotSvg(draft, context);
   const framed = draft.type === 'text' || draft.type === 'leader';
   const b = annotBounds(draft);
   const end = movingEnd(draft);
@@ -68,7 +69,7 @@ export function DraftLayer(props: {
       : null;
   return (
     <g className="markup-draft" pointerEvents="none" data-draft-type={draft.type}>
-      {drawing ? svgElement(drawing) : null}
+      {draft.type === 'ink' ? <InkDraft annot={draft} /> : drawing ? svgElement(drawing) : null}
       {framed ? <DashedFrame box={b} scale={scale} /> : null}
       {readout && end ? (
         <g

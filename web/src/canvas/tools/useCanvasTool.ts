@@ -87,10 +87,29 @@ export function useCanvasTool(options: Options) {
   const [pendingCrop, setPendingCrop] = useState<Box | null>(null);
   const [labelEditing, setLabelEditing] = useState<string | null>(null);
 
+  // Pointer moves come faster than frames: a changing draft is drawn once a
+  // frame, while its start and its end are drawn at once.
+  const draftFrame = useRef<number | null>(null);
   const setDraft = useCallback((next: Draft | null) => {
+    const shown = draftRef.current !== null;
     draftRef.current = next;
-    setDraftState(next);
+    if (next === null || !shown) {
+      if (draftFrame.current !== null) cancelAnimationFrame(draftFrame.current);
+      draftFrame.current = null;
+      setDraftState(next);
+      return;
+    }
+    draftFrame.current ??= requestAnimationFrame(() => {
+      draftFrame.current = null;
+      setDraftState(draftRef.current);
+    });
   }, []);
+  useEffect(
+    () => () => {
+      if (draftFrame.current !== null) cancelAnimationFrame(draftFrame.current);
+    },
+    [],
+  );
   const setCornerMode = useCallback((on: boolean) => {
     cornerRef.current = on;
     setCornerModeState(on);
