@@ -321,7 +321,8 @@ describe('one edit history for page and markup edits', () => {
     assert.equal(model, end);
 
     const status = await user.watchStatus();
-    await user.mouse(['key', 'ctrl+s']);
+    // Sent to the web view itself, as undo and redo are, not through the X server's focus.
+    await press(app, 's', [CONTROL]);
     await status.shown('Saved Mix.pdf', 30000);
     const sheets = sheetsOf(mix);
     assert.deepEqual(sheets, model.pages.map((p) => p.sheet));
@@ -399,7 +400,7 @@ describe('markups turning with their page', () => {
   const save = async () => {
     const before = readFileSync(file);
     const status = await user.watchStatus();
-    await user.mouse(['key', 'ctrl+s']);
+    await press(app, 's', [CONTROL]);
     await status.shown('Saved Arch D.pdf', 30000);
     for (let waited = 0; readFileSync(file).equals(before); waited += 100) {
       assert.ok(waited < 20000, 'the file was written');
