@@ -11,8 +11,9 @@ export const storedDoc = (profile, key) => JSON.parse(readFileSync(join(appDataO
 export const buttonNamed = (text) =>
   `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(text)})`;
 export const toast = `document.querySelector('[role=status]')?.textContent`;
+// Null while the editor is not drawn (a wait then tries again rather than failing on the first look).
 export const kitField = (label) =>
-  `[...document.querySelectorAll('[data-company-kit] label')].find((l) => l.textContent.startsWith(${JSON.stringify(label)})).querySelector('input')`;
+  `[...document.querySelectorAll('[data-company-kit] label')].find((l) => l.textContent.startsWith(${JSON.stringify(label)}))?.querySelector('input')`;
 
 // Company details with a 60 × 40 blue PNG logo, one site preset and one image stamp.
 export function storeKit(profile) {
