@@ -44,23 +44,13 @@ export function markupUnicodeFontFiles(annots: readonly Annot[]): string[] {
  * The bytes of the Windows and Unicode files the markups' text and the form values need, read here for a writer
  * that cannot read them itself; a file that cannot be read is left out, and falls back when embedded.
  */
-export async function readWindowsFonts(
+export function readWindowsFonts(
   annots: readonly Annot[],
   formValues: unknown = {},
 ): Promise<Record<string, Uint8Array>> {
-  const read = loader;
-  const fonts: Record<string, Uint8Array> = {};
-  if (!read) return fonts;
   const files = new Set([...windowsFontFiles(annots), ...markupUnicodeFontFiles(annots)]);
   if (holdsNonStandardText(formValues)) files.add(FORM_VALUE_FONT_FILE);
-  for (const file of files) {
-    try {
-      fonts[file] = await read(file);
-    } catch (error) {
-      console.error(`Could not read font ${file}`, error);
-    }
-  }
-  return fonts;
+  return readFontFiles(files);
 }
 
 /**
@@ -69,14 +59,21 @@ export async function readWindowsFonts(
  * that cannot be read is left out: the builder then says which.
  */
 export async function readBuilderFonts(content: unknown): Promise<Record<string, Uint8Array>> {
+  if (!holdsNonStandardText(content)) return {};
+  return readFontFiles(
+    new Set([
+      unicodeFontFile('helvetica', false, false),
+      unicodeFontFile('helvetica', true, false),
+      FORM_VALUE_FONT_FILE,
+    ]),
+  );
+}
+
+/** Each file's bytes through the loader; one that cannot be read is left out, and none without a loader. */
+async function readFontFiles(files: ReadonlySet<string>): Promise<Record<string, Uint8Array>> {
   const read = loader;
   const fonts: Record<string, Uint8Array> = {};
-  if (!read || !holdsNonStandardText(content)) return fonts;
-  const files = new Set([
-    unicodeFontFile('helvetica', false, false),
-    unicodeFontFile('helvetica', true, false),
-    FORM_VALUE_FONT_FILE,
-  ]);
+  if (!read) return fonts;
   for (const file of files) {
     try {
       fonts[file] = await read(file);
