@@ -20,8 +20,9 @@ import { join, resolve } from 'node:path';
 import { promisify } from 'node:util';
 
 import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
-import { PDFDocument, rgb, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
+import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
 import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
+import { drawingSet } from './drawingSets.mjs';
 import { patientWait, percentile } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
@@ -83,22 +84,6 @@ function textPages(doc, font, count, label) {
       page.drawText(`${label} page ${i}, line ${k}: change order, T&M ticket, close-out`, { x: 40, y: 740 - 18 * k, size: 10, font });
     }
   }
-}
-
-// Sheets of ARCH D, landscape, each with 300 strokes and a sheet number.
-async function drawingSet(sheets) {
-  const doc = await PDFDocument.create();
-  const font = await doc.embedFont(StandardFonts.Helvetica);
-  for (let i = 1; i <= sheets; i++) {
-    const page = doc.addPage([2592, 1728]);
-    for (let k = 0; k < 300; k++) {
-      const x = (k * 37) % 2400;
-      const y = (k * 53) % 1600;
-      page.drawLine({ start: { x, y }, end: { x: x + 120, y: y + 40 }, color: rgb(0, 0, 0) });
-    }
-    page.drawText(`SHEET A-${String(i).padStart(3, '0')}`, { x: 2210, y: 120, size: 14, font });
-  }
-  return doc.save();
 }
 
 async function textPdf(count, label) {

@@ -11,33 +11,17 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 
 import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
+import { drawingSet } from './drawingSets.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
 import { webProcessRss } from './windowMeasures.mjs';
 
 const require = createRequire(new URL('../web/package.json', import.meta.url));
-const { PDFDocument, rgb, StandardFonts } = require('@cantoo/pdf-lib');
+const { PDFDocument } = require('@cantoo/pdf-lib');
 const pdfjsDir = dirname(require.resolve('pdfjs-dist/package.json'));
 
 const RUNS = Number(process.env.RUNS ?? 3);
 const SCROLL_MS = Number(process.env.SCROLL_MS ?? 20000);
 const FRAME_MS = 1000 / 60;
-
-// ARCH D sheets with a few hundred lines and a title block, like a plan set.
-async function drawingSet(pages) {
-  const doc = await PDFDocument.create();
-  const font = await doc.embedFont(StandardFonts.Helvetica);
-  for (let i = 1; i <= pages; i++) {
-    const page = doc.addPage([2592, 1728]);
-    for (let k = 0; k < 300; k++) {
-      const x = (k * 37 + i * 11) % 2400;
-      const y = (k * 53 + i * 7) % 1600;
-      page.drawLine({ start: { x, y }, end: { x: x + 120, y: y + 40 }, thickness: 1, color: rgb(0, 0, 0) });
-    }
-    page.drawRectangle({ x: 2200, y: 40, width: 350, height: 160, borderWidth: 4, borderColor: rgb(0, 0, 0) });
-    page.drawText(`SHEET A-${String(i).padStart(3, '0')}  FLOOR PLAN LEVEL ${i}`, { x: 2210, y: 120, size: 14, font });
-  }
-  return doc.save();
-}
 
 // In the page: resolves with the time from the first sign of the open (a tab, or the reference viewer's start) to
 // the first page's canvas holding the title block's border, which pdf.js paints after the sheet's lines.
@@ -81,7 +65,6 @@ const RENDER_COUNTER = `
     };
     done(true);
   });`;
-
 
 const tinyPdf = async () => {
   const doc = await PDFDocument.create();
