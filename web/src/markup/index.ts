@@ -44,9 +44,11 @@ export {
   type SvgNode,
 } from './kinds/svg';
 export {
+  CREATING_RESIZE,
   gripEdges,
   MIN_RESIZE,
   type Corner,
+  type Edges,
   type DragMode,
   type Grip,
   type Editing,

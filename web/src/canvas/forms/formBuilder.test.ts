@@ -8,7 +8,7 @@ import { widgetsToAdopt } from './adoption';
 import { duplicateFormField, formFieldFromWidget, makeFormField } from './fieldFactories';
 import { parseFieldDrag } from './fieldDrag';
 import { clickRect, createField, draggedRect } from './placement';
-import { formBuilderKey, type FormKey } from './useFormBuilderKeys';
+import { formBuilderKey, type FormKey } from '../tools/fields';
 
 const TAB = 't1';
 const SIGNER = { name: 'Signer 1', color: '#3b82f6' };

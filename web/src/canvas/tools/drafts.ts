@@ -3,7 +3,15 @@
 // gives its own DraftShape; the runtime feeds it pointer points and carries
 // out what its release returns.
 
-import { newAnnotId, type Annot, type Box } from '../../markup';
+import {
+  CREATING_RESIZE,
+  editingOf,
+  newAnnotId,
+  type Annot,
+  type Box,
+  type Edges,
+} from '../../markup';
+import { snapAngle45 } from '../snapping';
 import type { AnnotStore } from '../../stores/annotStore';
 
 export interface Point {
@@ -44,8 +52,8 @@ export interface MoveInput {
   raw: Point;
   shift: boolean;
   cornerMode: boolean;
-  /** Pulls a box's moving edges onto guides; absent with Shift or while the box is tiny. */
-  snapBox?: (box: Box, left: boolean, top: boolean) => Box;
+  /** Pulls a box's moving edges onto guides. */
+  snapBox?: (box: Box, edges: Edges) => Box;
 }
 
 export type AfterCommit = 'textEditor' | 'labelEditor' | 'endPreset' | null;
@@ -90,21 +98,33 @@ export function addUnlessSmall(annot: Annot, small: boolean, then: AfterCommit =
   return small ? { kind: 'drop' } : { kind: 'add', annot, then, showBox: true };
 }
 
-/** A box spanned from the anchor to q; Shift makes it square. */
-export function spanBox(a: Point, q: Point, shift: boolean): Box {
-  let w = Math.abs(q.x - a.x);
-  let h = Math.abs(q.y - a.y);
-  if (shift) w = h = Math.max(w, h);
-  return { x: q.x < a.x ? a.x - w : a.x, y: q.y < a.y ? a.y - h : a.y, w, h };
-}
-
-/** A box markup's move: spanned from the anchor, its moving edges pulled onto guides. */
+/**
+ * A box markup's move: its kind resizes the box it had at the press, a
+ * point at the anchor, by the corner that follows the pointer, as a new box
+ * is resized (either way from the anchor, squared with Shift). A box still
+ * tiny is not pulled onto guides.
+ */
 export function moveBox(draft: Draft, { q, shift, snapBox }: MoveInput): Draft {
-  let box = spanBox(draft.anchor, q, shift);
-  if (!shift && (box.w > 2 || box.h > 2) && snapBox) {
-    box = snapBox(box, q.x < draft.anchor.x, q.y < draft.anchor.y);
-  }
-  return { ...draft, annot: { ...draft.annot, ...box } };
+  const { anchor, annot: drawn } = draft;
+  if (!('w' in drawn)) return draft;
+  const pressed: Annot = { ...drawn, x: anchor.x, y: anchor.y, w: 0, h: 0 };
+  const editing = editingOf(pressed);
+  if (!editing?.reshape) return draft;
+  const annot = editing.reshape(
+    pressed,
+    { kind: 'resize', grip: 'se' },
+    {
+      dx: q.x - anchor.x,
+      dy: q.y - anchor.y,
+      x: q.x,
+      y: q.y,
+      shift,
+      rule: CREATING_RESIZE,
+      snapResize: (box, edges) => (snapBox && (box.w > 2 || box.h > 2) ? snapBox(box, edges) : box),
+      snapAngle: snapAngle45,
+    },
+  );
+  return { ...draft, annot };
 }
 
 /** The text style of the store, at the page's size. */

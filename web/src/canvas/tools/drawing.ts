@@ -2,6 +2,7 @@
 // (on the grid unless the tool keeps its point), the moves shape it, the
 // release stores it through the tool's own release, and Escape drops it.
 
+import type { Box, Edges } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
 import { finishDraft, moveDraft, startShape, type DraftShape } from './drafts';
 import type { CanvasTool, ToolPointer, ToolRun } from './tool';
@@ -19,8 +20,8 @@ function moveDrawing(run: ToolRun, at: ToolPointer): void {
   if (!draft) return;
   const q = draft.shape.unsnapped ? at.raw : run.gridPoint(at.raw, at.alt);
   let shown: ReturnType<ToolRun['snapBox']>['guides'] = [];
-  const snapBox = (box: Parameters<ToolRun['snapBox']>[0], left: boolean, top: boolean) => {
-    const result = run.snapBox(box, left, top, at.alt);
+  const snapBox = (box: Box, edges: Edges) => {
+    const result = run.snapBox(box, edges, at.alt);
     shown = result.guides;
     return result.rect;
   };

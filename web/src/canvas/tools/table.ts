@@ -8,6 +8,7 @@ import { craneTool } from './crane';
 import { cropTool } from './crop';
 import { startShape, type Draft, type DrawStyle, type Point } from './drafts';
 import { editTextTool } from './editText';
+import { PICK_FIELDS, type FieldSteps } from './fields';
 import { inkTool } from './ink';
 import { labelledArrowTool } from './larrow';
 import { arrowTool, lineTool } from './lines';
@@ -52,6 +53,9 @@ export const CANVAS_TOOLS: { readonly [T in ToolId]: CanvasTool } = {
   crane: craneTool,
   ...FIELD_TOOLS,
 };
+
+/** What the tool does on the form builder's layer. */
+export const fieldSteps = (tool: ToolId): FieldSteps => CANVAS_TOOLS[tool].fields ?? PICK_FIELDS;
 
 export const markupReach = (tool: ToolId): MarkupReach => CANVAS_TOOLS[tool].markups ?? 'selected';
 
