@@ -4,7 +4,7 @@
 
 import { styleGroupOf, type Annot, type ShapeAnnot, type StyleGroup, type ToolId } from '../markup';
 import { CANVAS_TOOLS } from '../canvas/tools/table';
-import { useAnnotStore, type ShapeStyle } from '../stores/annotStore';
+import { pickedMarkup, type ShapeStyle, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { TEXT_EDITOR_ATTR } from '../canvas/editors/TextBoxEditor';
 
@@ -12,7 +12,7 @@ function selectedMarkup(): { tabId: string; annot: Annot } | null {
   const tabId = useAppStore.getState().activeTabId;
   if (!tabId) return null;
   const store = useAnnotStore.getState();
-  const id = store.selected[tabId];
+  const id = pickedMarkup(store, tabId);
   const annot = id ? store.annots[tabId]?.find((a) => a.id === id) : undefined;
   return annot ? { tabId, annot } : null;
 }

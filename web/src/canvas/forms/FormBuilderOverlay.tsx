@@ -15,7 +15,7 @@ import {
   type Box,
   type FormFieldAnnot,
 } from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
+import { selectionOf, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import type { PageLayerProps } from '../../viewer/pageLayers';
@@ -31,7 +31,6 @@ export const FIELD_LABEL_INPUT_ATTR = 'data-field-label-input';
 
 const ACCENT = '#f59e0b';
 const NO_ANNOTS: Annot[] = [];
-const NO_IDS: string[] = [];
 
 /** The builder over a page while the side panel is open in forms mode. */
 export function FormBuilderLayer(props: PageLayerProps) {
@@ -193,7 +192,7 @@ function FloatingBar(props: {
           const store = useAnnotStore.getState();
           const copy = duplicateFormField(field);
           store.appendAnnots(tabId, [copy], true);
-          store.setFormSel(tabId, [copy.id]);
+          store.setSelection(tabId, [copy.id]);
         }}
       >
         <Copy size={12} />
@@ -220,7 +219,7 @@ function FloatingBar(props: {
         onClick={() => {
           const store = useAnnotStore.getState();
           store.deleteAnnot(tabId, field.id);
-          store.setFormSel(tabId, []);
+          store.setSelection(tabId, []);
         }}
       >
         <Trash2 size={12} />
@@ -269,7 +268,7 @@ function usePageFormData(tabId: string, pageNumber: number, version: number) {
 export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLayerProps) {
   const { tabId, pageNumber, scale, pageW, pageH } = props;
   const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
-  const formSel = useAnnotStore((state) => state.formSel[tabId] ?? NO_IDS);
+  const formSel = useAnnotStore((state) => selectionOf(state, tabId));
   const gridVisible = useAppStore((state) => state.gridVisible);
   const gridSnap = useAppStore((state) => state.gridSnap);
   const tabOrderMode = useAppStore((state) => state.tabOrderMode);

@@ -3,14 +3,14 @@
 // release stores it through the tool's own release, and Escape drops it.
 
 import type { Box, Edges } from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../../stores/annotStore';
 import { finishDraft, moveDraft, startShape, type DraftShape } from './drafts';
 import type { CanvasTool, ToolPointer, ToolRun } from './tool';
 
 /** A press starts a draft of the shape; the selection is dropped. */
 export function startDrawing(run: ToolRun, shape: DraftShape, at: ToolPointer): void {
   const store = useAnnotStore.getState();
-  if (store.selected[run.tabId]) store.setSelected(run.tabId, null);
+  if (pickedMarkup(store, run.tabId)) store.setSelected(run.tabId, null);
   const p = shape.unsnapped ? at.raw : run.gridPoint(at.raw, at.alt);
   run.setDraft(startShape(shape, run.pageNumber, p, store, run.unit));
 }

@@ -5,7 +5,7 @@
 
 import type { PointerEvent as ReactPointerEvent } from 'react';
 import type { Box, FormFieldAnnot, FormFieldKind, Grip } from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
+import { selectionOf, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { DRAG_START_PT, dragStep, type MarkupDrag } from '../drag';
 import { duplicateFormField } from '../forms/fieldFactories';
@@ -125,7 +125,7 @@ function press(
   const p = at.raw;
   const store = useAnnotStore.getState();
   const fields = pageFields(tabId, pageNumber);
-  const selection = store.formSel[tabId] ?? [];
+  const selection = selectionOf(store, tabId);
   const grip = pressedGrip(event);
   const single = selection.length === 1 ? fields.find((f) => f.id === selection[0]) : undefined;
   if (grip && single) {
@@ -142,14 +142,14 @@ function press(
     return;
   }
   if (at.shift) {
-    store.setFormSel(
+    store.setSelection(
       tabId,
       selection.includes(hit.id) ? selection.filter((id) => id !== hit.id) : [...selection, hit.id],
     );
     return;
   }
   const chosen = selection.includes(hit.id) ? selection : [hit.id];
-  if (!selection.includes(hit.id)) store.setFormSel(tabId, chosen);
+  if (!selection.includes(hit.id)) store.setSelection(tabId, chosen);
   const group = fields.filter((field) => chosen.includes(field.id));
   if (!at.alt) {
     startDrag(run, p, hit, group, { mode: { kind: 'move' }, moved: false });
@@ -159,7 +159,7 @@ function press(
   store.checkpoint(tabId);
   const copies = group.map((field) => duplicateFormField(field, 0, 0));
   store.appendAnnots(tabId, copies);
-  store.setFormSel(
+  store.setSelection(
     tabId,
     copies.map((copy) => copy.id),
   );
@@ -217,15 +217,15 @@ function release(run: FieldRun, at: ToolPointer): void {
   const { tabId, pageNumber } = run.geometry;
   const store = useAnnotStore.getState();
   if (g.mode === 'marquee') {
-    const previous = store.formSel[tabId] ?? [];
+    const previous = selectionOf(store, tabId);
     if (!marquee || (marquee.w < CLICK_SLOP && marquee.h < CLICK_SLOP)) {
-      if (!g.additive) store.setFormSel(tabId, []);
+      if (!g.additive) store.setSelection(tabId, []);
       return;
     }
     const inside = pageFields(tabId, pageNumber)
       .filter((field) => overlaps(field, marquee))
       .map((field) => field.id);
-    store.setFormSel(
+    store.setSelection(
       tabId,
       g.additive ? [...previous, ...inside.filter((id) => !previous.includes(id))] : inside,
     );
@@ -259,7 +259,7 @@ let fieldClipboard: FormFieldAnnot[] = [];
 
 function selectedFields(tabId: string): FormFieldAnnot[] {
   const store = useAnnotStore.getState();
-  const ids = new Set(store.formSel[tabId] ?? []);
+  const ids = new Set(selectionOf(store, tabId));
   return (store.annots[tabId] ?? []).filter(
     (annot): annot is FormFieldAnnot => annot.type === 'formfield' && ids.has(annot.id),
   );
@@ -291,7 +291,7 @@ export function formBuilderKey(
   const ctrl = event.ctrlKey || event.metaKey;
   const key = event.key;
   if (key === 'Escape') {
-    store.setFormSel(tabId, []);
+    store.setSelection(tabId, []);
     return;
   }
   const consume = () => {
@@ -316,7 +316,7 @@ export function formBuilderKey(
       page: pageNumber,
     }));
     store.appendAnnots(tabId, copies, true);
-    store.setFormSel(
+    store.setSelection(
       tabId,
       copies.map((copy) => copy.id),
     );
@@ -331,7 +331,7 @@ export function formBuilderKey(
       (store.annots[tabId] ?? []).filter((annot) => !gone.has(annot.id)),
     );
     store.setSelected(tabId, null);
-    store.setFormSel(tabId, []);
+    store.setSelection(tabId, []);
     consume();
     return;
   }
