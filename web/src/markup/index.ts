@@ -91,5 +91,5 @@ export {
 export { NOTE_ICON_SIZE } from './kinds/note';
 export { pageScale } from './kinds/scale';
 export { mergeLineRects, subtractMarked } from './kinds/textMarkup';
-export { RESTING_TOOL, type ToolId } from './tools';
+export { POINTER_ROUTES, RESTING_TOOL, type PointerRoute, type ToolId } from './tools';
 export { textBoxHeight, wrapLines, type TextMeasure } from './wrap';
