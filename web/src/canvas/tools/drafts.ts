@@ -9,6 +9,7 @@ import {
   newAnnotId,
   type Annot,
   type Box,
+  type DragMode,
   type Edges,
 } from '../../markup';
 import { snapAngle45 } from '../snapping';
@@ -37,6 +38,8 @@ export type DrawStyle = Pick<
 
 export interface Draft {
   annot: Annot;
+  /** The markup as the press made it: what the kind's own reshape works from. */
+  pressed: Annot;
   /** The press point, on the grid when the tool snaps: a box spans from it, so a snapped box is whole cells. */
   anchor: Point;
   /** Free-hand points of a labelled arrow after its start. */
@@ -86,7 +89,8 @@ export function startShape(
   s: number,
 ): Draft {
   const base = { id: newAnnotId(), page, color: style.color, opacity: style.opacity };
-  return { annot: shape.start(p, style, s, base), anchor: p, free: [], shape };
+  const annot = shape.start(p, style, s, base);
+  return { annot, pressed: annot, anchor: p, free: [], shape };
 }
 
 export const moveDraft = (draft: Draft, input: MoveInput): Draft => draft.shape.move(draft, input);
@@ -99,33 +103,31 @@ export function addUnlessSmall(annot: Annot, small: boolean, then: AfterCommit =
 }
 
 /**
- * A box markup's move: its kind resizes the box it had at the press, a
- * point at the anchor, by the corner that follows the pointer, as a new box
- * is resized (either way from the anchor, squared with Shift). A box still
- * tiny is not pulled onto guides.
+ * A move that drags the handle `mode` of the markup as the press made it,
+ * through its kind's own reshape, as editing drags it; a box is resized as a
+ * new box is (either way from the anchor, squared with Shift), and not
+ * pulled onto guides while it is still tiny.
  */
-export function moveBox(draft: Draft, { q, shift, snapBox }: MoveInput): Draft {
-  const { anchor, annot: drawn } = draft;
-  if (!('w' in drawn)) return draft;
-  const pressed: Annot = { ...drawn, x: anchor.x, y: anchor.y, w: 0, h: 0 };
-  const editing = editingOf(pressed);
-  if (!editing?.reshape) return draft;
-  const annot = editing.reshape(
-    pressed,
-    { kind: 'resize', grip: 'se' },
-    {
-      dx: q.x - anchor.x,
-      dy: q.y - anchor.y,
+export function reshapeMove(mode: DragMode): DraftShape['move'] {
+  return (draft, { q, shift, snapBox }) => {
+    const editing = editingOf(draft.pressed);
+    if (!editing?.reshape) return draft;
+    const annot = editing.reshape(draft.pressed, mode, {
+      dx: q.x - draft.anchor.x,
+      dy: q.y - draft.anchor.y,
       x: q.x,
       y: q.y,
       shift,
       rule: CREATING_RESIZE,
       snapResize: (box, edges) => (snapBox && (box.w > 2 || box.h > 2) ? snapBox(box, edges) : box),
       snapAngle: snapAngle45,
-    },
-  );
-  return { ...draft, annot };
+    });
+    return { ...draft, annot };
+  };
 }
+
+/** A box markup's move: its far corner follows the pointer. */
+export const moveBox = reshapeMove({ kind: 'resize', grip: 'se' });
 
 /** The text style of the store, at the page's size. */
 export function textStyleOf(style: DrawStyle, s: number) {

@@ -1,8 +1,7 @@
 // Line and arrow: from the press to the pointer, at 45° steps with Shift.
 
 import { annotBounds } from '../../markup';
-import { snapAngle45 } from '../snapping';
-import { addUnlessSmall, type DraftShape } from './drafts';
+import { addUnlessSmall, reshapeMove, type DraftShape } from './drafts';
 import { drawingTool } from './drawing';
 
 function shapeOf(type: 'line' | 'arrow'): DraftShape {
@@ -16,12 +15,8 @@ function shapeOf(type: 'line' | 'arrow'): DraftShape {
       y2: p.y,
       strokeWidth: style.strokeWidth * s,
     }),
-    move: (draft, { q, shift }) => {
-      const annot = draft.annot;
-      if (annot.type !== 'line' && annot.type !== 'arrow') return draft;
-      const [x2, y2] = shift ? snapAngle45(annot.x1, annot.y1, q.x, q.y) : [q.x, q.y];
-      return { ...draft, annot: { ...annot, x2, y2 } };
-    },
+    // The far end follows the pointer as an end handle's drag moves it.
+    move: reshapeMove({ kind: 'endpoint', which: 2 }),
     release: (draft) => {
       const b = annotBounds(draft.annot);
       return addUnlessSmall(draft.annot, b.w < 2 && b.h < 2);
