@@ -19,6 +19,7 @@ export {
 export {
   annotBounds,
   ANNOT_TYPES,
+  creationOf,
   drawAnnotPdf,
   drawAnnotSvg,
   drawingBounds,
@@ -33,7 +34,8 @@ export {
   styleGroupOf,
   turnAnnot,
 } from './kinds/registry';
-export type { KindEditor, StyleGroup } from './kinds/kind';
+export { boxTooSmall } from './kinds/kind';
+export type { KindEditor, MarkupBase, NewStyle, ShapeStyle, StyleGroup } from './kinds/kind';
 export {
   arrowHeadPoints,
   LABEL_FONT,

@@ -2,9 +2,16 @@
 // selected markup where the panel restyles one (a text box or leader for its
 // text style, a box or circle for its fill), as one undo step each.
 
-import { styleGroupOf, type Annot, type ShapeAnnot, type StyleGroup, type ToolId } from '../markup';
+import {
+  styleGroupOf,
+  type Annot,
+  type ShapeAnnot,
+  type ShapeStyle,
+  type StyleGroup,
+  type ToolId,
+} from '../markup';
 import { CANVAS_TOOLS } from '../canvas/tools/table';
-import { pickedMarkup, type ShapeStyle, useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { TEXT_EDITOR_ATTR } from '../canvas/editors/TextBoxEditor';
 

@@ -12,6 +12,7 @@ import type {
   FormFieldAnnot,
   PresetDraft,
   QuarterTurn,
+  ShapeStyle,
   Signer,
   ToolId,
 } from '../markup';
@@ -24,8 +25,6 @@ import {
   type MarkupEntry,
   type Transaction,
 } from './history';
-
-export type ShapeStyle = 'outline' | 'fill' | 'both';
 
 export interface FieldPreset {
   label: string;

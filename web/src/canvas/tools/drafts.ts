@@ -11,30 +11,15 @@ import {
   type Box,
   type DragMode,
   type Edges,
+  type MarkupBase,
+  type NewStyle,
 } from '../../markup';
 import { snapAngle45 } from '../snapping';
-import type { AnnotStore } from '../../stores/annotStore';
 
 export interface Point {
   x: number;
   y: number;
 }
-
-/** The style defaults of the markup store that new markups take. */
-export type DrawStyle = Pick<
-  AnnotStore,
-  | 'color'
-  | 'strokeWidth'
-  | 'opacity'
-  | 'fontSize'
-  | 'fontFamily'
-  | 'bold'
-  | 'italic'
-  | 'textColor'
-  | 'calloutShape'
-  | 'shapeStyle'
-  | 'presetDraft'
->;
 
 export interface Draft {
   annot: Annot;
@@ -68,13 +53,10 @@ export type Release =
   | { kind: 'corners'; draft: Draft }
   | { kind: 'add'; annot: Annot; then: AfterCommit; showBox: boolean };
 
-/** The id, page, colour and opacity every new markup starts with. */
-export type MarkupBase = Pick<Annot, 'id' | 'page' | 'color' | 'opacity'>;
-
 export interface DraftShape {
   /** The press point keeps its place off the grid. */
   unsnapped?: boolean;
-  start: (p: Point, style: DrawStyle, s: number, base: MarkupBase) => Annot;
+  start: (p: Point, style: NewStyle, s: number, base: MarkupBase) => Annot;
   move: (draft: Draft, input: MoveInput) => Draft;
   /** Click defaults, the size floor and what opens after. */
   release: (draft: Draft, s: number) => Release;
@@ -85,7 +67,7 @@ export function startShape(
   shape: DraftShape,
   page: number,
   p: Point,
-  style: DrawStyle,
+  style: NewStyle,
   s: number,
 ): Draft {
   const base = { id: newAnnotId(), page, color: style.color, opacity: style.opacity };
@@ -130,7 +112,7 @@ export function reshapeMove(mode: DragMode): DraftShape['move'] {
 export const moveBox = reshapeMove({ kind: 'resize', grip: 'se' });
 
 /** The text style of the store, at the page's size. */
-export function textStyleOf(style: DrawStyle, s: number) {
+export function textStyleOf(style: NewStyle, s: number) {
   return {
     color: style.textColor,
     fontSize: style.fontSize * s,
@@ -141,4 +123,4 @@ export function textStyleOf(style: DrawStyle, s: number) {
 }
 
 /** A site preset's colour, or the store's. */
-export const presetColor = (style: DrawStyle) => style.presetDraft?.color ?? style.color;
+export const presetColor = (style: NewStyle) => style.presetDraft?.color ?? style.color;

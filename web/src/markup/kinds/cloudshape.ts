@@ -2,12 +2,25 @@
 
 import { pathCommand } from '../numbers';
 import type { Box, CloudShapeAnnot } from '../types';
-import { boxKind, turnBox, type MarkupKind } from './kind';
+import { boxKind, boxTooSmall, turnBox, type MarkupKind } from './kind';
 import type { PdfPainter, StrokeStyle } from './painter';
 import { el } from './svg';
 import { boxEditing, hitStroke } from './editing';
 
 export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
+  creation: {
+    start: (type, x, y, style, s, base) => ({
+      ...base,
+      type,
+      x,
+      y,
+      w: 0,
+      h: 0,
+      strokeWidth: Math.max(style.strokeWidth, 2.5) * s,
+    }),
+    drag: { kind: 'resize', grip: 'se' },
+    tooSmall: boxTooSmall,
+  },
   editing: boxEditing(({ x, y, w, h }, width) =>
     hitStroke(el('path', { d: cloudPath(x, y, w, h) }), width, true),
   ),
