@@ -10,6 +10,7 @@ import type {
   Annot,
   CalloutShape,
   FormFieldAnnot,
+  NewStyle,
   PresetDraft,
   QuarterTurn,
   ShapeStyle,
@@ -33,21 +34,11 @@ export interface FieldPreset {
 
 type PerTab<T> = Record<string, T>;
 
-interface AnnotState {
+/** The current tool, the style new markups take, and each tab's markups. */
+interface AnnotState extends NewStyle {
   tool: ToolId;
-  color: string;
   highlightColor: string;
-  strokeWidth: number;
-  opacity: number;
-  fontSize: number;
-  fontFamily: string;
-  bold: boolean;
-  italic: boolean;
-  textColor: string;
-  calloutShape: Exclude<CalloutShape, 'pin'>;
-  shapeStyle: ShapeStyle;
   showScale: boolean;
-  presetDraft: PresetDraft | null;
   fieldPreset: FieldPreset | null;
   /**
    * What is selected on the tab: one markup picked on the canvas, or the form
@@ -281,7 +272,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         const now = own(s.selection, tabId) ?? NO_IDS;
         const next = id !== null ? [id] : fieldsOf(listOf(tabId), now);
         return next.length === now.length && next.every((n, i) => n === now[i])
-          ? {}
+          ? s
           : { selection: put(s.selection, tabId, next) };
       }),
     setActiveSigner: (tabId, index) =>

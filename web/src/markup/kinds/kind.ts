@@ -119,6 +119,14 @@ type Geometry<A extends Annot> = Pick<MarkupKind<A>, 'bounds' | 'offset'>;
 /** A box thinner than 3 pt either way is a click's slip, not a markup. */
 export const boxTooSmall = (box: Box) => box.w < 3 || box.h < 3;
 
+/** The box of a new box markup at the press, before the drag spans it. */
+export const pressedBox = (x: number, y: number): Box => ({ x, y, w: 0, h: 0 });
+
+/** A box markup made from the press by dragging its far corner. */
+export function boxCreation<A extends BoxRecord>(start: Creation<A>['start']): Creation<A> {
+  return { start, drag: { kind: 'resize', grip: 'se' }, tooSmall: boxTooSmall };
+}
+
 /** A markup stored as its own box that moves with x and y. */
 export function boxKind<A extends BoxRecord>(): Geometry<A> {
   return {
