@@ -292,7 +292,7 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
     current: currentPage === pageNumber,
   });
 
-  // The markup selection belongs to markup mode.
+  // Markups are picked in markup mode: here the selection keeps its fields only.
   useEffect(() => {
     useAnnotStore.getState().setSelected(tabId, null);
   }, [tabId]);
