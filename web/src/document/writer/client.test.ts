@@ -5,6 +5,7 @@ import { runWriter, WRITER_STOPPED } from './client';
 import { InlineWriterWorker } from '../../testing/inlineWriter';
 import { JPEG_3X5 } from '../../images/fixtures';
 import { DEFAULT_SETTINGS } from '../../photos/reportSettings';
+import { IDLE_BEFORE_RESTART_MS } from '../workerLife';
 
 const saveArgs = (bytes: Uint8Array) => ({
   bytes,
@@ -54,6 +55,39 @@ describe('the PDF writer worker', () => {
       Uint8Array,
     );
     expect(spawned).toHaveBeenCalledTimes(2);
+  });
+
+  it('ends the worker once it keeps no document and waits, and the next write starts a new one', async () => {
+    const started: InlineWriterWorker[] = [];
+    vi.resetModules();
+    vi.doMock('./spawn', () => ({
+      spawnWriter: () => {
+        const worker = new InlineWriterWorker();
+        vi.spyOn(worker, 'terminate');
+        started.push(worker);
+        return worker;
+      },
+    }));
+    const fresh = await import('./client');
+    const bytes = await makePdf();
+    const { handle } = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
+    vi.useFakeTimers();
+    try {
+      vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS * 3);
+      expect(started[0]!.terminate).not.toHaveBeenCalled();
+      await fresh.runWriter('releasePageGraph', { handle });
+      vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS - 1);
+      // A write within the wait starts it again.
+      await fresh.runWriter('readSavedMarkups', { content: new TextEncoder().encode('{}') });
+      vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS - 1);
+      expect(started[0]!.terminate).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(started[0]!.terminate).toHaveBeenCalledOnce();
+    } finally {
+      vi.useRealTimers();
+    }
+    await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(Uint8Array);
+    expect(started).toHaveLength(2);
   });
 
   it('stops an operation that works in steps when the page asks, and the next write runs', async () => {
