@@ -58,13 +58,14 @@ describe('the PDF writer worker', () => {
   });
 
   it('ends the worker once it keeps no document and waits, and the next write starts a new one', async () => {
-    const started: InlineWriterWorker[] = [];
+    const ends: (() => void)[] = [];
     vi.resetModules();
     vi.doMock('./spawn', () => ({
       spawnWriter: () => {
         const worker = new InlineWriterWorker();
-        vi.spyOn(worker, 'terminate');
-        started.push(worker);
+        const end = vi.fn();
+        worker.terminate = end;
+        ends.push(end);
         return worker;
       },
     }));
@@ -74,20 +75,20 @@ describe('the PDF writer worker', () => {
     vi.useFakeTimers();
     try {
       vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS * 3);
-      expect(started[0]!.terminate).not.toHaveBeenCalled();
+      expect(ends[0]).not.toHaveBeenCalled();
       await fresh.runWriter('releasePageGraph', { handle });
       vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS - 1);
       // A write within the wait starts it again.
       await fresh.runWriter('readSavedMarkups', { content: new TextEncoder().encode('{}') });
       vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS - 1);
-      expect(started[0]!.terminate).not.toHaveBeenCalled();
+      expect(ends[0]).not.toHaveBeenCalled();
       vi.advanceTimersByTime(1);
-      expect(started[0]!.terminate).toHaveBeenCalledOnce();
+      expect(ends[0]).toHaveBeenCalledOnce();
     } finally {
       vi.useRealTimers();
     }
     await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(Uint8Array);
-    expect(started).toHaveLength(2);
+    expect(ends).toHaveLength(2);
   });
 
   it('stops an operation that works in steps when the page asks, and the next write runs', async () => {
