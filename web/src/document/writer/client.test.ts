@@ -5,6 +5,7 @@ import { runWriter, WRITER_STOPPED } from './client';
 import { InlineWriterWorker } from '../../testing/inlineWriter';
 import { JPEG_3X5 } from '../../images/fixtures';
 import { DEFAULT_SETTINGS } from '../../photos/reportSettings';
+import { IDLE_BEFORE_RESTART_MS } from '../workerLife';
 
 const saveArgs = (bytes: Uint8Array) => ({
   bytes,
@@ -54,6 +55,40 @@ describe('the PDF writer worker', () => {
       Uint8Array,
     );
     expect(spawned).toHaveBeenCalledTimes(2);
+  });
+
+  it('ends the worker once it keeps no document and waits, and the next write starts a new one', async () => {
+    const ends: (() => void)[] = [];
+    vi.resetModules();
+    vi.doMock('./spawn', () => ({
+      spawnWriter: () => {
+        const worker = new InlineWriterWorker();
+        const end = vi.fn();
+        worker.terminate = end;
+        ends.push(end);
+        return worker;
+      },
+    }));
+    const fresh = await import('./client');
+    const bytes = await makePdf();
+    const { handle } = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
+    vi.useFakeTimers();
+    try {
+      vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS * 3);
+      expect(ends[0]).not.toHaveBeenCalled();
+      await fresh.runWriter('releasePageGraph', { handle });
+      vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS - 1);
+      // A write within the wait starts it again.
+      await fresh.runWriter('readSavedMarkups', { content: new TextEncoder().encode('{}') });
+      vi.advanceTimersByTime(IDLE_BEFORE_RESTART_MS - 1);
+      expect(ends[0]).not.toHaveBeenCalled();
+      vi.advanceTimersByTime(1);
+      expect(ends[0]).toHaveBeenCalledOnce();
+    } finally {
+      vi.useRealTimers();
+    }
+    await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(Uint8Array);
+    expect(ends).toHaveLength(2);
   });
 
   it('stops an operation that works in steps when the page asks, and the next write runs', async () => {

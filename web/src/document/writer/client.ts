@@ -1,9 +1,13 @@
 // The page's way to its PDF writer worker: one module worker per window,
 // started on the first write. Bytes go over as transfers; callers hand over
 // copies, so the registry's bytes stay whole until a result is committed.
+// The worker's heap keeps what its parses took until the worker ends, so once
+// it keeps no document and nothing is asked of it for a while, it is ended;
+// the next write starts a fresh one.
 
 import type { WriterOp } from './ops';
 import type { WriterArgs, WriterReply, WriterRequest, WriterResult, WriterStop } from './protocol';
+import { IDLE_BEFORE_RESTART_MS } from '../workerLife';
 import { spawnWriter } from './spawn';
 
 interface Pending {
@@ -17,6 +21,7 @@ export const WRITER_STOPPED = 'The PDF writer stopped unexpectedly';
 let worker: Worker | null = null;
 let nextId = 0;
 const pending = new Map<number, Pending>();
+let idleEnd: ReturnType<typeof setTimeout> | undefined;
 
 function failAll(message: string): void {
   for (const each of pending.values()) each.reject(new Error(message));
@@ -34,6 +39,7 @@ function writer(): Worker {
       return;
     }
     pending.delete(data.id);
+    if (!data.holding && pending.size === 0) endWhenIdle(started);
     if (data.kind === 'done') waiting.resolve(data.result);
     else waiting.reject(new Error(data.message));
   };
@@ -47,6 +53,16 @@ function writer(): Worker {
   return started;
 }
 
+function endWhenIdle(idle: Worker): void {
+  clearTimeout(idleEnd);
+  idleEnd = setTimeout(() => {
+    idleEnd = undefined;
+    if (worker !== idle || pending.size > 0) return;
+    idle.terminate();
+    worker = null;
+  }, IDLE_BEFORE_RESTART_MS);
+}
+
 /**
  * Runs one write in the worker; `transfer` lists buffers the caller gives away. Aborting `signal` asks an
  * operation that works in steps to stop at the next one.
@@ -58,6 +74,8 @@ export function runWriter<K extends WriterOp>(
   onProgress?: (done: number, total: number) => void,
   signal?: AbortSignal,
 ): Promise<WriterResult<K>> {
+  clearTimeout(idleEnd);
+  idleEnd = undefined;
   const target = writer();
   const id = nextId++;
   signal?.addEventListener('abort', () => target.postMessage({ stop: id } satisfies WriterStop), {

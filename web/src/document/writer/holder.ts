@@ -1,6 +1,13 @@
 // Documents the worker keeps parsed between requests (merge sources while the
 // dialog is open, a tab's page-edit document), known to the page by handle.
 
+let heldInAll = 0;
+
+/** Whether any holder of the worker still keeps a document: a worker keeping none can be ended. */
+export function holdsAny(): boolean {
+  return heldInAll > 0;
+}
+
 export class Holder<T> {
   private readonly held = new Map<number, T>();
   private next = 1;
@@ -14,6 +21,7 @@ export class Holder<T> {
   hold(value: T): number {
     const handle = this.next++;
     this.held.set(handle, value);
+    heldInAll++;
     return handle;
   }
 
@@ -24,6 +32,6 @@ export class Holder<T> {
   }
 
   release(handles: readonly number[]): void {
-    for (const handle of handles) this.held.delete(handle);
+    for (const handle of handles) if (this.held.delete(handle)) heldInAll--;
   }
 }

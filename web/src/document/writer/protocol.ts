@@ -16,10 +16,11 @@ export interface WriterStop {
   stop: number;
 }
 
+/** An answer's `holding` says whether the worker still keeps any document for the page after it. */
 export type WriterReply =
-  | { id: number; kind: 'done'; result: unknown }
+  | { id: number; kind: 'done'; result: unknown; holding: boolean }
   | { id: number; kind: 'progress'; done: number; total: number }
-  | { id: number; kind: 'failed'; message: string };
+  | { id: number; kind: 'failed'; message: string; holding: boolean };
 
 /** The buffers of the byte arrays in a result, handed over rather than copied. */
 export function buffersOf(value: unknown): ArrayBuffer[] {

@@ -2,6 +2,7 @@
 // write never runs beside another one for the same memory and font slot.
 
 import { errorText } from '../names';
+import { holdsAny } from './holder';
 import type { WriterOps } from './ops';
 import { buffersOf, type WriterReply, type WriterRequest, type WriterStop } from './protocol';
 
@@ -31,9 +32,9 @@ export function writerServer(
           (done, total) => post({ id: request.id, kind: 'progress', done, total }, []),
           () => stops.has(request.id),
         );
-        post({ id: request.id, kind: 'done', result }, buffersOf(result));
+        post({ id: request.id, kind: 'done', result, holding: holdsAny() }, buffersOf(result));
       } catch (error) {
-        post({ id: request.id, kind: 'failed', message: errorText(error) }, []);
+        post({ id: request.id, kind: 'failed', message: errorText(error), holding: holdsAny() }, []);
       } finally {
         stops.delete(request.id);
       }
