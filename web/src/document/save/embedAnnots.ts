@@ -75,7 +75,7 @@ export async function savedBytes(
     await fillFormValues(doc, valuesForBuiltFields(doc, annots, formValues));
   }
   await pruneUnreferenced(doc);
-  return (baseline && (await updateAfter(doc, bytes, baseline))) ?? doc.save(SAVE_OPTIONS);
+  return (baseline && updateAfter(doc, bytes, baseline)) ?? doc.save(SAVE_OPTIONS);
 }
 
 /** The saved-PDF format without form values. */
