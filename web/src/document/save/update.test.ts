@@ -168,11 +168,18 @@ describe('a save written as an update after the file', () => {
 
   it('holds only what the save changed', async () => {
     const file = await makePdf({
-      pages: Array.from({ length: 60 }, () => [612, 792]),
+      pages: Array.from({ length: 200 }, () => [612, 792]),
       text: 'A long line of the estimate text on every sheet',
     });
     const saved = await savedBytes(file, [BOX], {}, {}, true);
     expect(saved.length - file.length).toBeLessThan(file.length / 4);
+
+    // A box on every sheet gives the section a long index; the save after it still finds the section.
+    const everySheet = Array.from({ length: 200 }, (_, i) => ({ ...BOX, id: `a-${i}`, page: i + 1 }));
+    const marked = await savedBytes(saved, everySheet, {}, {}, true);
+    expect(lastSection(marked)).toMatchObject({ kind: 'stream' });
+    const again = await savedBytes(marked, everySheet.slice(1), {}, {}, true);
+    expect(startsWith(again, marked)).toBe(true);
   });
 
   it('writes a file whose last cross-reference section is not where it says whole', async () => {

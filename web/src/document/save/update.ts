@@ -71,9 +71,9 @@ export function lastSection(
   if (!found) return null;
   const offset = Number(found[1]);
   if (offset <= 0 || offset >= bytes.length) return null;
-  const head = ascii(bytes.subarray(offset, Math.min(bytes.length, offset + 1024)));
-  if (/^xref\s/.test(head)) return { offset, kind: 'table' };
-  // A stream section: an object whose dictionary says it is one.
+  if (/^xref\s/.test(ascii(bytes.subarray(offset, offset + 5)))) return { offset, kind: 'table' };
+  // A stream section: an object whose dictionary, however long its index, says it is one.
+  const head = new TextDecoder('latin1').decode(bytes.subarray(offset, offset + (1 << 20)));
   const object = /^\d+\s+\d+\s+obj\s*<<([\s\S]*?)stream/.exec(head);
   return object && /\/Type\s*\/XRef\b/.test(object[1]!) ? { offset, kind: 'stream' } : null;
 }
