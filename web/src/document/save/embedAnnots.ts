@@ -18,6 +18,7 @@ import { SAVE_OPTIONS } from './saveOptions';
 import { attachSidecar, removeSidecar, stripNativeAnnots } from './sidecar';
 import { NO_KEPT_MARKUPS, type KeptMarkups } from './sidecarReading';
 import { baselineOf, updateAfter } from './update';
+import { pagesDrawnAsSaved } from './copiesAsSaved';
 
 export interface EmbedOptions {
   /**
@@ -43,15 +44,20 @@ async function writeMarkups(
   options: EmbedOptions,
 ): Promise<void> {
   const { keepOldSidecar = false, kept = NO_KEPT_MARKUPS } = options;
+  let asSaved = new Set<number>();
   if (!keepOldSidecar) {
-    stripNativeAnnots(doc, kept.ids);
+    asSaved = pagesDrawnAsSaved(doc, annots, needsNativeCopy, kept.ids);
+    stripNativeAnnots(doc, kept.ids, asSaved);
     removeSidecar(doc);
     if (annots.length + kept.texts.length > 0) await attachSidecar(doc, annots, kept.texts);
   }
   removeBuiltFields(doc);
   removeNativeFields(doc, options.removedFields ?? []);
   if (annots.length > 0) {
-    await writeNativeAnnots(doc, annots.filter(needsNativeCopy));
+    await writeNativeAnnots(
+      doc,
+      annots.filter((a) => needsNativeCopy(a) && !asSaved.has(a.page)),
+    );
     writeFormFields(doc, annots);
   }
 }

@@ -89,7 +89,9 @@ function embedAppearance(doc: PDFDocument, scratch: PDFPage, rect: Extent): PDFR
   };
   const { context } = doc;
   return context.register(
-    contents.length < DEFLATED_FROM ? context.stream(contents, dict) : context.flateStream(contents, dict),
+    contents.length < DEFLATED_FROM
+      ? context.stream(contents, dict)
+      : context.flateStream(contents, dict),
   );
 }
 

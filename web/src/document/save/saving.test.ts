@@ -332,14 +332,12 @@ describe('Save over the file as an update', () => {
       async (tabId) => {
         useDocStore.getState().fillFormValues(tabId, { name: 'Changed' });
         await saveDoc(tabId);
-        useDocStore
-          .getState()
-          .restoreFormValues(tabId, {
-            kind: 'fields',
-            names: ['name'],
-            values: {},
-            unsaved: false,
-          });
+        useDocStore.getState().restoreFormValues(tabId, {
+          kind: 'fields',
+          names: ['name'],
+          values: {},
+          unsaved: false,
+        });
       },
       'As sent',
     ],

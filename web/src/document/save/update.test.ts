@@ -3,7 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PDFDocument } from '@cantoo/pdf-lib';
+import { PDFDict, PDFDocument, PDFName, type PDFHexString } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { everyMarkup } from '../../testing/markupFixtures';
@@ -19,6 +19,7 @@ import {
 } from '../../testing/pdfTools';
 import { loadPdf } from '../pdf';
 import { savedBytes } from './embedAnnots';
+import { NATIVE_NM_PREFIX } from './sidecar';
 import { SIDECAR_NAME } from './sidecarReading';
 import { lastSection } from './update';
 
@@ -175,11 +176,48 @@ describe('a save written as an update after the file', () => {
     expect(saved.length - file.length).toBeLessThan(file.length / 4);
 
     // A box on every sheet gives the section a long index; the save after it still finds the section.
-    const everySheet = Array.from({ length: 200 }, (_, i) => ({ ...BOX, id: `a-${i}`, page: i + 1 }));
+    const everySheet = Array.from({ length: 200 }, (_, i) => ({
+      ...BOX,
+      id: `a-${i}`,
+      page: i + 1,
+    }));
     const marked = await savedBytes(saved, everySheet, {}, {}, true);
     expect(lastSection(marked)).toMatchObject({ kind: 'stream' });
     const again = await savedBytes(marked, everySheet.slice(1), {}, {}, true);
     expect(startsWith(again, marked)).toBe(true);
+  });
+
+  it('keeps the native copies of pages whose markups are as the file records them', async () => {
+    const onTwo = { ...BOX, id: 'a-two', page: 2 };
+    const ring = { ...everyMarkup(2)[1]!, id: 'a-ring' };
+    const file = await makePdf({
+      pages: [
+        [612, 792],
+        [612, 792],
+      ],
+      text: 'Sheet',
+    });
+    const first = await savedBytes(file, [BOX, onTwo, ring], {}, {}, true);
+    const copies = async (bytes: Uint8Array) => {
+      const doc = await PDFDocument.load(bytes);
+      return doc.getPages().map((page) =>
+        (page.node.Annots()?.asArray() ?? []).map((ref) => {
+          const annot = doc.context.lookup(ref) as PDFDict;
+          const name = (annot.get(PDFName.of('NM')) as PDFHexString).decodeText();
+          return `${name.slice(NATIVE_NM_PREFIX.length)} ${annot.lookup(PDFName.of('AP'), PDFDict).get(PDFName.of('N'))!.toString()}`;
+        }),
+      );
+    };
+    const [pageOne, pageTwo] = await copies(first);
+
+    // Page 2's two markups change places: drawn again, in the new order; page 1 keeps its copy.
+    const second = await savedBytes(first, [BOX, ring, onTwo], {}, {}, true);
+    qpdfCheck(second);
+    const [oneAfter, twoAfter] = await copies(second);
+    expect(oneAfter).toEqual(pageOne);
+    expect(twoAfter!.map((copy) => copy.split(' ')[0])).toEqual(['a-ring', 'a-two']);
+    expect(twoAfter).not.toContain(pageTwo![0]);
+    expect(second.length - first.length).toBeLessThan(first.length - file.length);
   });
 
   it('writes a file whose last cross-reference section is not where it says whole', async () => {
