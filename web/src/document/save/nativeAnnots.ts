@@ -74,7 +74,9 @@ function embedAppearance(doc: PDFDocument, scratch: PDFPage, rect: Extent): PDFR
   const { Contents, Resources } = scratch.node.normalizedEntries();
   const parts: Uint8Array[] = [];
   for (let i = 0; i < (Contents?.size() ?? 0); i++) {
-    parts.push(Contents!.lookup(i, PDFContentStream).getUnencodedContents(), NEWLINE);
+    const stream = Contents!.lookup(i);
+    // The scratch page holds only the streams its drawing made.
+    if (stream instanceof PDFContentStream) parts.push(stream.getUnencodedContents(), NEWLINE);
   }
   const contents = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
   parts.reduce((at, part) => (contents.set(part, at), at + part.length), 0);

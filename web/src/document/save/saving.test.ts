@@ -326,7 +326,13 @@ describe('Save over the file as an update', () => {
     return doc.save();
   };
   const whole: [string, (tabId: string) => Promise<void>, string][] = [
-    ['after a page edit', (tabId) => rotatePages(tabId, [1], 90), 'As sent'],
+    [
+      'after a page edit',
+      async (tabId) => {
+        await rotatePages(tabId, [1], 90);
+      },
+      'As sent',
+    ],
     [
       'after a value the last save wrote is taken back',
       async (tabId) => {
