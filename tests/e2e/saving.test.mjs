@@ -333,12 +333,16 @@ describe('saving over a file another program made', () => {
     assert.match(attachments(file), /vexlit-annotations\.json/);
   };
   const boxes = [[100, 150, 260, 260], [320, 400, 480, 520]];
+  const showTab = async (title) => {
+    const tab = await user.centre(`[role=tab][title$="${title}"]`);
+    await user.mouse(['mousemove', tab.x, tab.y], ['click', '1']);
+  };
 
   for (const [maker, name] of [['Ghostscript', 'ghostscript'], ['LibreOffice', 'libreoffice'], ['pdflatex', 'pdflatex']]) {
     it(`saves a box on a ${maker} file as an update, and a second box as one after it`, async () => {
       const file = files[name];
       const title = file.split('/').pop();
-      await user.state(`[...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes(${JSON.stringify(title)})).click()`);
+      await showTab(title);
       await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes(${JSON.stringify(title)})
                           && !!document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')`, 20000);
       let before = readFileSync(file);
@@ -365,10 +369,12 @@ describe('saving over a file another program made', () => {
     await app.stop({ keepProfile: true });
     app = await RunningApp.start({ profile, args: Object.values(files) });
     user = await userOf(app);
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 3`, 30000);
     for (const file of Object.values(files)) {
       const title = file.split('/').pop();
-      await user.waitFor(`const tab = [...document.querySelectorAll('[role=tab]')].find((t) => t.textContent.includes(${JSON.stringify(title)}));
-                          tab?.click(); return !!tab && tab.getAttribute('aria-selected') === 'true' && ${count} === 2`, 30000);
+      await showTab(title);
+      await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title.endsWith(${JSON.stringify(title)})
+                          && ${count} === 2`, 30000);
     }
     await user.shot('saving-update-reopened');
   });
