@@ -111,6 +111,20 @@ describe('a save written as an update after the file', () => {
       async () => tableOf(await makePdf({ text: 'Sheet' })),
       'table',
     ],
+    [
+      'a linearized file',
+      async () => {
+        const pdf = await makePdf({
+          pages: [
+            [612, 792],
+            [612, 792],
+          ],
+          text: 'Sheet',
+        });
+        return new Uint8Array(runOnPdf(pdf, 'qpdf', (path) => ['--linearize', path, '-']));
+      },
+      'stream',
+    ],
   ];
 
   withTools.each(sources)(
