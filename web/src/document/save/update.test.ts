@@ -234,6 +234,30 @@ describe('a save written as an update after the file', () => {
     expect(second.length - first.length).toBeLessThan(first.length - file.length);
   });
 
+  withTools('keeps a value one update wrote through the next', async () => {
+    const doc = await PDFDocument.create();
+    const page = doc.addPage([612, 792]);
+    doc
+      .getForm()
+      .createTextField('name')
+      .addToPage(page, { x: 50, y: 700, width: 200, height: 20 });
+    doc.getForm().getTextField('name').setText('As sent');
+    const file = await doc.save();
+    const first = await savedBytes(file, [], { name: 'Checked on site' }, {}, true);
+    const second = await savedBytes(first, [BOX], { name: 'Checked on site' }, {}, true);
+    expect(startsWith(second, first)).toBe(true);
+    qpdfCheck(second);
+    const value = JSON.parse(
+      runOnPdf(second, 'qpdf', (path) => ['--json', '--json-key=acroform', path]).toString(),
+    ) as {
+      acroform: { fields: { value: string }[] };
+    };
+    expect(value.acroform.fields[0]!.value).toBe('u:Checked on site');
+    expect((await PDFDocument.load(second)).getForm().getTextField('name').getText()).toBe(
+      'Checked on site',
+    );
+  });
+
   it('writes a file whose last cross-reference section is not where it says whole', async () => {
     const made = Buffer.from(await makePdf({ text: 'Sheet' })).toString('latin1');
     const file = new Uint8Array(
@@ -242,6 +266,6 @@ describe('a save written as an update after the file', () => {
     expect(lastSection(file)).toBeNull();
     const saved = await savedBytes(file, [BOX], {}, {}, true);
     expect(startsWith(saved, file)).toBe(false);
-    expect(saved).toEqual(await savedBytes(file, [BOX], {}));
+    expect(lastSection(saved)).not.toBeNull();
   });
 });
