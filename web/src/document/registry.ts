@@ -123,7 +123,10 @@ export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
 export function patchDocEntry(
   tabId: string,
   patch: Partial<
-    Pick<DocEntry, 'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'>
+    Pick<
+      DocEntry,
+      'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'
+    >
   >,
 ): void {
   const entry = docRegistry.get(tabId);
