@@ -14,7 +14,7 @@ import {
   PDFTextField,
   type PDFForm,
 } from '@cantoo/pdf-lib';
-import { SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { embedFormValueFace } from '../../fonts/embedFonts';
 import { settleFormAppearances } from './formAppearances';
 import type { FormValue } from '../../stores/docStore';
@@ -131,6 +131,6 @@ export async function applyFormValues(
   values: Readonly<Record<string, FormValue>>,
 ): Promise<Uint8Array> {
   if (Object.keys(values).length === 0) return bytes;
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   return (await fillFormValues(doc, values)) ? doc.save(SAVE_OPTIONS) : bytes;
 }

@@ -11,7 +11,7 @@ import {
   PDFPageLeaf,
   type PDFPage,
 } from '@cantoo/pdf-lib';
-import { SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { baselineOf, updateAfter, type Baseline } from '../save/update';
 import type { BlankPage, GraphPage, OpenedPage } from './pageGraph';
 
@@ -41,7 +41,7 @@ function materializeInherited(page: PDFPage): void {
 export async function openGraphDocument(
   bytes: Uint8Array,
 ): Promise<{ document: GraphDocument; opened: OpenedPage[] }> {
-  const lib = await PDFDocument.load(bytes, { updateMetadata: false });
+  const lib = await PDFDocument.load(bytes, LOAD_OPTIONS);
   // Taken before the inherited entries are copied down: the relinked pages are written with them.
   const baseline = baselineOf(lib);
   const pages = new Map<number, PDFPage>();

@@ -10,7 +10,7 @@ import { removeBuiltFields, valuesForBuiltFields, writeFormFields } from '../for
 import { pagePainter } from './pdfPainter';
 import { pruneUnreferenced } from './prune';
 import { removeSidecar, stripNativeAnnots } from './sidecar';
-import { SAVE_OPTIONS } from './saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from './saveOptions';
 
 /** The embedded image of each stamp and signature that has one. */
 export async function embedImages(
@@ -55,7 +55,7 @@ export async function flattenedBytes(
   annots: readonly Annot[],
   values: Readonly<Record<string, FormValue>>,
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   stripNativeAnnots(doc);
   removeBuiltFields(doc);
   writeFormFields(doc, annots);

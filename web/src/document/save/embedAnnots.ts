@@ -14,7 +14,7 @@ import {
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
-import { SAVE_OPTIONS } from './saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from './saveOptions';
 import { attachSidecar, removeSidecar, stripNativeAnnots } from './sidecar';
 import { NO_KEPT_MARKUPS, type KeptMarkups } from './sidecarReading';
 import { baselineOf, updateAfter } from './update';
@@ -74,7 +74,7 @@ export async function savedBytes(
   options: EmbedOptions = {},
   asUpdate = false,
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   const baseline = asUpdate ? baselineOf(doc) : null;
   await writeMarkups(doc, annots, options);
   if (Object.keys(formValues).length > 0) {

@@ -16,7 +16,7 @@ import {
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
-import { SAVE_OPTIONS } from './saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from './saveOptions';
 import {
   NO_KEPT_MARKUPS,
   parseSidecar,
@@ -117,7 +117,7 @@ export async function withoutNativeAnnots(
   bytes: Uint8Array,
   keptIds: readonly string[] = [],
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   stripNativeAnnots(doc, keptIds);
   return doc.save(SAVE_OPTIONS);
 }
