@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { makePdf, withMarkups } from './lib/pdfs.mjs';
+import { drag, windowPoint } from './lib/gestures.mjs';
 import { answer, pause, userOf, xdotool } from './lib/ui.mjs';
 
 const RED = '#e5484d';
@@ -276,5 +277,105 @@ describe('a file larger than one write', () => {
     assert.match(run('pdftotext', file, '-'), /Sheet A-101 site plan/);
     assert.ok(statSync(file).size > 4 * 1024 * 1024, 'the photo is kept whole');
     assert.deepEqual(readdirSync(folder), ['Large Plan.pdf']);
+  });
+});
+
+// Files other programs made, each saved twice through the window: each save an update after the bytes before it.
+describe('saving over a file another program made', () => {
+  const profile = makeProfile();
+  const folder = join(profile.home, 'received');
+  const files = {};
+  let app;
+  let user;
+
+  before(async () => {
+    mkdirSync(folder);
+    files.ghostscript = join(folder, 'Site Walk.pdf');
+    execFileSync('gs', ['-q', '-sDEVICE=pdfwrite', '-dDEVICEWIDTHPOINTS=612', '-dDEVICEHEIGHTPOINTS=792', '-o', files.ghostscript,
+      '-c', '/Helvetica findfont 14 scalefont setfont 72 720 moveto (Site walk notes, level 2) show showpage']);
+    const html = join(profile.root, 'Punch List.html');
+    writeFileSync(html, '<html><body><h1>Punch list</h1><p>Unit 4: touch up the stair rail.</p></body></html>');
+    run('soffice', '--headless', '--infilter=HTML (StarWriter)', '--convert-to', 'pdf:writer_pdf_Export', '--outdir', folder, html);
+    files.libreoffice = join(folder, 'Punch List.pdf');
+    writeFileSync(join(profile.root, 'rfi.tex'), String.raw`\documentclass{article}\begin{document}Request for information 12: footing depth at grid C.\end{document}`);
+    run('pdflatex', '-interaction=nonstopmode', '-halt-on-error', `-output-directory=${profile.root}`, join(profile.root, 'rfi.tex'));
+    files.pdflatex = join(folder, 'RFI 12.pdf');
+    writeFileSync(files.pdflatex, readFileSync(join(profile.root, 'rfi.pdf')));
+    app = await RunningApp.start({ profile, args: Object.values(files) });
+    user = await userOf(app);
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 3`, 30000);
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  const tool = (id) => `.markup-panel button[data-tool="${id}"]`;
+  const count = `Number(document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')?.dataset.markupCount ?? 0)`;
+  const startsWith = (bytes, head) => bytes.length > head.length && bytes.subarray(0, head.length).equals(head);
+  // Red pixels poppler draws in a box of page points on page 1, at 36 dpi.
+  const redIn = (file, [x0, y0, x1, y1]) => {
+    const ppm = execFileSync('pdftoppm', ['-r', '36', '-f', '1', '-l', '1', file]);
+    const header = ppm.subarray(0, 20).toString('latin1').split(/\s+/);
+    const width = Number(header[1]);
+    const start = ppm.indexOf('\n', ppm.indexOf('\n', ppm.indexOf('\n') + 1) + 1) + 1;
+    let red = 0;
+    for (let y = Math.round(y0 / 2); y <= Math.round(y1 / 2); y++) {
+      for (let x = Math.round(x0 / 2); x <= Math.round(x1 / 2); x++) {
+        const at = start + 3 * (y * width + x);
+        if (isRed([ppm[at], ppm[at + 1], ppm[at + 2]])) red++;
+      }
+    }
+    return red;
+  };
+  const checked = (file) => {
+    assert.match(run('qpdf', '--check', file), /No syntax or stream encoding errors/);
+    execFileSync('gs', ['-q', '-dNOPAUSE', '-dBATCH', '-dPDFSTOPONERROR', '-sDEVICE=nullpage', file]);
+    assert.match(attachments(file), /vexlit-annotations\.json/);
+  };
+  const boxes = [[100, 150, 260, 260], [320, 400, 480, 520]];
+  const showTab = async (title) => {
+    const tab = await user.centre(`[role=tab][title$="${title}"]`);
+    await user.mouse(['mousemove', tab.x, tab.y], ['click', '1']);
+  };
+
+  for (const [maker, name] of [['Ghostscript', 'ghostscript'], ['LibreOffice', 'libreoffice'], ['pdflatex', 'pdflatex']]) {
+    it(`saves a box on a ${maker} file as an update, and a second box as one after it`, async () => {
+      const file = files[name];
+      const title = file.split('/').pop();
+      await showTab(title);
+      await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes(${JSON.stringify(title)})
+                          && !!document.querySelector('.pdf-page[data-page-number="1"] svg.page-markups')`, 20000);
+      let before = readFileSync(file);
+      for (const [i, [x0, y0, x1, y1]] of boxes.entries()) {
+        await user.click(tool('rect'));
+        await user.waitFor(`return document.querySelector(${JSON.stringify(tool('rect'))}).getAttribute('aria-pressed') === 'true'`);
+        await drag(app, await windowPoint(user, 1, x0, y0), await windowPoint(user, 1, x1, y1));
+        await user.waitFor(`return ${count} === ${i + 1}`);
+        const status = await user.watchStatus();
+        await user.mouse(['mousemove', 700, 400]);
+        await xdotool(['key', 'ctrl+s']);
+        await status.shown(`Saved ${title}`, 30000);
+        const saved = readFileSync(file);
+        assert.ok(startsWith(saved, before), `save ${i + 1} keeps the bytes before it`);
+        checked(file);
+        for (const box of boxes.slice(0, i + 1)) assert.ok(redIn(file, box) > 20, `poppler draws box ${box}`);
+        before = saved;
+      }
+      execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '1', file, `tests/e2e/artifacts/saving-update-${name}`]);
+    });
+  }
+
+  it('gives both boxes of each file back in a new run', async () => {
+    await app.stop({ keepProfile: true });
+    app = await RunningApp.start({ profile, args: Object.values(files) });
+    user = await userOf(app);
+    await user.waitFor(`return document.querySelectorAll('[role=tab]').length === 3`, 30000);
+    for (const file of Object.values(files)) {
+      const title = file.split('/').pop();
+      await showTab(title);
+      await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title.endsWith(${JSON.stringify(title)})
+                          && ${count} === 2`, 30000);
+    }
+    await user.shot('saving-update-reopened');
   });
 });

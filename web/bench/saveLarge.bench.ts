@@ -1,6 +1,7 @@
 // Saves a 500-page document with 1,000 markups and a filled form the way Save
-// builds its bytes, and rewrites the same file with qpdf (the floor for
-// writing it), and prints both times and the peak memory. Figures only.
+// builds its bytes: written whole, as an update after the file, and saved again
+// over that; rewrites the same file with qpdf (the floor for writing it), and
+// prints the times and the peak memory. Figures only.
 
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -8,9 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PDFDocument, rgb, StandardFonts } from '@cantoo/pdf-lib';
 import { it } from 'vitest';
-import { embedAnnots } from '../src/document/save/embedAnnots';
-import { applyFormValues } from '../src/document/forms/formValues';
-import { valuesForBuiltFields } from '../src/document/forms/formWriter';
+import { savedBytes } from '../src/document/save/embedAnnots';
 import type { Annot } from '../src/markup';
 import { everyMarkup, textField } from '../src/testing/markupFixtures';
 
@@ -73,22 +72,35 @@ it(
     const dir = mkdtempSync(join(tmpdir(), 'save-bench-'));
     try {
       const rssBefore = process.memoryUsage().rss;
-      const start = performance.now();
-      let saved = await embedAnnots(bytes, annots);
-      saved = await applyFormValues(saved, await valuesForBuiltFields(saved, annots, values));
-      const ms = performance.now() - start;
-      const peak = process.resourceUsage().maxRSS * 1024;
-      console.log(
-        `save: ${ms.toFixed(0)} ms, ${mib(saved.length)} written; peak RSS ${mib(peak)} (before ${mib(rssBefore)})`,
+      const timed = async (name: string, save: () => Promise<Uint8Array>) => {
+        const start = performance.now();
+        const saved = await save();
+        const ms = performance.now() - start;
+        console.log(`${name}: ${ms.toFixed(0)} ms, ${mib(saved.length)}`);
+        return { saved, ms };
+      };
+      const whole = await timed('save written whole', () => savedBytes(bytes, annots, values));
+      const update = await timed('save as an update after the file', () =>
+        savedBytes(bytes, annots, values, {}, true),
       );
+      const moved = annots.map((a, i) => (i % 100 === 0 ? { ...a, id: `${a.id}-moved` } : a));
+      const again = await timed('the next save, 10 markups changed, as an update', () =>
+        savedBytes(update.saved, moved, values, {}, true),
+      );
+      const peak = process.resourceUsage().maxRSS * 1024;
+      console.log(`peak RSS ${mib(peak)} (before ${mib(rssBefore)})`);
 
       const input = join(dir, 'saved.pdf');
-      writeFileSync(input, saved);
+      writeFileSync(input, whole.saved);
       const qpdfStart = performance.now();
       execFileSync('qpdf', ['--object-streams=generate', input, join(dir, 'out.pdf')]);
       const qpdfMs = performance.now() - qpdfStart;
-      console.log(`qpdf --object-streams=generate of the same file: ${qpdfMs.toFixed(0)} ms`);
-      console.log(`ratio ${(ms / qpdfMs).toFixed(2)} (goal: at most 4)`);
+      console.log(`qpdf --object-streams=generate of the saved file: ${qpdfMs.toFixed(0)} ms`);
+      const ratio = (ms: number) => (ms / qpdfMs).toFixed(2);
+      console.log(
+        `ratios to qpdf (goal: at most 2): whole ${ratio(whole.ms)}, update ${ratio(update.ms)}, next ${ratio(again.ms)}`,
+      );
+      console.log(`uptime: ${execFileSync('uptime').toString().trim()}`);
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }

@@ -19,7 +19,14 @@ import { copyBytes } from './copyBytes';
 import { baseName, errorText } from './names';
 import { destroyPdf, isPasswordError, loadPdf, type PDFDocumentProxy } from './pdf';
 import { phase, phaseToNextTurn } from './phases';
-import { docReader, pagesReader, registerDoc, unregisterDoc, type DocReader } from './registry';
+import {
+  docReader,
+  pagesReader,
+  recordFileBytes,
+  registerDoc,
+  unregisterDoc,
+  type DocReader,
+} from './registry';
 import { forgetHistory } from '../stores/history';
 import { restoreSidecarMarkups } from './restoreMarkups';
 import { preparePageGraph } from './pages/pageOps';
@@ -259,7 +266,9 @@ export async function openPdfPath(path: string, options: OpenOptions = {}): Prom
     phaseToNextTurn('open: show', () =>
       showOpenedDoc(tabId, parsed.pdf, first, fileSize, parsed.bytes, options),
     );
+    // A decrypted copy is not what the path holds: its saves are written whole.
     if (parsed.decrypted) app().updateTab(tabId, { decrypted: true });
+    else recordFileBytes(tabId, parsed.bytes, parsed.bytes);
     app().addRecent({ path, name, openedAt: Date.now() });
   } catch (error) {
     console.error(`Failed to open ${path}`, error);

@@ -26,6 +26,11 @@ export interface DocEntry {
   keptMarkups: KeptMarkups;
   /** True when the bytes were replaced (made searchable) since the file was last saved. */
   replacedSinceSave: boolean;
+  /**
+   * The bytes of the file at the tab's path as last read or written, and the tab's bytes they stand for (the same
+   * document, less the native copies a restore took off); null when the tab has no such file.
+   */
+  file: { bytes: Uint8Array; standsFor: Uint8Array } | null;
   /** The document opened into the tab: its re-parses keep it, a document opened in its place does not. */
   opening: object;
   /** How its pages are laid out: re-parses of the same pages keep it, a page edit lays them out anew. */
@@ -75,6 +80,7 @@ export function registerDoc(tabId: string, pdf: PDFDocumentProxy, bytes: Uint8Ar
     sidecarUnreadable: false,
     keptMarkups: NO_KEPT_MARKUPS,
     replacedSinceSave: false,
+    file: null,
     opening: {},
     layout: {},
   });
@@ -117,7 +123,10 @@ export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
 export function patchDocEntry(
   tabId: string,
   patch: Partial<
-    Pick<DocEntry, 'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'>
+    Pick<
+      DocEntry,
+      'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'
+    >
   >,
 ): void {
   const entry = docRegistry.get(tabId);
@@ -240,6 +249,22 @@ export function currentBytes(tabId: string): Uint8Array | null {
   const entry = docRegistry.get(tabId);
   if (!entry) return null;
   return entry.working?.latestBytes ?? entry.originalBytes;
+}
+
+/** Records the bytes of the file at the tab's path and the tab's bytes they hold the same document as. */
+export function recordFileBytes(tabId: string, bytes: Uint8Array, standsFor: Uint8Array): void {
+  const entry = docRegistry.get(tabId);
+  if (entry) docRegistry.set(tabId, { ...entry, file: { bytes, standsFor } });
+}
+
+/**
+ * The bytes of the file at the tab's path while the tab's bytes still hold the same document: null once a page
+ * edit, a replacement (made searchable) or another document has taken their place.
+ */
+export function fileBytesOf(tabId: string): Uint8Array | null {
+  const entry = docRegistry.get(tabId);
+  if (!entry?.file) return null;
+  return entry.file.standsFor === currentBytes(tabId) ? entry.file.bytes : null;
 }
 
 /** After a save wrote `graph`: the graph as saved, for telling later edits apart. */

@@ -3,7 +3,11 @@ import { replaceQuestion } from './replaceQuestion';
 
 describe('replaceQuestion', () => {
   it.each<[string, string[], string]>([
-    ['one file', ['/jobs/parts/Plans_part1.pdf'], 'Plans_part1.pdf already exists in /jobs/parts. Replace it?'],
+    [
+      'one file',
+      ['/jobs/parts/Plans_part1.pdf'],
+      'Plans_part1.pdf already exists in /jobs/parts. Replace it?',
+    ],
     [
       'several files',
       ['/p/a.pdf', '/p/b.pdf'],

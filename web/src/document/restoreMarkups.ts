@@ -8,7 +8,14 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
 import { destroyPdf, loadPdf, type PDFDocumentProxy } from './pdf';
-import { getDocEntry, patchDocEntry, replaceDocPdf, replaceOriginalBytes } from './registry';
+import {
+  fileBytesOf,
+  getDocEntry,
+  patchDocEntry,
+  recordFileBytes,
+  replaceDocPdf,
+  replaceOriginalBytes,
+} from './registry';
 import { readSidecarContent } from './save/sidecarReading';
 import { runWriter } from './writer/client';
 
@@ -80,7 +87,10 @@ async function readBack(tabId: string, pdf: PDFDocumentProxy): Promise<void> {
       destroyPdf(reparsed);
       return;
     }
+    const file = fileBytesOf(tabId);
     replaceOriginalBytes(tabId, stripped);
+    // Only the native copies went: the file still holds the document the tab now works from.
+    if (file) recordFileBytes(tabId, file, stripped);
     // Only the native copies left the pages: what was read of them holds.
     replaceDocPdf(tabId, reparsed, { samePages: true });
     const view = useDocStore.getState().docs[tabId];

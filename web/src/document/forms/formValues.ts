@@ -14,7 +14,7 @@ import {
   PDFTextField,
   type PDFForm,
 } from '@cantoo/pdf-lib';
-import { SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { embedFormValueFace } from '../../fonts/embedFonts';
 import { settleFormAppearances } from './formAppearances';
 import type { FormValue } from '../../stores/docStore';
@@ -90,23 +90,26 @@ function setStrayButtons(
   }
 }
 
-/** The bytes with the values set; bytes without values or without a form come back unchanged. */
-export async function applyFormValues(
-  bytes: Uint8Array,
+/**
+ * Sets the values in the document's own fields and redraws their looks; false, with the document untouched, when
+ * there is nothing to set (no values, no form, no fields).
+ */
+export async function fillFormValues(
+  doc: PDFDocument,
   values: Readonly<Record<string, FormValue>>,
-): Promise<Uint8Array> {
+): Promise<boolean> {
   const names = Object.keys(values);
-  if (names.length === 0) return bytes;
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  // Asking for the form would give a document without one an empty form.
+  if (names.length === 0 || !doc.catalog.has(PDFName.of('AcroForm'))) return false;
   let form: PDFForm;
   try {
     form = doc.getForm();
   } catch {
-    return bytes;
+    return false;
   }
-  if (form.getFields().length === 0) return bytes;
-
   const fields = form.getFields();
+  if (fields.length === 0) return false;
+
   for (const name of names) {
     try {
       const named = fields.filter((candidate) => candidate.getName() === name);
@@ -119,5 +122,15 @@ export async function applyFormValues(
   }
   // Only the fields set above, and those without a look, are redrawn: the others keep their own.
   settleFormAppearances(doc, await embedFormValueFace(doc, values));
-  return doc.save(SAVE_OPTIONS);
+  return true;
+}
+
+/** The bytes with the values set; bytes without values or without a form come back unchanged. */
+export async function applyFormValues(
+  bytes: Uint8Array,
+  values: Readonly<Record<string, FormValue>>,
+): Promise<Uint8Array> {
+  if (Object.keys(values).length === 0) return bytes;
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
+  return (await fillFormValues(doc, values)) ? doc.save(SAVE_OPTIONS) : bytes;
 }

@@ -101,16 +101,16 @@ function writtenFieldNames(annots: readonly Annot[], taken: ReadonlySet<string>)
  * than its markup's (a repeated label, a clash with another form's field)
  * given the value typed for the markup's name.
  */
-export async function valuesForBuiltFields(
-  bytes: Uint8Array,
+export function valuesForBuiltFields(
+  doc: PDFDocument,
   annots: readonly Annot[],
   values: Readonly<Record<string, FormValue>>,
-): Promise<Record<string, FormValue>> {
+): Record<string, FormValue> {
   const out: Record<string, FormValue> = { ...values };
+  if (!doc.catalog.has(PDFName.of('AcroForm'))) return out;
   const byId = new Map(
     annots.flatMap((a) => (a.type === 'formfield' ? [[a.id, fieldNameOf(a)] as const] : [])),
   );
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
   for (const field of doc.getForm().getFields()) {
     const id = field.acroField.dict.get(MARKUP_ID_KEY);
     const base =

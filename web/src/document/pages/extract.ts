@@ -5,7 +5,7 @@ import { PDFDocument } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
 import { reattachCopiedFields } from '../forms/copiedFields';
 import { pruneUnreferenced } from '../save/prune';
-import { SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
 
 export async function extractPages(
@@ -13,7 +13,7 @@ export async function extractPages(
   pages: readonly number[],
   annots: readonly Annot[],
 ): Promise<Uint8Array> {
-  const source = await PDFDocument.load(bytes, { updateMetadata: false });
+  const source = await PDFDocument.load(bytes, LOAD_OPTIONS);
   const count = source.getPageCount();
   const taken = pages.filter((n) => Number.isInteger(n) && n >= 1 && n <= count);
   const out = await PDFDocument.create();

@@ -11,13 +11,17 @@ import {
   PDFPageLeaf,
   type PDFPage,
 } from '@cantoo/pdf-lib';
-import { SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
+import { baselineOf, updateAfter, type Baseline } from '../save/update';
 import type { BlankPage, GraphPage, OpenedPage } from './pageGraph';
 
 export interface GraphDocument {
   lib: PDFDocument;
   /** By graph id: the pages as opened, then the blank pages inserted. */
   pages: Map<number, PDFPage>;
+  /** The bytes it was loaded from, and how its objects read then: each rebuild is an update after them. */
+  bytes: Uint8Array;
+  baseline: Baseline;
 }
 
 /**
@@ -37,7 +41,9 @@ function materializeInherited(page: PDFPage): void {
 export async function openGraphDocument(
   bytes: Uint8Array,
 ): Promise<{ document: GraphDocument; opened: OpenedPage[] }> {
-  const lib = await PDFDocument.load(bytes, { updateMetadata: false });
+  const lib = await PDFDocument.load(bytes, LOAD_OPTIONS);
+  // Taken before the inherited entries are copied down: the relinked pages are written with them.
+  const baseline = baselineOf(lib);
   const pages = new Map<number, PDFPage>();
   const opened = lib.getPages().map((page, id): OpenedPage => {
     materializeInherited(page);
@@ -50,7 +56,7 @@ export async function openGraphDocument(
       mediaBox: { width: media.width, height: media.height },
     };
   });
-  return { document: { lib, pages }, opened };
+  return { document: { lib, pages, bytes, baseline }, opened };
 }
 
 interface PageListCache {
@@ -68,11 +74,13 @@ function forgetPageList(lib: PDFDocument): void {
 /**
  * Adds the blank pages not made yet, relinks the page objects under the root
  * of the page tree in the graph's order, with the graph's rotations and
- * crops, and saves. Intermediate nodes and pages left out stay in memory
- * (undo brings them back); the saving pipeline drops whatever nothing refers to.
+ * crops, and writes what changed since the document was loaded as an update
+ * after its bytes (the whole file where they allow none). Intermediate nodes
+ * and pages left out stay in memory (undo brings them back); the saving
+ * pipeline drops whatever nothing refers to.
  */
 export async function rebuildGraphDocument(
-  { lib, pages }: GraphDocument,
+  { lib, pages, bytes, baseline }: GraphDocument,
   graph: readonly GraphPage[],
   blanks: readonly BlankPage[],
 ): Promise<Uint8Array> {
@@ -95,5 +103,5 @@ export async function rebuildGraphDocument(
   root.set(PDFName.of('Kids'), kids);
   root.set(PDFName.of('Count'), PDFNumber.of(graph.length));
   forgetPageList(lib);
-  return lib.save(SAVE_OPTIONS);
+  return updateAfter(lib, bytes, baseline) ?? lib.save(SAVE_OPTIONS);
 }

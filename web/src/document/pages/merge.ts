@@ -4,7 +4,7 @@
 
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../forms/copiedFields';
-import { SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
 import { newAnnotId, type Annot } from '../../markup';
 
@@ -26,7 +26,7 @@ export interface SourceFacts {
 export async function parseSource(
   bytes: Uint8Array,
 ): Promise<{ source: ParsedSource; facts: SourceFacts }> {
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   const saved = readLibSidecar(doc);
   const sidecarUnreadable = saved === null;
   return {

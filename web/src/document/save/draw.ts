@@ -5,12 +5,12 @@ import { PDFDocument, type PDFImage, type PDFPage } from '@cantoo/pdf-lib';
 import { embedFonts, type FontSet } from '../../fonts/embedFonts';
 import { drawAnnotPdf, type Annot } from '../../markup';
 import type { FormValue } from '../../stores/docStore';
-import { applyFormValues } from '../forms/formValues';
+import { fillFormValues } from '../forms/formValues';
 import { removeBuiltFields, valuesForBuiltFields, writeFormFields } from '../forms/formWriter';
 import { pagePainter } from './pdfPainter';
 import { pruneUnreferenced } from './prune';
 import { removeSidecar, stripNativeAnnots } from './sidecar';
-import { SAVE_OPTIONS } from './saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from './saveOptions';
 
 /** The embedded image of each stamp and signature that has one. */
 export async function embedImages(
@@ -46,12 +46,16 @@ export function drawAnnot(
   drawAnnotPdf(annot, pagePainter(page, { fonts, annots, images }));
 }
 
-/** A copy with the markups drawn into the pages: no sidecar, no native copies, fields kept fillable. */
-export async function flattenAnnots(
+/**
+ * A flattened copy: the markups drawn into the pages and the typed form values filled in, in one pass over one
+ * parse; no sidecar, no native copies, fields kept fillable.
+ */
+export async function flattenedBytes(
   bytes: Uint8Array,
   annots: readonly Annot[],
+  values: Readonly<Record<string, FormValue>>,
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   stripNativeAnnots(doc);
   removeBuiltFields(doc);
   writeFormFields(doc, annots);
@@ -68,19 +72,13 @@ export async function flattenAnnots(
     }
   }
   removeSidecar(doc);
+  if (Object.keys(values).length > 0) {
+    await fillFormValues(doc, valuesForBuiltFields(doc, annots, values));
+  }
   await pruneUnreferenced(doc);
   return doc.save(SAVE_OPTIONS);
 }
 
-/** A flattened copy: the markups drawn into the pages and the typed form values filled in. */
-export async function flattenedBytes(
-  bytes: Uint8Array,
-  annots: readonly Annot[],
-  values: Readonly<Record<string, FormValue>>,
-): Promise<Uint8Array> {
-  const drawn = await flattenAnnots(bytes, annots);
-  return applyFormValues(
-    drawn,
-    Object.keys(values).length > 0 ? await valuesForBuiltFields(drawn, annots, values) : values,
-  );
-}
+/** A flattened copy without form values. */
+export const flattenAnnots = (bytes: Uint8Array, annots: readonly Annot[]): Promise<Uint8Array> =>
+  flattenedBytes(bytes, annots, {});

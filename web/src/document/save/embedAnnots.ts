@@ -4,7 +4,7 @@
 
 import { PDFDocument } from '@cantoo/pdf-lib';
 import type { FormValue } from '../../stores/docStore';
-import { applyFormValues } from '../forms/formValues';
+import { fillFormValues } from '../forms/formValues';
 import {
   removeBuiltFields,
   removeNativeFields,
@@ -14,9 +14,11 @@ import {
 import { isSigningField, showsLabel, type Annot } from '../../markup';
 import { writeNativeAnnots } from './nativeAnnots';
 import { pruneUnreferenced } from './prune';
-import { SAVE_OPTIONS } from './saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from './saveOptions';
 import { attachSidecar, removeSidecar, stripNativeAnnots } from './sidecar';
 import { NO_KEPT_MARKUPS, type KeptMarkups } from './sidecarReading';
+import { baselineOf, updateAfter } from './update';
+import { pagesDrawnAsSaved } from './copiesAsSaved';
 
 export interface EmbedOptions {
   /**
@@ -35,36 +37,56 @@ function needsNativeCopy(annot: Annot): boolean {
   return annot.type !== 'formfield' || isSigningField(annot) || showsLabel(annot);
 }
 
-export async function embedAnnots(
-  bytes: Uint8Array,
+/** Writes the markups in: the old copies and sidecar out, the sidecar, native copies and built fields in. */
+async function writeMarkups(
+  doc: PDFDocument,
   annots: readonly Annot[],
-  options: EmbedOptions = {},
-): Promise<Uint8Array> {
+  options: EmbedOptions,
+): Promise<void> {
   const { keepOldSidecar = false, kept = NO_KEPT_MARKUPS } = options;
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  let asSaved = new Set<number>();
   if (!keepOldSidecar) {
-    stripNativeAnnots(doc, kept.ids);
+    asSaved = pagesDrawnAsSaved(doc, annots, needsNativeCopy, kept.ids);
+    stripNativeAnnots(doc, kept.ids, asSaved);
     removeSidecar(doc);
     if (annots.length + kept.texts.length > 0) await attachSidecar(doc, annots, kept.texts);
   }
   removeBuiltFields(doc);
   removeNativeFields(doc, options.removedFields ?? []);
   if (annots.length > 0) {
-    await writeNativeAnnots(doc, annots.filter(needsNativeCopy));
+    await writeNativeAnnots(
+      doc,
+      annots.filter((a) => needsNativeCopy(a) && !asSaved.has(a.page)),
+    );
     writeFormFields(doc, annots);
   }
-  await pruneUnreferenced(doc);
-  return doc.save(SAVE_OPTIONS);
 }
 
-/** The bytes Save writes: the markups embedded, then the typed form values filled in. */
+/**
+ * The bytes Save writes: the markups embedded, then the typed form values filled in, in one pass over one parse.
+ * With `asUpdate` the bytes are the file's own as they are on disk, and what the save changed is appended to them
+ * as an update where the file allows one; otherwise, and where it does not, the whole file is written anew.
+ */
 export async function savedBytes(
   bytes: Uint8Array,
   annots: readonly Annot[],
   formValues: Readonly<Record<string, FormValue>>,
   options: EmbedOptions = {},
+  asUpdate = false,
 ): Promise<Uint8Array> {
-  const saved = await embedAnnots(bytes, annots, options);
-  if (Object.keys(formValues).length === 0) return saved;
-  return applyFormValues(saved, await valuesForBuiltFields(saved, annots, formValues));
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
+  const baseline = asUpdate ? baselineOf(doc) : null;
+  await writeMarkups(doc, annots, options);
+  if (Object.keys(formValues).length > 0) {
+    await fillFormValues(doc, valuesForBuiltFields(doc, annots, formValues));
+  }
+  await pruneUnreferenced(doc);
+  return (baseline && updateAfter(doc, bytes, baseline)) ?? doc.save(SAVE_OPTIONS);
 }
+
+/** The saved-PDF format without form values. */
+export const embedAnnots = (
+  bytes: Uint8Array,
+  annots: readonly Annot[],
+  options: EmbedOptions = {},
+): Promise<Uint8Array> => savedBytes(bytes, annots, {}, options);

@@ -16,6 +16,7 @@ import {
   TOOLS_PRESENT,
 } from '../../testing/pdfTools';
 import { openPdfPath } from '../open';
+import { loadPdf } from '../pdf';
 import { rotatePages } from '../pages/pageOps';
 import { getDocEntry, getPdf } from '../registry';
 import { RESTORE_FAILED_TOAST, UNREADABLE_SIDECAR_TOAST } from '../restoreMarkups';
@@ -32,6 +33,18 @@ const tab = (tabId: string) => app().tabs.find((t) => t.id === tabId)!;
 const annotsOf = (tabId: string) => useAnnotStore.getState().annots[tabId] ?? [];
 const stampCount = (bytes: Uint8Array) =>
   qpdfObjects(bytes).filter((o) => o['/Subtype'] === '/Stamp').length;
+
+/** The native copies on the pages, as a viewer finds them. */
+async function stampsShown(bytes: Uint8Array): Promise<number> {
+  const pdf = await loadPdf(bytes.slice());
+  let count = 0;
+  for (let p = 1; p <= pdf.numPages; p++) {
+    const annots = (await (await pdf.getPage(p)).getAnnotations()) as { subtype: string }[];
+    count += annots.filter((a) => a.subtype === 'Stamp').length;
+  }
+  await pdf.destroy();
+  return count;
+}
 
 let disk: FakeDisk;
 
@@ -266,5 +279,98 @@ describe('saved markups on open', () => {
     await saveDoc(tabId);
     const fields = qpdfJson(disk.files[PATH]!).acroform!.fields.map((f) => f.fullname);
     expect(fields).toEqual(['customer', 'customer_2']);
+  });
+});
+
+describe('Save over the file as an update', () => {
+  const keeps = (bytes: Uint8Array, head: Uint8Array) =>
+    Buffer.compare(bytes.subarray(0, head.length), head) === 0;
+
+  withTools('appends the changes after the file, and a second save after the first', async () => {
+    const original = await makePdf({
+      text: 'Sheet',
+      pages: [
+        [612, 792],
+        [612, 792],
+      ],
+    });
+    const tabId = await openWith(original);
+    addMarkups(tabId, everyMarkup().slice(0, 2));
+    await saveDoc(tabId);
+    const first = disk.files[PATH]!;
+    expect(keeps(first, original)).toBe(true);
+    addMarkups(tabId, everyMarkup(2).slice(0, 1));
+    await saveDoc(tabId);
+    const second = disk.files[PATH]!;
+    expect(keeps(second, first)).toBe(true);
+    qpdfCheck(second);
+
+    resetStores();
+    const reopened = await openWith(second);
+    const all = [...everyMarkup().slice(0, 2), ...everyMarkup(2).slice(0, 1)];
+    await vi.waitFor(() => expect(annotsOf(reopened)).toEqual(all));
+    // A save of the reopened file builds on it too: the native copies it takes off come back once.
+    await saveDoc(reopened);
+    expect(keeps(disk.files[PATH]!, second)).toBe(true);
+    expect(await stampsShown(disk.files[PATH]!)).toBe(all.length);
+  });
+
+  const formFile = async () => {
+    const doc = await PDFDocument.create();
+    const page = doc.addPage([612, 792]);
+    doc
+      .getForm()
+      .createTextField('name')
+      .addToPage(page, { x: 50, y: 700, width: 200, height: 20 });
+    doc.getForm().getTextField('name').setText('As sent');
+    return doc.save();
+  };
+  const whole: [string, (tabId: string) => Promise<void>, string][] = [
+    [
+      'after a page edit',
+      async (tabId) => {
+        await rotatePages(tabId, [1], 90);
+      },
+      'As sent',
+    ],
+    [
+      'after a value the last save wrote is taken back',
+      async (tabId) => {
+        useDocStore.getState().fillFormValues(tabId, { name: 'Changed' });
+        await saveDoc(tabId);
+        useDocStore.getState().restoreFormValues(tabId, {
+          kind: 'fields',
+          names: ['name'],
+          values: {},
+          unsaved: false,
+        });
+      },
+      'As sent',
+    ],
+  ];
+
+  withTools.each(whole)('writes the whole file %s', async (_, change, value) => {
+    const tabId = await openWith(await formFile());
+    await change(tabId);
+    const before = disk.files[PATH]!;
+    addMarkups(tabId, everyMarkup().slice(0, 1));
+    await saveDoc(tabId);
+    const saved = disk.files[PATH]!;
+    expect(keeps(saved, before)).toBe(false);
+    qpdfCheck(saved);
+    expect((await PDFDocument.load(saved)).getForm().getTextField('name').getText()).toBe(value);
+  });
+
+  withTools('Save As writes a clean copy, which later saves build on', async () => {
+    const original = await makePdf();
+    const tabId = await openWith(original);
+    addMarkups(tabId, everyMarkup().slice(0, 1));
+    disk.saveChoice = '/jobs/Copy.pdf';
+    await saveDocAs(tabId);
+    const copy = disk.files['/jobs/Copy.pdf']!;
+    expect(keeps(copy, original)).toBe(false);
+    addMarkups(tabId, everyMarkup().slice(1, 2));
+    await saveDoc(tabId);
+    expect(keeps(disk.files['/jobs/Copy.pdf']!, copy)).toBe(true);
   });
 });

@@ -13,8 +13,10 @@ import { sameGraph, type GraphPage } from '../pages/pageGraph';
 import {
   currentBytes,
   currentGraph,
+  fileBytesOf,
   getDocEntry,
   patchDocEntry,
+  recordFileBytes,
   recordSavedGraph,
 } from '../registry';
 import { readWindowsFonts } from '../../fonts/windowsFontLoader';
@@ -45,12 +47,34 @@ function removedFieldsOf(tabId: string, annots: readonly Annot[]): string[] {
 /** What one save read from the tab, so that only that is recorded as saved. */
 interface SaveSnapshot {
   bytes: Uint8Array;
+  /** The tab's bytes the save was made from. */
+  source: Uint8Array;
   annots: readonly Annot[];
   formValues: Record<string, FormValue>;
   graph: GraphPage[] | null;
 }
 
-async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
+/**
+ * What a save wrote into a file that the next save's steps do not take back (they strip and redraw the markups,
+ * but leave values and removed fields as they find them): the next save may build on that file only while it
+ * sets every one of those values again and still removes those fields.
+ */
+const writtenToFile = new WeakMap<Uint8Array, { values: string[]; removedFields: string[] }>();
+
+function canBuildOn(file: Uint8Array, formValues: Record<string, FormValue>, removed: string[]) {
+  const written = writtenToFile.get(file);
+  return (
+    !written ||
+    (written.values.every((name) => Object.hasOwn(formValues, name)) &&
+      written.removedFields.every((name) => removed.includes(name)))
+  );
+}
+
+/**
+ * With `asUpdate`, a save over the file the tab holds is written as an update after the file's own bytes while they
+ * still hold the tab's document; every other save is a whole, clean file.
+ */
+async function buildSnapshot(tabId: string, asUpdate = false): Promise<SaveSnapshot | null> {
   // A save right after opening would otherwise write the file without its saved markups.
   const restoring = restoreUnderWay(tabId);
   if (restoring) await restoring;
@@ -60,12 +84,20 @@ async function buildSnapshot(tabId: string): Promise<SaveSnapshot | null> {
   const formValues = formValuesOf(tabId);
   const graph = currentGraph(tabId);
   const entry = getDocEntry(tabId);
-  const saved = await writeSavedBytes(bytes, annots, formValues, {
-    keepOldSidecar: entry?.sidecarUnreadable ?? false,
-    kept: entry?.keptMarkups ?? NO_KEPT_MARKUPS,
-    removedFields: removedFieldsOf(tabId, annots),
-  });
-  return { bytes: saved, annots, formValues, graph };
+  const removedFields = removedFieldsOf(tabId, annots);
+  const keepOldSidecar = entry?.sidecarUnreadable ?? false;
+  // A kept unreadable sidecar keeps the file's native copies too, so a saved file has this save's copies in it.
+  let file = asUpdate && !keepOldSidecar ? fileBytesOf(tabId) : null;
+  if (file && !canBuildOn(file, formValues, removedFields)) file = null;
+  const saved = await writeSavedBytes(
+    file ?? bytes,
+    annots,
+    formValues,
+    { keepOldSidecar, kept: entry?.keptMarkups ?? NO_KEPT_MARKUPS, removedFields },
+    file !== null,
+  );
+  writtenToFile.set(saved, { values: Object.keys(formValues), removedFields });
+  return { bytes: saved, source: bytes, annots, formValues, graph };
 }
 
 /** The saved-PDF format of these bytes, markups and values, written off the page's thread. */
@@ -74,13 +106,14 @@ export async function writeSavedBytes(
   annots: readonly Annot[],
   formValues: Record<string, FormValue> = {},
   options: EmbedOptions = {},
+  asUpdate = false,
 ): Promise<Uint8Array> {
   const fonts = await readWindowsFonts(annots, formValues);
   const copy = await phase('save: copy the bytes', () => copyBytes(bytes));
   return phase('save: write in the writer', () =>
     runWriter(
       'save',
-      { bytes: copy, annots, formValues, options, fonts },
+      { bytes: copy, annots, formValues, options, fonts, asUpdate },
       buffersOf([copy, fonts]),
     ),
   );
@@ -91,9 +124,10 @@ export async function buildSaveBytes(tabId: string): Promise<Uint8Array | null> 
   return (await buildSnapshot(tabId))?.bytes ?? null;
 }
 
-/** Records what was written as saved; anything changed meanwhile stays unsaved. */
+/** Records what was written as saved, and as the file's bytes; anything changed meanwhile stays unsaved. */
 function markSaved(tabId: string, snapshot: SaveSnapshot): void {
   recordSavedGraph(tabId, snapshot.graph);
+  recordFileBytes(tabId, snapshot.bytes, snapshot.source);
   patchDocEntry(tabId, { replacedSinceSave: false });
   useAnnotStore.getState().markAnnotsSaved(tabId, snapshot.annots);
   const graphNow = currentGraph(tabId);
@@ -131,7 +165,7 @@ export async function saveDoc(tabId: string): Promise<void> {
     return;
   }
   try {
-    const snapshot = await buildSnapshot(tabId);
+    const snapshot = await buildSnapshot(tabId, true);
     if (!snapshot) return;
     await phase('save: write the file', () => writeBytes(tab.path, snapshot.bytes));
     markSaved(tabId, snapshot);

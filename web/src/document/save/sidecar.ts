@@ -16,7 +16,7 @@ import {
   type PDFPage,
 } from '@cantoo/pdf-lib';
 import type { Annot } from '../../markup';
-import { SAVE_OPTIONS } from './saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from './saveOptions';
 import {
   NO_KEPT_MARKUPS,
   parseSidecar,
@@ -117,18 +117,23 @@ export async function withoutNativeAnnots(
   bytes: Uint8Array,
   keptIds: readonly string[] = [],
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
   stripNativeAnnots(doc, keptIds);
   return doc.save(SAVE_OPTIONS);
 }
 
 /**
- * Takes the program's native copies off every page, but those of the kept
- * records named; widgets, links and others' annotations stay.
+ * Takes the program's native copies off every page but those of `keptPages` (numbered from 1), but those of the
+ * kept records named; widgets, links and others' annotations stay.
  */
-export function stripNativeAnnots(doc: PDFDocument, keptIds: readonly string[] = []): void {
+export function stripNativeAnnots(
+  doc: PDFDocument,
+  keptIds: readonly string[] = [],
+  keptPages: ReadonlySet<number> = new Set(),
+): void {
   const keptNames = new Set(keptIds.map((id) => NATIVE_NM_PREFIX + id));
-  for (const page of doc.getPages()) {
+  for (const [index, page] of doc.getPages().entries()) {
+    if (keptPages.has(index + 1)) continue;
     const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
     if (!annots) continue;
     const kept = PDFArray.withContext(doc.context);
@@ -162,6 +167,17 @@ export function keepNativeCopies(
       annot.set(PDFName.of('NM'), PDFString.of(`kept-${name.slice(NATIVE_NM_PREFIX.length)}`));
     }
   }
+}
+
+/** The markup ids the page's native copies name, in the page's order. */
+export function nativeCopyIds(page: PDFPage): string[] {
+  const annots = page.node.lookupMaybe(PDFName.of('Annots'), PDFArray);
+  const ids: string[] = [];
+  for (let i = 0; annots && i < annots.size(); i++) {
+    const annot = page.doc.context.lookup(annots.get(i));
+    if (isNativeCopy(annot)) ids.push(nameOf(annot)!.slice(NATIVE_NM_PREFIX.length));
+  }
+  return ids;
 }
 
 const nameOf = (annot: PDFObject | undefined): string | null =>

@@ -28,6 +28,8 @@ export interface SaveArgs {
   formValues: Record<string, FormValue>;
   options: EmbedOptions;
   fonts: FontFiles;
+  /** The bytes are the file's own, and an update after them is written where the file allows one. */
+  asUpdate?: boolean;
 }
 
 export interface FlattenArgs {
@@ -70,9 +72,9 @@ const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
 const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
 
 export const documentWriterOps = {
-  save: ({ bytes, annots, formValues, options, fonts }: SaveArgs) => {
+  save: ({ bytes, annots, formValues, options, fonts, asUpdate = false }: SaveArgs) => {
     serveFonts(fonts);
-    return savedBytes(bytes, annots, formValues, options);
+    return savedBytes(bytes, annots, formValues, options, asUpdate);
   },
   flatten: ({ bytes, annots, formValues, fonts }: FlattenArgs) => {
     serveFonts(fonts);

@@ -1,0 +1,225 @@
+// A save written as an update after the file's own bytes: only the objects a
+// save changed or added, a new cross-reference section and a trailer that
+// points back at the file's last one. The file's bytes stay as they were.
+
+import {
+  PDFName,
+  PDFNull,
+  PDFRawStream,
+  type PDFDocument,
+  type PDFObject,
+  type PDFRef,
+} from '@cantoo/pdf-lib';
+
+/** How each object of a loaded file read, to tell at the save which ones changed. */
+export interface Baseline {
+  objects: Map<PDFRef, { object: PDFObject; text: string; contents: Uint8Array | null }>;
+  largest: number;
+}
+
+/** The file's own object and cross-reference streams: how it stores objects, no part of the document. */
+function isFileStructure(object: PDFObject): boolean {
+  if (!(object instanceof PDFRawStream)) return false;
+  const type = object.dict.get(PDFName.of('Type'));
+  return type === PDFName.of('ObjStm') || type === PDFName.of('XRef');
+}
+
+const textOf = (object: PDFObject) =>
+  object instanceof PDFRawStream ? object.dict.toString() : object.toString();
+
+/**
+ * Taken right after loading. Objects made from here on are numbered past every number the file's sections know
+ * (the parser counts only the objects it read), so none takes the place of an object of the file.
+ */
+export function baselineOf(doc: PDFDocument): Baseline {
+  const { context } = doc;
+  const knownSize = context.trailerInfo.Size?.asNumber() ?? 0;
+  context.largestObjectNumber = Math.max(context.largestObjectNumber, knownSize - 1);
+  const objects: Baseline['objects'] = new Map();
+  for (const [ref, object] of context.enumerateIndirectObjects()) {
+    if (isFileStructure(object)) continue;
+    const contents = object instanceof PDFRawStream ? object.contents : null;
+    objects.set(ref, { object, text: textOf(object), contents });
+  }
+  return { objects, largest: context.largestObjectNumber };
+}
+
+function changedSince(doc: PDFDocument, baseline: Baseline): Set<number> {
+  const changed = new Set<number>();
+  for (const [ref, object] of doc.context.enumerateIndirectObjects()) {
+    if (isFileStructure(object)) continue;
+    const before = baseline.objects.get(ref);
+    const same =
+      before !== undefined &&
+      before.object === object &&
+      (!(object instanceof PDFRawStream) || object.contents === before.contents) &&
+      before.text === textOf(object);
+    if (!same) changed.add(ref.objectNumber);
+  }
+  return changed;
+}
+
+const ascii = (bytes: Uint8Array) => String.fromCharCode(...bytes);
+
+/** The kind of the cross-reference section the file's last `startxref` points at, with its offset; null when none is there. */
+export function lastSection(
+  bytes: Uint8Array,
+): { offset: number; kind: 'table' | 'stream' } | null {
+  if (ascii(bytes.subarray(0, 5)) !== '%PDF-') return null;
+  const tail = ascii(bytes.subarray(Math.max(0, bytes.length - 1024)));
+  const found = /startxref\s+(\d+)\s+%%EOF\s*$/.exec(tail);
+  if (!found) return null;
+  const offset = Number(found[1]);
+  if (offset <= 0 || offset >= bytes.length) return null;
+  if (/^xref\s/.test(ascii(bytes.subarray(offset, offset + 5)))) return { offset, kind: 'table' };
+  // A stream section: an object whose dictionary, however long its index, says it is one.
+  const head = new TextDecoder('latin1').decode(bytes.subarray(offset, offset + (1 << 20)));
+  const object = /^\d+\s+\d+\s+obj\s*<<([\s\S]*?)stream/.exec(head);
+  return object && /\/Type\s*\/XRef\b/.test(object[1]!) ? { offset, kind: 'stream' } : null;
+}
+
+const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+
+/** The update's bytes, put together as they are written. */
+class Appender {
+  readonly parts: Uint8Array[] = [];
+  length: number;
+
+  constructor(start: number) {
+    this.length = start;
+  }
+
+  add(bytes: Uint8Array): void {
+    this.parts.push(bytes);
+    this.length += bytes.length;
+  }
+}
+
+function serialised(object: PDFObject): Uint8Array {
+  const bytes = new Uint8Array(object.sizeInBytes());
+  object.copyBytesInto(bytes, 0);
+  return bytes;
+}
+
+interface Entry {
+  number: number;
+  generation: number;
+  offset: number;
+}
+
+/** Runs of consecutive numbers, as a section lists them. */
+function runsOf(entries: readonly Entry[]): Entry[][] {
+  const runs: Entry[][] = [];
+  for (const entry of entries) {
+    const run = runs[runs.length - 1];
+    if (run && run[run.length - 1]!.number + 1 === entry.number) run.push(entry);
+    else runs.push([entry]);
+  }
+  return runs;
+}
+
+function trailerEntries(doc: PDFDocument, size: number, prev: number): string {
+  const { Root, Info, ID } = doc.context.trailerInfo;
+  const entries = [`/Size ${size}`, `/Root ${Root!.toString()}`];
+  if (Info) entries.push(`/Info ${Info.toString()}`);
+  if (ID) entries.push(`/ID ${ID.toString()}`);
+  entries.push(`/Prev ${prev}`);
+  return entries.join(' ');
+}
+
+function tableSection(entries: readonly Entry[], trailer: string, at: number): string {
+  let text = 'xref\n';
+  for (const run of runsOf(entries)) {
+    text += `${run[0]!.number} ${run.length}\n`;
+    for (const { offset, generation } of run) {
+      text += `${String(offset).padStart(10, '0')} ${String(generation).padStart(5, '0')} n\r\n`;
+    }
+  }
+  return `${text}trailer\n<< ${trailer} >>\nstartxref\n${at}\n%%EOF\n`;
+}
+
+/** A cross-reference stream (type 1, offset, generation), written unfiltered. */
+function streamSection(
+  entries: readonly Entry[],
+  trailer: string,
+  number: number,
+  at: number,
+): Uint8Array[] {
+  const width = Math.max(4, Math.ceil(Math.log2(at + 1) / 8));
+  const rows = new Uint8Array(entries.length * (3 + width));
+  entries.forEach(({ offset, generation }, i) => {
+    let o = i * (3 + width);
+    rows[o++] = 1;
+    for (let b = width - 1; b >= 0; b--) rows[o++] = Math.floor(offset / 256 ** b) % 256;
+    rows[o++] = generation >> 8;
+    rows[o] = generation & 255;
+  });
+  const index = runsOf(entries)
+    .map((run) => `${run[0]!.number} ${run.length}`)
+    .join(' ');
+  const head = `${number} 0 obj\n<< /Type /XRef ${trailer} /W [1 ${width} 2] /Index [${index}] /Length ${rows.length} >>\nstream\n`;
+  return [latin1(head), rows, latin1(`\nendstream\nendobj\nstartxref\n${at}\n%%EOF\n`)];
+}
+
+/**
+ * The file's bytes followed by an update holding what the document changed since `baseline` was taken from those
+ * bytes, with a section of the kind of the file's last one; objects the save dropped are nulled there. Null where
+ * an update would not be sound: a file whose last cross-reference section is not where its end says (the parser
+ * reads every file by its objects, whatever its sections say).
+ */
+export function updateAfter(
+  doc: PDFDocument,
+  fileBytes: Uint8Array,
+  baseline: Baseline,
+): Uint8Array | null {
+  const { context } = doc;
+  const section = lastSection(fileBytes);
+  if (!section || !context.trailerInfo.Root) return null;
+  const changed = changedSince(doc, baseline);
+  const out = new Appender(fileBytes.length);
+  out.add(latin1('\n'));
+  const entries: Entry[] = [];
+  for (const [ref, object] of context.enumerateIndirectObjects()) {
+    if (!changed.has(ref.objectNumber)) continue;
+    const { objectNumber: number, generationNumber: generation } = ref;
+    entries.push({ number, generation, offset: out.length });
+    out.add(latin1(`${number} ${generation} obj\n`));
+    out.add(serialised(object));
+    out.add(latin1('\nendobj\n'));
+  }
+  // A dropped object is written as null rather than freed: older sections may keep it in an object stream, and
+  // readers disagree on freeing one of those.
+  for (const [ref, { object }] of baseline.objects) {
+    if (object === PDFNull || context.lookup(ref)) continue;
+    const { objectNumber: number, generationNumber: generation } = ref;
+    entries.push({ number, generation, offset: out.length });
+    out.add(latin1(`${number} ${generation} obj\nnull\nendobj\n`));
+  }
+  entries.sort((a, b) => a.number - b.number);
+
+  const largest = entries.reduce((most, { number }) => Math.max(most, number), baseline.largest);
+  const at = out.length;
+  if (section.kind === 'table') {
+    out.add(latin1(tableSection(entries, trailerEntries(doc, largest + 1, section.offset), at)));
+  } else {
+    // The stream's own number comes after every other, and its section lists it too.
+    const number = largest + 1;
+    entries.push({ number, generation: 0, offset: at });
+    for (const part of streamSection(
+      entries,
+      trailerEntries(doc, number + 1, section.offset),
+      number,
+      at,
+    )) {
+      out.add(part);
+    }
+  }
+  const whole = new Uint8Array(out.length);
+  whole.set(fileBytes);
+  let offset = fileBytes.length;
+  for (const part of out.parts) {
+    whole.set(part, offset);
+    offset += part.length;
+  }
+  return whole;
+}
