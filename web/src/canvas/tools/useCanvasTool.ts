@@ -19,7 +19,8 @@ import type { CropDrag } from '../crop';
 import { buildGuides, GRID_SIZE, snapResize, type SnapGuide } from '../snapping';
 import { overlaySnapOptions, type PagePoint } from '../useMarkupDrag';
 import { isClosingPress } from './closingPress';
-import type { AfterCommit, Draft } from './drafts';
+import type { AfterCommit } from './drafts';
+import { createDraftStore, useShownDraft } from './draftStore';
 import { placedStamp } from './placeStamp';
 import { CANVAS_TOOLS } from './table';
 import type { ToolPointer, ToolRun } from './tool';
@@ -77,8 +78,7 @@ const currentTool = () => CANVAS_TOOLS[useAnnotStore.getState().tool];
 export function useCanvasTool(options: Options) {
   const { tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint, editText } = options;
   const { editing, setEditing } = options;
-  const draftRef = useRef<Draft | null>(null);
-  const [draft, setDraftState] = useState<Draft | null>(null);
+  const [drafts] = useState(createDraftStore);
   const cornerRef = useRef(false);
   const [cornerMode, setCornerModeState] = useState(false);
   const [measureSnap, setMeasureSnap] = useState<PagePoint | null>(null);
@@ -87,29 +87,8 @@ export function useCanvasTool(options: Options) {
   const [pendingCrop, setPendingCrop] = useState<Box | null>(null);
   const [labelEditing, setLabelEditing] = useState<string | null>(null);
 
-  // Pointer moves come faster than frames: a changing draft is drawn once a
-  // frame, while its start and its end are drawn at once.
-  const draftFrame = useRef<number | null>(null);
-  const setDraft = useCallback((next: Draft | null) => {
-    const shown = draftRef.current !== null;
-    draftRef.current = next;
-    if (next === null || !shown) {
-      if (draftFrame.current !== null) cancelAnimationFrame(draftFrame.current);
-      draftFrame.current = null;
-      setDraftState(next);
-      return;
-    }
-    draftFrame.current ??= requestAnimationFrame(() => {
-      draftFrame.current = null;
-      setDraftState(draftRef.current);
-    });
-  }, []);
-  useEffect(
-    () => () => {
-      if (draftFrame.current !== null) cancelAnimationFrame(draftFrame.current);
-    },
-    [],
-  );
+  const setDraft = drafts.set;
+  useEffect(() => drafts.cancel, [drafts]);
   const setCornerMode = useCallback((on: boolean) => {
     cornerRef.current = on;
     setCornerModeState(on);
@@ -153,7 +132,7 @@ export function useCanvasTool(options: Options) {
     scale,
     unit,
     pageAnnots: () => pageAnnotsOf(tabId, pageNumber),
-    draft: () => draftRef.current,
+    draft: drafts.latest,
     setDraft,
     clearDraft,
     cornerMode: () => cornerRef.current,
@@ -209,7 +188,7 @@ export function useCanvasTool(options: Options) {
   };
 
   // Escape, Enter and the like go to the tool while it draws.
-  const drafting = draft !== null;
+  const drafting = useShownDraft(drafts, (draft) => draft !== null);
   const keyRef = useRef<(event: KeyboardEvent) => void>(() => undefined);
   useEffect(() => {
     keyRef.current = (event) => currentTool().key?.(run, event);
@@ -222,7 +201,7 @@ export function useCanvasTool(options: Options) {
   }, [drafting]);
 
   return {
-    draft: draft?.annot ?? null,
+    drafts,
     cornerMode,
     measureSnap,
     guides,
