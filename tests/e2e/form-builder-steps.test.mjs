@@ -61,7 +61,7 @@ describe('steps and tools of the form builder', () => {
     await user.waitFor(`const [x, y] = (() => { ${fieldBox} })(); return x === ${x} && y === ${y}`);
   });
 
-  it('keeps the chosen field tool while the pages scroll, and drops it when forms mode ends', async () => {
+  it('keeps the chosen field tool while the pages scroll, drops it when forms mode ends, and leaves its field to the builder', async () => {
     await user.click('.markup-panel [data-tool="fieldtext"]');
     await user.waitFor(`return ${toolOn('fieldtext')}`);
     // Far enough that the first page's builder goes, and back.
@@ -73,6 +73,12 @@ describe('steps and tools of the form builder', () => {
     await user.click('[data-tour="markup"]');
     await user.waitFor(`return !document.querySelector('.form-builder-overlay')`);
     await user.waitFor(`return ${toolOn('select')}`);
+    // The field selected in forms mode stays the builder's: Delete in markup mode leaves it.
+    await press(app, DELETE);
+    await user.click('[data-tour="forms"]');
+    await user.waitFor(`return !!document.querySelector('.form-builder-overlay')`);
+    await pause(500);
+    assert.ok(await user.state(`return !!${field}`), 'Delete in markup mode took the form field');
   });
   it('remembers a deleted native field, undoably, and leaves it out of the saved file', async () => {
     if (!(await user.state(`return !!document.querySelector('.form-builder-overlay')`))) await user.click('[data-tour="forms"]');

@@ -279,7 +279,7 @@ describe('the form builder', () => {
     assert.ok(email, `email in ${names}`);
   });
 
-  it('resizes a field by a side handle and by a corner, one undo step each', async () => {
+  it('resizes a field by a side handle and by a corner, in proportion with Shift and never under its least size, one undo step each', async () => {
     await user.click('button[title^="Tab order"]');
     await user.waitFor(`return !document.querySelector('.tab-order-panel')`);
     const email = await fieldAt(200, 620);
@@ -316,6 +316,19 @@ describe('the form builder', () => {
     const box = await expectPull('sw', -20, 8, [-20, 0, 20, 8]);
     await user.shot('form-builder-resized');
     assert.equal((await fields()).filter((f) => f.id !== email.id && near(f.box, box, 1)).length, 0, 'resized, not copied');
+    // With Shift a corner keeps the field's proportions and its opposite corner.
+    const unscaled = await boxNow();
+    const se = await handle('se');
+    await drag(app, await at(se.x, se.y), await at(se.x + 30, se.y + 1), { keys: [SHIFT, ALT] });
+    const scaled = await boxNow();
+    steps.push(unscaled);
+    const ratio = ([, , bw, bh]) => bw / bh;
+    assert.ok(
+      near(scaled.slice(0, 2), unscaled.slice(0, 2)) && Math.abs(ratio(scaled) - ratio(unscaled)) < 0.02 && scaled[2] > unscaled[2] + 20,
+      JSON.stringify({ unscaled, scaled }),
+    );
+    // A side pulled past the opposite one leaves the field at its least width, that side in place.
+    await expectPull('e', -(scaled[2] + 30), 0, [0, 0, 8 - scaled[2], 0]);
     for (const undone of steps.reverse()) {
       await press(app, 'z', [CONTROL]);
       assert.deepEqual(await boxNow(), undone);

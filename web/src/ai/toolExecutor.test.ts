@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { undo } from '../document/operations';
 import { getPdf } from '../document/registry';
 import type { Annot, FormFieldAnnot } from '../markup';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { fakeDisk, openTab, resetStores } from '../testing/openedTab';
@@ -239,7 +239,7 @@ describe('executeAiTool on a three-page estimate', () => {
     expect(placed.result).toBe(
       `Placed "Garage" on page 1 at (${Math.round(record.x)}, 0). Annotation id ${record.id} — pass it to delete_annotations if it needs to move.`,
     );
-    expect(useAnnotStore.getState().selected[tabId]).toBeNull();
+    expect(pickedMarkup(useAnnotStore.getState(), tabId)).toBeNull();
 
     await undo(tabId);
     expect(markups()).toHaveLength(2);

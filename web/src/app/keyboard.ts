@@ -4,7 +4,7 @@
 import { openFileDialog, newBlankPdf } from '../document/open';
 import { RESTING_TOOL } from '../markup';
 import { printDoc } from '../print/printDoc';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { useStampStore } from '../stores/stampStore';
@@ -115,7 +115,7 @@ export function runKeyCommand(command: KeyCommand): void {
       } else if (annots.tool !== RESTING_TOOL) {
         annots.setPresetDraft(null);
         annots.setTool(RESTING_TOOL);
-      } else if (tabId !== null && annots.selected[tabId]) {
+      } else if (tabId !== null && pickedMarkup(annots, tabId)) {
         annots.setSelected(tabId, null);
       }
       return;

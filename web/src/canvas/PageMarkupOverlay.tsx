@@ -6,7 +6,7 @@
 import { memo, useCallback, useMemo, useRef, useState } from 'react';
 import { editorOf, labelScale, pageScale, type Annot, type Box } from '../markup';
 import { faceMeasure, measureTextWidth } from '../fonts/measure';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useStampStore } from '../stores/stampStore';
 import { svgContext } from '../viewer/MarkupRenderer';
@@ -47,7 +47,7 @@ export interface PageMarkupOverlayProps {
 export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMarkupOverlayProps) {
   const { tabId, pageNumber, scale, pageW, pageH } = props;
   const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
-  const selectedId = useAnnotStore((state) => state.selected[tabId] ?? null);
+  const selectedId = useAnnotStore((state) => pickedMarkup(state, tabId) ?? null);
   const tool = useAnnotStore((state) => state.tool);
   const strokeWidth = useAnnotStore((state) => state.strokeWidth);
   const placing = useStampStore((state) => state.placing !== null);
@@ -105,7 +105,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const id = owner?.getAttribute(ANNOT_ID_ATTR);
     if (!id) return;
     const store = useAnnotStore.getState();
-    if (!markupLive(store.tool, store.selected[tabId] === id, placing)) return;
+    if (!markupLive(store.tool, pickedMarkup(store, tabId) === id, placing)) return;
     event.preventDefault();
     event.stopPropagation();
     store.setSelected(tabId, id);
@@ -167,7 +167,7 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
     const annot = annots.find((a) => a.id === owner?.getAttribute(ANNOT_ID_ATTR));
     if (!annot) return;
     const store = useAnnotStore.getState();
-    if (!markupLive(store.tool, store.selected[tabId] === annot.id, placing)) return;
+    if (!markupLive(store.tool, pickedMarkup(store, tabId) === annot.id, placing)) return;
     event.stopPropagation();
     const editor = editorOf(annot, pageScale(all, pageNumber) !== null);
     if (editor?.kind === 'text') setEditing({ id: annot.id, showBox: true });

@@ -1,8 +1,7 @@
 // Which markups of a page answer the pointer under each tool; whether the
 // overlay's own layer takes presses is the tool's pointer route.
 
-import type { ToolId } from '../markup';
-import { POINTER_ROUTES } from '../viewer/pointerRoutes';
+import { POINTER_ROUTES, type ToolId } from '../markup';
 import { markupReach } from './tools/table';
 
 /** The overlay's layer takes presses: drawing, cropping, Edit text, placing a stamp. */

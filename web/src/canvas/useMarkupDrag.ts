@@ -10,7 +10,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from 'react';
 import { annotBounds, editingOf, LABEL_PART, type Annot, type Box, type DragMode } from '../markup';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { batchFollowers, DRAG_START_PT, dragStep, type MarkupDrag } from './drag';
 import { ANNOT_ID_ATTR, HANDLE_ATTR } from './MarkupGroups';
@@ -197,7 +197,7 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
       const part = pressedPart(event.target, pageAnnots);
       if (!part) return;
       const store = useAnnotStore.getState();
-      const selected = store.selected[tabId] === part.annot.id;
+      const selected = pickedMarkup(store, tabId) === part.annot.id;
       if (!markupLive(store.tool, selected, useStampStore.getState().placing !== null)) return;
       // A counted press is the markup's: the layer beneath never sees it.
       event.stopPropagation();

@@ -4,7 +4,7 @@
 
 import { useEffect, type RefObject } from 'react';
 import type { ToolId } from '../markup';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { ANNOT_ID_ATTR } from './MarkupGroups';
 import { markupReach } from './tools/table';
@@ -41,7 +41,7 @@ export function useMarkupKeys(
       // In forms mode the keys are the form builder's.
       if (app.activeTabId !== tabId || (app.markupOpen && app.panelMode === 'forms')) return;
       const store = useAnnotStore.getState();
-      const id = store.selected[tabId];
+      const id = pickedMarkup(store, tabId);
       const annot = id ? store.annots[tabId]?.find((a) => a.id === id) : undefined;
       if (!annot || annot.page !== pageNumber) return;
       event.preventDefault();

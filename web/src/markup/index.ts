@@ -19,6 +19,7 @@ export {
 export {
   annotBounds,
   ANNOT_TYPES,
+  creationOf,
   drawAnnotPdf,
   drawAnnotSvg,
   drawingBounds,
@@ -33,7 +34,8 @@ export {
   styleGroupOf,
   turnAnnot,
 } from './kinds/registry';
-export type { KindEditor, StyleGroup } from './kinds/kind';
+export { boxTooSmall } from './kinds/kind';
+export type { KindEditor, MarkupBase, NewStyle, ShapeStyle, StyleGroup } from './kinds/kind';
 export {
   arrowHeadPoints,
   LABEL_FONT,
@@ -44,9 +46,11 @@ export {
   type SvgNode,
 } from './kinds/svg';
 export {
+  CREATING_RESIZE,
   gripEdges,
   MIN_RESIZE,
   type Corner,
+  type Edges,
   type DragMode,
   type Grip,
   type Editing,
@@ -89,5 +93,5 @@ export {
 export { NOTE_ICON_SIZE } from './kinds/note';
 export { pageScale } from './kinds/scale';
 export { mergeLineRects, subtractMarked } from './kinds/textMarkup';
-export { RESTING_TOOL, type ToolId } from './tools';
+export { POINTER_ROUTES, RESTING_TOOL, type PointerRoute, type ToolId } from './tools';
 export { textBoxHeight, wrapLines, type TextMeasure } from './wrap';

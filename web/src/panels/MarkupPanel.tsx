@@ -30,7 +30,7 @@ import {
   type Annot,
   type ToolId,
 } from '../markup';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { useStampStore } from '../stores/stampStore';
@@ -600,7 +600,7 @@ export function MarkupPanel() {
   const forms = useAppStore((state) => state.panelMode === 'forms');
   const selected = useAnnotStore((state) => {
     if (!activeTabId) return null;
-    const id = state.selected[activeTabId];
+    const id = pickedMarkup(state, activeTabId);
     return (id && state.annots[activeTabId]?.find((a) => a.id === id)) || null;
   });
 

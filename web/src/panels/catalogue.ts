@@ -30,8 +30,14 @@ import {
 } from 'lucide-react';
 import type { CalloutShape, ToolId } from '../markup';
 
-export interface ToolRow {
-  id: ToolId;
+const SECTION_TITLES = ['Text markup', 'Shapes & notes', 'Measure & stamps'] as const;
+type SectionTitle = (typeof SECTION_TITLES)[number];
+
+export const MEASURE_SECTION: SectionTitle = 'Measure & stamps';
+
+interface ToolButton {
+  /** Its section of the tool grid; 'standalone': above the sections, in both modes, never hidden. */
+  section: SectionTitle | 'standalone';
   title: string;
   label: string;
   icon: LucideIcon;
@@ -39,112 +45,147 @@ export interface ToolRow {
   options?: 'measurementLedger' | 'calloutShape';
 }
 
-export const TEXT_MARKUP_TOOLS: readonly ToolRow[] = [
-  {
-    id: 'highlight',
+export interface ToolRow extends ToolButton {
+  id: ToolId;
+}
+
+/**
+ * Every tool's button, in the order the panel shows them; null for a tool
+ * without one here (form fields are placed from the forms panel, the crane
+ * from a site preset).
+ */
+const TOOL_BUTTONS: { readonly [T in ToolId]: ToolButton | null } = {
+  select: {
+    section: 'standalone',
+    label: 'Select & move',
+    title: 'Select (Esc)',
+    icon: MousePointer2,
+  },
+  hand: {
+    section: 'standalone',
+    label: 'Hand (pan)',
+    title: 'Hand — grab and drag to move around the page (or hold Space with any tool)',
+    icon: Hand,
+  },
+  eraser: {
+    section: 'standalone',
+    label: 'Eraser',
+    title: 'Eraser — click any markup to remove it (Ctrl+Z brings it back)',
+    icon: Eraser,
+  },
+  magnify: {
+    section: 'standalone',
+    label: 'Magnifier',
+    title: 'Magnifier — drag a box to zoom that area, click to zoom in, Ctrl+click to zoom out',
+    icon: ZoomIn,
+  },
+  highlight: {
+    section: 'Text markup',
     label: 'Highlight',
     title:
       'Highlight — select text, or drag over any area of the page (drawings, images) to highlight the region',
     icon: Highlighter,
   },
-  { id: 'underline', label: 'Underline', title: 'Underline text', icon: Underline },
-  { id: 'strikeout', label: 'Strike', title: 'Strike through text', icon: Strikethrough },
-  { id: 'note', label: 'Note', title: 'Sticky note', icon: StickyNote },
-  { id: 'text', label: 'Text', title: 'Text box (click or drag to size)', icon: Type },
-  {
-    id: 'textedit',
+  underline: {
+    section: 'Text markup',
+    label: 'Underline',
+    title: 'Underline text',
+    icon: Underline,
+  },
+  strikeout: {
+    section: 'Text markup',
+    label: 'Strike',
+    title: 'Strike through text',
+    icon: Strikethrough,
+  },
+  note: { section: 'Text markup', label: 'Note', title: 'Sticky note', icon: StickyNote },
+  text: {
+    section: 'Text markup',
+    label: 'Text',
+    title: 'Text box (click or drag to size)',
+    icon: Type,
+  },
+  textedit: {
+    section: 'Text markup',
     label: 'Edit text',
     title: 'Edit document text (click a highlighted line)',
     icon: TextCursorInput,
   },
-];
-
-export const SHAPE_AND_NOTE_TOOLS: readonly ToolRow[] = [
-  { id: 'ink', label: 'Ink', title: 'Freehand ink', icon: PenLine },
-  { id: 'rect', label: 'Box', title: 'Rectangle', icon: Square },
-  { id: 'ellipse', label: 'Circle', title: 'Ellipse', icon: Circle },
-  { id: 'line', label: 'Line', title: 'Line', icon: Minus },
-  { id: 'arrow', label: 'Arrow', title: 'Arrow', icon: ArrowUpRight },
-  {
-    id: 'leader',
+  ink: { section: 'Shapes & notes', label: 'Ink', title: 'Freehand ink', icon: PenLine },
+  rect: { section: 'Shapes & notes', label: 'Box', title: 'Rectangle', icon: Square },
+  ellipse: { section: 'Shapes & notes', label: 'Circle', title: 'Ellipse', icon: Circle },
+  line: { section: 'Shapes & notes', label: 'Line', title: 'Line', icon: Minus },
+  arrow: { section: 'Shapes & notes', label: 'Arrow', title: 'Arrow', icon: ArrowUpRight },
+  leader: {
+    section: 'Shapes & notes',
     label: 'Leader',
     title: 'Note with leader arrow (drag from the target)',
     icon: MessageSquareText,
   },
-  {
-    id: 'callout',
+  callout: {
+    section: 'Shapes & notes',
     label: 'Callout',
     title: 'Labeled callout (drag shape, type label)',
     icon: MessageSquare,
     options: 'calloutShape',
   },
-  { id: 'cloud', label: 'Cloud', title: 'Revision cloud', icon: Cloud },
-  {
-    id: 'crop',
+  cloud: { section: 'Shapes & notes', label: 'Cloud', title: 'Revision cloud', icon: Cloud },
+  crop: {
+    section: 'Shapes & notes',
     label: 'Crop',
     title:
       'Crop — drag the area to keep, then apply to this page or all pages (Ctrl+Z restores the full page)',
     icon: Crop,
   },
-];
-
-export const MEASURE_TOOLS: readonly ToolRow[] = [
-  { id: 'larrow', label: 'Label', title: 'Labeled arrow (routes)', icon: MoveUpRight },
-  {
-    id: 'measure',
+  larrow: {
+    section: MEASURE_SECTION,
+    label: 'Label',
+    title: 'Labeled arrow (routes)',
+    icon: MoveUpRight,
+  },
+  measure: {
+    section: MEASURE_SECTION,
     label: 'Measure',
     title:
       'Measure (click start, click end — done. Ctrl+click adds corners, Esc cancels; the first line calibrates the page)',
     icon: Ruler,
     options: 'measurementLedger',
   },
-  {
-    id: 'pinlabel',
+  pinlabel: {
+    section: MEASURE_SECTION,
     label: 'Pin',
     title:
       'Pin label (click a spot — a pill on a thin pointer line; drag the pill anywhere, double-click to rename)',
     icon: Tag,
   },
-];
+  crane: null,
+  fieldtext: null,
+  fieldtextarea: null,
+  fieldcheck: null,
+  fieldradio: null,
+  fielddropdown: null,
+  fielddate: null,
+  fieldsignature: null,
+  fieldinitials: null,
+  fieldnumber: null,
+  fieldphone: null,
+};
 
-export const MEASURE_SECTION = 'Measure & stamps';
+const ROWS: readonly ToolRow[] = (
+  Object.entries(TOOL_BUTTONS) as [ToolId, ToolButton | null][]
+).flatMap(([id, button]) => (button ? [{ id, ...button }] : []));
 
-export const MARKUP_TOOL_SECTIONS: readonly { title: string; tools: readonly ToolRow[] }[] = [
-  { title: 'Text markup', tools: TEXT_MARKUP_TOOLS },
-  { title: 'Shapes & notes', tools: SHAPE_AND_NOTE_TOOLS },
-  { title: MEASURE_SECTION, tools: MEASURE_TOOLS },
-];
+const rowsOf = (section: ToolButton['section']) => ROWS.filter((row) => row.section === section);
+
+export const MARKUP_TOOL_SECTIONS: readonly { title: SectionTitle; tools: readonly ToolRow[] }[] =
+  SECTION_TITLES.map((title) => ({ title, tools: rowsOf(title) }));
 
 /** The tools of both modes that stand above the sections and are never hidden. */
-export const STANDALONE_TOOLS: readonly ToolRow[] = [
-  { id: 'select', label: 'Select & move', title: 'Select (Esc)', icon: MousePointer2 },
-  {
-    id: 'hand',
-    label: 'Hand (pan)',
-    title: 'Hand — grab and drag to move around the page (or hold Space with any tool)',
-    icon: Hand,
-  },
-  {
-    id: 'eraser',
-    label: 'Eraser',
-    title: 'Eraser — click any markup to remove it (Ctrl+Z brings it back)',
-    icon: Eraser,
-  },
-  {
-    id: 'magnify',
-    label: 'Magnifier',
-    title: 'Magnifier — drag a box to zoom that area, click to zoom in, Ctrl+click to zoom out',
-    icon: ZoomIn,
-  },
-];
+export const STANDALONE_TOOLS: readonly ToolRow[] = rowsOf('standalone');
 
 /** The catalogue entry of a tool; tools without a button have none. */
 export function catalogueRow(tool: ToolId): ToolRow | undefined {
-  for (const rows of [STANDALONE_TOOLS, ...MARKUP_TOOL_SECTIONS.map((section) => section.tools)]) {
-    const row = rows.find((candidate) => candidate.id === tool);
-    if (row) return row;
-  }
-  return undefined;
+  return ROWS.find((row) => row.id === tool);
 }
 
 export const TOOL_SETS: readonly { name: string; hidden: readonly ToolId[] }[] = [

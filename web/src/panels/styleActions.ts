@@ -2,9 +2,16 @@
 // selected markup where the panel restyles one (a text box or leader for its
 // text style, a box or circle for its fill), as one undo step each.
 
-import { styleGroupOf, type Annot, type ShapeAnnot, type StyleGroup, type ToolId } from '../markup';
+import {
+  styleGroupOf,
+  type Annot,
+  type ShapeAnnot,
+  type ShapeStyle,
+  type StyleGroup,
+  type ToolId,
+} from '../markup';
 import { CANVAS_TOOLS } from '../canvas/tools/table';
-import { useAnnotStore, type ShapeStyle } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { TEXT_EDITOR_ATTR } from '../canvas/editors/TextBoxEditor';
 
@@ -12,7 +19,7 @@ function selectedMarkup(): { tabId: string; annot: Annot } | null {
   const tabId = useAppStore.getState().activeTabId;
   if (!tabId) return null;
   const store = useAnnotStore.getState();
-  const id = store.selected[tabId];
+  const id = pickedMarkup(store, tabId);
   const annot = id ? store.annots[tabId]?.find((a) => a.id === id) : undefined;
   return annot ? { tabId, annot } : null;
 }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { TextAnnot } from '../markup';
 import { fakeIpc } from '../native/fakeIpc';
-import { useAnnotStore } from '../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
 import { resetStores } from '../testing/openedTab';
 import {
@@ -93,7 +93,7 @@ describe('applyBatchStamp', () => {
     const batch = stamps()[0]!.batch;
     expect(batch).toMatch(/^a-/);
     expect(stamps().every((s) => s.batch === batch && s.fontFamily === 'helvetica')).toBe(true);
-    expect(useAnnotStore.getState().selected[T] ?? null).toBeNull();
+    expect(pickedMarkup(useAnnotStore.getState(), T) ?? null).toBeNull();
 
     useAnnotStore.getState().undo(T);
     expect(stamps()).toEqual([]);

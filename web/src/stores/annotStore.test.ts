@@ -5,12 +5,15 @@ import { fakeIpc } from '../native/fakeIpc';
 async function loadStores() {
   vi.resetModules();
   fakeIpc();
-  const [{ useAnnotStore }, { useAppStore }, { useHistoryStore }] = await Promise.all([
-    import('./annotStore'),
-    import('./appStore'),
-    import('./history'),
-  ]);
-  return { annots: useAnnotStore, app: useAppStore, history: useHistoryStore };
+  const [{ useAnnotStore, pickedMarkup }, { useAppStore }, { useHistoryStore }] = await Promise.all(
+    [import('./annotStore'), import('./appStore'), import('./history')],
+  );
+  return {
+    annots: useAnnotStore,
+    app: useAppStore,
+    history: useHistoryStore,
+    picked: () => pickedMarkup(useAnnotStore.getState(), T),
+  };
 }
 
 const T = 'tab-1';
@@ -47,6 +50,7 @@ const field = (id: string, signer?: string, signerColor?: string): FormFieldAnno
 let annots: Awaited<ReturnType<typeof loadStores>>['annots'];
 let app: Awaited<ReturnType<typeof loadStores>>['app'];
 let history: Awaited<ReturnType<typeof loadStores>>['history'];
+let picked: Awaited<ReturnType<typeof loadStores>>['picked'];
 /** The tab's undo and redo steps, undefined before its first. */
 const past = () => history.getState().tabs[T]?.past;
 const future = () => history.getState().tabs[T]?.future;
@@ -55,7 +59,7 @@ const ids = () => (s().annots[T] ?? []).map((a) => a.id);
 const tabDirty = () => app.getState().tabs[0]!.dirty ?? false;
 
 beforeEach(async () => {
-  ({ annots, app, history } = await loadStores());
+  ({ annots, app, history, picked } = await loadStores());
   app.getState().addTab({ id: T, path: '/a.pdf', name: 'a.pdf', loading: false });
 });
 
@@ -85,7 +89,7 @@ describe('undo history', () => {
   it('adds without a snapshot when asked, still selecting the new markup', () => {
     s().addAnnot(T, rect('a'), false);
     expect(past()).toBeUndefined();
-    expect(s().selected[T]).toBe('a');
+    expect(s().selection[T]).toEqual(['a']);
     expect(s().canUndo(T)).toBe(false);
   });
 
@@ -106,6 +110,35 @@ describe('undo history', () => {
     expect(s().annots[T]![0]).toMatchObject({ x: 55, y: 5 });
     s().undo(T);
     expect(s().annots[T]).toBe(held);
+  });
+});
+
+describe('the selection', () => {
+  it('is one for markups and fields: the canvas picks a markup only, and drops only markups', () => {
+    s().setAll(T, [rect('r'), field('f1'), field('f2')]);
+    s().setSelection(T, ['f1', 'f2']);
+    expect(picked()).toBeNull();
+    s().setSelected(T, null);
+    expect(s().selection[T]).toEqual(['f1', 'f2']);
+    // A lone field is not the canvas's either: its keys never delete it.
+    s().setSelection(T, ['f1']);
+    expect(picked()).toBeNull();
+    s().setSelected(T, 'r');
+    expect([picked(), s().selection[T]]).toEqual(['r', ['r']]);
+    s().setSelected(T, null);
+    expect(s().selection[T]).toEqual([]);
+  });
+
+  it('loses a deleted markup, and keeps through undo the fields still there', () => {
+    s().setAll(T, [rect('r'), field('f1')]);
+    s().addAnnot(T, field('f2'));
+    s().setSelection(T, ['f1', 'f2', 'r']);
+    s().deleteAnnot(T, 'r');
+    expect(s().selection[T]).toEqual(['f1', 'f2']);
+    s().undo(T);
+    expect(s().selection[T]).toEqual(['f1', 'f2']);
+    s().undo(T);
+    expect(s().selection[T]).toEqual(['f1']);
   });
 });
 
@@ -185,7 +218,7 @@ describe('loading and page changes', () => {
     s().addAnnot(T, rect('a'));
     s().addSigner(T);
     s().removeTab(T);
-    expect([s().annots[T], past(), s().selected[T], s().signers[T]]).toEqual([
+    expect([s().annots[T], past(), s().selection[T], s().signers[T]]).toEqual([
       undefined,
       undefined,
       undefined,

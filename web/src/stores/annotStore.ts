@@ -1,6 +1,6 @@
 // The markup store: the current tool and the style new markups take, and per
-// tab the markups, the selection, the dirty flag, the form signers and the
-// form-field selection. Undo steps are whole-list snapshots in the tab's edit
+// tab the markups, the selection (of markups and form fields alike), the
+// dirty flag and the form signers. Undo steps are whole-list snapshots in the tab's edit
 // history; records and lists are never changed in place, so snapshots share
 // them safely.
 
@@ -10,8 +10,10 @@ import type {
   Annot,
   CalloutShape,
   FormFieldAnnot,
+  NewStyle,
   PresetDraft,
   QuarterTurn,
+  ShapeStyle,
   Signer,
   ToolId,
 } from '../markup';
@@ -25,8 +27,6 @@ import {
   type Transaction,
 } from './history';
 
-export type ShapeStyle = 'outline' | 'fill' | 'both';
-
 export interface FieldPreset {
   label: string;
   format?: string;
@@ -34,30 +34,23 @@ export interface FieldPreset {
 
 type PerTab<T> = Record<string, T>;
 
-interface AnnotState {
+/** The current tool, the style new markups take, and each tab's markups. */
+interface AnnotState extends NewStyle {
   tool: ToolId;
-  color: string;
   highlightColor: string;
-  strokeWidth: number;
-  opacity: number;
-  fontSize: number;
-  fontFamily: string;
-  bold: boolean;
-  italic: boolean;
-  textColor: string;
-  calloutShape: Exclude<CalloutShape, 'pin'>;
-  shapeStyle: ShapeStyle;
   showScale: boolean;
-  presetDraft: PresetDraft | null;
   fieldPreset: FieldPreset | null;
-  selected: PerTab<string | null>;
+  /**
+   * What is selected on the tab: one markup picked on the canvas, or the form
+   * fields the form builder selected.
+   */
+  selection: PerTab<string[]>;
   annots: PerTab<Annot[]>;
   annotsDirty: PerTab<boolean>;
   /** The list as it stood when the markups were last loaded or saved. */
   savedAnnots: PerTab<Annot[]>;
   signers: PerTab<Signer[]>;
   activeSigner: PerTab<number>;
-  formSel: PerTab<string[]>;
   /** Names of the document's own form fields taken over as markups: each is taken once a tab. */
   adoptedFields: PerTab<string[]>;
 }
@@ -78,9 +71,10 @@ interface AnnotActions {
   setShapeStyle: (style: ShapeStyle) => void;
   setPresetDraft: (draft: PresetDraft | null) => void;
   setFieldPreset: (preset: FieldPreset | null) => void;
+  /** Picks one markup on the canvas; null drops the markups from the selection, leaving its fields. */
   setSelected: (tabId: string, id: string | null) => void;
   setActiveSigner: (tabId: string, index: number) => void;
-  setFormSel: (tabId: string, ids: readonly string[]) => void;
+  setSelection: (tabId: string, ids: readonly string[]) => void;
   noteAdoptedFields: (tabId: string, names: readonly string[]) => void;
 
   /** Records the markups as they stand as an undo step, or into the transaction's. */
@@ -147,6 +141,33 @@ function drop<T>(map: PerTab<T>, tabId: string): PerTab<T> {
 const own = <T>(map: PerTab<T>, tabId: string): T | undefined =>
   Object.hasOwn(map, tabId) ? map[tabId] : undefined;
 
+const NO_IDS: readonly string[] = [];
+
+/** The ids among these that are form fields of the list. */
+function fieldsOf(annots: readonly Annot[], ids: readonly string[] = NO_IDS): string[] {
+  if (ids.length === 0) return [];
+  const fields = new Set(annots.flatMap((annot) => (annot.type === 'formfield' ? [annot.id] : [])));
+  return ids.filter((id) => fields.has(id));
+}
+
+/** What is selected on the tab. */
+export const selectionOf = (state: AnnotState, tabId: string): readonly string[] =>
+  own(state.selection, tabId) ?? NO_IDS;
+
+/**
+ * The markup picked on the tab's canvas: a selection of one markup that is
+ * not a form field. Form fields are the form builder's: the canvas neither
+ * shows them selected nor deletes them.
+ */
+export function pickedMarkup(state: AnnotState, tabId: string): string | null {
+  const ids = selectionOf(state, tabId);
+  if (ids.length !== 1) return null;
+  const id = ids[0]!;
+  return own(state.annots, tabId)?.find((annot) => annot.id === id)?.type === 'formfield'
+    ? null
+    : id;
+}
+
 /** Signers named by the form fields of a loaded list, in order of first use. */
 function signersOf(annots: readonly Annot[]): Signer[] {
   const signers: Signer[] = [];
@@ -174,13 +195,12 @@ const INITIAL_STATE: AnnotState = {
   showScale: true,
   presetDraft: null,
   fieldPreset: null,
-  selected: {},
+  selection: {},
   annots: {},
   annotsDirty: {},
   savedAnnots: {},
   signers: {},
   activeSigner: {},
-  formSel: {},
   adoptedFields: {},
 };
 
@@ -215,7 +235,8 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     set((s) => ({
       annots: put(s.annots, tabId, entry.annots as Annot[]),
       signers: put(s.signers, tabId, entry.signers as Signer[]),
-      selected: put(s.selected, tabId, null),
+      // The fields still there stay selected, as the form builder works on.
+      selection: put(s.selection, tabId, fieldsOf(entry.annots, own(s.selection, tabId))),
     }));
     settleDirty(tabId);
   };
@@ -246,10 +267,17 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
     setShapeStyle: (shapeStyle) => set({ shapeStyle }),
     setPresetDraft: (presetDraft) => set({ presetDraft }),
     setFieldPreset: (fieldPreset) => set({ fieldPreset }),
-    setSelected: (tabId, id) => set((s) => ({ selected: put(s.selected, tabId, id) })),
+    setSelected: (tabId, id) =>
+      set((s) => {
+        const now = own(s.selection, tabId) ?? NO_IDS;
+        const next = id !== null ? [id] : fieldsOf(listOf(tabId), now);
+        return next.length === now.length && next.every((n, i) => n === now[i])
+          ? s
+          : { selection: put(s.selection, tabId, next) };
+      }),
     setActiveSigner: (tabId, index) =>
       set((s) => ({ activeSigner: put(s.activeSigner, tabId, index) })),
-    setFormSel: (tabId, ids) => set((s) => ({ formSel: put(s.formSel, tabId, [...ids]) })),
+    setSelection: (tabId, ids) => set((s) => ({ selection: put(s.selection, tabId, [...ids]) })),
     noteAdoptedFields: (tabId, names) =>
       set((s) => ({
         adoptedFields: put(s.adoptedFields, tabId, [
@@ -267,7 +295,7 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
       if (snapshot) get().checkpoint(tabId);
       set((s) => ({
         annots: put(s.annots, tabId, followLegends([...listOf(tabId), annot])),
-        selected: put(s.selected, tabId, annot.id),
+        selection: put(s.selection, tabId, [annot.id]),
       }));
     },
 
@@ -291,7 +319,11 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
           tabId,
           followLegends(listOf(tabId).filter((annot) => annot.id !== id)),
         ),
-        selected: put(s.selected, tabId, null),
+        selection: put(
+          s.selection,
+          tabId,
+          (own(s.selection, tabId) ?? NO_IDS).filter((kept) => kept !== id),
+        ),
       }));
     },
 
@@ -351,12 +383,11 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
       forgetHistory(tabId);
       set((s) => ({
         annots: drop(s.annots, tabId),
-        selected: drop(s.selected, tabId),
+        selection: drop(s.selection, tabId),
         annotsDirty: drop(s.annotsDirty, tabId),
         savedAnnots: drop(s.savedAnnots, tabId),
         signers: drop(s.signers, tabId),
         activeSigner: drop(s.activeSigner, tabId),
-        formSel: drop(s.formSel, tabId),
         adoptedFields: drop(s.adoptedFields, tabId),
       }));
     },

@@ -1,6 +1,5 @@
 import type { PointerEvent as ReactPointerEvent, ReactNode, RefObject } from 'react';
-import type { ToolId } from '../markup';
-import { POINTER_ROUTES } from './pointerRoutes';
+import { POINTER_ROUTES, type ToolId } from '../markup';
 import { useMagnifier } from './useMagnifier';
 import { usePanning } from './usePanning';
 import type { ZoomAt } from './useZoom';

@@ -4,36 +4,33 @@
 // reads its printed boxes for each document version.
 
 import { Copy, Settings2, Trash2 } from 'lucide-react';
-import { memo, useEffect, useMemo, useRef } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef } from 'react';
 import { getPageFormFields } from '../../document/forms/formWidgets';
 import { FONT_CSS, fontKeyOf } from '../../fonts/fontTable';
 import {
   editingOf,
-  gripEdges,
   isSigningField,
   tabOrderKey,
   type Annot,
   type Box,
   type FormFieldAnnot,
 } from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
+import { selectionOf, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import type { PageLayerProps } from '../../viewer/pageLayers';
 import { DashedFrame, GridLayer, GuidesLayer } from '../layers';
+import { FIELD_HANDLE_ATTR } from '../tools/fields';
+import { useFieldTool } from '../tools/useCanvasTool';
 import { widgetsToAdopt } from './adoption';
-import { CANVAS_TOOLS } from '../tools/table';
 import { duplicateFormField } from './fieldFactories';
 import { pageFields } from './placement';
 import { detectPrintedBoxes } from './printedBoxes';
-import { useFieldGestures } from './useFieldGestures';
-import { useFormBuilderKeys } from './useFormBuilderKeys';
 
 export const FIELD_LABEL_INPUT_ATTR = 'data-field-label-input';
 
 const ACCENT = '#f59e0b';
 const NO_ANNOTS: Annot[] = [];
-const NO_IDS: string[] = [];
 
 /** The builder over a page while the side panel is open in forms mode. */
 export function FormBuilderLayer(props: PageLayerProps) {
@@ -195,7 +192,7 @@ function FloatingBar(props: {
           const store = useAnnotStore.getState();
           const copy = duplicateFormField(field);
           store.appendAnnots(tabId, [copy], true);
-          store.setFormSel(tabId, [copy.id]);
+          store.setSelection(tabId, [copy.id]);
         }}
       >
         <Copy size={12} />
@@ -222,7 +219,7 @@ function FloatingBar(props: {
         onClick={() => {
           const store = useAnnotStore.getState();
           store.deleteAnnot(tabId, field.id);
-          store.setFormSel(tabId, []);
+          store.setSelection(tabId, []);
         }}
       >
         <Trash2 size={12} />
@@ -271,8 +268,7 @@ function usePageFormData(tabId: string, pageNumber: number, version: number) {
 export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLayerProps) {
   const { tabId, pageNumber, scale, pageW, pageH } = props;
   const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
-  const formSel = useAnnotStore((state) => state.formSel[tabId] ?? NO_IDS);
-  const tool = useAnnotStore((state) => state.tool);
+  const formSel = useAnnotStore((state) => selectionOf(state, tabId));
   const gridVisible = useAppStore((state) => state.gridVisible);
   const gridSnap = useAppStore((state) => state.gridSnap);
   const tabOrderMode = useAppStore((state) => state.tabOrderMode);
@@ -281,10 +277,22 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
   const surface = useRef<SVGSVGElement>(null);
   const geometry = { tabId, pageNumber, pageW, pageH, scale };
   const printedBoxes = usePageFormData(tabId, pageNumber, version);
-  const gestures = useFieldGestures(geometry, surface, printedBoxes);
-  useFormBuilderKeys(tabId, pageNumber, currentPage === pageNumber);
+  const toPagePoint = useCallback(
+    (event: { clientX: number; clientY: number }) => {
+      const rect = surface.current?.getBoundingClientRect();
+      if (!rect) return { x: 0, y: 0 };
+      return { x: (event.clientX - rect.left) / scale, y: (event.clientY - rect.top) / scale };
+    },
+    [scale],
+  );
+  const gestures = useFieldTool({
+    geometry,
+    toPagePoint,
+    printedBoxes,
+    current: currentPage === pageNumber,
+  });
 
-  // The markup selection belongs to markup mode.
+  // Markups are picked in markup mode: here the selection keeps its fields only.
   useEffect(() => {
     useAnnotStore.getState().setSelected(tabId, null);
   }, [tabId]);
@@ -310,7 +318,7 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
         viewBox={`0 0 ${pageW} ${pageH}`}
         preserveAspectRatio="none"
         style={{
-          cursor: CANVAS_TOOLS[tool].placesField ? 'crosshair' : 'default',
+          cursor: gestures.cursor,
           touchAction: 'none',
         }}
         {...gestures.handlers}
@@ -332,7 +340,7 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
                 mode.kind === 'resize' ? (
                   <rect
                     key={mode.grip}
-                    data-handle={mode.grip}
+                    {...{ [FIELD_HANDLE_ATTR]: mode.grip }}
                     x={x - px(3.5)}
                     y={y - px(3.5)}
                     width={px(7)}
@@ -341,9 +349,6 @@ export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLa
                     stroke={ACCENT}
                     strokeWidth={px(1)}
                     style={{ cursor }}
-                    onPointerDown={(event) =>
-                      gestures.startResize(event, single, gripEdges(mode.grip))
-                    }
                   />
                 ) : null,
               )

@@ -1,14 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FormWidget } from '../../document/forms/formWidgets';
 import { fieldNameOf, type Annot, type FormFieldAnnot } from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
+import { pickedMarkup, selectionOf, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { resetStores } from '../../testing/openedTab';
 import { widgetsToAdopt } from './adoption';
 import { duplicateFormField, formFieldFromWidget, makeFormField } from './fieldFactories';
 import { parseFieldDrag } from './fieldDrag';
 import { clickRect, createField, draggedRect } from './placement';
-import { formBuilderKey, type FormKey } from './useFormBuilderKeys';
+import { formBuilderKey, type FormKey } from '../tools/fields';
 
 const TAB = 't1';
 const SIGNER = { name: 'Signer 1', color: '#3b82f6' };
@@ -152,9 +152,9 @@ describe('placing fields', () => {
     );
     expect(again).toBe(id);
     expect(fields()).toHaveLength(1);
-    expect(store().formSel[TAB]).toEqual([id]);
-    // One field, one undo step; the markup selection is left alone.
-    expect(store().selected[TAB]).toBeUndefined();
+    expect(selectionOf(store(), TAB)).toEqual([id]);
+    // One field, one undo step; no markup is picked.
+    expect(pickedMarkup(store(), TAB)).toBeNull();
     expect(store().undo(TAB)).toBe(true);
     expect(fields()).toHaveLength(0);
   });
@@ -177,8 +177,8 @@ describe('the form builder keys', () => {
   it('deletes fields of two pages in one undo step and leaves other markups', () => {
     const [a, b, c] = [field(1, 10, 10), field(1, 10, 60), field(2, 10, 10)];
     store().setAll(TAB, [unrelated, a, b, c]);
-    store().setSelected(TAB, unrelated.id);
-    store().setFormSel(TAB, [a.id, b.id, c.id]);
+    // A markup in the one selection is never deleted by the builder.
+    store().setSelection(TAB, [unrelated.id, a.id, b.id, c.id]);
     const press = key('Delete');
     formBuilderKey(press, TAB, 1, { at: 0 });
     expect(press.preventDefault).toHaveBeenCalled();
@@ -191,7 +191,7 @@ describe('the form builder keys', () => {
   it('pastes each time 12 pt from the copied fields, and nudges a run in one step', () => {
     const a = field(1, 10, 10);
     store().setAll(TAB, [a]);
-    store().setFormSel(TAB, [a.id]);
+    store().setSelection(TAB, [a.id]);
     formBuilderKey(key('c', { ctrlKey: true }), TAB, 1, { at: 0 });
     formBuilderKey(key('v', { ctrlKey: true }), TAB, 2, { at: 0 });
     formBuilderKey(key('v', { ctrlKey: true }), TAB, 2, { at: 0 });
@@ -202,7 +202,7 @@ describe('the form builder keys', () => {
     ]);
     expect(new Set(copies.map((f) => f.name)).size).toBe(2);
 
-    store().setFormSel(TAB, [a.id]);
+    store().setSelection(TAB, [a.id]);
     const nudge = { at: -Infinity };
     formBuilderKey(key('ArrowRight'), TAB, 1, nudge);
     formBuilderKey(key('ArrowDown', { shiftKey: true }), TAB, 1, nudge);

@@ -87,13 +87,13 @@ export function createField(
   ).rect;
   const existing = fields.find((field) => field.kind === kind && sameSpot(field, snapped));
   if (existing) {
-    store.setFormSel(tabId, [existing.id]);
+    store.setSelection(tabId, [existing.id]);
     return existing.id;
   }
   const field = makeFormField(kind, pageNumber, snapped, store.signerFor(tabId), store.fieldPreset);
   if (options.hideLabel) field.showLabel = false;
   store.setFieldPreset(null);
   store.appendAnnots(tabId, [field], true);
-  store.setFormSel(tabId, [field.id]);
+  store.setSelection(tabId, [field.id]);
   return field.id;
 }

@@ -1,14 +1,15 @@
 // Callout and pin label: a shape spanned from the press (a pin is placed
 // whole at the press), its label typed next unless a site preset gave one.
 
+import { annotBounds, boxTooSmall } from '../../markup';
 import { addUnlessSmall, moveBox, presetColor, type Draft, type DraftShape } from './drafts';
-import { boxTooSmall } from './boxes';
 import { drawingTool } from './drawing';
 
 const labelNext = (draft: Draft) =>
   draft.annot.type === 'callout' && !draft.annot.label ? 'labelEditor' : null;
 
-const release = (draft: Draft) => addUnlessSmall(draft.annot, boxTooSmall(draft), labelNext(draft));
+const release = (draft: Draft) =>
+  addUnlessSmall(draft.annot, boxTooSmall(annotBounds(draft.annot)), labelNext(draft));
 
 const CALLOUT: DraftShape = {
   start: (p, style, s, base) => ({

@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import type { Annot } from '../../markup';
+import type { Annot, NewStyle } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
-import { finishDraft, moveDraft, type DrawStyle } from './drafts';
+import { finishDraft, moveDraft } from './drafts';
 import { addCorner, finishCorners } from './larrow';
 import { measurePoints, snapAngle15, snapMeasurePoint } from './measure';
 import { startDraft } from './table';
 
-const STYLE: DrawStyle = useAnnotStore.getState();
+const STYLE: NewStyle = useAnnotStore.getState();
 
 const P = { x: 100, y: 100 };
 
@@ -17,7 +17,7 @@ function gesture(
   options: {
     shift?: boolean;
     s?: number;
-    style?: Partial<DrawStyle>;
+    style?: Partial<NewStyle>;
   } = {},
 ) {
   const s = options.s ?? 1;

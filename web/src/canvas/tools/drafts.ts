@@ -3,32 +3,28 @@
 // gives its own DraftShape; the runtime feeds it pointer points and carries
 // out what its release returns.
 
-import { newAnnotId, type Annot, type Box } from '../../markup';
-import type { AnnotStore } from '../../stores/annotStore';
+import {
+  CREATING_RESIZE,
+  editingOf,
+  newAnnotId,
+  type Annot,
+  type Box,
+  type DragMode,
+  type Edges,
+  type MarkupBase,
+  type NewStyle,
+} from '../../markup';
+import { snapAngle45 } from '../snapping';
 
 export interface Point {
   x: number;
   y: number;
 }
 
-/** The style defaults of the markup store that new markups take. */
-export type DrawStyle = Pick<
-  AnnotStore,
-  | 'color'
-  | 'strokeWidth'
-  | 'opacity'
-  | 'fontSize'
-  | 'fontFamily'
-  | 'bold'
-  | 'italic'
-  | 'textColor'
-  | 'calloutShape'
-  | 'shapeStyle'
-  | 'presetDraft'
->;
-
 export interface Draft {
   annot: Annot;
+  /** The markup as the press made it: what the kind's own reshape works from. */
+  pressed: Annot;
   /** The press point, on the grid when the tool snaps: a box spans from it, so a snapped box is whole cells. */
   anchor: Point;
   /** Free-hand points of a labelled arrow after its start. */
@@ -44,8 +40,8 @@ export interface MoveInput {
   raw: Point;
   shift: boolean;
   cornerMode: boolean;
-  /** Pulls a box's moving edges onto guides; absent with Shift or while the box is tiny. */
-  snapBox?: (box: Box, left: boolean, top: boolean) => Box;
+  /** Pulls a box's moving edges onto guides. */
+  snapBox?: (box: Box, edges: Edges) => Box;
 }
 
 export type AfterCommit = 'textEditor' | 'labelEditor' | 'endPreset' | null;
@@ -57,13 +53,10 @@ export type Release =
   | { kind: 'corners'; draft: Draft }
   | { kind: 'add'; annot: Annot; then: AfterCommit; showBox: boolean };
 
-/** The id, page, colour and opacity every new markup starts with. */
-export type MarkupBase = Pick<Annot, 'id' | 'page' | 'color' | 'opacity'>;
-
 export interface DraftShape {
   /** The press point keeps its place off the grid. */
   unsnapped?: boolean;
-  start: (p: Point, style: DrawStyle, s: number, base: MarkupBase) => Annot;
+  start: (p: Point, style: NewStyle, s: number, base: MarkupBase) => Annot;
   move: (draft: Draft, input: MoveInput) => Draft;
   /** Click defaults, the size floor and what opens after. */
   release: (draft: Draft, s: number) => Release;
@@ -74,11 +67,12 @@ export function startShape(
   shape: DraftShape,
   page: number,
   p: Point,
-  style: DrawStyle,
+  style: NewStyle,
   s: number,
 ): Draft {
   const base = { id: newAnnotId(), page, color: style.color, opacity: style.opacity };
-  return { annot: shape.start(p, style, s, base), anchor: p, free: [], shape };
+  const annot = shape.start(p, style, s, base);
+  return { annot, pressed: annot, anchor: p, free: [], shape };
 }
 
 export const moveDraft = (draft: Draft, input: MoveInput): Draft => draft.shape.move(draft, input);
@@ -90,25 +84,35 @@ export function addUnlessSmall(annot: Annot, small: boolean, then: AfterCommit =
   return small ? { kind: 'drop' } : { kind: 'add', annot, then, showBox: true };
 }
 
-/** A box spanned from the anchor to q; Shift makes it square. */
-export function spanBox(a: Point, q: Point, shift: boolean): Box {
-  let w = Math.abs(q.x - a.x);
-  let h = Math.abs(q.y - a.y);
-  if (shift) w = h = Math.max(w, h);
-  return { x: q.x < a.x ? a.x - w : a.x, y: q.y < a.y ? a.y - h : a.y, w, h };
+/**
+ * A move that drags the handle `mode` of the markup as the press made it,
+ * through its kind's own reshape, as editing drags it; a box is resized as a
+ * new box is (either way from the anchor, squared with Shift), and not
+ * pulled onto guides while it is still tiny.
+ */
+export function reshapeMove(mode: DragMode): DraftShape['move'] {
+  return (draft, { q, shift, snapBox }) => {
+    const editing = editingOf(draft.pressed);
+    if (!editing?.reshape) return draft;
+    const annot = editing.reshape(draft.pressed, mode, {
+      dx: q.x - draft.anchor.x,
+      dy: q.y - draft.anchor.y,
+      x: q.x,
+      y: q.y,
+      shift,
+      rule: CREATING_RESIZE,
+      snapResize: (box, edges) => (snapBox && (box.w > 2 || box.h > 2) ? snapBox(box, edges) : box),
+      snapAngle: snapAngle45,
+    });
+    return { ...draft, annot };
+  };
 }
 
-/** A box markup's move: spanned from the anchor, its moving edges pulled onto guides. */
-export function moveBox(draft: Draft, { q, shift, snapBox }: MoveInput): Draft {
-  let box = spanBox(draft.anchor, q, shift);
-  if (!shift && (box.w > 2 || box.h > 2) && snapBox) {
-    box = snapBox(box, q.x < draft.anchor.x, q.y < draft.anchor.y);
-  }
-  return { ...draft, annot: { ...draft.annot, ...box } };
-}
+/** A box markup's move: its far corner follows the pointer. */
+export const moveBox = reshapeMove({ kind: 'resize', grip: 'se' });
 
 /** The text style of the store, at the page's size. */
-export function textStyleOf(style: DrawStyle, s: number) {
+export function textStyleOf(style: NewStyle, s: number) {
   return {
     color: style.textColor,
     fontSize: style.fontSize * s,
@@ -119,4 +123,4 @@ export function textStyleOf(style: DrawStyle, s: number) {
 }
 
 /** A site preset's colour, or the store's. */
-export const presetColor = (style: DrawStyle) => style.presetDraft?.color ?? style.color;
+export const presetColor = (style: NewStyle) => style.presetDraft?.color ?? style.color;

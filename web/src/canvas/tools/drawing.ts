@@ -1,15 +1,24 @@
 // The gesture every drawing tool shares: a press starts the tool's draft
 // (on the grid unless the tool keeps its point), the moves shape it, the
-// release stores it through the tool's own release, and Escape drops it.
+// release stores it through the tool's own release, and Escape drops it;
+// and the tools that draw a markup just as its kind makes one.
 
-import { useAnnotStore } from '../../stores/annotStore';
-import { finishDraft, moveDraft, startShape, type DraftShape } from './drafts';
+import { creationOf, type AnnotType, type Box, type Edges } from '../../markup';
+import { pickedMarkup, useAnnotStore } from '../../stores/annotStore';
+import {
+  addUnlessSmall,
+  finishDraft,
+  moveDraft,
+  reshapeMove,
+  startShape,
+  type DraftShape,
+} from './drafts';
 import type { CanvasTool, ToolPointer, ToolRun } from './tool';
 
 /** A press starts a draft of the shape; the selection is dropped. */
 export function startDrawing(run: ToolRun, shape: DraftShape, at: ToolPointer): void {
   const store = useAnnotStore.getState();
-  if (store.selected[run.tabId]) store.setSelected(run.tabId, null);
+  if (pickedMarkup(store, run.tabId)) store.setSelected(run.tabId, null);
   const p = shape.unsnapped ? at.raw : run.gridPoint(at.raw, at.alt);
   run.setDraft(startShape(shape, run.pageNumber, p, store, run.unit));
 }
@@ -19,8 +28,8 @@ function moveDrawing(run: ToolRun, at: ToolPointer): void {
   if (!draft) return;
   const q = draft.shape.unsnapped ? at.raw : run.gridPoint(at.raw, at.alt);
   let shown: ReturnType<ToolRun['snapBox']>['guides'] = [];
-  const snapBox = (box: Parameters<ToolRun['snapBox']>[0], left: boolean, top: boolean) => {
-    const result = run.snapBox(box, left, top, at.alt);
+  const snapBox = (box: Box, edges: Edges) => {
+    const result = run.snapBox(box, edges, at.alt);
     shown = result.guides;
     return result.rect;
   };
@@ -63,4 +72,22 @@ export function drawingTool(shape: DraftShape, overrides: Partial<CanvasTool> = 
       press(run, at, event);
     },
   };
+}
+
+/**
+ * A tool drawing markups of the type as their kind makes them: started by
+ * the press, reshaped by the drag as the kind's own handle is, and kept
+ * unless the kind finds it too small.
+ */
+export function kindTool(type: AnnotType, overrides: Partial<CanvasTool> = {}): CanvasTool {
+  const creation = creationOf(type);
+  if (!creation) throw new Error(`markups of type ${type} are not drawn by a tool`);
+  return drawingTool(
+    {
+      start: (p, style, s, base) => creation.start(type, p.x, p.y, style, s, base),
+      move: reshapeMove(creation.drag),
+      release: (draft) => addUnlessSmall(draft.annot, creation.tooSmall(draft.annot)),
+    },
+    overrides,
+  );
 }

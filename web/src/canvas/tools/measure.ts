@@ -4,7 +4,7 @@
 // a page without a scale asks for one.
 
 import { pageScale, polylineLength, type Annot } from '../../markup';
-import { useAnnotStore } from '../../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { startShape, type Draft, type DraftShape, type Point } from './drafts';
 import { dropOnEscape } from './drawing';
@@ -103,7 +103,7 @@ function press(run: ToolRun, at: ToolPointer): void {
   const m = targetOf(run, at.raw).point;
   if (current?.annot.type !== 'measure') {
     const store = useAnnotStore.getState();
-    if (store.selected[run.tabId]) store.setSelected(run.tabId, null);
+    if (pickedMarkup(store, run.tabId)) store.setSelected(run.tabId, null);
     run.setDraft(startShape(MEASURE, run.pageNumber, m, store, run.unit));
     return;
   }

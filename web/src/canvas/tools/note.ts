@@ -2,14 +2,14 @@
 
 import { newAnnotId } from '../../markup';
 import { kitSync } from '../../kit/companyKit';
-import { useAnnotStore } from '../../stores/annotStore';
+import { pickedMarkup, useAnnotStore } from '../../stores/annotStore';
 import type { CanvasTool } from './tool';
 
 export const noteTool: CanvasTool = {
   press: (run, at) => {
     at.hold();
     const store = useAnnotStore.getState();
-    if (store.selected[run.tabId]) store.setSelected(run.tabId, null);
+    if (pickedMarkup(store, run.tabId)) store.setSelected(run.tabId, null);
     const p = run.gridPoint(at.raw, at.alt);
     const id = newAnnotId();
     store.addAnnot(run.tabId, {

@@ -1,16 +1,16 @@
 // Every tool's canvas behaviour, one entry per tool id: a tool left out is a
 // compile error.
 
-import type { ToolId } from '../../markup';
-import { cloudTool, ellipseTool, rectTool } from './boxes';
+import type { NewStyle, ToolId } from '../../markup';
 import { calloutTool, pinLabelTool } from './callouts';
 import { craneTool } from './crane';
 import { cropTool } from './crop';
-import { startShape, type Draft, type DrawStyle, type Point } from './drafts';
+import { kindTool } from './drawing';
+import { startShape, type Draft, type Point } from './drafts';
 import { editTextTool } from './editText';
+import { PICK_FIELDS, type FieldSteps } from './fields';
 import { inkTool } from './ink';
 import { labelledArrowTool } from './larrow';
-import { arrowTool, lineTool } from './lines';
 import { measureTool } from './measure';
 import { noteTool } from './note';
 import { leaderTool, textTool } from './textBoxes';
@@ -39,19 +39,22 @@ export const CANVAS_TOOLS: { readonly [T in ToolId]: CanvasTool } = {
   note: noteTool,
   text: textTool,
   ink: inkTool,
-  rect: rectTool,
-  ellipse: ellipseTool,
-  line: lineTool,
-  arrow: arrowTool,
+  rect: kindTool('rect', { styleGroup: 'shape' }),
+  ellipse: kindTool('ellipse', { styleGroup: 'shape' }),
+  line: kindTool('line'),
+  arrow: kindTool('arrow'),
   leader: leaderTool,
   callout: calloutTool,
-  cloud: cloudTool,
+  cloud: kindTool('cloudshape'),
   larrow: labelledArrowTool,
   measure: measureTool,
   pinlabel: pinLabelTool,
   crane: craneTool,
   ...FIELD_TOOLS,
 };
+
+/** What the tool does on the form builder's layer. */
+export const fieldSteps = (tool: ToolId): FieldSteps => CANVAS_TOOLS[tool].fields ?? PICK_FIELDS;
 
 export const markupReach = (tool: ToolId): MarkupReach => CANVAS_TOOLS[tool].markups ?? 'selected';
 
@@ -60,7 +63,7 @@ export function startDraft(
   tool: ToolId,
   page: number,
   p: Point,
-  style: DrawStyle,
+  style: NewStyle,
   s: number,
 ): Draft | null {
   const shape = CANVAS_TOOLS[tool].draft;

@@ -5,11 +5,12 @@
 // all is the viewer's route table (viewer/pointerRoutes.ts).
 
 import type { PointerEvent as ReactPointerEvent } from 'react';
-import type { Annot, Box, FormFieldKind, StyleGroup, TextMarkupAnnot } from '../../markup';
+import type { Annot, Box, Edges, StyleGroup, TextMarkupAnnot } from '../../markup';
 import type { CropDrag } from '../crop';
 import type { SnapGuide } from '../snapping';
 import type { PagePoint } from '../useMarkupDrag';
 import type { AfterCommit, Draft, DraftShape } from './drafts';
+import type { FieldSteps } from './fields';
 
 /** One press or move, in page points. */
 export interface ToolPointer {
@@ -51,12 +52,7 @@ export interface ToolRun {
   /** The point on the grid, when grid snap is on and Alt is not held. */
   gridPoint: (p: PagePoint, alt: boolean) => PagePoint;
   /** Pulls a box's moving edges onto the page's guides. */
-  snapBox: (
-    box: Box,
-    left: boolean,
-    top: boolean,
-    alt: boolean,
-  ) => { rect: Box; guides: SnapGuide[] };
+  snapBox: (box: Box, edges: Edges, alt: boolean) => { rect: Box; guides: SnapGuide[] };
   /** Stores a new markup and opens what follows it. */
   commit: (annot: Annot, then: AfterCommit, showBox?: boolean) => void;
   openTextEditor: (id: string, showBox: boolean) => void;
@@ -93,8 +89,8 @@ export interface CanvasTool {
   editsPageText?: boolean;
   /** The panel's style group the markups it draws take. */
   styleGroup?: StyleGroup;
-  /** The kind of form field a press places in the form builder. */
-  placesField?: FormFieldKind;
+  /** What it does on the form builder's layer; default: fields are picked. */
+  fields?: FieldSteps;
   press?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   move?: (run: ToolRun, at: ToolPointer, event: ReactPointerEvent) => void;
   release?: (run: ToolRun) => void;

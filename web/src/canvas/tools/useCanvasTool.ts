@@ -1,8 +1,9 @@
-// The runtime of the current tool on one page's overlay: it turns pointer
-// events into page points for the tool's press, moves and release, holds
-// what the tool is drawing (the draft, corner mode, the snap ring, guides,
-// a crop), places a waiting stamp, and opens the editors a new markup asks
-// for.
+// The runtime of the current tool on one page: it turns pointer events
+// into page points for the tool's press, moves and release. On the markup
+// overlay it holds what the tool is drawing (the draft, corner mode, the
+// snap ring, guides, a crop), places a waiting stamp and opens the editors
+// a new markup asks for; on the form builder's layer it holds the field
+// gesture with what it shows, and hears the builder's keys.
 
 import {
   useCallback,
@@ -10,8 +11,12 @@ import {
   useRef,
   useState,
   type PointerEvent as ReactPointerEvent,
+  type DragEvent,
+  type RefObject,
 } from 'react';
 import { annotBounds, type Annot, type Box } from '../../markup';
+import { dragFieldOver, dropField } from '../forms/fieldDrop';
+import type { PageGeometry } from '../forms/placement';
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useStampStore } from '../../stores/stampStore';
@@ -21,8 +26,9 @@ import { overlaySnapOptions, type PagePoint } from '../useMarkupDrag';
 import { isClosingPress } from './closingPress';
 import type { AfterCommit } from './drafts';
 import { createDraftStore, useShownDraft } from './draftStore';
+import type { FieldGesture, FieldRun } from './fields';
 import { placedStamp } from './placeStamp';
-import { CANVAS_TOOLS } from './table';
+import { CANVAS_TOOLS, fieldSteps } from './table';
 import type { ToolPointer, ToolRun } from './tool';
 
 export interface TextEditing {
@@ -74,6 +80,21 @@ function placeWaitingStamp(tabId: string, pageNumber: number, p: PagePoint, unit
 }
 
 const currentTool = () => CANVAS_TOOLS[useAnnotStore.getState().tool];
+
+/** A pointer event as a tool reads it; `claim` also keeps the view's own gestures out of its press. */
+function toolPointer(event: ReactPointerEvent, raw: PagePoint, claim: boolean): ToolPointer {
+  return {
+    raw,
+    shift: event.shiftKey,
+    alt: event.altKey,
+    ctrl: event.ctrlKey,
+    hold: () => {
+      if (claim) event.preventDefault();
+      const target = claim ? event.currentTarget : event.target;
+      (target as Element).setPointerCapture?.(event.pointerId);
+    },
+  };
+}
 
 export function useCanvasTool(options: Options) {
   const { tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint, editText } = options;
@@ -142,10 +163,10 @@ export function useCanvasTool(options: Options) {
     showGuides: (shown) =>
       setGuides((previous) => (shown.length === 0 && previous.length === 0 ? previous : shown)),
     gridPoint: snapPointToGrid,
-    snapBox: (box, left, top, alt) =>
+    snapBox: (box, edges, alt) =>
       snapResize(
         box,
-        { left, right: !left, top, bottom: !top },
+        edges,
         buildGuides(pageAnnotsOf(tabId, pageNumber).map(annotBounds), { w: pageW, h: pageH }),
         overlaySnapOptions(scale, alt),
       ),
@@ -160,16 +181,7 @@ export function useCanvasTool(options: Options) {
     editText,
   };
 
-  const pointerOf = (event: ReactPointerEvent): ToolPointer => ({
-    raw: toPagePoint(event),
-    shift: event.shiftKey,
-    alt: event.altKey,
-    ctrl: event.ctrlKey,
-    hold: () => {
-      event.preventDefault();
-      event.currentTarget.setPointerCapture?.(event.pointerId);
-    },
-  });
+  const pointerOf = (event: ReactPointerEvent) => toolPointer(event, toPagePoint(event), true);
 
   const press = (event: ReactPointerEvent) => {
     if (event.button !== 0 || isClosingPress(event.nativeEvent)) return;
@@ -219,5 +231,105 @@ export function useCanvasTool(options: Options) {
     },
     /** The ✓ of corner mode does what a double-click does. */
     done: () => currentTool().doubleClick?.(run),
+  };
+}
+
+interface FieldOptions {
+  geometry: PageGeometry;
+  toPagePoint: (event: { clientX: number; clientY: number }) => PagePoint;
+  printedBoxes: RefObject<Box[]>;
+  /** The page is its tab's current page: the builder's keys are heard here. */
+  current: boolean;
+}
+
+/** Where keys belong to the focused element: text entry, and rows moved by the keys (a tab-order row). */
+const OWN_KEYS = 'input, textarea, select, [contenteditable], [aria-roledescription="sortable"]';
+
+/** The current tool on one page's form builder layer. */
+export function useFieldTool({ geometry, toPagePoint, printedBoxes, current }: FieldOptions) {
+  const gesture = useRef<FieldGesture | null>(null);
+  const [gestureOn, setGestureOn] = useState(false);
+  // What is shown, as the steps of the same turn need it before a render.
+  const shown = useRef<{ marquee: Box | null; preview: Box | null }>({
+    marquee: null,
+    preview: null,
+  });
+  const [marquee, setMarquee] = useState<Box | null>(null);
+  const [preview, setPreview] = useState<Box | null>(null);
+  const [guides, setGuides] = useState<SnapGuide[]>([]);
+  const [lastNudge] = useState(() => ({ at: -Infinity }));
+  const tool = useAnnotStore((state) => state.tool);
+
+  const showMarquee = (box: Box | null) => {
+    shown.current.marquee = box;
+    setMarquee(box);
+  };
+  const showPreview = (box: Box | null) => {
+    shown.current.preview = box;
+    setPreview(box);
+  };
+  const run: FieldRun = {
+    geometry,
+    printedBoxes: () => printedBoxes.current ?? [],
+    gesture: () => gesture.current,
+    setGesture: (next) => {
+      gesture.current = next;
+      setGestureOn(next !== null);
+      if (next !== null) return;
+      showMarquee(null);
+      showPreview(null);
+      setGuides([]);
+    },
+    marquee: () => shown.current.marquee,
+    showMarquee,
+    preview: () => shown.current.preview,
+    showPreview,
+    showGuides: (next) =>
+      setGuides((previous) => (next.length === 0 && previous.length === 0 ? previous : next)),
+    lastNudge,
+  };
+
+  const steps = () => fieldSteps(useAnnotStore.getState().tool);
+  const pointerOf = (event: ReactPointerEvent) => toolPointer(event, toPagePoint(event), false);
+  const release = (event: ReactPointerEvent) => steps().release(run, pointerOf(event));
+
+  const keyRef = useRef<(event: KeyboardEvent) => void>(() => undefined);
+  useEffect(() => {
+    keyRef.current = (event) => steps().key(run, event);
+  });
+  const { tabId } = geometry;
+  useEffect(() => {
+    if (!current) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.target instanceof Element && event.target.closest(OWN_KEYS)) return;
+      if (useAppStore.getState().activeTabId !== tabId) return;
+      keyRef.current(event);
+    };
+    // Capturing, so the window's own keys (the grid, the markup overlay's Delete) never see a consumed key.
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [tabId, current]);
+
+  return {
+    guides,
+    marquee,
+    preview,
+    /** A gesture or a drop is under way: the grid shows while grid snap is on. */
+    dragging: gestureOn || preview !== null,
+    cursor: fieldSteps(tool).cursor,
+    handlers: {
+      onPointerDown: (event: ReactPointerEvent) => {
+        if (event.button === 0) steps().press(run, pointerOf(event), event);
+      },
+      onPointerMove: (event: ReactPointerEvent) => steps().move(run, pointerOf(event)),
+      onPointerUp: release,
+      onPointerCancel: release,
+    },
+    /** A field dragged from the forms panel. */
+    dropHandlers: {
+      onDragOver: (event: DragEvent) => dragFieldOver(run, event, toPagePoint(event)),
+      onDragLeave: () => run.setGesture(null),
+      onDrop: (event: DragEvent) => dropField(run, event),
+    },
   };
 }

@@ -1,8 +1,9 @@
 // Tools that draw nothing on the overlay: picking, panning, zooming and
 // erasing, the markups of the page's own text, and placing form fields
-// (whose presses are the form builder's).
+// (whose presses are on the form builder's layer).
 
 import type { FormFieldKind, ToolId } from '../../markup';
+import { placingField } from './fields';
 import type { CanvasTool } from './tool';
 
 export const selectTool: CanvasTool = { markups: 'pick' };
@@ -25,7 +26,7 @@ export const strikeoutTool: CanvasTool = {
 
 type FieldToolId = Extract<ToolId, `field${string}`>;
 
-const placing = (kind: FormFieldKind): CanvasTool => ({ placesField: kind });
+const placing = (kind: FormFieldKind): CanvasTool => ({ fields: placingField(kind) });
 
 export const FIELD_TOOLS: { readonly [T in FieldToolId]: CanvasTool } = {
   fieldtext: placing('text'),

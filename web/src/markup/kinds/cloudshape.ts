@@ -2,12 +2,18 @@
 
 import { pathCommand } from '../numbers';
 import type { Box, CloudShapeAnnot } from '../types';
-import { boxKind, turnBox, type MarkupKind } from './kind';
+import { boxCreation, boxKind, pressedBox, turnBox, type MarkupKind } from './kind';
 import type { PdfPainter, StrokeStyle } from './painter';
 import { el } from './svg';
 import { boxEditing, hitStroke } from './editing';
 
 export const cloudShapeKind: MarkupKind<CloudShapeAnnot> = {
+  creation: boxCreation((type, x, y, style, s, base) => ({
+    ...base,
+    type,
+    ...pressedBox(x, y),
+    strokeWidth: Math.max(style.strokeWidth, 2.5) * s,
+  })),
   editing: boxEditing(({ x, y, w, h }, width) =>
     hitStroke(el('path', { d: cloudPath(x, y, w, h) }), width, true),
   ),

@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { ANNOT_TYPES, editingOf, type Annot, type DragMode, type Gesture } from '../index';
+import {
+  ANNOT_TYPES,
+  CREATING_RESIZE,
+  editingOf,
+  type Annot,
+  type DragMode,
+  type Edges,
+  type Gesture,
+} from '../index';
 import type {
   CraneAnnot,
   FormFieldAnnot,
@@ -65,6 +73,36 @@ describe('resizing by a corner', () => {
       }),
     );
     expect(edges).toEqual({ left: false, right: true, top: true, bottom: false });
+  });
+});
+
+describe('resizing a new box from its press point', () => {
+  const pressed: ShapeAnnot = { ...rect, w: 0, h: 0 };
+  it.each([
+    // Either way from the press, with no floor: the tool's own applies at the release.
+    { dx: 30, dy: 2, shift: false, box: { x: 100, y: 100, w: 30, h: 2 }, moving: 'right bottom' },
+    { dx: -30, dy: -20, shift: false, box: { x: 70, y: 80, w: 30, h: 20 }, moving: 'left top' },
+    // Shift squares by the longer side, away from the press.
+    { dx: -40, dy: 30, shift: true, box: { x: 60, y: 100, w: 40, h: 40 }, moving: null },
+    { dx: 10, dy: -25, shift: true, box: { x: 100, y: 75, w: 25, h: 25 }, moving: null },
+  ])('by ($dx, $dy), Shift $shift', ({ dx, dy, shift, box, moving }) => {
+    const pulled: Edges[] = [];
+    const g = gesture(dx, dy, {
+      shift,
+      rule: CREATING_RESIZE,
+      snapResize: (b, edges) => {
+        pulled.push(edges);
+        return b;
+      },
+    });
+    expect(reshape(pressed, { kind: 'resize', grip: 'se' }, g)).toMatchObject(box);
+    // The edges pulled onto guides are those at the pointer, on whichever side it went.
+    const named = pulled.map((edges) =>
+      Object.entries(edges)
+        .flatMap(([edge, on]) => (on ? [edge] : []))
+        .join(' '),
+    );
+    expect(named).toEqual(moving ? [moving] : []);
   });
 });
 

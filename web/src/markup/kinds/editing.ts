@@ -7,6 +7,13 @@ import type { Annot, Box } from '../types';
 import { el, type SvgNode } from './svg';
 
 export type Corner = 'nw' | 'ne' | 'sw' | 'se';
+/** Which edges of a box move. */
+export interface Edges {
+  left: boolean;
+  right: boolean;
+  top: boolean;
+  bottom: boolean;
+}
 /** A resize handle of a box: a corner, or the middle of a side. */
 export type Grip = Corner | 'n' | 'e' | 's' | 'w';
 
@@ -27,6 +34,25 @@ export interface Handle {
 /** The smallest width and height a markup can be resized to, in points. */
 export const MIN_RESIZE = 8;
 
+/** How a resize treats the box. */
+export interface ResizeRule {
+  /** The least width and height. */
+  floor: number;
+  /** The dragged edges may cross the opposite ones: the box then spans the other way. */
+  flip: boolean;
+  /** What Shift keeps: the box's proportions, or a square. */
+  shift: 'proportions' | 'square';
+}
+
+/** A markup's box resized by its handles. */
+export const EDITING_RESIZE: ResizeRule = { floor: MIN_RESIZE, flip: false, shift: 'proportions' };
+
+/**
+ * A new markup's box spanned from the press point: it goes either way from
+ * there and squares with Shift; the tool's own floor applies at the release.
+ */
+export const CREATING_RESIZE: ResizeRule = { floor: 0, flip: true, shift: 'square' };
+
 /** One pointer move of a handle or pill drag, measured from the press. */
 export interface Gesture {
   dx: number;
@@ -35,11 +61,10 @@ export interface Gesture {
   x: number;
   y: number;
   shift: boolean;
+  /** How a resize treats the box; EDITING_RESIZE when absent. */
+  rule?: ResizeRule;
   /** Pulls a resized box's moving edges onto the page's guides; the box back when nothing snaps. */
-  snapResize: (
-    box: Box,
-    edges: { left: boolean; right: boolean; top: boolean; bottom: boolean },
-  ) => Box;
+  snapResize: (box: Box, edges: Edges) => Box;
   /** The point turned about (x0, y0) to the nearest 45°. */
   snapAngle: (x0: number, y0: number, x: number, y: number) => [number, number];
 }
@@ -98,26 +123,43 @@ export const eightHandles = (box: Box): Handle[] =>
   (['nw', 'n', 'ne', 'e', 'se', 's', 'sw', 'w'] as const).map((grip) => gripHandle(box, grip));
 
 /** The edges of a box that follow a grip. */
-export const gripEdges = (grip: Grip) => ({
+export const gripEdges = (grip: Grip): Edges => ({
   left: grip.includes('w'),
   right: grip.includes('e'),
   top: grip.includes('n'),
   bottom: grip.includes('s'),
 });
 
+/** The edges with left and right, or top and bottom, changing places. */
+const flipped = (edges: Edges, across: boolean): Edges =>
+  across
+    ? { ...edges, left: edges.right, right: edges.left }
+    : { ...edges, top: edges.bottom, bottom: edges.top };
+
 /**
- * The box dragged by one grip: the opposite edges stay; with Shift the box
- * keeps its proportions and nothing snaps; never under 8 × 8 pt.
+ * The box dragged by one grip: the opposite edges stay. With Shift it keeps
+ * its proportions or is squared, as the rule says, and nothing snaps; the
+ * rule's floor keeps the opposite edge too (a west corner dragged past the
+ * east one leaves the box at its least width with its left edge at the
+ * pointer), unless the rule lets the box flip across it.
  */
 export function resizeBox(b: Box, grip: Grip, g: Gesture): Box {
-  const edges = gripEdges(grip);
+  const rule = g.rule ?? EDITING_RESIZE;
+  let edges = gripEdges(grip);
   const across = edges.left || edges.right;
   const along = edges.top || edges.bottom;
   let x = edges.left ? b.x + g.dx : b.x;
   let y = edges.top ? b.y + g.dy : b.y;
   let w = edges.left ? b.w - g.dx : edges.right ? b.w + g.dx : b.w;
   let h = edges.top ? b.h - g.dy : edges.bottom ? b.h + g.dy : b.h;
-  if (g.shift && b.w > 0 && b.h > 0) {
+  if (rule.flip && w < 0) [x, w, edges] = [x + w, -w, flipped(edges, true)];
+  if (rule.flip && h < 0) [y, h, edges] = [y + h, -h, flipped(edges, false)];
+  if (g.shift && rule.shift === 'square') {
+    const side = Math.max(w, h);
+    if (edges.left) x += w - side;
+    if (edges.top) y += h - side;
+    w = h = side;
+  } else if (g.shift && b.w > 0 && b.h > 0) {
     const k = across && along ? Math.max(w / b.w, h / b.h) : across ? w / b.w : h / b.h;
     w = b.w * k;
     h = b.h * k;
@@ -126,10 +168,8 @@ export function resizeBox(b: Box, grip: Grip, g: Gesture): Box {
   } else {
     ({ x, y, w, h } = g.snapResize({ x, y, w, h }, edges));
   }
-  // The floor keeps the opposite edge: a west corner dragged past the east
-  // one leaves the box at its least width with its left edge at the pointer.
-  if (w < MIN_RESIZE) w = MIN_RESIZE;
-  if (h < MIN_RESIZE) h = MIN_RESIZE;
+  if (w < rule.floor) w = rule.floor;
+  if (h < rule.floor) h = rule.floor;
   return { x, y, w, h };
 }
 

@@ -2,8 +2,8 @@
 // code of the canvas and the PDF writers add their operations here.
 
 import { offsetPoints, pointsBounds, turnPoints } from '../points';
-import type { Annot, Box, QuarterTurn } from '../types';
-import type { Editing } from './editing';
+import type { Annot, Box, CalloutShape, PresetDraft, QuarterTurn } from '../types';
+import type { DragMode, Editing } from './editing';
 import type { PdfPainter } from './painter';
 import type { SvgContext, SvgNode } from './svg';
 
@@ -44,6 +44,41 @@ export interface MarkupKind<A extends Annot = Annot> {
   holdsText?: boolean;
   /** The panel's style group that restyles it when selected. */
   styleGroup?: StyleGroup;
+  /** How a tool that draws it makes a new one from a press and a drag. */
+  creation?: Creation<A>;
+}
+
+export type ShapeStyle = 'outline' | 'fill' | 'both';
+
+/** The style defaults of the markup panel that new markups take. */
+export interface NewStyle {
+  color: string;
+  strokeWidth: number;
+  opacity: number;
+  fontSize: number;
+  fontFamily: string;
+  bold: boolean;
+  italic: boolean;
+  textColor: string;
+  calloutShape: Exclude<CalloutShape, 'pin'>;
+  shapeStyle: ShapeStyle;
+  presetDraft: PresetDraft | null;
+}
+
+/** The id, page, colour and opacity every new markup starts with. */
+export type MarkupBase = Pick<Annot, 'id' | 'page' | 'color' | 'opacity'>;
+
+export interface Creation<A extends Annot> {
+  /** The markup of the type a press at (x, y) starts; s is the page factor its sizes take. */
+  start(type: A['type'], x: number, y: number, style: NewStyle, s: number, base: MarkupBase): A;
+  /**
+   * The handle the drag from the press moves, through the kind's own
+   * reshape, as a new markup is resized (either way from the press,
+   * squared with Shift).
+   */
+  drag: DragMode;
+  /** Too small to keep at the release. */
+  tooSmall(annot: A): boolean;
 }
 
 export interface KindLabel<A extends Annot> {
@@ -80,6 +115,17 @@ export const textEditor = (): KindEditor => ({ kind: 'text' });
 type BoxRecord = Annot & Box;
 
 type Geometry<A extends Annot> = Pick<MarkupKind<A>, 'bounds' | 'offset'>;
+
+/** A box thinner than 3 pt either way is a click's slip, not a markup. */
+export const boxTooSmall = (box: Box) => box.w < 3 || box.h < 3;
+
+/** The box of a new box markup at the press, before the drag spans it. */
+export const pressedBox = (x: number, y: number): Box => ({ x, y, w: 0, h: 0 });
+
+/** A box markup made from the press by dragging its far corner. */
+export function boxCreation<A extends BoxRecord>(start: Creation<A>['start']): Creation<A> {
+  return { start, drag: { kind: 'resize', grip: 'se' }, tooSmall: boxTooSmall };
+}
 
 /** A markup stored as its own box that moves with x and y. */
 export function boxKind<A extends BoxRecord>(): Geometry<A> {

@@ -12,6 +12,23 @@ export function arrowHeadLength(strokeWidth: number): number {
 }
 
 export const lineKind: MarkupKind<LineAnnot> = {
+  // The far end follows the pointer, at 45° steps with Shift.
+  creation: {
+    start: (type, x, y, style, s, base) => ({
+      ...base,
+      type,
+      x1: x,
+      y1: y,
+      x2: x,
+      y2: y,
+      strokeWidth: style.strokeWidth * s,
+    }),
+    drag: { kind: 'endpoint', which: 2 },
+    tooSmall: (line) => {
+      const b = twoPointBounds(line);
+      return b.w < 2 && b.h < 2;
+    },
+  },
   editing: {
     hitArea: ({ x1, y1, x2, y2 }, width) => hitStroke(el('line', { x1, y1, x2, y2 }), width),
     frame: false,

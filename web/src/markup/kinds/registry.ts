@@ -8,7 +8,7 @@ import { craneKind } from './crane';
 import { formFieldKind } from './formfield';
 import { inkKind } from './ink';
 import type { Editing } from './editing';
-import type { KindEditor, KindLabel, MarkupKind, StyleGroup } from './kind';
+import type { Creation, KindEditor, KindLabel, MarkupKind, StyleGroup } from './kind';
 import type { PdfPainter } from './painter';
 import type { SvgContext, SvgNode } from './svg';
 import { larrowKind } from './larrow';
@@ -122,6 +122,11 @@ export function readsPage(annot: Annot): boolean {
 /** How the canvas edits the markup; null for an unknown type, which stays untouchable. */
 export function editingOf(annot: Annot): Editing<Annot> | null {
   return kindOf(annot)?.editing ?? null;
+}
+
+/** How a tool makes a new markup of the type, where its kind says. */
+export function creationOf(type: AnnotType): Creation<Annot> | null {
+  return (KINDS[type] as MarkupKind).creation ?? null;
 }
 
 /** The markup's label, where its kind has one. */

@@ -2,7 +2,7 @@
 
 import type { ShapeAnnot } from '../types';
 import { boxEditing, hitStroke } from './editing';
-import { boxKind, turnBox, type MarkupKind } from './kind';
+import { boxCreation, boxKind, pressedBox, turnBox, type MarkupKind } from './kind';
 import { el, type SvgAttrs, type SvgNode } from './svg';
 
 function outline(annot: ShapeAnnot, paint: SvgAttrs): SvgNode {
@@ -14,6 +14,14 @@ function outline(annot: ShapeAnnot, paint: SvgAttrs): SvgNode {
 
 export const shapeKind: MarkupKind<ShapeAnnot> = {
   styleGroup: 'shape',
+  creation: boxCreation((type, x, y, style, s, base) => ({
+    ...base,
+    type,
+    ...pressedBox(x, y),
+    strokeWidth: style.shapeStyle === 'fill' ? 0 : style.strokeWidth * s,
+    ...(style.shapeStyle === 'outline' ? {} : { fill: style.color }),
+    fillOpacity: style.shapeStyle === 'both' ? 0.25 : 1,
+  })),
   ...boxKind<ShapeAnnot>(),
   turn: turnBox,
   editing: boxEditing((annot, width) => hitStroke(outline(annot, {}), width, true)),

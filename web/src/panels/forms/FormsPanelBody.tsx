@@ -7,7 +7,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { detectFormFields } from '../../canvas/forms/detectFormFields';
 import { endFieldDrag, startFieldDrag, type FieldDragData } from '../../canvas/forms/fieldDrag';
 import type { Annot, FormFieldAnnot } from '../../markup';
-import { defaultSigners, useAnnotStore } from '../../stores/annotStore';
+import { defaultSigners, selectionOf, useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { FieldAlignPanel, FieldPropertiesPanel } from './FieldPanels';
@@ -71,7 +71,7 @@ function SignerChip(props: {
   const press = () => {
     const s = useAnnotStore.getState();
     s.setActiveSigner(tabId, index);
-    const ids = new Set(s.formSel[tabId] ?? []);
+    const ids = new Set(selectionOf(s, tabId));
     const chosen = (s.annots[tabId] ?? []).filter((a) => a.type === 'formfield' && ids.has(a.id));
     if (chosen.length === 0) return;
     s.checkpoint(tabId);
@@ -316,7 +316,7 @@ export function FormsPanelBody() {
     [],
   );
   const annots = useAnnotStore((state) => (tabId ? state.annots[tabId] : undefined) ?? NO_ANNOTS);
-  const formSel = useAnnotStore((state) => (tabId ? state.formSel[tabId] : undefined) ?? NO_IDS);
+  const formSel = useAnnotStore((state) => (tabId ? selectionOf(state, tabId) : NO_IDS));
   const selected = annots.filter(
     (annot): annot is FormFieldAnnot => annot.type === 'formfield' && formSel.includes(annot.id),
   );
