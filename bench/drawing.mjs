@@ -1,7 +1,8 @@
 // Prints drawing figures for the real window under Xvfb: a 5-second free-hand ink stroke at 120 pointer events per
 // second (frames dropped, longest frame, points stored, the time from its last move to the stroke stored) beside the
-// engine's floor in the same web view (a bare page whose polyline grows by a point per move), and the time from
-// mouse-up to the highlight drawn for a selection over a 2,000-word page. The load is printed with the figures. Run after an automation build:
+// engine's floor in the same web view (a bare page whose polyline grows by a point per move, drawn where ours is),
+// and the time from mouse-up to the highlight drawn for a selection over a 2,000-word page. The load is printed with
+// the figures. Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/drawing.mjs
 
@@ -45,9 +46,9 @@ async function fixture() {
 
 // In the page: counts animation frames and the longest gap until asked to stop.
 const FRAME_COUNTER = `
-  window.__frames = { last: null, gaps: [], on: true };
+  // Each stroke's counter keeps its own record, so it stops for good with its stroke.
+  const f = { last: null, gaps: [], on: true };
   const tick = (now) => {
-    const f = window.__frames;
     if (f.last !== null) f.gaps.push(now - f.last);
     f.last = now;
     if (f.on) requestAnimationFrame(tick);
@@ -82,19 +83,24 @@ const MOVES = `
       const elapsed = lastMove - started;
       const check = () => {
         if (shown() <= before) return requestAnimationFrame(check);
-        window.__frames.on = false;
-        done({ elapsed, gaps: window.__frames.gaps, script, storedMs: performance.now() - lastMove });
+        f.on = false;
+        done({ elapsed, gaps: f.gaps, script, storedMs: performance.now() - lastMove });
       };
-      check();
+      // Looked at once the release's own work has run (the page's renderer finishes it in a microtask).
+      void Promise.resolve().then(check);
     }
   }, interval);`;
 
-async function inkStroke(app, user, run) {
+// Where a run's stroke lies in the window: each run starts left of the last, off the strokes already there. The
+// floor draws the same stroke at the same window points, since what a frame costs depends on where it paints.
+async function strokePlace(user, run) {
   await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
-  const before = await user.state(`return document.querySelectorAll('.pdf-page[data-page-number="1"] [data-annot-id]').length`);
-  // Each run starts left of the last, off the strokes already there.
   const from = await windowPoint(user, 1, 120 - 30 * run, 150);
-  const span = (await windowPoint(user, 1, 500, 650)).x - from.x;
+  return { from, span: (await windowPoint(user, 1, 500, 650)).x - from.x };
+}
+
+async function inkStroke(app, user, { from, span }) {
+  const before = await user.state(`return document.querySelectorAll('.pdf-page[data-page-number="1"] [data-annot-id]').length`);
   const count = (STROKE_MS / 1000) * EVENTS_PER_S;
   const { elapsed, gaps, script, storedMs } = await app.session.executeAsync(MOVES,
     '.pdf-page[data-page-number="1"] .page-markup-overlay', '.pdf-page[data-page-number="1"] .markup-layer > [data-annot-id]',
@@ -104,7 +110,8 @@ async function inkStroke(app, user, run) {
     const p = g.querySelector('polyline, path'); return (p.getAttribute('points') ?? p.getAttribute('d')).trim().split(/[ ,LMQC]+/).filter(Boolean).length / 2`);
   const dropped = gaps.reduce((n, gap) => n + Math.max(0, Math.round(gap / FRAME_MS) - 1), 0);
   const over = gaps.filter((gap) => gap > 16.7).length;
-  return { count, elapsed, script, storedMs, frames: gaps.length, dropped, over, longest: Math.max(...gaps), points };
+  const median = [...gaps].sort((a, b) => a - b)[Math.floor(gaps.length / 2)];
+  return { count, elapsed, script, storedMs, frames: gaps.length, median, dropped, over, longest: Math.max(...gaps), points };
 }
 
 // The floor: a bare page laid over the window where page 1 is, its polyline growing by a point per move, stored
@@ -129,12 +136,11 @@ const BARE_PAGE = `
   bare.addEventListener('pointerup', () => { line?.setAttribute('data-stored', ''); line = null; });
   document.body.append(bare);`;
 
-async function bareStroke(app, user, run) {
+async function bareStroke(app, user, { from, span }) {
   await user.state(BARE_PAGE);
-  const from = { x: 200 - 30 * run, y: 250 };
   const count = (STROKE_MS / 1000) * EVENTS_PER_S;
   const { elapsed, gaps, storedMs } = await app.session.executeAsync(MOVES, '.bare-page', '.bare-page [data-stored]',
-    from, 400, count, 1000 / EVENTS_PER_S);
+    from, span, count, 1000 / EVENTS_PER_S);
   await user.state(`document.querySelector('.bare-page').remove()`);
   const dropped = gaps.reduce((n, gap) => n + Math.max(0, Math.round(gap / FRAME_MS) - 1), 0);
   return { elapsed, storedMs, dropped, longest: Math.max(...gaps) };
@@ -180,14 +186,16 @@ try {
   const dropped = { ours: [], floor: [] };
   for (let run = 1; run <= RUNS; run++) {
     await choose('ink');
-    const ink = await inkStroke(app, user, run);
+    const place = await strokePlace(user, run);
+    const ink = await inkStroke(app, user, place);
     console.log(
       `ink run ${run}: ${ink.count} moves over ${ink.elapsed.toFixed(0)} ms (${ink.script.toFixed(0)} ms in the handlers), ${ink.frames} frames, ${ink.dropped} dropped, ` +
-        `${ink.over} over 16.7 ms, longest ${ink.longest.toFixed(1)} ms, ${ink.points} points stored ` +
-        `${ink.storedMs.toFixed(1)} ms after the last move`,
+        `${ink.over} over 16.7 ms, median ${ink.median.toFixed(1)} ms, longest ${ink.longest.toFixed(1)} ms, ` +
+        `${ink.points} points stored ${ink.storedMs.toFixed(1)} ms after the last move ` +
+        `(${(ink.storedMs / ink.median).toFixed(2)} median frames)`,
     );
     // Interleaved with ours, so the machine's load falls on both alike.
-    const bare = await bareStroke(app, user, run);
+    const bare = await bareStroke(app, user, place);
     console.log(`floor run ${run}: moves over ${bare.elapsed.toFixed(0)} ms, ${bare.dropped} dropped, ` +
       `longest ${bare.longest.toFixed(1)} ms, stored ${bare.storedMs.toFixed(1)} ms after the last move`);
     dropped.ours.push(ink.dropped);

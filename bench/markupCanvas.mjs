@@ -81,6 +81,7 @@ const BARE_PAGE = `
   const [others, moving] = arguments;
   const page = document.querySelector('.pdf-page[data-page-number="1"]').getBoundingClientRect();
   const bare = document.createElement('div');
+  bare.className = 'bare-page';
   bare.style.cssText = 'position:fixed;inset:0;background:#fff;z-index:99999';
   const svg = (shapes) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 612 792" style="position:absolute;left:' +
     page.left + 'px;top:' + page.top + 'px;width:' + page.width + 'px;height:' + page.height + 'px">' + shapes + '</svg>';
@@ -133,14 +134,16 @@ async function densePage(dir, count) {
       return user.state(FRAME_GAPS_READ);
     };
     const gaps = await dragOnce(0, 0);
+    // The floor: the same drag at the same window points over the bare page, in the same web view; what a frame
+    // costs depends on where in the window it paints.
+    await user.state(BARE_PAGE, markups.slice(1).map(bareShape).join(''), bareShape(first));
+    const floor = await dragOnce(0, 0);
+    await user.state(`document.querySelector('.bare-page').remove()`);
     // The same drag back, with the page thumbnails closed: what they cost.
     await press(app, 'b', [CONTROL]);
     await user.waitFor(`return !document.querySelector('[data-thumbnail]')`);
     const gapsNoThumbs = await dragOnce(199, 288);
     console.log(`  ${count} markups without thumbnails: frame p95 ${percentile(gapsNoThumbs, 0.95).toFixed(1)} ms`);
-    // The floor: the same drag over the bare page, in the same web view.
-    await user.state(BARE_PAGE, markups.slice(1).map(bareShape).join(''), bareShape(first));
-    const floor = await dragOnce(0, 0);
     return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps, floor };
   } finally {
     await app.stop();

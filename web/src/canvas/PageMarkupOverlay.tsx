@@ -223,15 +223,13 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         {markupReach(tool) === 'pick' && selected && !drag.moving ? (
           <SelectionHandles annot={selected} scale={scale} />
         ) : null}
-        {drawing.draft ? (
-          <DraftLayer
-            draft={drawing.draft}
-            context={context}
-            scale={scale}
-            cornerMode={drawing.cornerMode}
-            measureSnap={drawing.measureSnap}
-          />
-        ) : null}
+        <DraftLayer
+          drafts={drawing.drafts}
+          context={context}
+          scale={scale}
+          cornerMode={drawing.cornerMode}
+          measureSnap={drawing.measureSnap}
+        />
         {shownCrop && shownCrop.w >= 1 && shownCrop.h >= 1 ? (
           <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
         ) : null}
@@ -261,8 +259,8 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           }}
         />
       ) : null}
-      {drawing.cornerMode && drawing.draft ? (
-        <CornerDoneButton draft={drawing.draft} scale={scale} onDone={drawing.done} />
+      {drawing.cornerMode ? (
+        <CornerDoneButton drafts={drawing.drafts} scale={scale} onDone={drawing.done} />
       ) : null}
       {editingAnnot &&
       (editingAnnot.type === 'text' ||

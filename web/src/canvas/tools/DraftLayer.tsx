@@ -18,6 +18,8 @@ import {
 } from '../../markup';
 import { svgElement } from '../../viewer/MarkupRenderer';
 import { DashedFrame } from '../layers';
+import type { Draft } from './drafts';
+import { useShownDraft, type DraftStore } from './draftStore';
 import { InkDraft } from './InkDraft';
 import type { PagePoint } from '../useMarkupDrag';
 
@@ -44,13 +46,22 @@ const READOUT = {
 const SNAP_RING_PX = 7;
 export const UNCALIBRATED_READOUT = 'reference line';
 
-export function DraftLayer(props: {
-  draft: Annot;
+interface DraftLayerProps {
   context: SvgContext;
   scale: number;
   cornerMode: boolean;
   measureSnap: PagePoint | null;
-}) {
+}
+
+const shownAnnot = (draft: Draft | null) => draft?.annot ?? null;
+
+/** The page tool's draft as drawn, when there is one. */
+export function DraftLayer({ drafts, ...props }: DraftLayerProps & { drafts: DraftStore }) {
+  const draft = useShownDraft(drafts, shownAnnot);
+  return draft ? <DraftDrawing draft={draft} {...props} /> : null;
+}
+
+function DraftDrawing(props: DraftLayerProps & { draft: Annot }) {
   const { draft, context, scale, cornerMode, measureSnap } = props;
   const drawing = draft.type === 'ink' ? null : drawAnnotSvg(draft, context);
   const framed = draft.type === 'text' || draft.type === 'leader';
@@ -136,14 +147,14 @@ function readoutText(draft: Annot & { type: 'measure' }, scale: MeasureScale | n
 }
 
 /** The done button beside the last corner of a corner-mode arrow, in screen pixels. */
-export function CornerDoneButton(props: { draft: Annot; scale: number; onDone: () => void }) {
-  const end = movingEnd(props.draft);
-  if (!end || props.draft.type !== 'larrow') return null;
-  const via = props.draft.via ?? [];
+export function CornerDoneButton(props: { drafts: DraftStore; scale: number; onDone: () => void }) {
+  const draft = useShownDraft(props.drafts, shownAnnot);
+  if (draft?.type !== 'larrow') return null;
+  const via = draft.via ?? [];
   const corner =
     via.length >= 2
       ? { x: via[via.length - 2]!, y: via[via.length - 1]! }
-      : { x: props.draft.x1, y: props.draft.y1 };
+      : { x: draft.x1, y: draft.y1 };
   return (
     <button
       type="button"

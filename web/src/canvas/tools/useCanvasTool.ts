@@ -24,7 +24,8 @@ import type { CropDrag } from '../crop';
 import { buildGuides, GRID_SIZE, snapResize, type SnapGuide } from '../snapping';
 import { overlaySnapOptions, type PagePoint } from '../useMarkupDrag';
 import { isClosingPress } from './closingPress';
-import type { AfterCommit, Draft } from './drafts';
+import type { AfterCommit } from './drafts';
+import { createDraftStore, useShownDraft } from './draftStore';
 import type { FieldGesture, FieldRun } from './fields';
 import { placedStamp } from './placeStamp';
 import { CANVAS_TOOLS, fieldSteps } from './table';
@@ -98,8 +99,7 @@ function toolPointer(event: ReactPointerEvent, raw: PagePoint, claim: boolean): 
 export function useCanvasTool(options: Options) {
   const { tabId, pageNumber, pageW, pageH, scale, unit, toPagePoint, editText } = options;
   const { editing, setEditing } = options;
-  const draftRef = useRef<Draft | null>(null);
-  const [draft, setDraftState] = useState<Draft | null>(null);
+  const [drafts] = useState(createDraftStore);
   const cornerRef = useRef(false);
   const [cornerMode, setCornerModeState] = useState(false);
   const [measureSnap, setMeasureSnap] = useState<PagePoint | null>(null);
@@ -108,29 +108,8 @@ export function useCanvasTool(options: Options) {
   const [pendingCrop, setPendingCrop] = useState<Box | null>(null);
   const [labelEditing, setLabelEditing] = useState<string | null>(null);
 
-  // Pointer moves come faster than frames: a changing draft is drawn once a
-  // frame, while its start and its end are drawn at once.
-  const draftFrame = useRef<number | null>(null);
-  const setDraft = useCallback((next: Draft | null) => {
-    const shown = draftRef.current !== null;
-    draftRef.current = next;
-    if (next === null || !shown) {
-      if (draftFrame.current !== null) cancelAnimationFrame(draftFrame.current);
-      draftFrame.current = null;
-      setDraftState(next);
-      return;
-    }
-    draftFrame.current ??= requestAnimationFrame(() => {
-      draftFrame.current = null;
-      setDraftState(draftRef.current);
-    });
-  }, []);
-  useEffect(
-    () => () => {
-      if (draftFrame.current !== null) cancelAnimationFrame(draftFrame.current);
-    },
-    [],
-  );
+  const setDraft = drafts.set;
+  useEffect(() => drafts.cancel, [drafts]);
   const setCornerMode = useCallback((on: boolean) => {
     cornerRef.current = on;
     setCornerModeState(on);
@@ -174,7 +153,7 @@ export function useCanvasTool(options: Options) {
     scale,
     unit,
     pageAnnots: () => pageAnnotsOf(tabId, pageNumber),
-    draft: () => draftRef.current,
+    draft: drafts.latest,
     setDraft,
     clearDraft,
     cornerMode: () => cornerRef.current,
@@ -221,7 +200,7 @@ export function useCanvasTool(options: Options) {
   };
 
   // Escape, Enter and the like go to the tool while it draws.
-  const drafting = draft !== null;
+  const drafting = useShownDraft(drafts, (draft) => draft !== null);
   const keyRef = useRef<(event: KeyboardEvent) => void>(() => undefined);
   useEffect(() => {
     keyRef.current = (event) => currentTool().key?.(run, event);
@@ -234,7 +213,7 @@ export function useCanvasTool(options: Options) {
   }, [drafting]);
 
   return {
-    draft: draft?.annot ?? null,
+    drafts,
     cornerMode,
     measureSnap,
     guides,
