@@ -20,7 +20,7 @@ import { patientWait, webProcessRss } from './windowMeasures.mjs';
 const run = promisify(execFile);
 const PHOTOS = Number(process.env.REPORT_PHOTOS ?? 200);
 const SCENES = 8;
-const SERIAL_SAMPLE = 24;
+const SERIAL_SAMPLE = Math.min(24, PHOTOS);
 
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 const DIALOG = '[role=dialog]';

@@ -51,16 +51,6 @@ export async function thumbnailUrl(jpeg: Uint8Array): Promise<string> {
   return URL.createObjectURL(new Blob([small.bytes as BlobPart], { type: 'image/jpeg' }));
 }
 
-/** The photo upright, at most `longSide` pixels on its longer side, as JPEG bytes. */
-export async function uprightJpeg(
-  bytes: Uint8Array,
-  mime: string,
-  longSide: number,
-  quality: number,
-): Promise<Uint8Array> {
-  return (await scaledPhoto(bytes, mime, longSide, quality)).bytes;
-}
-
 export function imageBlock(jpegBase64: string): ImageBlock {
   return { type: 'image', source: { type: 'base64', media_type: 'image/jpeg', data: jpegBase64 } };
 }

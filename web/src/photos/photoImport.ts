@@ -14,6 +14,8 @@ export interface ImportedPhoto {
   height: number;
   takenAt: string | null;
   gps: [number | null, number | null] | null;
+  /** The smaller copy beside it, when one was asked for. */
+  previewPath?: string;
 }
 
 export interface DialogPhoto extends ReportPhoto {
