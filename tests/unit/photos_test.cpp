@@ -482,13 +482,13 @@ TEST_F(Photos, FilesAreNamedByIndexAndOverwritten) {
 }
 
 TEST(PhotoReply, KeysInOrderAndShortestNumbers) {
-  const ImportedPhoto photo{"/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09",
-                            std::array<double, 2>{-33.8599722222222, 0.1 + 0.2}, std::nullopt};
+  const ImportedPhoto photo{
+      "/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09", std::array<double, 2>{-33.8599722222222, 0.1 + 0.2},
+      std::nullopt};
   EXPECT_EQ(imported_photo_json(photo),
             R"({"jpegPath":"/j/photo-0001.jpg","width":3,"height":4,"takenAt":"2023-07-04 14:05:09",)"
             R"("gps":[-33.8599722222222,0.30000000000000004]})");
-  const ImportedPhoto odd{std::string("/j/\xff.jpg"), 1, 1, std::nullopt, std::array<double, 2>{0, -0.0},
-                          std::nullopt};
+  const ImportedPhoto odd{std::string("/j/\xff.jpg"), 1, 1, std::nullopt, std::array<double, 2>{0, -0.0}, std::nullopt};
   EXPECT_EQ(imported_photo_json(odd),
             "{\"jpegPath\":\"/j/\xEF\xBF\xBD.jpg\",\"width\":1,\"height\":1,\"takenAt\":null,\"gps\":[0,-0]}");
 }

@@ -124,7 +124,10 @@ export function releasePreparedGraph(tabId: string): void {
 export function patchDocEntry(
   tabId: string,
   patch: Partial<
-    Pick<DocEntry, 'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'>
+    Pick<
+      DocEntry,
+      'working' | 'prepared' | 'sidecarUnreadable' | 'keptMarkups' | 'replacedSinceSave'
+    >
   >,
 ): void {
   const entry = docRegistry.get(tabId);
