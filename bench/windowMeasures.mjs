@@ -50,15 +50,18 @@ export function percentile(values, fraction) {
 export const watchFrames = (statusSelector) => `
   window.__longest = 0; window.__long = []; window.__from = performance.now();
   let last = window.__from;
-  const tick = (now) => { window.__longest = Math.max(window.__longest, now - last);
+  // A watch of its own: the frame an earlier watch had asked for ends that one, rather than counting twice.
+  const watch = {};
+  const tick = (now) => { if (window.__watch !== watch) return;
+                          window.__longest = Math.max(window.__longest, now - last);
                           if (now - last > 100) window.__long.push({ ms: now - last, status:
                             document.querySelector(${JSON.stringify(statusSelector)})?.textContent ?? '' });
                           last = now;
-                          if (window.__ticking) requestAnimationFrame(tick); };
-  window.__ticking = true; requestAnimationFrame(tick);
+                          requestAnimationFrame(tick); };
+  window.__watch = watch; requestAnimationFrame(tick);
   window.__held = 0; let due = performance.now() + 10;
   window.__timer = setInterval(() => { const now = performance.now(); window.__held = Math.max(window.__held, now - due);
                                         due = now + 10; }, 10);`;
 
-export const FRAMES_SEEN = `window.__ticking = false; clearInterval(window.__timer);
+export const FRAMES_SEEN = `window.__watch = null; clearInterval(window.__timer);
   return { longest: window.__longest, long: window.__long, held: window.__held };`;
