@@ -2,7 +2,7 @@
 // its page shows it: the board's previews and every build read that one copy, and a rebuild finds it again.
 
 import { getFileSize, invoke, newJobId, readFileBytes } from '../native';
-import type { ImportedPhoto } from '../photos/photoImport';
+import type { PreviewedPhoto } from '../photos/photoImport';
 
 // The long side of a photo on a full Letter page at about 200 dpi.
 const PHOTO_LONG_SIDE = 2400;
@@ -11,11 +11,9 @@ const PHOTO_QUALITY = 82;
 // same decoded picture, so the board decodes no large picture at all and keeps little of it.
 const PREVIEW_LONG_SIDE = 480;
 
-export type PhotoCopy = ImportedPhoto & { previewPath: string };
-
 interface Copy {
   size: number;
-  imported: Promise<PhotoCopy>;
+  imported: Promise<PreviewedPhoto>;
 }
 
 let jobId: string | null = null;
@@ -23,12 +21,12 @@ const copies = new Map<string, Copy>();
 let numbered = 0;
 
 /** The photo's scaled copy, made on first use and again only when the file's size changed. */
-export async function photoCopy(path: string): Promise<PhotoCopy> {
+export async function photoCopy(path: string): Promise<PreviewedPhoto> {
   const size = await getFileSize(path);
   const known = copies.get(path);
   if (known && known.size === size) return known.imported;
   jobId ??= newJobId();
-  const imported = invoke<PhotoCopy>('import_photo', {
+  const imported = invoke<PreviewedPhoto>('import_photo', {
     jobId,
     path,
     index: numbered++,
