@@ -251,7 +251,7 @@ TEST_F(Photos, APreviewIsFittedFromTheUprightCopy) {
     auto photo = import_photo("job-1", path, 7, c.max_dim, std::nullopt, c.preview_dim);
     ASSERT_TRUE(photo.ok()) << photo.error();
     ASSERT_TRUE(photo->preview_path);
-    EXPECT_EQ(fs::path(*photo->preview_path).filename(), "photo-0007-preview.jpg");
+    EXPECT_EQ(fs::path(*photo->preview_path).filename(), "preview-0007.jpg");
     const RgbImage preview = decode_jpeg(read_whole_file(*photo->preview_path).value()).value();
     EXPECT_EQ(preview.width, c.w) << c.preview_dim;
     EXPECT_EQ(preview.height, c.h) << c.preview_dim;

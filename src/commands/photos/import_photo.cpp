@@ -74,7 +74,7 @@ std::string imported_photo_json(const ImportedPhoto& photo) {
 
 std::string photo_file_name(std::uint32_t index, bool preview) {
   char name[40];
-  std::snprintf(name, sizeof name, preview ? "photo-%04u-preview.jpg" : "photo-%04u.jpg", index);
+  std::snprintf(name, sizeof name, preview ? "preview-%04u.jpg" : "photo-%04u.jpg", index);
   return name;
 }
 

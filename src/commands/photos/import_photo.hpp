@@ -29,7 +29,8 @@ inline constexpr std::uint8_t kDefaultPhotoQuality = 80;
 // "previewPath" when there is a preview.
 std::string imported_photo_json(const ImportedPhoto& photo);
 
-// "photo-" and the index padded to four digits, ".jpg"; its preview's name ends "-preview.jpg".
+// "photo-" and the index padded to four digits, ".jpg"; its preview's name starts "preview-" instead, so that
+// the photos' copies in a job folder are told apart by name alone.
 std::string photo_file_name(std::uint32_t index, bool preview = false);
 
 // With `preview_dim`, also writes a copy fitted within it (never larger than the main one) for lists of photos.

@@ -11,7 +11,7 @@ function importReply(args: { jobId: string; index: number }) {
   return {
     json: {
       jpegPath: `/tmp/korvenast-jobs/${args.jobId}/photo-${String(args.index).padStart(4, '0')}.jpg`,
-      previewPath: `/tmp/korvenast-jobs/${args.jobId}/photo-${String(args.index).padStart(4, '0')}-preview.jpg`,
+      previewPath: `/tmp/korvenast-jobs/${args.jobId}/preview-${String(args.index).padStart(4, '0')}.jpg`,
       width: 4,
       height: 3,
       takenAt: '2024-05-17 08:30:00',
