@@ -3,7 +3,7 @@
 // goes as a snapshot) and the size of the request; the time from a streamed event arriving at the page to its
 // text painted, over a 2,000-event answer; the frames dropped scrolling a chat of 200 messages; and the longest
 // frame while a document of about 22 MiB is sent whole (its base64 and the request's JSON made off the page's
-// thread).
+// thread, the request handed to the host in pieces).
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/ai.mjs
@@ -117,17 +117,29 @@ async function showTab(app, name) {
 }
 
 // In the page: "Summarize" pressed, until the request leaves for the host; the body's length in characters.
+// In the page: calls sent(size, reply) once the request has left for the host, whole or (a large one) in pieces
+// before the command that names them.
+const WATCH_REQUEST = `
+  const watchRequest = (sent) => {
+    const original = window.fetch;
+    let size = 0;
+    window.fetch = (url, init) => {
+      const reply = original(url, init);
+      const command = String(url).slice(String(url).lastIndexOf('/') + 1);
+      if (command === 'ai_upload_chunk') size += init.body.length;
+      if (command === 'ai_message' || command === 'ai_message_uploaded') {
+        window.fetch = original;
+        sent(command === 'ai_message' ? init.body.length : size, reply);
+      }
+      return reply;
+    };
+  };`;
+
 const CONTEXT_RUN = `
   const [panel, done] = arguments;
-  const original = window.fetch;
+  ${WATCH_REQUEST}
   const pressed = performance.now();
-  window.fetch = (url, init) => {
-    if (String(url).endsWith('/ai_message')) {
-      window.fetch = original;
-      done({ ms: performance.now() - pressed, chars: init.body.length });
-    }
-    return original(url, init);
-  };
+  watchRequest((size) => done({ ms: performance.now() - pressed, chars: size }));
   [...document.querySelectorAll(panel + ' button')].find((b) => b.textContent === 'Summarize').click();`;
 
 // In the page: every streamed event's arrival, and per frame how many of the answer's pieces are painted.
@@ -180,17 +192,12 @@ const SEND_RUN = `
   let ticking = true;
   const tick = (now) => { longest = Math.max(longest, now - last); last = now; if (ticking) requestAnimationFrame(tick); };
   requestAnimationFrame(tick);
-  const original = window.fetch;
+  ${WATCH_REQUEST}
   const pressed = performance.now();
-  window.fetch = (url, init) => {
-    const sent = original(url, init);
-    if (String(url).endsWith('/ai_message')) {
-      window.fetch = original;
-      const ms = performance.now() - pressed;
-      sent.finally(() => setTimeout(() => { ticking = false; done({ ms, longest, size: init.body.length }); }, 200));
-    }
-    return sent;
-  };
+  watchRequest((size, reply) => {
+    const ms = performance.now() - pressed;
+    reply.finally(() => setTimeout(() => { ticking = false; done({ ms, longest, size }); }, 200));
+  });
   [...document.querySelectorAll(panel + ' button')].find((b) => b.textContent === 'Summarize').click();`;
 
 const profile = makeProfile();

@@ -20,7 +20,7 @@ import { activeTab, builderSteps, button, DIALOG } from '../tests/e2e/lib/packag
 import { makePdf } from '../tests/e2e/lib/pdfs.mjs';
 import { choose, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
-import { patientWait, webProcessRss } from './windowMeasures.mjs';
+import { FRAMES_SEEN, patientWait, watchFrames, webProcessRss } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PDFS = Number(process.env.PACKAGE_PDFS ?? 10);
@@ -45,13 +45,7 @@ const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 
 // The web process's peak memory and the window's longest frame while `work` runs.
 async function measured(app, work) {
-  await app.session.execute(`window.__longest = 0; window.__long = []; let last = performance.now();
-    const tick = (now) => { window.__longest = Math.max(window.__longest, now - last);
-                            if (now - last > 100) window.__long.push({ ms: now - last, status:
-                              document.querySelector('[data-build-status]')?.textContent ?? '' });
-                            last = now;
-                            if (window.__ticking) requestAnimationFrame(tick); };
-    window.__ticking = true; requestAnimationFrame(tick);`);
+  await app.session.execute(watchFrames('[data-build-status]'));
   let peak = webProcessRss(app.driver.pid);
   const sampler = setInterval(() => (peak = Math.max(peak, webProcessRss(app.driver.pid))), 200);
   const start = performance.now();
@@ -61,12 +55,18 @@ async function measured(app, work) {
     clearInterval(sampler);
   }
   const seconds = (performance.now() - start) / 1000;
-  const longest = await app.session.execute('window.__ticking = false; return window.__longest');
+  const { longest, long, held } = await app.session.execute(FRAMES_SEEN);
+  console.log(`  page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
   // Where the long frames fell: the build's status line shown when each ended.
-  const long = await app.session.execute('return window.__long');
   const where = long.sort((a, b) => b.ms - a.ms).slice(0, 5)
     .map(({ ms, status }) => `${ms.toFixed(0)} ms at "${status}"`).join(', ');
   if (where) console.log(`  frames over 100 ms (${long.length}): ${where}`);
+  // The program's own phase measures meanwhile (opening, parsing, writing), the longest first.
+  const phases = await app.session.execute(`return performance.getEntriesByType('measure')
+    .filter((m) => m.name.startsWith('korvenast ') && m.startTime >= window.__from)
+    .sort((a, b) => b.duration - a.duration).slice(0, 5)
+    .map((m) => m.name.slice(10) + ' ' + m.duration.toFixed(0) + ' ms').join(', ')`);
+  if (phases) console.log(`  phases: ${phases}`);
   return { seconds, peak, longest };
 }
 

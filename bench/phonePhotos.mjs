@@ -31,8 +31,9 @@ export async function phonePhotos(folder, count, sceneCount) {
       gps: { lat: 45.52 + i * 0.0001, lon: -122.68 },
     });
     const photo = Buffer.concat([jpeg.subarray(0, 2), exif, jpeg.subarray(2)]);
-    // Names with no common start, so the chooser's location field completes none of them.
-    writeFileSync(join(folder, `${String(i).padStart(3, '0')}.jpg`), photo);
+    // Names with no common start, so the chooser's location field completes none of them: numbers alone share
+    // their leading zeros below 100 photos.
+    writeFileSync(join(folder, `${'abcdefghij'[i % 10]}${String(i).padStart(3, '0')}.jpg`), photo);
     total += photo.length;
   }
   return total;

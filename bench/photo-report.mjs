@@ -15,12 +15,12 @@ import { promisify } from 'node:util';
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { answer, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
-import { patientWait, webProcessRss } from './windowMeasures.mjs';
+import { FRAMES_SEEN, patientWait, watchFrames, webProcessRss } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PHOTOS = Number(process.env.REPORT_PHOTOS ?? 200);
 const SCENES = 8;
-const SERIAL_SAMPLE = 24;
+const SERIAL_SAMPLE = Math.min(24, PHOTOS);
 
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 const DIALOG = '[role=dialog]';
@@ -73,16 +73,14 @@ try {
   const jobFolder = join(profile.runtimeDir, 'korvenast-jobs', readdirSync(join(profile.runtimeDir, 'korvenast-jobs'))[0]);
   const importedBytes = readdirSync(jobFolder).reduce((sum, name) => sum + statSync(join(jobFolder, name)).size, 0);
 
-  await user.state(`window.__longest = 0; let last = performance.now();
-    const tick = (now) => { window.__longest = Math.max(window.__longest, now - last); last = now;
-                            if (window.__ticking) requestAnimationFrame(tick); };
-    window.__ticking = true; requestAnimationFrame(tick);`);
+  await user.state(watchFrames('[data-report-status]'));
   const buildStart = performance.now();
   await user.state(`${button('Build report')}.click()`);
   await patientWait(app, `return !document.querySelector('${DIALOG}') && !!document.querySelector('.pdf-page canvas')`);
   const buildSeconds = (performance.now() - buildStart) / 1000;
-  const longest = await user.state('window.__ticking = false; return window.__longest');
-  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s, longest frame ${longest.toFixed(0)} ms`);
+  const { longest, long, held } = await user.state(FRAMES_SEEN);
+  console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s, longest frame ${longest.toFixed(0)} ms` +
+    ` (${long.length} over 100 ms); the page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
   const report = join(profile.home, 'report.pdf');
   await user.mouse(['key', 'ctrl+shift+s']);
   await answer('Save As', 'ctrl+a', { type: report }, 'Return');

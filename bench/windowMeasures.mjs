@@ -43,3 +43,25 @@ export function percentile(values, fraction) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))];
 }
+
+// In the page, from now until FRAMES_SEEN: the longest frame, each frame over 100 ms with the text the status
+// selector then showed, and how late a 10 ms timer ran at most, which is the page's thread held up apart from the
+// drawing of frames.
+export const watchFrames = (statusSelector) => `
+  window.__longest = 0; window.__long = []; window.__from = performance.now();
+  let last = window.__from;
+  // A watch of its own: the frame an earlier watch had asked for ends that one, rather than counting twice.
+  const watch = {};
+  const tick = (now) => { if (window.__watch !== watch) return;
+                          window.__longest = Math.max(window.__longest, now - last);
+                          if (now - last > 100) window.__long.push({ ms: now - last, status:
+                            document.querySelector(${JSON.stringify(statusSelector)})?.textContent ?? '' });
+                          last = now;
+                          requestAnimationFrame(tick); };
+  window.__watch = watch; requestAnimationFrame(tick);
+  window.__held = 0; let due = performance.now() + 10;
+  window.__timer = setInterval(() => { const now = performance.now(); window.__held = Math.max(window.__held, now - due);
+                                        due = now + 10; }, 10);`;
+
+export const FRAMES_SEEN = `window.__watch = null; clearInterval(window.__timer);
+  return { longest: window.__longest, long: window.__long, held: window.__held };`;

@@ -1,7 +1,5 @@
 #include "commands/files.hpp"
 
-#include <charconv>
-
 #include "lib/app.hpp"
 #include "lib/arguments.hpp"
 #include "lib/atomic_file.hpp"
@@ -22,15 +20,6 @@ Result<std::string> decode_path_header(std::string_view value) {
   if (!decoded) return fail("invalid digit found in string");
   if (auto bad = utf8_error_text(*decoded)) return fail(*bad);
   return std::move(*decoded);
-}
-
-Result<std::uint64_t> decode_offset_header(const HeaderMap& headers) {
-  const auto value = headers.get("x-offset");
-  if (!value) return fail("missing x-offset header");
-  std::uint64_t offset = 0;
-  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), offset);
-  if (error != std::errc() || end != value->data() + value->size()) return fail("invalid x-offset header");
-  return offset;
 }
 
 }  // namespace

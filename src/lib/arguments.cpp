@@ -51,6 +51,15 @@ std::optional<std::string> argument_with_nul(const Json& args) {
   return std::nullopt;
 }
 
+Result<std::uint64_t> decode_offset_header(const HeaderMap& headers) {
+  const auto value = headers.get("x-offset");
+  if (!value) return fail("missing x-offset header");
+  std::uint64_t offset = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), offset);
+  if (error != std::errc() || end != value->data() + value->size()) return fail("invalid x-offset header");
+  return offset;
+}
+
 std::optional<std::string> page_path_refusal(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return std::string(kNulRefusal);
   if (!path.starts_with('/')) return "the path is not absolute";

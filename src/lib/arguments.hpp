@@ -30,6 +30,9 @@ std::optional<std::string> argument_with_nul(const Json& args);
 // Why a path from the page is refused (a NUL inside, or not absolute); none when it may be used.
 std::optional<std::string> page_path_refusal(std::string_view path);
 
+// The byte offset a chunk of a body sent in pieces starts at, from its "x-offset" header.
+Result<std::uint64_t> decode_offset_header(const HeaderMap& headers);
+
 class CommandCall {
  public:
   explicit CommandCall(CommandRequest& request) : request_(request) {}

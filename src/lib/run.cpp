@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "commands/ai/ai_state.hpp"
+#include "commands/ai/ai_stream.hpp"
 #include "commands/chunked_writes.hpp"
 #include "commands/command_table.hpp"
 #include "commands/migration.hpp"
@@ -86,6 +86,7 @@ void run(int argc, char** argv) {
   builder.on_page_gone([](App& app, std::string_view window) {
     // Its temporary file goes with it; the file it was to replace stays as it was.
     app.state().get<ChunkedWrites>().abort_owned_by(window);
+    ai_uploads_drop_owned_by(app.state().get<AiState>(), window);
   });
   builder.on_exit([](App& app) {
     app.state().get<SidecarJobs>().cancel_all();

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -82,11 +82,11 @@ async function makeLongTextPdf() {
 }
 
 // Two sheets carrying a 24 MiB survey file that does not compress: too large to send as a PDF.
-async function makeHeavyPdf() {
+async function makeHeavyPdf(attachedBytes = 24 * 1024 * 1024) {
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Helvetica);
   for (const sheet of [1, 2]) doc.addPage([792, 612]).drawText(`Survey sheet ${sheet}`, { x: 40, y: 560, size: 18, font });
-  await doc.attach(randomBytes(24 * 1024 * 1024), 'survey.bin', { mimeType: 'application/octet-stream' });
+  await doc.attach(randomBytes(attachedBytes), 'survey.bin', { mimeType: 'application/octet-stream' });
   return doc.save();
 }
 
@@ -257,6 +257,22 @@ describe('the AI chat panel against a stand-in of the provider', () => {
     await user.waitFor(`return ${bubbles('user')}.length === ${before.length}`, 10000);
     assert.deepEqual(await user.state(`return ${bubbles('user')}.map((b) => b.textContent)`), before);
     await user.shot('ai-chat-restored');
+  });
+
+  it('sends a document larger than one piece of the channel whole, byte for byte', async () => {
+    const large = join(profile.home, 'Specification.pdf');
+    // Its base64 request is several of the pieces the page hands the host.
+    writeFileSync(large, await makeHeavyPdf(5 * 1024 * 1024));
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await choose('Open PDF', large);
+    await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes('Specification.pdf')
+                        && !!document.querySelector('.pdf-page .textLayer span')`, 30000);
+    await ask('Summarize the specification');
+    await user.waitFor(`return !${answering} && ${bubbles('assistant')}.length === 1`, 60000);
+    const [documentBlock, words] = provider.requests.at(-1).body.messages[0].content;
+    assert.equal(documentBlock.source.media_type, 'application/pdf');
+    assert.ok(Buffer.from(documentBlock.source.data, 'base64').equals(readFileSync(large)), 'the file as it is');
+    assert.deepEqual(words, { type: 'text', text: 'Summarize the specification' });
   });
 
   it('sends a file too large for a PDF block as one snapshot per page', async () => {

@@ -155,7 +155,8 @@ TEST_F(Keyring, AnEntryWhoseSecretIsNotTextCountsAsNoKey) {
 // The commands through the router, as the page calls them.
 class ThroughTheRouter : public Keyring {
  protected:
-  CommandReply call(const std::string& name, Json args) {
+  CommandReply call(const std::string& name, Json args) { return send(name, std::move(args), {}); }
+  CommandReply send(const std::string& name, RequestBody args, const HeaderMap& headers) {
     std::promise<CommandReply> promise;
     struct Sink final : ReplySink {
       explicit Sink(std::promise<CommandReply>& p) : p(p) {}
@@ -165,6 +166,8 @@ class ThroughTheRouter : public Keyring {
     CommandRequest request;
     request.name = name;
     request.body = std::move(args);
+    request.headers = headers;
+    request.window = "main";
     request.app = &app;
     request.reply = std::make_shared<ReplyHandle>(std::make_unique<Sink>(promise));
     auto future = promise.get_future();
@@ -205,6 +208,46 @@ TEST_F(ThroughTheRouter, AStreamedAnswerReachesThePageAsItsEvents) {
       "\"z\":{\"a\":\"\u00e9\",\"b\":1.5}}");
   EXPECT_EQ(text(call("ai_cancel", {{"requestId", "q1"}})), "null");
   EXPECT_EQ(text(call("ai_cancel", {{"requestId", "q1"}})), "null");
+}
+
+// A large request's arguments come in pieces; the relay sends the same body as for arguments sent whole.
+TEST_F(ThroughTheRouter, ArgumentsSentInPiecesAreSentAsOneRequest) {
+  ASSERT_TRUE(ai_set_key(standin.api_key).ok());
+  const std::string args =
+      R"({"requestId":"u1","gatewayUrl":null,"payload":{"stream":true,"model":"m","messages":[{"role":"user","content":"hé"}]}})";
+  const auto piece = [&](const std::string& id, std::size_t from, std::size_t to) {
+    HeaderMap headers;
+    headers.add("x-request", id);
+    headers.add("x-offset", std::to_string(from));
+    return text(send("ai_upload_chunk", Bytes(args.begin() + from, args.begin() + to), headers));
+  };
+  // The é is cut between two pieces.
+  const std::size_t cut = args.find("\xC3") + 1;
+  EXPECT_EQ(text(call("ai_upload_begin", Json{{"requestId", "u1"}})), "null");
+  EXPECT_EQ(piece("u1", 0, cut), "null");
+  EXPECT_EQ(piece("u1", cut, args.size()), "null");
+  EXPECT_EQ(text(call("ai_message_uploaded", Json{{"requestId", "u1"}})), "null");
+  EXPECT_EQ(app.finished("u1").back(), (Event{"ai-done:u1", nullptr}));
+  EXPECT_EQ(standin.requests().at(0).body,
+            R"({"messages":[{"content":"hé","role":"user"}],"model":"m","stream":true})");
+  // Taken once.
+  EXPECT_EQ(text(call("ai_message_uploaded", Json{{"requestId", "u1"}})), "error:no request body u1 is being sent");
+
+  // A piece out of order, a body given up and arguments that are not ai_message's go nowhere.
+  EXPECT_EQ(text(call("ai_upload_begin", Json{{"requestId", "u2"}})), "null");
+  EXPECT_EQ(piece("u2", 0, 4), "null");
+  EXPECT_EQ(piece("u2", 5, 9), "error:piece at byte 5 where byte 4 was next");
+  EXPECT_EQ(piece("u2", 4, 9), "error:no request body u2 is being sent");
+  EXPECT_EQ(text(call("ai_upload_begin", Json{{"requestId", "u3"}})), "null");
+  EXPECT_EQ(piece("u3", 0, 4), "null");
+  EXPECT_EQ(text(call("ai_cancel", {{"requestId", "u3"}})), "null");
+  EXPECT_EQ(text(call("ai_message_uploaded", Json{{"requestId", "u3"}})), "error:no request body u3 is being sent");
+  EXPECT_EQ(text(call("ai_upload_begin", Json{{"requestId", "u4"}})), "null");
+  EXPECT_EQ(piece("u4", 0, 20), "null");
+  EXPECT_EQ(text(call("ai_message_uploaded", Json{{"requestId", "u4"}})),
+            "error:invalid args: the request body is not valid JSON");
+  EXPECT_EQ(text(call("ai_upload_chunk", Json::object())), "error:missing x-request header");
+  EXPECT_EQ(standin.requests().size(), 1u);
 }
 
 TEST_F(ThroughTheRouter, CancelStopsAStalledRequest) {

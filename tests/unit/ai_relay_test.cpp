@@ -312,5 +312,22 @@ TEST_F(AiRelay, UpperCaseHttpProxyIsUsed) {
   EXPECT_EQ(proxy.requests()[0].target, "http://localhost:9/v1/messages");
 }
 
+// Bodies that a page left half-sent do not stay: its window's page is gone, or nothing came for too long.
+TEST(AiUploads, DropsTheBodiesOfAPageThatIsGoneOrThatStopped) {
+  AiState state;
+  const auto start = AiUpload::Clock::now();
+  ai_upload_begin(state, "gone", "doc-1", start);
+  ai_upload_begin(state, "idle", "main", start);
+  ai_upload_begin(state, "busy", "main", start);
+  ASSERT_TRUE(ai_upload_append(state, "busy", 0, "{}", start + kAiUploadAbandonedAfter).ok());
+  ai_uploads_drop_owned_by(state, "doc-1");
+  ai_upload_begin(state, "next", "main", start + kAiUploadAbandonedAfter + std::chrono::seconds(1));
+  for (const char* id : {"gone", "idle"}) {
+    EXPECT_EQ(ai_upload_take(state, id).error(), std::string("no request body ") + id + " is being sent");
+  }
+  EXPECT_EQ(ai_upload_take(state, "busy").value(), (Bytes{'{', '}'}));
+  EXPECT_TRUE(ai_upload_take(state, "next").value().empty());
+}
+
 }  // namespace
 }  // namespace korvenast

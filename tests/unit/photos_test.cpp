@@ -240,6 +240,28 @@ TEST_F(Photos, LargeRotatedCameraPhotoIsScaledToTheLimit) {
   EXPECT_EQ(colour_at(out, 5, 5), "red");
 }
 
+// The list's copy comes from the same upright picture as the page's, and is never the larger of the two.
+TEST_F(Photos, APreviewIsFittedFromTheUprightCopy) {
+  const auto path = put("big.jpg", camera_jpeg(4000, 3000, Exif{{short_tag(0x0112, 6)}, {}, {}, {}}));
+  struct Case {
+    std::uint32_t max_dim, preview_dim;
+    std::uint32_t w, h;
+  };
+  for (const Case& c : {Case{2400, 480, 360, 480}, Case{400, 480, 300, 400}}) {
+    auto photo = import_photo("job-1", path, 7, c.max_dim, std::nullopt, c.preview_dim);
+    ASSERT_TRUE(photo.ok()) << photo.error();
+    ASSERT_TRUE(photo->preview_path);
+    EXPECT_EQ(fs::path(*photo->preview_path).filename(), "preview-0007.jpg");
+    const RgbImage preview = decode_jpeg(read_whole_file(*photo->preview_path).value()).value();
+    EXPECT_EQ(preview.width, c.w) << c.preview_dim;
+    EXPECT_EQ(preview.height, c.h) << c.preview_dim;
+    EXPECT_EQ(colour_at(preview, 2, 2), "red") << c.preview_dim;
+    EXPECT_EQ(written(*photo).width, c.max_dim * 3 / 4);
+    EXPECT_TRUE(imported_photo_json(*photo).ends_with(",\"previewPath\":\"" + *photo->preview_path + "\"}"));
+  }
+  EXPECT_FALSE(import(path, 8)->preview_path);
+}
+
 TEST(PhotoSizes, FitWithin) {
   struct Case {
     Size in;
@@ -460,12 +482,13 @@ TEST_F(Photos, FilesAreNamedByIndexAndOverwritten) {
 }
 
 TEST(PhotoReply, KeysInOrderAndShortestNumbers) {
-  const ImportedPhoto photo{"/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09",
-                            std::array<double, 2>{-33.8599722222222, 0.1 + 0.2}};
+  const ImportedPhoto photo{
+      "/j/photo-0001.jpg", 3, 4, "2023-07-04 14:05:09", std::array<double, 2>{-33.8599722222222, 0.1 + 0.2},
+      std::nullopt};
   EXPECT_EQ(imported_photo_json(photo),
             R"({"jpegPath":"/j/photo-0001.jpg","width":3,"height":4,"takenAt":"2023-07-04 14:05:09",)"
             R"("gps":[-33.8599722222222,0.30000000000000004]})");
-  const ImportedPhoto odd{std::string("/j/\xff.jpg"), 1, 1, std::nullopt, std::array<double, 2>{0, -0.0}};
+  const ImportedPhoto odd{std::string("/j/\xff.jpg"), 1, 1, std::nullopt, std::array<double, 2>{0, -0.0}, std::nullopt};
   EXPECT_EQ(imported_photo_json(odd),
             "{\"jpegPath\":\"/j/\xEF\xBF\xBD.jpg\",\"width\":1,\"height\":1,\"takenAt\":null,\"gps\":[0,-0]}");
 }

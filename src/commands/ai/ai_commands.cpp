@@ -6,9 +6,32 @@
 #include "commands/ai/gateway.hpp"
 #include "commands/ai/verify_key.hpp"
 #include "lib/app.hpp"
+#include "lib/arguments.hpp"
 #include "lib/managed_state.hpp"
 
 namespace korvenast {
+namespace {
+
+CommandReply send_message(const CommandCall& call) {
+  auto request_id = call.arg<std::string>("requestId");
+  auto payload = call.arg<Json>("payload");
+  auto gateway_url = call.arg<std::optional<std::string>>("gatewayUrl");
+  App& app = call.app();
+  return to_reply(ai_message(app, app.state().get<AiState>(), request_id, payload, gateway_url));
+}
+
+Result<void> upload_chunk(AiState& state, const HeaderMap& headers, const RequestBody& body) {
+  const auto request_id = headers.get("x-request");
+  if (!request_id) return fail("missing x-request header");
+  auto offset = decode_offset_header(headers);
+  if (!offset) return std::move(offset).take_error();
+  const Bytes* bytes = std::get_if<Bytes>(&body);
+  if (!bytes) return fail("expected raw body");
+  return ai_upload_append(state, std::string(*request_id), *offset,
+                          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+}  // namespace
 
 void register_ai_commands(CommandTable& table) {
   table.plain("ai_set_key", [](const CommandCall& call) { return to_reply(ai_set_key(call.arg<std::string>("key"))); });
@@ -21,12 +44,26 @@ void register_ai_commands(CommandTable& table) {
   });
   // The keyring answers over D-Bus, and the window asks at start-up: the UI thread must not wait for it.
   table.task("ai_key_status", [](const CommandCall&) { return reply_value(ai_key_status()); });
-  table.task("ai_message", [](const CommandCall& call) {
-    auto request_id = call.arg<std::string>("requestId");
-    auto payload = call.arg<Json>("payload");
-    auto gateway_url = call.arg<std::optional<std::string>>("gatewayUrl");
-    App& app = call.app();
-    return to_reply(ai_message(app, app.state().get<AiState>(), request_id, payload, gateway_url));
+  table.task("ai_message", send_message);
+  // A large request's arguments come first in pieces; they are decoded here, off the UI thread, as ai_message's.
+  table.plain("ai_upload_begin", [](const CommandCall& call) {
+    ai_upload_begin(call.app().state().get<AiState>(), call.arg<std::string>("requestId"), call.request().window);
+    return reply_value(nullptr);
+  });
+  table.plain("ai_upload_chunk", [](const CommandCall& call) {
+    return to_reply(upload_chunk(call.app().state().get<AiState>(), call.request().headers, call.request().body));
+  });
+  table.task("ai_message_uploaded", [](const CommandCall& call) {
+    auto body = ai_upload_take(call.app().state().get<AiState>(), call.arg<std::string>("requestId"));
+    if (!body) return to_reply(Result<void>(std::move(body).take_error()));
+    auto args = decode_request_body(std::move(*body), false);
+    if (!args) return to_reply(Result<void>(std::move(args).take_error()));
+    CommandRequest assembled;
+    assembled.name = "ai_message";
+    assembled.body = std::move(*args);
+    assembled.window = call.request().window;
+    assembled.app = &call.app();
+    return send_message(CommandCall(assembled));
   });
   table.task("ai_verify_key", [](const CommandCall& call) {
     return to_reply(ai_verify_key(call.arg<std::optional<std::string>>("model")));

@@ -57,6 +57,8 @@ class AiStream final : public AiStreamTask {
   CancelSignal signal_;
 };
 
+std::string no_upload(const std::string& request_id) { return "no request body " + request_id + " is being sent"; }
+
 }  // namespace
 
 std::vector<HttpHeader> messages_api_headers() {
@@ -100,12 +102,52 @@ void ai_cancel(AiState& state, const std::string& request_id) {
   std::shared_ptr<AiStreamTask> task;
   {
     std::lock_guard lock(state.mutex);
+    // Given up while its body was still being sent.
+    state.uploads.erase(request_id);
     const auto it = state.requests.find(request_id);
     if (it == state.requests.end()) return;
     task = std::move(it->second);
     state.requests.erase(it);
   }
   task->cancel();
+}
+
+void ai_upload_begin(AiState& state, const std::string& request_id, std::string owner,
+                     AiUpload::Clock::time_point now) {
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.uploads, [&](const auto& entry) { return now - entry.second.touched > kAiUploadAbandonedAfter; });
+  state.uploads[request_id] = AiUpload{std::move(owner), {}, now};
+}
+
+Result<void> ai_upload_append(AiState& state, const std::string& request_id, std::uint64_t offset,
+                              std::string_view bytes, AiUpload::Clock::time_point now) {
+  std::lock_guard lock(state.mutex);
+  const auto it = state.uploads.find(request_id);
+  if (it == state.uploads.end()) return fail(no_upload(request_id));
+  AiUpload& upload = it->second;
+  if (offset != upload.body.size()) {
+    Error error = fail("piece at byte " + std::to_string(offset) + " where byte " + std::to_string(upload.body.size()) +
+                       " was next");
+    state.uploads.erase(it);
+    return error;
+  }
+  upload.body.insert(upload.body.end(), bytes.begin(), bytes.end());
+  upload.touched = now;
+  return {};
+}
+
+Result<Bytes> ai_upload_take(AiState& state, const std::string& request_id) {
+  std::lock_guard lock(state.mutex);
+  const auto it = state.uploads.find(request_id);
+  if (it == state.uploads.end()) return fail(no_upload(request_id));
+  Bytes body = std::move(it->second.body);
+  state.uploads.erase(it);
+  return body;
+}
+
+void ai_uploads_drop_owned_by(AiState& state, std::string_view owner) {
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.uploads, [&](const auto& entry) { return entry.second.owner == owner; });
 }
 
 }  // namespace korvenast

@@ -68,17 +68,19 @@ std::string imported_photo_json(const ImportedPhoto& photo) {
   if (photo.gps) gps = "[" + json_number_text((*photo.gps)[0]) + "," + json_number_text((*photo.gps)[1]) + "]";
   return "{\"jpegPath\":" + json_string_text(photo.jpeg_path) + ",\"width\":" + std::to_string(photo.width) +
          ",\"height\":" + std::to_string(photo.height) +
-         ",\"takenAt\":" + (photo.taken_at ? json_string_text(*photo.taken_at) : "null") + ",\"gps\":" + gps + "}";
+         ",\"takenAt\":" + (photo.taken_at ? json_string_text(*photo.taken_at) : "null") + ",\"gps\":" + gps +
+         (photo.preview_path ? ",\"previewPath\":" + json_string_text(*photo.preview_path) : "") + "}";
 }
 
-std::string photo_file_name(std::uint32_t index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "photo-%04u.jpg", index);
+std::string photo_file_name(std::uint32_t index, bool preview) {
+  char name[40];
+  std::snprintf(name, sizeof name, preview ? "preview-%04u.jpg" : "photo-%04u.jpg", index);
   return name;
 }
 
 Result<ImportedPhoto> import_photo(const std::string& job_id, const std::string& path, std::uint32_t index,
-                                   std::optional<std::uint32_t> max_dim, std::optional<std::uint8_t> quality) {
+                                   std::optional<std::uint32_t> max_dim, std::optional<std::uint8_t> quality,
+                                   std::optional<std::uint32_t> preview_dim) {
   auto folder = ensure_job_dir(job_id);
   if (!folder) return std::move(folder).take_error();
   const std::filesystem::path source(path);
@@ -100,11 +102,23 @@ Result<ImportedPhoto> import_photo(const std::string& job_id, const std::string&
   const bool shrink = size.width != upright.width || size.height != upright.height;
   const RgbImage image = shrink ? downscale_area(upright, size) : std::move(upright);
 
-  auto jpeg = encode_jpeg(image, quality.value_or(kDefaultPhotoQuality));
+  const std::uint8_t jpeg_quality = quality.value_or(kDefaultPhotoQuality);
+  auto jpeg = encode_jpeg(image, jpeg_quality);
   if (!jpeg) return fail("encode: " + jpeg.error());
   const std::filesystem::path target = *folder / photo_file_name(index);
   if (auto written = write_photo(target, *jpeg); !written) return std::move(written).take_error();
-  return ImportedPhoto{utf8_lossy(target.string()), image.width, image.height, exif.taken_at, exif.gps};
+  ImportedPhoto photo{utf8_lossy(target.string()), image.width, image.height, exif.taken_at, exif.gps, std::nullopt};
+  if (preview_dim) {
+    // From the pixels already in hand: a list of photos never decodes the camera's picture again.
+    const Size small = fit_within({image.width, image.height}, *preview_dim);
+    const bool smaller = small.width != image.width || small.height != image.height;
+    auto preview = encode_jpeg(smaller ? downscale_area(image, small) : image, jpeg_quality);
+    if (!preview) return fail("encode: " + preview.error());
+    const std::filesystem::path preview_target = *folder / photo_file_name(index, true);
+    if (auto written = write_photo(preview_target, *preview); !written) return std::move(written).take_error();
+    photo.preview_path = utf8_lossy(preview_target.string());
+  }
+  return photo;
 }
 
 void register_photo_commands(CommandTable& table) {
@@ -115,8 +129,9 @@ void register_photo_commands(CommandTable& table) {
     const auto index = call.arg<std::uint32_t>("index");
     const auto max_dim = call.arg<std::optional<std::uint32_t>>("maxDim");
     const auto quality = call.arg<std::optional<std::uint8_t>>("quality");
-    return [job_id = std::move(job_id), path = std::move(path), index, max_dim, quality] {
-      auto photo = import_photo(job_id, path, index, max_dim, quality);
+    const auto preview_dim = call.arg<std::optional<std::uint32_t>>("previewDim");
+    return [job_id = std::move(job_id), path = std::move(path), index, max_dim, quality, preview_dim] {
+      auto photo = import_photo(job_id, path, index, max_dim, quality, preview_dim);
       if (!photo) return to_reply(Result<Json>(std::move(photo).take_error()));
       return reply_json_text(imported_photo_json(*photo));
     };

@@ -91,40 +91,56 @@ Size fit_within(Size size, std::uint32_t max_dim) {
 
 RgbImage downscale_area(const RgbImage& image, Size size) {
   if (size.width == image.width && size.height == image.height) return image;
-  const auto columns = spans(image.width, size.width);
-  const auto rows = spans(image.height, size.height);
+  auto columns = spans(image.width, size.width);
+  auto rows = spans(image.height, size.height);
+  // Weights that sum to one, so no pixel is divided.
+  for (auto* axis : {&columns, &rows}) {
+    for (Span& span : *axis) {
+      float total = 0;
+      for (const float w : span.weights) total += w;
+      for (float& w : span.weights) w /= total;
+    }
+  }
+  // Each source row is shrunk across once, into a few slots that the rows of the output going down reuse.
+  const std::size_t out_row = std::size_t(size.width) * 3;
+  std::size_t slots = 1;
+  for (const Span& span : rows) slots = std::max(slots, span.weights.size());
+  std::vector<float> across(slots * out_row);
+  std::vector<std::int64_t> held(slots, -1);  // the source row each slot holds
+  const auto shrunk = [&](std::uint32_t y) -> const float* {
+    float* target = &across[(y % slots) * out_row];
+    if (held[y % slots] == y) return target;
+    held[y % slots] = y;
+    const std::uint8_t* source = &image.pixels[std::size_t(y) * image.width * 3];
+    for (std::uint32_t ox = 0; ox < size.width; ++ox) {
+      const Span& span = columns[ox];
+      const std::uint8_t* p = source + std::size_t(span.first) * 3;
+      float r = 0, g = 0, b = 0;
+      for (const float w : span.weights) {
+        r += w * p[0];
+        g += w * p[1];
+        b += w * p[2];
+        p += 3;
+      }
+      target[ox * 3] = r;
+      target[ox * 3 + 1] = g;
+      target[ox * 3 + 2] = b;
+    }
+    return target;
+  };
   RgbImage out(size.width, size.height);
-  std::vector<float> sum(std::size_t(size.width) * 3);
-  std::vector<float> row(std::size_t(size.width) * 3);
+  std::vector<float> sum(out_row);
   for (std::uint32_t oy = 0; oy < size.height; ++oy) {
     std::fill(sum.begin(), sum.end(), 0.0f);
-    float row_total = 0;
-    for (std::size_t k = 0; k < rows[oy].weights.size(); ++k) {
-      const float wy = rows[oy].weights[k];
-      if (wy <= 0) continue;
-      const std::uint8_t* source = &image.pixels[std::size_t(rows[oy].first + k) * image.width * 3];
-      // One source row shrunk horizontally, then added with its vertical weight.
-      for (std::uint32_t ox = 0; ox < size.width; ++ox) {
-        float r = 0, g = 0, b = 0, total = 0;
-        const Span& span = columns[ox];
-        for (std::size_t j = 0; j < span.weights.size(); ++j) {
-          const float wx = span.weights[j];
-          const std::uint8_t* p = source + std::size_t(span.first + j) * 3;
-          r += wx * p[0];
-          g += wx * p[1];
-          b += wx * p[2];
-          total += wx;
-        }
-        row[ox * 3] = r / total;
-        row[ox * 3 + 1] = g / total;
-        row[ox * 3 + 2] = b / total;
-      }
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += wy * row[i];
-      row_total += wy;
+    const Span& span = rows[oy];
+    for (std::size_t k = 0; k < span.weights.size(); ++k) {
+      const float w = span.weights[k];
+      const float* source = shrunk(span.first + static_cast<std::uint32_t>(k));
+      for (std::size_t i = 0; i < out_row; ++i) sum[i] += w * source[i];
     }
-    std::uint8_t* target = &out.pixels[std::size_t(oy) * size.width * 3];
-    for (std::size_t i = 0; i < sum.size(); ++i) {
-      target[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i] / row_total), 0L, 255L));
+    std::uint8_t* target = &out.pixels[std::size_t(oy) * out_row];
+    for (std::size_t i = 0; i < out_row; ++i) {
+      target[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
     }
   }
   return out;

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CHUNK_BYTES } from '../native/chunks';
 import { fakeIpc } from '../native/fakeIpc';
 import { fakeAiHost, textAnswer } from '../testing/aiProvider';
 import {
@@ -230,6 +231,30 @@ describe('streamAiRequest', () => {
     await vi.waitFor(() =>
       expect(host.ipc.commands().filter((c) => c === 'plugin:event|unlisten')).toHaveLength(3),
     );
+  });
+
+  it('sends a request larger than one chunk in ordered pieces that the host reads as one', async () => {
+    const host = fakeAiHost([textAnswer(['Read'])]);
+    // Two bytes a character: one and a half chunks.
+    const payload = { model: 'm', document: 'é'.repeat((CHUNK_BYTES * 3) / 4) };
+    const result = await streamAiRequest('big', payload, () => undefined);
+    expect(result.blocks[0]?.text).toBe('Read');
+    expect(host.messages).toEqual([{ requestId: 'big', payload, gatewayUrl: null }]);
+    const sent = host.ipc.calls.filter((call) => call.command.startsWith('ai_'));
+    expect(sent.map((call) => call.command)).toEqual([
+      'ai_upload_begin',
+      'ai_upload_chunk',
+      'ai_upload_chunk',
+      'ai_message_uploaded',
+    ]);
+    expect(sent[0]!.args).toEqual({ requestId: 'big' });
+    expect(
+      sent.slice(1, 3).map((call) => [call.headers.get('x-request'), call.headers.get('x-offset')]),
+    ).toEqual([
+      ['big', '0'],
+      ['big', String(CHUNK_BYTES)],
+    ]);
+    expect(sent[3]!.args).toEqual({ requestId: 'big' });
   });
 
   it.each([

@@ -2,7 +2,14 @@
 // key and relays each streamed line as an event named after the request.
 
 import { errorText } from '../document/names';
-import { invoke, listen, type UnlistenFn } from '../native';
+import {
+  CHUNK_BYTES,
+  invoke,
+  listen,
+  sendInChunks,
+  type EncodedJson,
+  type UnlistenFn,
+} from '../native';
 import { requestBodyOffThread } from './requestBody';
 import { useAiStore } from '../stores/aiStore';
 import { applyStreamLine, emptyStreamResult, finishBlocks, type AiStreamResult } from './stream';
@@ -149,11 +156,22 @@ export function streamAiRequest(
       .then(() => {
         if (settled) return undefined;
         return requestBodyOffThread({ requestId, payload, gatewayUrl: null })
-          .then((body) => (settled ? undefined : invoke('ai_message', body)))
+          .then((body) => (settled ? undefined : sendMessage(requestId, body)))
           .catch((error: unknown) => fail(commandFailure(error)));
       })
       .catch((error: unknown) => fail(errorText(error)));
   });
+}
+
+// A large document's request goes to the host in pieces, so that no one copy of it holds the window.
+async function sendMessage(requestId: string, body: EncodedJson): Promise<void> {
+  if (body.bytes.length <= CHUNK_BYTES) {
+    await invoke('ai_message', body);
+    return;
+  }
+  await invoke('ai_upload_begin', { requestId });
+  await sendInChunks('ai_upload_chunk', body.bytes, { 'x-request': requestId });
+  await invoke('ai_message_uploaded', { requestId });
 }
 
 /** Whether the assistant can be asked: a stored key (or, for a company account, a signed-in user). */

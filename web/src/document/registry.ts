@@ -113,10 +113,17 @@ export function replaceDocPdf(
 
 /** Replaces the bytes the tab's document counts as opened from; a state prepared from the old ones goes. */
 export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
+  releasePreparedGraph(tabId);
   const entry = docRegistry.get(tabId);
-  if (!entry) return;
-  if (entry.prepared) releasePageGraph(entry.prepared);
-  docRegistry.set(tabId, { ...entry, originalBytes: bytes, prepared: null });
+  if (entry) docRegistry.set(tabId, { ...entry, originalBytes: bytes });
+}
+
+/** Gives back the page-edit document parsed ahead for the tab; only its first edit waits for a parse again. */
+export function releasePreparedGraph(tabId: string): void {
+  const entry = docRegistry.get(tabId);
+  if (!entry?.prepared) return;
+  releasePageGraph(entry.prepared);
+  docRegistry.set(tabId, { ...entry, prepared: null });
 }
 
 /** Applies a change to the tab's entry in place; large library objects live here, not in a store. */

@@ -41,8 +41,10 @@ beforeEach(() => {
     if (command === 'import_photo') {
       // The host's upright, scaled copy.
       const jpegPath = `${(args as { path: string }).path}.scaled.jpg`;
+      const previewPath = `${(args as { path: string }).path}.preview.jpg`;
       files[jpegPath] = JPEG_3X5;
-      return { json: { jpegPath, width: 3, height: 5, takenAt: null, gps: null } };
+      files[previewPath] = JPEG_3X5;
+      return { json: { jpegPath, previewPath, width: 3, height: 5, takenAt: null, gps: null } };
     }
     if (command === 'load_app_data') {
       const { key } = args as { key: string };

@@ -4,7 +4,7 @@
 
 import { counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
-import { currentBytes } from '../document/registry';
+import { currentBytes, releasePreparedGraph } from '../document/registry';
 import { buildSaveBytes } from '../document/save/saving';
 import { runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
@@ -98,6 +98,8 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   const stopCheck = () => {
     if (request.signal?.aborted) throw new PackageBuildStopped();
   };
+  // The package being replaced is not held parsed for page edits while the new one is put together beside it.
+  if (request.replaceTabId) releasePreparedGraph(request.replaceTabId);
   const [kit, branded] = await Promise.all([loadKit(), brandedPaths()]);
   const included = request.items.filter((item) => !item.unavailable);
   const pdfItems = included.filter((item) => item.kind === 'pdf');

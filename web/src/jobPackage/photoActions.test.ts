@@ -11,12 +11,16 @@ vi.mock('./photoCopies', () => ({
       waiting.push({
         path,
         finish: () =>
-          resolve({ jpegPath: `${path}.scaled.jpg`, width: 3, height: 2, takenAt: null, gps: null }),
+          resolve({
+            jpegPath: `${path}.scaled.jpg`,
+            previewPath: `${path}.preview.jpg`,
+            width: 3,
+            height: 2,
+            takenAt: null,
+            gps: null,
+          }),
       });
     }),
-}));
-vi.mock('../photos/photoImages', () => ({
-  uprightJpeg: (bytes: Uint8Array) => Promise.resolve(bytes),
 }));
 
 const { makePreviews } = await import('./photoActions');

@@ -7,7 +7,6 @@ import { aiPairPhotos } from '../photos/aiPairing';
 import { captionPhoto, captionPhotoPair, type CaptionContext } from '../photos/captions';
 import { autoPairPhotos } from '../photos/pairing';
 import { photoMeta } from '../photos/photoImport';
-import { uprightJpeg } from '../photos/photoImages';
 import { useAppStore } from '../stores/appStore';
 import { applyPhotoPairing, captionTasks, type CaptionTask } from './board';
 import { builder, patchBuilder, updatePhotos } from './builderStore';
@@ -16,9 +15,6 @@ import { photoCopy } from './photoCopies';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
 
-// Cards and the inspector show photos at most this large; full camera pictures for a whole board would hold
-// hundreds of megabytes decoded.
-const PREVIEW_LONG_SIDE = 800;
 const CAPTIONS_AT_ONCE = 3;
 
 export async function addPhotos(): Promise<void> {
@@ -40,9 +36,8 @@ const needsPreview = (photo: PackageItem) =>
 async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
   try {
     const copy = await photoCopy(photo.path);
-    const scaled = await readFileBytes(copy.jpegPath);
+    const small = await readFileBytes(copy.previewPath);
     const meta = photoMeta(copy);
-    const small = await uprightJpeg(scaled, 'image/jpeg', PREVIEW_LONG_SIDE, 0.85);
     const preview: Partial<PackageItem> = {
       previewUrl: URL.createObjectURL(new Blob([small as BlobPart], { type: 'image/jpeg' })),
       hasGps: meta.lat !== undefined,

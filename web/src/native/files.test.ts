@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fakeIpc } from './fakeIpc';
-import { WRITE_CHUNK_BYTES, writeBytes } from './files';
+import { CHUNK_BYTES as WRITE_CHUNK_BYTES } from './chunks';
+import { writeBytes } from './files';
 
 describe('writeBytes', () => {
   it('sends a file up to one chunk in a single whole-file write', async () => {

@@ -1,5 +1,6 @@
 // The host's file commands: whole files read and written by path.
 
+import { CHUNK_BYTES, sendInChunks } from './chunks';
 import { invoke } from './invoke';
 
 export async function readFileBytes(path: string): Promise<Uint8Array> {
@@ -39,23 +40,15 @@ export function packageItemRefusal(
   return invoke<string | null>('package_item_refusal', { path, kind, builtHere });
 }
 
-// Copying a request body holds the page's thread for about 8 ms a megabyte, so a larger file goes in chunks
-// of this size, with frames between them.
-export const WRITE_CHUNK_BYTES = 2 * 1024 * 1024;
-
 /** Writes the file whole; the host replaces it atomically once every byte is in. */
 export async function writeBytes(path: string, bytes: Uint8Array): Promise<void> {
-  if (bytes.length <= WRITE_CHUNK_BYTES) {
+  if (bytes.length <= CHUNK_BYTES) {
     await invoke('write_file_bytes', bytes, { headers: { 'x-path': encodeURIComponent(path) } });
     return;
   }
   const write = await invoke<string>('write_file_begin', { path });
   try {
-    for (let offset = 0; offset < bytes.length; offset += WRITE_CHUNK_BYTES) {
-      await invoke('write_file_chunk', bytes.subarray(offset, offset + WRITE_CHUNK_BYTES), {
-        headers: { 'x-write': write, 'x-offset': String(offset) },
-      });
-    }
+    await sendInChunks('write_file_chunk', bytes, { 'x-write': write });
     await invoke('write_file_finish', { write });
   } catch (error) {
     // The old file stays whole; only the temporary one goes.

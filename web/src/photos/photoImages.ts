@@ -7,8 +7,6 @@ import { readFileBytes } from '../native';
 
 export const CAPTION_LONG_SIDE = 800;
 export const PAIRING_LONG_SIDE = 384;
-// Twice the list's 56 px, for screens of two device pixels to one.
-const THUMBNAIL_LONG_SIDE = 112;
 const JPEG_QUALITY = 0.8;
 
 export interface ImageBlock {
@@ -40,25 +38,6 @@ export async function downscaleToJpegBase64(
   longSide: number,
 ): Promise<string> {
   return toBase64((await scaledPhoto(bytes, mime, longSide, JPEG_QUALITY)).bytes);
-}
-
-/**
- * An object URL of a small JPEG of the photo, for lists: a list of full-size pictures would keep
- * every one decoded once it has been shown.
- */
-export async function thumbnailUrl(jpeg: Uint8Array): Promise<string> {
-  const small = await scaledPhoto(jpeg, 'image/jpeg', THUMBNAIL_LONG_SIDE, JPEG_QUALITY);
-  return URL.createObjectURL(new Blob([small.bytes as BlobPart], { type: 'image/jpeg' }));
-}
-
-/** The photo upright, at most `longSide` pixels on its longer side, as JPEG bytes. */
-export async function uprightJpeg(
-  bytes: Uint8Array,
-  mime: string,
-  longSide: number,
-  quality: number,
-): Promise<Uint8Array> {
-  return (await scaledPhoto(bytes, mime, longSide, quality)).bytes;
 }
 
 export function imageBlock(jpegBase64: string): ImageBlock {

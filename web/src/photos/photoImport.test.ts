@@ -2,9 +2,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeIpc, settle } from '../native/fakeIpc';
 import { importPhotos, photoMeta, ReportSession } from './photoImport';
 
-// The web view draws the thumbnails; Node has no canvas.
-vi.mock('./photoImages', () => ({ thumbnailUrl: () => Promise.resolve('blob:thumbnail') }));
-
 afterEach(() => vi.unstubAllGlobals());
 
 const HEIC_ERROR =
@@ -14,6 +11,7 @@ function importReply(args: { jobId: string; index: number }) {
   return {
     json: {
       jpegPath: `/tmp/korvenast-jobs/${args.jobId}/photo-${String(args.index).padStart(4, '0')}.jpg`,
+      previewPath: `/tmp/korvenast-jobs/${args.jobId}/preview-${String(args.index).padStart(4, '0')}.jpg`,
       width: 4,
       height: 3,
       takenAt: '2024-05-17 08:30:00',

@@ -4,7 +4,6 @@
 import { errorText } from '../document/names';
 import { cleanupJob, invoke, newJobId, readFileBytes } from '../native';
 import { localExifTime, type PhotoExif } from './exif';
-import { thumbnailUrl } from './photoImages';
 import type { ReportPhoto } from './report';
 
 /** What the host's import answers. */
@@ -16,6 +15,9 @@ export interface ImportedPhoto {
   gps: [number | null, number | null] | null;
 }
 
+/** What the host's import answers when a smaller copy for lists is asked for too. */
+export type PreviewedPhoto = ImportedPhoto & { previewPath: string };
+
 export interface DialogPhoto extends ReportPhoto {
   id: string;
   fileName: string;
@@ -26,6 +28,9 @@ export interface DialogPhoto extends ReportPhoto {
 
 // Decoding a camera photo is the host's slow step and its job threads run in parallel.
 const IMPORTS_AT_ONCE = 4;
+// Twice the list's 56 px, for screens of two device pixels to one. The host makes the list's copy from the
+// picture it has decoded anyway, so the list decodes no photo itself.
+const THUMBNAIL_LONG_SIDE = 112;
 
 /**
  * One opening of the dialog: its job folder (made on first import), the numbers its copies
@@ -70,8 +75,16 @@ export function revokeThumbnails(photos: readonly DialogPhoto[]): void {
 }
 
 async function importOne(jobId: string, path: string, index: number): Promise<DialogPhoto> {
-  const imported = await invoke<ImportedPhoto>('import_photo', { jobId, path, index });
-  const bytes = await readFileBytes(imported.jpegPath);
+  const imported = await invoke<PreviewedPhoto>('import_photo', {
+    jobId,
+    path,
+    index,
+    previewDim: THUMBNAIL_LONG_SIDE,
+  });
+  const [bytes, thumbnail] = await Promise.all([
+    readFileBytes(imported.jpegPath),
+    readFileBytes(imported.previewPath),
+  ]);
   return {
     id: crypto.randomUUID(),
     bytes,
@@ -80,7 +93,7 @@ async function importOne(jobId: string, path: string, index: number): Promise<Di
     gps: imported.gps,
     fileName: fileNameOf(path),
     jpegPath: imported.jpegPath,
-    thumbUrl: await thumbnailUrl(bytes),
+    thumbUrl: URL.createObjectURL(new Blob([thumbnail as BlobPart], { type: 'image/jpeg' })),
   };
 }
 

@@ -80,7 +80,8 @@ export function toolCall(id: string, name: string, input: unknown, lead = ''): S
 }
 
 /**
- * Fakes the host: every ai_message takes the next script. Other commands answer through `other`.
+ * Fakes the host: every ai_message takes the next script, as does a request sent in pieces once
+ * ai_message_uploaded names it. Other commands answer through `other`.
  * The events are sent one task after the command's reply, as the relay does.
  */
 export function fakeAiHost(
@@ -89,9 +90,20 @@ export function fakeAiHost(
 ) {
   const messages: AiMessageCall[] = [];
   const cancelled: string[] = [];
+  let pieces: Uint8Array[] = [];
   const ipc = fakeIpc((command, args) => {
-    if (command === 'ai_message') {
-      const call = args as AiMessageCall;
+    if (command === 'ai_upload_begin') {
+      pieces = [];
+      return undefined;
+    }
+    if (command === 'ai_upload_chunk') {
+      pieces.push(args as Uint8Array);
+      return undefined;
+    }
+    if (command === 'ai_message' || command === 'ai_message_uploaded') {
+      const call = (
+        command === 'ai_message' ? args : JSON.parse(new TextDecoder().decode(concat(pieces)))
+      ) as AiMessageCall;
       messages.push(call);
       const script = scripts.shift() ?? [{ done: true }];
       setTimeout(() => {
@@ -111,4 +123,14 @@ export function fakeAiHost(
     return other(command, args);
   });
   return { ipc, messages, cancelled };
+}
+
+function concat(parts: Uint8Array[]): Uint8Array {
+  const whole = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    whole.set(part, at);
+    at += part.length;
+  }
+  return whole;
 }
