@@ -158,7 +158,8 @@ async function drivenRoundTrip(program, url, { throughput = false } = {}) {
     const trip = await roundTrip(app, url);
     return { trip, paint, throughput: throughput ? await programThroughput(app) : null };
   } finally {
-    await app.stop();
+    await app.stop({ keepProfile: true });
+    removeProfile(app.profile);
   }
 }
 
