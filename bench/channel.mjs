@@ -28,8 +28,19 @@ const PATIENCE_MS = 300_000;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const range = (values) => `${Math.min(...values)}–${Math.max(...values)}`;
-// The web process may still be writing its caches when the window's own process has ended.
-const removeProfile = (profile) => rmSync(profile.root, { recursive: true, force: true, maxRetries: 10 });
+// The web process may still be writing its caches when the window's own process has ended: a folder it fills
+// again while it is being emptied is emptied again.
+async function removeProfile(profile) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      rmSync(profile.root, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (error.code !== 'ENOTEMPTY' || attempt === 40) throw error;
+      await sleep(250);
+    }
+  }
+}
 const uptime = () => execFileSync('uptime').toString().trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -48,10 +59,11 @@ function runMinimal(mode) {
     child.on('error', reject);
     child.on('exit', () => {
       clearTimeout(timer);
-      removeProfile(profile);
-      const line = out.split('\n')[0];
-      if (line) resolveLine(line);
-      else reject(new Error(`the minimal window (${mode}) printed nothing`));
+      removeProfile(profile).then(() => {
+        const line = out.split('\n')[0];
+        if (line) resolveLine(line);
+        else reject(new Error(`the minimal window (${mode}) printed nothing`));
+      }, reject);
     });
   });
 }
@@ -79,7 +91,7 @@ async function programStartup(program) {
   const exited = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
   await exited;
-  removeProfile(profile);
+  await removeProfile(profile);
   return ready;
 }
 
@@ -159,7 +171,7 @@ async function drivenRoundTrip(program, url, { throughput = false } = {}) {
     return { trip, paint, throughput: throughput ? await programThroughput(app) : null };
   } finally {
     await app.stop({ keepProfile: true });
-    removeProfile(app.profile);
+    await removeProfile(app.profile);
   }
 }
 

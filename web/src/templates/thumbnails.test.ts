@@ -4,12 +4,21 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 // drew. Application data lives in a map that outlasts a page.
 const editions = new Map<string, number>();
 const appData = new Map<string, string>();
+// As the host's records: a record that cannot be read is kept unless the writer says to replace it.
+const unreadable = new Set<string>();
 vi.mock('../native', () => ({
   readFileBytes: (path: string) =>
     Promise.resolve(new TextEncoder().encode(`${path}#${editions.get(path) ?? 0}`)),
-  loadAppData: (key: string) => Promise.resolve(JSON.parse(appData.get(key) ?? 'null')),
-  saveAppData: (key: string, value: unknown) => {
-    appData.set(key, JSON.stringify(value));
+  loadAppData: (key: string) => {
+    try {
+      return Promise.resolve(JSON.parse(appData.get(key) ?? 'null'));
+    } catch {
+      unreadable.add(key);
+      return Promise.resolve(null);
+    }
+  },
+  saveAppData: (key: string, value: unknown, options?: { replaceUnreadable?: boolean }) => {
+    if (!unreadable.has(key) || options?.replaceUnreadable) appData.set(key, JSON.stringify(value));
     return Promise.resolve();
   },
 }));
@@ -105,15 +114,23 @@ describe('template pictures', () => {
     expect(drawn).toEqual([]);
   });
 
-  it('draws every picture when the stored record is damaged', async () => {
-    appData.set(
-      'template-thumbnails',
+  it.each([
+    [
+      'entries of the wrong shape',
       JSON.stringify({ pictures: { '120:/bad.pdf': { digest: 1, url: 'javascript:' } } }),
-    );
-    vi.resetModules();
-    ({ templateThumbnail } = await import('./thumbnails'));
-    drawn.length = 0;
-    expect(await urlOf('/bad.pdf')).toMatch(/^data:image\/png;base64,/);
-    expect(drawn).toEqual(['/bad.pdf']);
-  });
+    ],
+    ['a record that is not JSON', '{"pictures": '],
+  ])(
+    'draws the pictures again over a stored record with %s, and keeps them from then on',
+    async (_, record) => {
+      appData.set('template-thumbnails', record);
+      for (const expected of [['/bad.pdf'], []]) {
+        vi.resetModules();
+        ({ templateThumbnail } = await import('./thumbnails'));
+        drawn.length = 0;
+        expect(await urlOf('/bad.pdf')).toMatch(/^data:image\/png;base64,\d+$/);
+        expect(drawn).toEqual(expected);
+      }
+    },
+  );
 });

@@ -53,7 +53,12 @@ function writeStored(pictures: Map<string, StoredPicture>): void {
   writing = (async () => {
     do {
       writeAgain = false;
-      await saveAppData(STORED_KEY, { pictures: Object.fromEntries(pictures) });
+      // Pictures can always be drawn again: a damaged record holds nothing worth keeping.
+      await saveAppData(
+        STORED_KEY,
+        { pictures: Object.fromEntries(pictures) },
+        { replaceUnreadable: true },
+      );
     } while (writeAgain);
     writing = null;
   })();
