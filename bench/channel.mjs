@@ -4,7 +4,8 @@
 //   env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- node bench/channel.mjs
 // KORVENAST_BINARY (default build-test/src/korvenast) picks the program, MINIMAL_WINDOW (default
 // build-test/bench/korvenast_minimal_window) the reference, ROUNDS (default 5) the rounds. BASELINE_BINARY, when
-// set, is an earlier build measured in the same rounds, for before-and-after figures.
+// set, is an earlier build measured in the same rounds, for before-and-after figures. STARTUP_ONLY=1 times start-up
+// alone, without the driven round trips.
 //
 // Round trips are timed the same way for every window: under WebKitWebDriver, by the same page script, once the
 // window has gone quiet (the start page's own work would otherwise compete with the calls). The reference's own
@@ -21,10 +22,26 @@ const { RunningApp, binary, makeProfile, profileEnv } = await import('../tests/e
 const minimalWindow = resolve(process.env.MINIMAL_WINDOW ?? 'build-test/bench/korvenast_minimal_window');
 const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
+const STARTUP_ONLY = process.env.STARTUP_ONLY === '1';
 // A busy machine can be slow; nothing here should give up before this.
 const PATIENCE_MS = 300_000;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const range = (values) => `${Math.min(...values)}–${Math.max(...values)}`;
+// The web process may still be writing its caches when the window's own process has ended: a folder it fills
+// again while it is being emptied is emptied again.
+async function removeProfile(profile) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      rmSync(profile.root, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (error.code !== 'ENOTEMPTY' || attempt === 40) throw error;
+      await sleep(250);
+    }
+  }
+}
+const uptime = () => execFileSync('uptime').toString().trim();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Runs the reference window in one mode and resolves its first line of output. It gets a fresh profile, as the
@@ -42,10 +59,11 @@ function runMinimal(mode) {
     child.on('error', reject);
     child.on('exit', () => {
       clearTimeout(timer);
-      rmSync(profile.root, { recursive: true, force: true });
-      const line = out.split('\n')[0];
-      if (line) resolveLine(line);
-      else reject(new Error(`the minimal window (${mode}) printed nothing`));
+      removeProfile(profile).then(() => {
+        const line = out.split('\n')[0];
+        if (line) resolveLine(line);
+        else reject(new Error(`the minimal window (${mode}) printed nothing`));
+      }, reject);
     });
   });
 }
@@ -73,7 +91,7 @@ async function programStartup(program) {
   const exited = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
   await exited;
-  rmSync(profile.root, { recursive: true, force: true });
+  await removeProfile(profile);
   return ready;
 }
 
@@ -152,7 +170,8 @@ async function drivenRoundTrip(program, url, { throughput = false } = {}) {
     const trip = await roundTrip(app, url);
     return { trip, paint, throughput: throughput ? await programThroughput(app) : null };
   } finally {
-    await app.stop();
+    await app.stop({ keepProfile: true });
+    await removeProfile(app.profile);
   }
 }
 
@@ -192,9 +211,11 @@ const trips = { program: [], baseline: [], minimal: [], undriven: [] };
 const paints = { program: [], baseline: [], minimal: [] };
 const throughputs = {};
 const loadBefore = loadavg();
+const uptimeBefore = uptime();
 for (let round = 0; round < ROUNDS; round++) {
   for (const [name, program] of programs) startups[name].push(await programStartup(program));
   startups.minimal.push(await minimalStartup());
+  if (STARTUP_ONLY) continue;
 
   for (const [name, program] of programs) {
     const { trip, paint, throughput } = await drivenRoundTrip(program, COMMAND_URL, { throughput: round === 0 });
@@ -212,7 +233,19 @@ const loadAfter = loadavg();
 const ratio = (a, b) => (a / b).toFixed(2);
 const load = (l) => l.map((v) => v.toFixed(2)).join(' ');
 console.log(`load average ${load(loadBefore)} before, ${load(loadAfter)} after; ${ROUNDS} interleaved rounds`);
+console.log(`uptime before: ${uptimeBefore}\nuptime after:  ${uptime()}`);
 const minimalStart = median(startups.minimal);
+if (STARTUP_ONLY) {
+  console.log(`minimal window: start-up median ${minimalStart} ms (range ${range(startups.minimal)})`);
+  for (const [name, program] of programs) {
+    const start = median(startups[name]);
+    console.log(
+      `${name} ${program}: start-up median ${start} ms (range ${range(startups[name])}; ` +
+        `${ratio(start, minimalStart)}x; goal <= 1.1x)`,
+    );
+  }
+  process.exit(0);
+}
 const tripFigures = (list) => {
   const mean = median(list.map((t) => t.mean));
   return {
@@ -223,7 +256,7 @@ const tripFigures = (list) => {
 const minimalTrip = tripFigures(trips.minimal);
 const minimalPaint = median(paints.minimal);
 console.log(
-  `minimal window: start-up median ${minimalStart} ms; first contentful paint ${minimalPaint.toFixed(0)} ms ` +
+  `minimal window: start-up median ${minimalStart} ms (range ${range(startups.minimal)}); first contentful paint ${minimalPaint.toFixed(0)} ms ` +
     `after its navigation (under the driver); round trip ${minimalTrip.text}, ` +
     `without a driver mean ${median(trips.undriven.map((t) => t.mean)).toFixed(3)} ms`,
 );
@@ -234,7 +267,8 @@ for (const [name, program] of programs) {
   const t = throughputs[name];
   console.log(`${name} ${program}:`);
   console.log(
-    `  start-up, exec to page interactive: median ${start} ms (${ratio(start, minimalStart)}x; goal <= 1.1x)`,
+    `  start-up, exec to page interactive: median ${start} ms (range ${range(startups[name])}; ` +
+      `${ratio(start, minimalStart)}x; goal <= 1.1x)`,
   );
   const paint = median(paints[name]);
   console.log(

@@ -163,4 +163,26 @@ describe('the template library, filled from the company kit', () => {
     await user.shot('templates-missing');
     await user.click(`[role=dialog] [aria-label="Close"]`);
   });
+
+  it('keeps the start page pictures for the next start, and shows them from there without drawing them', async () => {
+    const manifest = JSON.parse(readFileSync('resources/templates/manifest.json', 'utf8'));
+    const { pictures } = stored('template-thumbnails');
+    for (const width of [160, 120]) {
+      const kept = manifest.map((t) => Object.keys(pictures).find((key) => key.startsWith(`${width}:`) && key.endsWith(`/${t.file}`)));
+      assert.equal(kept.filter(Boolean).length, manifest.length, `a picture ${width} wide for each template`);
+      for (const key of kept) assert.match(pictures[key].url, /^data:image\/png;base64,/);
+    }
+    // A stand-in picture under each card's digest: the next start shows it only if it takes the kept pictures.
+    const standIn = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+    for (const key of Object.keys(pictures)) if (key.startsWith('160:')) pictures[key].url = standIn;
+    await app.stop({ keepProfile: true });
+    writeFileSync(join(appDataOf(seat), 'template-thumbnails.json'), JSON.stringify({ pictures }));
+    app = await RunningApp.start({ profile: seat });
+    user = await userOf(app);
+    await user.waitFor(
+      `const shown = [...document.querySelectorAll('[data-start-templates] [data-template-card] img')];
+       return shown.length === ${manifest.length} && shown.every((img) => img.src === ${JSON.stringify(standIn)})`,
+      30000,
+    );
+  });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { runStartupSequence } from './startup';
+import { atOnce, runStartupSequence } from './startup';
 
 describe('runStartupSequence', () => {
   it('runs the steps in order, each after the one before has finished', async () => {
@@ -25,5 +25,27 @@ describe('runStartupSequence', () => {
     ]);
     expect(next).toHaveBeenCalledOnce();
     expect(error).toHaveBeenCalledWith('Start-up step hydrate stamps failed', new Error('broken'));
+  });
+
+  it('starts steps run at once together, and logs a failing one while the others finish', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const log: string[] = [];
+    const step = (name: string, fails = false) => ({
+      name,
+      run: async () => {
+        log.push(`${name} start`);
+        await Promise.resolve();
+        log.push(`${name} end`);
+        if (fails) throw new Error('broken');
+      },
+    });
+    await runStartupSequence([
+      atOnce('hydrate the stores', [step('settings'), step('stamps', true), step('wizard')]),
+      step('kit'),
+    ]);
+    expect(log.slice(0, 3)).toEqual(['settings start', 'stamps start', 'wizard start']);
+    expect(log.slice(3, 6).sort()).toEqual(['settings end', 'stamps end', 'wizard end']);
+    expect(log.slice(6)).toEqual(['kit start', 'kit end']);
+    expect(error).toHaveBeenCalledWith('Start-up step stamps failed', new Error('broken'));
   });
 });

@@ -42,20 +42,22 @@ async function openLaunchFiles(): Promise<void> {
   await openFromWindowUrl();
 }
 
-// In order; each step waits for the one before. The stores' hydration joins
-// this list as their stores are built.
+// In order; each step waits for the one before. The stores' hydrations read
+// separate records, so they are asked of the host at once.
 const PREPARE_STEPS: readonly StartupStep[] = [
-  { name: 'hydrate settings', run: () => useAppStore.getState().hydrate() },
-  {
-    name: 'hydrate stamps',
-    run: () => {
-      // An applied company kit replaces the stamps and presets: read them again then.
-      setKitLibrariesReload(() => useStampStore.getState().hydrate());
-      return useStampStore.getState().hydrate();
+  atOnce('hydrate the stores', [
+    { name: 'hydrate settings', run: () => useAppStore.getState().hydrate() },
+    {
+      name: 'hydrate stamps',
+      run: () => {
+        // An applied company kit replaces the stamps and presets: read them again then.
+        setKitLibrariesReload(() => useStampStore.getState().hydrate());
+        return useStampStore.getState().hydrate();
+      },
     },
-  },
-  { name: 'hydrate AI settings', run: () => useAiStore.getState().hydrate() },
-  { name: 'hydrate wizard', run: () => useWizardStore.getState().hydrate() },
+    { name: 'hydrate AI settings', run: () => useAiStore.getState().hydrate() },
+    { name: 'hydrate wizard', run: () => useWizardStore.getState().hydrate() },
+  ]),
   {
     name: 'ask whether an AI key is stored',
     // Not awaited: the panel asks again when it is shown without a key.
@@ -115,6 +117,16 @@ export async function runStartupSequence(steps: readonly StartupStep[]): Promise
       console.error(`Start-up step ${step.name} failed`, error);
     }
   }
+}
+
+/** One step of steps that do not wait for each other; each failure is logged as the sequence logs it. */
+export function atOnce(name: string, steps: readonly StartupStep[]): StartupStep {
+  return {
+    name,
+    run: async () => {
+      await Promise.all(steps.map((step) => runStartupSequence([step])));
+    },
+  };
 }
 
 let startup: Promise<void> | null = null;

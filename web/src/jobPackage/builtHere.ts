@@ -1,16 +1,15 @@
 // The packages built on this machine, known by a digest of their manifest: a package from anywhere else is
 // someone else's recipe, and its file paths are not followed until the user says so.
 
+import { sha256Hex } from '../encoding/digest';
 import { loadAppData, saveAppData } from '../native';
 import type { JobPackageManifest } from '../packages/manifest';
 
 const BUILT_KEY = 'job-packages-built';
 const KEPT = 500;
 
-async function digestOf(manifest: JobPackageManifest): Promise<string> {
-  const text = new TextEncoder().encode(JSON.stringify(manifest));
-  const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', text));
-  return [...hash].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+function digestOf(manifest: JobPackageManifest): Promise<string> {
+  return sha256Hex(new TextEncoder().encode(JSON.stringify(manifest)));
 }
 
 async function storedDigests(): Promise<string[]> {

@@ -3,7 +3,7 @@
 import { CHUNK_BYTES, sendInChunks } from './chunks';
 import { invoke } from './invoke';
 
-export async function readFileBytes(path: string): Promise<Uint8Array> {
+export async function readFileBytes(path: string): Promise<Uint8Array<ArrayBuffer>> {
   const reply = await invoke<ArrayBuffer>('read_file_bytes', { path });
   return new Uint8Array(reply);
 }

@@ -1,9 +1,11 @@
-// First-page pictures of templates, kept for the page's life by path and width; a failure is not kept, so a
-// later card tries again.
+// First-page pictures of templates, kept for the page's life by path and width, and between runs with the digest
+// of the file they were drawn from, so a start does not draw them again through the renderer; a failure is not
+// kept, so a later card tries again.
 
 import { drawingCanvas } from '../document/drawingDocument';
 import { destroyPdf, loadPdf } from '../document/pdf';
-import { readFileBytes } from '../native';
+import { sha256Hex } from '../encoding/digest';
+import { loadAppData, readFileBytes, saveAppData } from '../native';
 
 export const CARD_THUMBNAIL_WIDTH = 160;
 export const LIBRARY_THUMBNAIL_WIDTH = 120;
@@ -12,6 +14,55 @@ export type Thumbnail =
   { state: 'image'; url: string } | { state: 'missing' } | { state: 'failed' };
 
 const cache = new Map<string, string>();
+
+const STORED_KEY = 'template-thumbnails';
+const PICTURE_PREFIX = 'data:image/png;base64,';
+
+interface StoredPicture {
+  digest: string;
+  url: string;
+}
+
+let stored: Promise<Map<string, StoredPicture>> | null = null;
+
+// Read once per page; an entry of the wrong shape is dropped.
+function storedPictures(): Promise<Map<string, StoredPicture>> {
+  stored ??= loadAppData(STORED_KEY).then((value) => {
+    const pictures = new Map<string, StoredPicture>();
+    const entries = (value as { pictures?: unknown } | null)?.pictures;
+    if (typeof entries !== 'object' || entries === null) return pictures;
+    for (const [key, entry] of Object.entries(entries as Record<string, unknown>)) {
+      const { digest, url } = (entry ?? {}) as Partial<StoredPicture>;
+      if (typeof digest === 'string' && typeof url === 'string' && url.startsWith(PICTURE_PREFIX)) {
+        pictures.set(key, { digest, url });
+      }
+    }
+    return pictures;
+  });
+  return stored;
+}
+
+// One write at a time, each of the whole record as it is then; pictures drawn meanwhile go with the next.
+let writing: Promise<void> | null = null;
+let writeAgain = false;
+function writeStored(pictures: Map<string, StoredPicture>): void {
+  if (writing) {
+    writeAgain = true;
+    return;
+  }
+  writing = (async () => {
+    do {
+      writeAgain = false;
+      // Pictures can always be drawn again: a damaged record holds nothing worth keeping.
+      await saveAppData(
+        STORED_KEY,
+        { pictures: Object.fromEntries(pictures) },
+        { replaceUnreadable: true },
+      );
+    } while (writeAgain);
+    writing = null;
+  })();
+}
 
 // One at a time: the pictures share the one renderer worker with the documents, and a document
 // opened while the start page is still drawing them waits behind one picture, not all of them.
@@ -59,15 +110,23 @@ export async function templateThumbnail(
   const key = `${width}:${path}`;
   const cached = cache.get(key);
   if (cached) return { state: 'image', url: cached };
-  let bytes: Uint8Array;
+  let bytes: Uint8Array<ArrayBuffer>;
   try {
     bytes = await readFileBytes(path);
   } catch {
     return { state: 'missing' };
   }
+  const [pictures, digest] = await Promise.all([storedPictures(), sha256Hex(bytes)]);
+  const kept = pictures.get(key);
+  if (kept?.digest === digest) {
+    cache.set(key, kept.url);
+    return { state: 'image', url: kept.url };
+  }
   try {
     const url = await renderInTurn(bytes, width, wanted);
     cache.set(key, url);
+    pictures.set(key, { digest, url });
+    writeStored(pictures);
     return { state: 'image', url };
   } catch (error) {
     // Nobody is waiting for a picture that is no longer wanted.
