@@ -46,13 +46,9 @@ Result<void> write_file_bytes(const HeaderMap& headers, const RequestBody& body)
 }
 
 Result<void> write_file_chunk(ChunkedWrites& writes, const HeaderMap& headers, const RequestBody& body) {
-  const auto id = headers.get("x-write");
-  if (!id) return fail("missing x-write header");
-  auto offset = decode_offset_header(headers);
-  if (!offset) return std::move(offset).take_error();
-  const Bytes* bytes = std::get_if<Bytes>(&body);
-  if (!bytes) return fail("expected raw body");
-  return writes.append(*id, *offset, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto chunk = decode_body_chunk(headers, body, "x-write");
+  if (!chunk) return std::move(chunk).take_error();
+  return writes.append(chunk->id, chunk->offset, chunk->data);
 }
 
 Result<std::uint64_t> get_file_size(const std::string& path) {

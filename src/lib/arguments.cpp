@@ -51,13 +51,18 @@ std::optional<std::string> argument_with_nul(const Json& args) {
   return std::nullopt;
 }
 
-Result<std::uint64_t> decode_offset_header(const HeaderMap& headers) {
+Result<BodyChunk> decode_body_chunk(const HeaderMap& headers, const RequestBody& body, std::string_view id_header) {
+  const auto id = headers.get(id_header);
+  if (!id) return fail("missing " + std::string(id_header) + " header");
   const auto value = headers.get("x-offset");
   if (!value) return fail("missing x-offset header");
   std::uint64_t offset = 0;
   const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), offset);
   if (error != std::errc() || end != value->data() + value->size()) return fail("invalid x-offset header");
-  return offset;
+  const Bytes* bytes = std::get_if<Bytes>(&body);
+  if (!bytes) return fail("expected raw body");
+  return BodyChunk{std::string(*id), offset,
+                   std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())};
 }
 
 std::optional<std::string> page_path_refusal(std::string_view path) {

@@ -30,8 +30,14 @@ std::optional<std::string> argument_with_nul(const Json& args);
 // Why a path from the page is refused (a NUL inside, or not absolute); none when it may be used.
 std::optional<std::string> page_path_refusal(std::string_view path);
 
-// The byte offset a chunk of a body sent in pieces starts at, from its "x-offset" header.
-Result<std::uint64_t> decode_offset_header(const HeaderMap& headers);
+// One piece of a body the page sends in pieces: the id its `id_header` names, the byte offset its "x-offset" header
+// gives, and its raw bytes (a view into `body`).
+struct BodyChunk {
+  std::string id;
+  std::uint64_t offset = 0;
+  std::string_view data;
+};
+Result<BodyChunk> decode_body_chunk(const HeaderMap& headers, const RequestBody& body, std::string_view id_header);
 
 class CommandCall {
  public:

@@ -21,14 +21,9 @@ CommandReply send_message(const CommandCall& call) {
 }
 
 Result<void> upload_chunk(AiState& state, const HeaderMap& headers, const RequestBody& body) {
-  const auto request_id = headers.get("x-request");
-  if (!request_id) return fail("missing x-request header");
-  auto offset = decode_offset_header(headers);
-  if (!offset) return std::move(offset).take_error();
-  const Bytes* bytes = std::get_if<Bytes>(&body);
-  if (!bytes) return fail("expected raw body");
-  return ai_upload_append(state, std::string(*request_id), *offset,
-                          std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto chunk = decode_body_chunk(headers, body, "x-request");
+  if (!chunk) return std::move(chunk).take_error();
+  return ai_upload_append(state, chunk->id, chunk->offset, chunk->data);
 }
 
 }  // namespace

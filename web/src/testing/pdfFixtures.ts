@@ -68,6 +68,16 @@ export async function makeInheritedResourcesPdf(): Promise<Uint8Array> {
   return doc.save({ useObjectStreams: false });
 }
 
+/** A Letter page with one text field, "name", filled with "As sent". */
+export async function makeFormPdf(): Promise<Uint8Array> {
+  const doc = await PDFDocument.create();
+  const page = doc.addPage([612, 792]);
+  const field = doc.getForm().createTextField('name');
+  field.addToPage(page, { x: 50, y: 700, width: 200, height: 20 });
+  field.setText('As sent');
+  return doc.save();
+}
+
 export interface OutlineEntry {
   title: string;
   /** Page number from 1 for an explicit destination. */

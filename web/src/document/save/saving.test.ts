@@ -6,7 +6,7 @@ import { useAppStore } from '../../stores/appStore';
 import { useDocStore } from '../../stores/docStore';
 import { everyMarkup, textField } from '../../testing/markupFixtures';
 import { fakeDisk, openTab, resetStores, type FakeDisk } from '../../testing/openedTab';
-import { makePdf } from '../../testing/pdfFixtures';
+import { makeFormPdf, makePdf } from '../../testing/pdfFixtures';
 import {
   qpdfAttachments,
   qpdfCheck,
@@ -315,16 +315,6 @@ describe('Save over the file as an update', () => {
     expect(await stampsShown(disk.files[PATH]!)).toBe(all.length);
   });
 
-  const formFile = async () => {
-    const doc = await PDFDocument.create();
-    const page = doc.addPage([612, 792]);
-    doc
-      .getForm()
-      .createTextField('name')
-      .addToPage(page, { x: 50, y: 700, width: 200, height: 20 });
-    doc.getForm().getTextField('name').setText('As sent');
-    return doc.save();
-  };
   const whole: [string, (tabId: string) => Promise<void>, string][] = [
     [
       'after a page edit',
@@ -350,7 +340,7 @@ describe('Save over the file as an update', () => {
   ];
 
   withTools.each(whole)('writes the whole file %s', async (_, change, value) => {
-    const tabId = await openWith(await formFile());
+    const tabId = await openWith(await makeFormPdf());
     await change(tabId);
     const before = disk.files[PATH]!;
     addMarkups(tabId, everyMarkup().slice(0, 1));

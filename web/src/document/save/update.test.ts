@@ -7,7 +7,7 @@ import { PDFDict, PDFDocument, PDFName, type PDFHexString } from '@cantoo/pdf-li
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { everyMarkup } from '../../testing/markupFixtures';
-import { makePdf } from '../../testing/pdfFixtures';
+import { makeFormPdf, makePdf } from '../../testing/pdfFixtures';
 import {
   darkest,
   hasTool,
@@ -235,14 +235,7 @@ describe('a save written as an update after the file', () => {
   });
 
   withTools('keeps a value one update wrote through the next', async () => {
-    const doc = await PDFDocument.create();
-    const page = doc.addPage([612, 792]);
-    doc
-      .getForm()
-      .createTextField('name')
-      .addToPage(page, { x: 50, y: 700, width: 200, height: 20 });
-    doc.getForm().getTextField('name').setText('As sent');
-    const file = await doc.save();
+    const file = await makeFormPdf();
     const first = await savedBytes(file, [], { name: 'Checked on site' }, {}, true);
     const second = await savedBytes(first, [BOX], { name: 'Checked on site' }, {}, true);
     expect(startsWith(second, first)).toBe(true);
