@@ -39,7 +39,7 @@ async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
     const small = await readFileBytes(copy.previewPath);
     const meta = photoMeta(copy);
     const preview: Partial<PackageItem> = {
-      previewUrl: URL.createObjectURL(new Blob([small as BlobPart], { type: 'image/jpeg' })),
+      previewUrl: URL.createObjectURL(new Blob([small], { type: 'image/jpeg' })),
       hasGps: meta.lat !== undefined,
     };
     if (meta.takenAt !== undefined) preview.takenAt = meta.takenAt;

@@ -93,7 +93,7 @@ async function importOne(jobId: string, path: string, index: number): Promise<Di
     gps: imported.gps,
     fileName: fileNameOf(path),
     jpegPath: imported.jpegPath,
-    thumbUrl: URL.createObjectURL(new Blob([thumbnail as BlobPart], { type: 'image/jpeg' })),
+    thumbUrl: URL.createObjectURL(new Blob([thumbnail], { type: 'image/jpeg' })),
   };
 }
 
