@@ -220,10 +220,10 @@ const DENSE_SHEET = `%!PS
 0 1 13499 { row exch dup 7 mul 50 mod 200 add put } for
 gsave 2592 1728 scale 4500 3000 8 [4500 0 0 -3000 0 3000] { row } false 3 colorimage grestore
 0.6 setlinewidth
-0 1 59999 { /i exch def
+3 { 0 1 59999 { /i exch def
   i 7 mod 12 div 0.3 add setgray
   newpath i 300 mod 8.5 mul 20 add i 300 idiv 8.4 mul 20 add moveto 6 5 rlineto 3 -4 rlineto stroke
-} for
+} for } repeat
 1 0 0 setrgbcolor 100 1200 400 400 rectfill
 0 0 1 setrgbcolor 2092 100 400 400 rectfill
 0 setgray /Helvetica findfont 48 scalefont setfont 900 40 moveto (A-501 PARTIAL FLOOR PLAN LEVEL FIVE) show 100 1140 moveto (NORTH) show
