@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { makePdf, withMarkups } from './lib/pdfs.mjs';
+import { convertWithLibreOffice, makePdf, withMarkups } from './lib/pdfs.mjs';
 import { pause, userOf } from './lib/ui.mjs';
 
 const run = (tool, args, options = {}) => execFileSync(tool, args, { encoding: 'utf8', ...options });
@@ -22,8 +22,7 @@ function libreOfficeForm(folder) {
     <p>Passed: <input type="checkbox" name="Passed" checked></p>
     <p>Weather: <select name="Weather"><option>Dry</option><option selected>Wet</option></select></p>
     <p>Notes: <input type="text" name="Notes" size="40"></p></form></body></html>`);
-  run('soffice', ['--headless', '--infilter=HTML (StarWriter)', '--convert-to', 'pdf:writer_pdf_Export', '--outdir', folder, html],
-    { timeout: 120000 });
+  convertWithLibreOffice(html, folder);
   return join(folder, 'Site inspection.pdf');
 }
 

@@ -6,6 +6,7 @@ import { after, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
 import { click, press, windowPoint } from './lib/gestures.mjs';
+import { convertWithLibreOffice } from './lib/pdfs.mjs';
 import { fontsNamed, formOf, inkIn, inkLines, meanGrey, renders, screenGray } from './lib/renders.mjs';
 import { userOf } from './lib/ui.mjs';
 
@@ -22,8 +23,7 @@ function workOrder(folder) {
     <p>Crew: <input type="radio" name="Crew" value="Day">Day <input type="radio" name="Crew" value="Night">Night</p>
     <p>Trade: <select name="Trade"><option>Roofer</option><option>Glazier</option><option>Plumber</option></select></p>
     <p>Notes: <textarea name="Notes" rows="4" cols="40"></textarea></p></form></body></html>`);
-  run('soffice', ['--headless', '--infilter=HTML (StarWriter)', '--convert-to', 'pdf:writer_pdf_Export', '--outdir', folder, html],
-    { timeout: 120000 });
+  convertWithLibreOffice(html, folder);
   return join(folder, 'Work order.pdf');
 }
 

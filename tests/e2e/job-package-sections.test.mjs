@@ -9,7 +9,7 @@ import { makeProfile, RunningApp } from './lib/app.mjs';
 import { drag, windowPoint } from './lib/gestures.mjs';
 import { appDataOf, storeKit } from './lib/kit.mjs';
 import { activeTab, builderSteps, button, DIALOG, toast } from './lib/packageBuilder.mjs';
-import { withMarkups } from './lib/pdfs.mjs';
+import { convertWithLibreOffice, withMarkups } from './lib/pdfs.mjs';
 import { answer, typeInto, userOf } from './lib/ui.mjs';
 
 const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8' });
@@ -18,7 +18,7 @@ const run = (tool, args) => execFileSync(tool, args, { encoding: 'utf8' });
 function libreOfficePdf(folder, name, html) {
   const source = join(tmpdir(), `${name}-${process.pid}.html`);
   writeFileSync(source, `<html><body>${html}</body></html>`);
-  run('soffice', ['--headless', '--infilter=HTML (StarWriter)', '--convert-to', 'pdf:writer_pdf_Export', '--outdir', folder, source]);
+  convertWithLibreOffice(source, folder);
   const made = join(folder, `${name}.pdf`);
   renameSync(join(folder, `${name}-${process.pid}.pdf`), made);
   return made;

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { makeProfile, RunningApp } from './lib/app.mjs';
-import { makePdf, withMarkups } from './lib/pdfs.mjs';
+import { convertWithLibreOffice, makePdf, withMarkups } from './lib/pdfs.mjs';
 import { drag, windowPoint } from './lib/gestures.mjs';
 import { answer, pause, userOf, xdotool } from './lib/ui.mjs';
 
@@ -295,7 +295,7 @@ describe('saving over a file another program made', () => {
       '-c', '/Helvetica findfont 14 scalefont setfont 72 720 moveto (Site walk notes, level 2) show showpage']);
     const html = join(profile.root, 'Punch List.html');
     writeFileSync(html, '<html><body><h1>Punch list</h1><p>Unit 4: touch up the stair rail.</p></body></html>');
-    run('soffice', '--headless', '--infilter=HTML (StarWriter)', '--convert-to', 'pdf:writer_pdf_Export', '--outdir', folder, html);
+    convertWithLibreOffice(html, folder);
     files.libreoffice = join(folder, 'Punch List.pdf');
     writeFileSync(join(profile.root, 'rfi.tex'), String.raw`\documentclass{article}\begin{document}Request for information 12: footing depth at grid C.\end{document}`);
     run('pdflatex', '-interaction=nonstopmode', '-halt-on-error', `-output-directory=${profile.root}`, join(profile.root, 'rfi.tex'));

@@ -1,5 +1,10 @@
 // Small PDFs the tests write for themselves, with the page's own copy of pdf-lib.
 
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
 import { PDFDocument, PDFName, PDFOperator, PDFString, StandardFonts, degrees, rgb } from './pdflib.mjs';
 
 // Pages of `size` points, each with the line "<label> <n>" near its top; `links` puts on page `from` a link
@@ -117,4 +122,16 @@ export async function withMarkups(bytes, annots) {
   const content = new TextEncoder().encode(JSON.stringify({ version: 1, annots }));
   await doc.attach(content, 'vexlit-annotations.json', { mimeType: 'application/json' });
   return doc.save();
+}
+
+// A web page written to PDF by LibreOffice Writer, into `folder` under the page's own name. Each conversion gets a
+// LibreOffice profile of its own: two test files converting at the same time would share one, and one would fail.
+export function convertWithLibreOffice(html, folder) {
+  const profile = mkdtempSync(join(tmpdir(), 'lo-profile-'));
+  try {
+    execFileSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--infilter=HTML (StarWriter)',
+      '--convert-to', 'pdf:writer_pdf_Export', '--outdir', folder, html], { encoding: 'utf8', timeout: 120000 });
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
 }
