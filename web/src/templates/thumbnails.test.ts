@@ -6,6 +6,8 @@ const editions = new Map<string, number>();
 const appData = new Map<string, string>();
 // As the host's records: a record that cannot be read is kept unless the writer says to replace it.
 const unreadable = new Set<string>();
+// Writes that fail before one goes through, as a full disk would.
+let failingWrites = 0;
 vi.mock('../native', () => ({
   readFileBytes: (path: string) =>
     Promise.resolve(new TextEncoder().encode(`${path}#${editions.get(path) ?? 0}`)),
@@ -18,6 +20,10 @@ vi.mock('../native', () => ({
     }
   },
   saveAppData: (key: string, value: unknown, options?: { replaceUnreadable?: boolean }) => {
+    if (failingWrites > 0) {
+      failingWrites--;
+      return Promise.reject(new Error('disk full'));
+    }
     if (!unreadable.has(key) || options?.replaceUnreadable) appData.set(key, JSON.stringify(value));
     return Promise.resolve();
   },
@@ -133,4 +139,23 @@ describe('template pictures', () => {
       }
     },
   );
+
+  it('keeps pictures drawn after a write that failed', async () => {
+    appData.clear();
+    vi.resetModules();
+    ({ templateThumbnail } = await import('./thumbnails'));
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    failingWrites = 1;
+    await urlOf('/full/a.pdf');
+    await vi.waitFor(() => expect(logged).toHaveBeenCalled());
+    logged.mockRestore();
+    const b = await urlOf('/full/b.pdf');
+    await vi.waitFor(() => expect(appData.get('template-thumbnails')).toContain('/full/b.pdf'));
+
+    vi.resetModules();
+    ({ templateThumbnail } = await import('./thumbnails'));
+    drawn.length = 0;
+    expect(await urlOf('/full/b.pdf')).toBe(b);
+    expect(drawn).toEqual([]);
+  });
 });

@@ -51,16 +51,22 @@ function writeStored(pictures: Map<string, StoredPicture>): void {
     return;
   }
   writing = (async () => {
-    do {
-      writeAgain = false;
-      // Pictures can always be drawn again: a damaged record holds nothing worth keeping.
-      await saveAppData(
-        STORED_KEY,
-        { pictures: Object.fromEntries(pictures) },
-        { replaceUnreadable: true },
-      );
-    } while (writeAgain);
-    writing = null;
+    try {
+      do {
+        writeAgain = false;
+        // Pictures can always be drawn again: a damaged record holds nothing worth keeping.
+        await saveAppData(
+          STORED_KEY,
+          { pictures: Object.fromEntries(pictures) },
+          { replaceUnreadable: true },
+        );
+      } while (writeAgain);
+    } catch (error) {
+      // The pictures stay in memory; the next one drawn tries the write again.
+      console.error('Could not keep the template thumbnails', error);
+    } finally {
+      writing = null;
+    }
   })();
 }
 
