@@ -100,7 +100,8 @@ export async function rebuildGraphDocument(
     if (page.getRotation().angle !== entry.rotation) page.setRotation(degrees(entry.rotation));
     const crop = entry.crop ?? entry.baseCrop;
     if (!crop) page.node.delete(PDFName.of('CropBox'));
-    else if (!sameBox(page.getCropBox(), crop)) page.setCropBox(crop.x, crop.y, crop.width, crop.height);
+    else if (!sameBox(page.getCropBox(), crop))
+      page.setCropBox(crop.x, crop.y, crop.width, crop.height);
     if (rootRef) page.node.set(PDFName.of('Parent'), rootRef);
     kids.push(page.ref);
   }
