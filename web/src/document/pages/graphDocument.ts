@@ -13,7 +13,7 @@ import {
 } from '@cantoo/pdf-lib';
 import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { baselineOf, updateAfter, type Baseline } from '../save/update';
-import type { BlankPage, GraphPage, OpenedPage } from './pageGraph';
+import type { BlankPage, CropBox, GraphPage, OpenedPage } from './pageGraph';
 
 export interface GraphDocument {
   lib: PDFDocument;
@@ -59,6 +59,9 @@ export async function openGraphDocument(
   return { document: { lib, pages, bytes, baseline }, opened };
 }
 
+const sameBox = (a: CropBox, b: CropBox) =>
+  a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+
 interface PageListCache {
   pageCache: { invalidate(): void };
   pageCount: number | undefined;
@@ -93,10 +96,12 @@ export async function rebuildGraphDocument(
   for (const entry of graph) {
     const page = pages.get(entry.id);
     if (!page) throw new Error(`Page ${entry.id + 1} cannot be loaded`);
-    page.setRotation(degrees(entry.rotation));
+    // Only what differs is set: a page left as it reads stays out of the update.
+    if (page.getRotation().angle !== entry.rotation) page.setRotation(degrees(entry.rotation));
     const crop = entry.crop ?? entry.baseCrop;
-    if (crop) page.setCropBox(crop.x, crop.y, crop.width, crop.height);
-    else page.node.delete(PDFName.of('CropBox'));
+    if (!crop) page.node.delete(PDFName.of('CropBox'));
+    else if (!sameBox(page.getCropBox(), crop))
+      page.setCropBox(crop.x, crop.y, crop.width, crop.height);
     if (rootRef) page.node.set(PDFName.of('Parent'), rootRef);
     kids.push(page.ref);
   }
