@@ -31,13 +31,16 @@ function pdfjsWasm(): Plugin {
 }
 
 // The first screen's script holds the shell only: the PDF engines, the
-// markdown renderer and every dialog load when first needed. A static import
+// markdown renderer and every dialog load when first needed, the workspace and
+// the setup wizard beside the stored state's reads. A static import
 // that pulls one into it fails the build, naming the chain that does.
 const KEPT_OUT_OF_SHELL = [
   /node_modules\/@cantoo\/(pdf-lib|fontkit)\//,
   /node_modules\/pdfjs-dist\/.*\.mjs$/,
   /node_modules\/react-markdown\//,
   /\w+Dialog\.tsx$/,
+  /\/src\/workspace\/Workspace\.tsx$/,
+  /\/src\/wizard\/SetupWizard\.tsx$/,
 ];
 
 function shellOnly(entry = '/src/main.tsx'): Plugin {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 import { askOnCloseRequested } from '../close/unsavedChanges';
 import { readPlatformFont } from '../fonts/platformFonts';
 import { warmUpPdf } from '../document/pdf';
@@ -9,8 +9,6 @@ import { useAppStore } from '../stores/appStore';
 import { useWizardStore } from '../stores/wizardStore';
 import { useTourTimer } from '../tour/useTourTimer';
 import { ADOPT_TAB_EVENT, onAdoptTabEvent } from '../windows/adopt';
-import { SetupWizard } from '../wizard/SetupWizard';
-import { warmUpDocumentView, Workspace } from '../workspace/Workspace';
 import { handleDroppedPaths } from './drops';
 import { useFormToolRule } from './formToolRule';
 import { handleWindowKey, isTextField } from './keyboard';
@@ -19,12 +17,23 @@ import { registerPageLayers, warmUpPageLayers } from './pageLayers';
 import { handleLaunchArgs, secondLaunchArgs, type SingleInstancePayload } from './launchArgs';
 import { isMainWindow, startUp } from './startup';
 import { afterNextPaint } from '../ui/afterPaint';
+import { preloadable } from '../ui/preloadable';
 import { useThemeClass } from '../ui/theme';
 
 // Every window reads the faces that saved PDFs embed through the host.
 setWindowsFontLoader(readPlatformFont);
 registerPageLayers();
 registerOpenFeatures();
+
+// The first render is a blank surface that only subscribes the window's listeners; the wizard and the
+// workspace with its start page load beside the stored state's reads, so neither waits for the other.
+const workspace = preloadable(() => import('../workspace/Workspace').then((m) => m.Workspace));
+const setupWizard = preloadable(() => import('../wizard/SetupWizard').then((m) => m.SetupWizard));
+const Workspace = workspace.Component;
+const SetupWizard = setupWizard.Component;
+// A load that fails here is tried again when the view is first shown.
+for (const view of [workspace, setupWizard])
+  view.preload().catch((error: unknown) => console.warn('A view did not load', error));
 
 /** Subscribes while the root lives; a subscription that ends late is still removed. */
 function useSubscription(subscribe: () => Promise<() => void>, label: string): void {
@@ -109,12 +118,19 @@ export function App() {
     if (!ready) return;
     void afterNextPaint().then(() => {
       warmUpPdf();
-      warmUpDocumentView();
+      import('../workspace/Workspace').then(
+        (m) => m.warmUpDocumentView(),
+        (error: unknown) => console.warn('The workspace did not load', error),
+      );
       warmUpPageLayers();
     });
   }, [ready]);
 
-  if (!ready || !hydrated) return <div className="h-full bg-surface-1" />;
-  if (wizardShown) return <SetupWizard />;
-  return <Workspace dragOver={dragOver} />;
+  const blank = <div className="h-full bg-surface-1" />;
+  if (!ready || !hydrated) return blank;
+  return (
+    <Suspense fallback={blank}>
+      {wizardShown ? <SetupWizard /> : <Workspace dragOver={dragOver} />}
+    </Suspense>
+  );
 }
