@@ -18,7 +18,6 @@ import { PACKAGE_ASSEMBLY_STOPPED, type PackagePhotoSource } from './assemble';
 import { rememberBuiltManifest } from './builtHere';
 import { packageFileName, type PackageItem } from './items';
 import { pageMoves } from './pageKeys';
-import { COPIES_AT_ONCE } from './copyLanes';
 import { photoCopyBytes } from './photoCopies';
 
 export interface JobPackageRequest {
@@ -42,6 +41,9 @@ export class PackageBuildStopped extends Error {
     super('Package build stopped');
   }
 }
+
+// The host scales this many photos at once, each on a thread of its own.
+const PHOTOS_AT_ONCE = 4;
 
 /** Runs `work` over the items with at most `limit` at once; answers in item order. */
 async function inPool<T, R>(
@@ -116,7 +118,7 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   progress(`Reading 0 of ${counted(total, 'file')}…`);
   const [pdfBytes, photos] = await Promise.all([
     Promise.all(pdfItems.map((item) => pdfBytesOf(item.path).then(readOne))),
-    inPool(photoItems, COPIES_AT_ONCE, (item) => loadPhoto(item).then(readOne)),
+    inPool(photoItems, PHOTOS_AT_ONCE, (item) => loadPhoto(item).then(readOne)),
   ]);
   stopCheck();
 

@@ -11,7 +11,6 @@ import { useAppStore } from '../stores/appStore';
 import { applyPhotoPairing, captionTasks, type CaptionTask } from './board';
 import { builder, patchBuilder, updatePhotos } from './builderStore';
 import { packageTypeLabel, withItemPaths, type PackageItem } from './items';
-import { COPIES_AT_ONCE } from './copyLanes';
 import { photoCopy } from './photoCopies';
 
 const toast = (text: string) => useAppStore.getState().showToast(text);
@@ -51,8 +50,9 @@ async function previewOf(photo: PackageItem): Promise<Partial<PackageItem>> {
   }
 }
 
-// Each preview waits mostly on the host's decode; the results reach the board together, every tenth of a
-// second at most, so a large board is not drawn again for every photo.
+// Each preview waits mostly on the host's decode, so one is kept going per processor; the results reach the
+// board together, every tenth of a second at most, so a large board is not drawn again for every photo.
+const PREVIEWS_AT_ONCE = Math.max(2, Math.min(8, globalThis.navigator?.hardwareConcurrency || 4));
 const PREVIEW_FLUSH_MS = 100;
 
 const previewsInHand = new Set<string>();
@@ -101,7 +101,7 @@ export async function makePreviews(): Promise<void> {
   const waiting = builder().photos.filter(
     (photo) => needsPreview(photo) && !previewsInHand.has(photo.id),
   ).length;
-  const start = Math.min(waiting, COPIES_AT_ONCE - previewLanes);
+  const start = Math.min(waiting, PREVIEWS_AT_ONCE - previewLanes);
   previewLanes += Math.max(0, start);
   await Promise.all(Array.from({ length: start }, previewLane));
   if (previewLanes === 0) flushPreviews();
