@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -250,5 +250,45 @@ describe('photo reports in the real window', () => {
     assert.deepEqual(readdirSync(join(profile.runtimeDir, 'korvenast-jobs')), []);
     await openDialog();
     assert.equal(await user.state(`return document.querySelectorAll('[data-photo-row]').length`), 0);
+  });
+
+  it('stops a build when asked: no tab opens, the dialog keeps its photos and says so, the next build runs', async () => {
+    // Many copies of one photo, one to a page, so the build has many steps to stop between. The names share no
+    // start, so the chooser's location field completes none of them.
+    const many = join(profile.home, 'Many photos');
+    mkdirSync(many, { recursive: true });
+    for (let i = 0; i < 40; i++) copyFileSync(join(folder, 'gutter_pre.jpg'), join(many, `${String(i).padStart(2, '0')} view.jpg`));
+    await user.waitFor(`return document.querySelector('${DIALOG} input[placeholder="Report title"]')?.value === 'Harbour Rd: Roof'`);
+    await user.state(`[...document.querySelectorAll('${DIALOG} [aria-label="Photos per page"] button')].find((b) => b.textContent === '1').click()`);
+    await user.waitFor(`return document.querySelector('${DIALOG} [aria-pressed=true]')?.textContent === '1'`);
+    await user.state(`${button('Add photos')}.click(); document.activeElement.blur()`);
+    await chooseEveryFile('Add photos', many);
+    await user.waitFor(`return ${rowLines}.length === 40 && ${idle}`, 120000);
+    const tabs = `document.querySelectorAll('[role=tab]').length`;
+    const tabsBefore = await user.state(`return ${tabs}`);
+    const jobsBefore = readdirSync(join(profile.runtimeDir, 'korvenast-jobs'));
+    const copiesBefore = readdirSync(join(profile.runtimeDir, 'korvenast-jobs', jobsBefore[0])).sort();
+    const statuses = await user.watchStatus();
+    // Stop is pressed the moment it shows, as a user quick to change their mind would.
+    await app.session.executeAsync(`const done = arguments[0];
+      const stopButton = () => [...document.querySelectorAll('${DIALOG} [data-report-status] button')].find((b) => b.textContent.trim() === 'Stop');
+      const watch = new MutationObserver(() => { const stop = stopButton(); if (stop) { watch.disconnect(); stop.click(); done(true); } });
+      watch.observe(document.body, { subtree: true, childList: true });
+      ${button('Build report')}.click();`);
+    await statuses.shown('Report build stopped', 30000);
+    await user.waitFor(`return ${idle} && document.querySelector('[data-report-stopped]')?.textContent === 'Report build stopped — nothing was opened.'`, 30000);
+    // The window answers: a caption typed as a user would is taken.
+    await typeInto(user, `${DIALOG} input[placeholder="Caption…"]`, 'Stopped once');
+    await pause(1500);
+    assert.equal(await user.state(`return ${tabs}`), tabsBefore);
+    assert.equal(await user.state(`return ${rowLines}.length`), 40);
+    assert.deepEqual(readdirSync(join(profile.runtimeDir, 'korvenast-jobs')), jobsBefore);
+    assert.deepEqual(readdirSync(join(profile.runtimeDir, 'korvenast-jobs', jobsBefore[0])).sort(), copiesBefore);
+    await user.shot('photo-report-stopped');
+
+    await user.state(`${button('Build report')}.click()`);
+    await user.waitFor(`return !document.querySelector('${DIALOG}')`, 60000);
+    await user.waitFor(`return document.querySelector('input[aria-label="Page number"]')?.nextElementSibling.textContent === 'of 40'`, 30000);
+    assert.equal(await user.state(`return ${tabs}`), tabsBefore + 1);
   });
 });

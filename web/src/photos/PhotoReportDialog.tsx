@@ -343,6 +343,8 @@ function ReportDialog() {
   const [status, setStatus] = useState<string | null>(null);
   const [buildStop, setBuildStop] = useState<AbortController | null>(null);
   const [errors, setErrors] = useState<string[]>([]);
+  // Shown in the footer after a build was stopped, until the next build starts.
+  const [stopped, setStopped] = useState(false);
   const busy = status !== null;
 
   const setPhotos = (update: (current: DialogPhoto[]) => DialogPhoto[]) => {
@@ -444,6 +446,7 @@ function ReportDialog() {
 
   const build = async () => {
     setStatus('Building report…');
+    setStopped(false);
     const stop = new AbortController();
     setBuildStop(stop);
     try {
@@ -468,8 +471,10 @@ function ReportDialog() {
       toast(`Report built — ${counted(list.length, 'photo')}, save or share it from the new tab`);
       close();
     } catch (error) {
-      if (stop.signal.aborted) toast('Report build stopped');
-      else setErrors([errorText(error)]);
+      if (stop.signal.aborted) {
+        toast('Report build stopped');
+        setStopped(true);
+      } else setErrors([errorText(error)]);
     }
     setBuildStop(null);
     setStatus(null);
@@ -577,6 +582,11 @@ function ReportDialog() {
           {stored && <ReportSettings stored={stored} stateRef={stateRef} />}
         </div>
         <div className="flex items-center justify-end gap-3 border-t border-edge px-5 py-3">
+          {stopped && !busy && (
+            <span data-report-stopped className="text-[12px] text-ink-muted">
+              Report build stopped — nothing was opened.
+            </span>
+          )}
           {busy && (
             <span
               data-report-status

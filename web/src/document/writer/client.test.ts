@@ -113,6 +113,12 @@ describe('the PDF writer worker', () => {
     );
     await expect(building).rejects.toThrow('Report build stopped');
     expect(placed).toEqual([1]);
+    // Stopped before the write was even asked for.
+    const early = new AbortController();
+    early.abort();
+    await expect(
+      runWriter('buildPhotoReport', { photos, settings, fonts: {} }, [], undefined, early.signal),
+    ).rejects.toThrow('Report build stopped');
     const whole = await runWriter('buildPhotoReport', { photos, settings, fonts: {} });
     expect(whole.length).toBeGreaterThan(0);
   });

@@ -78,9 +78,7 @@ export function runWriter<K extends WriterOp>(
   idleEnd = undefined;
   const target = writer();
   const id = nextId++;
-  signal?.addEventListener('abort', () => target.postMessage({ stop: id } satisfies WriterStop), {
-    once: true,
-  });
+  const stop = () => target.postMessage({ stop: id } satisfies WriterStop);
   return new Promise<WriterResult<K>>((resolve, reject) => {
     pending.set(id, {
       resolve: resolve as (value: unknown) => void,
@@ -89,5 +87,8 @@ export function runWriter<K extends WriterOp>(
     });
     const request: WriterRequest<K> = { id, op, args };
     target.postMessage(request, transfer);
+    // A stop pressed while the caller was still gathering its arguments fires no abort event here.
+    if (signal?.aborted) stop();
+    else signal?.addEventListener('abort', stop, { once: true });
   });
 }
