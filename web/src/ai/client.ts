@@ -170,7 +170,7 @@ const JSON_SLICE_CHARS = 256 * 1024;
 // A large document's request is written and sent a chunk at a time, so that no one step of it holds the window.
 async function sendMessage(requestId: string, args: Record<string, unknown>): Promise<void> {
   const chunks = utf8Chunks(jsonPieces(args, JSON_SLICE_CHARS));
-  const first = chunks.next().value ?? new Uint8Array();
+  const first = (await chunks.next()).value ?? new Uint8Array();
   // Only the last chunk is short: a short first one is the whole request.
   if (first.length < CHUNK_BYTES) {
     await invoke('ai_message', new EncodedJson(first));
@@ -181,7 +181,7 @@ async function sendMessage(requestId: string, args: Record<string, unknown>): Pr
   await invoke('ai_message_uploaded', { requestId });
 }
 
-function* prepend<T>(first: T, rest: Iterable<T>): Generator<T, void, undefined> {
+async function* prepend<T>(first: T, rest: AsyncIterable<T>): AsyncGenerator<T, void, undefined> {
   yield first;
   yield* rest;
 }

@@ -12,14 +12,22 @@ export function* byteChunks(bytes: Uint8Array): Generator<Uint8Array, void, unde
   }
 }
 
+// How much text is encoded between two turns of the event loop, so that frames are drawn while a chunk fills.
+const BYTES_BETWEEN_TURNS = 256 * 1024;
+
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /**
- * The UTF-8 of the text pieces in chunks of CHUNK_BYTES, the last one shorter; each chunk is encoded only when it
- * is asked for, so a long text is encoded a chunk at a time.
+ * The UTF-8 of the text pieces in chunks of CHUNK_BYTES, the last one shorter. A chunk is encoded only when it is
+ * asked for, a little at a time, with turns of the event loop between.
  */
-export function* utf8Chunks(pieces: Iterable<string>): Generator<Uint8Array, void, undefined> {
+export async function* utf8Chunks(
+  pieces: Iterable<string>,
+): AsyncGenerator<Uint8Array, void, undefined> {
   const encoder = new TextEncoder();
   let chunk = new Uint8Array(CHUNK_BYTES);
   let filled = 0;
+  let sinceTurn = 0;
   for (const piece of pieces) {
     const bytes = encoder.encode(piece);
     for (let read = 0; read < bytes.length;) {
@@ -33,6 +41,11 @@ export function* utf8Chunks(pieces: Iterable<string>): Generator<Uint8Array, voi
         filled = 0;
       }
     }
+    sinceTurn += bytes.length;
+    if (sinceTurn >= BYTES_BETWEEN_TURNS) {
+      sinceTurn = 0;
+      await nextTurn();
+    }
   }
   if (filled > 0) yield chunk.subarray(0, filled);
 }
@@ -43,11 +56,11 @@ export function* utf8Chunks(pieces: Iterable<string>): Generator<Uint8Array, voi
  */
 export async function sendInChunks(
   command: string,
-  chunks: Iterable<Uint8Array>,
+  chunks: Iterable<Uint8Array> | AsyncIterable<Uint8Array>,
   headers: Record<string, string>,
 ): Promise<void> {
   let offset = 0;
-  for (const chunk of chunks) {
+  for await (const chunk of chunks) {
     await invoke(command, chunk, { headers: { ...headers, 'x-offset': String(offset) } });
     offset += chunk.length;
   }
