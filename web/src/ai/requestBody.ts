@@ -30,11 +30,11 @@ function bodyWorker(): Worker {
   return started;
 }
 
-function run(task: BodyJob, transfer: Transferable[] = []): Promise<BodyReply> {
+function run(task: BodyJob): Promise<BodyReply> {
   const id = nextId++;
   return new Promise((resolve, reject) => {
     waiting.set(id, { resolve, reject });
-    bodyWorker().postMessage({ ...task, id }, transfer);
+    bodyWorker().postMessage({ ...task, id });
   });
 }
 
