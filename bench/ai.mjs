@@ -2,8 +2,8 @@
 // the time to build the document context of a 100-page drawing set too large to send as a PDF (so every page
 // goes as a snapshot) and the size of the request; the time from a streamed event arriving at the page to its
 // text painted, over a 2,000-event answer; the frames dropped scrolling a chat of 200 messages; and the longest
-// frame while a document of about 22 MiB is sent whole (its base64 and the request's JSON made off the page's
-// thread, the request handed to the host in pieces).
+// frame while a document of about 22 MiB is sent whole (its base64 made off the page's thread, the request's JSON
+// written and handed to the host a chunk at a time).
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
 //     dbus-run-session -- node bench/ai.mjs

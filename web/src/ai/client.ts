@@ -2,15 +2,16 @@
 // key and relays each streamed line as an event named after the request.
 
 import { errorText } from '../document/names';
+import { jsonPieces } from '../encoding/jsonPieces';
 import {
   CHUNK_BYTES,
+  EncodedJson,
   invoke,
   listen,
   sendInChunks,
-  type EncodedJson,
+  utf8Chunks,
   type UnlistenFn,
 } from '../native';
-import { requestBodyOffThread } from './requestBody';
 import { useAiStore } from '../stores/aiStore';
 import { applyStreamLine, emptyStreamResult, finishBlocks, type AiStreamResult } from './stream';
 
@@ -155,23 +156,34 @@ export function streamAiRequest(
     subscribe()
       .then(() => {
         if (settled) return undefined;
-        return requestBodyOffThread({ requestId, payload, gatewayUrl: null })
-          .then((body) => (settled ? undefined : sendMessage(requestId, body)))
-          .catch((error: unknown) => fail(commandFailure(error)));
+        return sendMessage(requestId, { requestId, payload, gatewayUrl: null }).catch(
+          (error: unknown) => fail(commandFailure(error)),
+        );
       })
       .catch((error: unknown) => fail(errorText(error)));
   });
 }
 
-// A large document's request goes to the host in pieces, so that no one copy of it holds the window.
-async function sendMessage(requestId: string, body: EncodedJson): Promise<void> {
-  if (body.bytes.length <= CHUNK_BYTES) {
-    await invoke('ai_message', body);
+// The longest run of a string's JSON written at once: a slice is written and encoded well within a frame.
+const JSON_SLICE_CHARS = 256 * 1024;
+
+// A large document's request is written and sent a chunk at a time, so that no one step of it holds the window.
+async function sendMessage(requestId: string, args: Record<string, unknown>): Promise<void> {
+  const chunks = utf8Chunks(jsonPieces(args, JSON_SLICE_CHARS));
+  const first = (await chunks.next()).value ?? new Uint8Array();
+  // Only the last chunk is short: a short first one is the whole request.
+  if (first.length < CHUNK_BYTES) {
+    await invoke('ai_message', new EncodedJson(first));
     return;
   }
   await invoke('ai_upload_begin', { requestId });
-  await sendInChunks('ai_upload_chunk', body.bytes, { 'x-request': requestId });
+  await sendInChunks('ai_upload_chunk', prepend(first, chunks), { 'x-request': requestId });
   await invoke('ai_message_uploaded', { requestId });
+}
+
+async function* prepend<T>(first: T, rest: AsyncIterable<T>): AsyncGenerator<T, void, undefined> {
+  yield first;
+  yield* rest;
 }
 
 /** Whether the assistant can be asked: a stored key (or, for a company account, a signed-in user). */

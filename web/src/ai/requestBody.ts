@@ -1,7 +1,6 @@
-// The assistant's request for a large document is tens of megabytes of base64 inside JSON: both are made in a
-// worker, so that the window keeps answering while a request is put together.
+// The assistant's request for a large document is tens of megabytes of base64: it is made in a worker, so that
+// the window keeps answering while a request is put together.
 
-import { EncodedJson } from '../native';
 import type { BodyJob, BodyReply } from './requestBodyWork';
 import { spawnRequestBodyWorker } from './requestBodySpawn';
 
@@ -31,11 +30,11 @@ function bodyWorker(): Worker {
   return started;
 }
 
-function run(task: BodyJob, transfer: Transferable[] = []): Promise<BodyReply> {
+function run(task: BodyJob): Promise<BodyReply> {
   const id = nextId++;
   return new Promise((resolve, reject) => {
     waiting.set(id, { resolve, reject });
-    bodyWorker().postMessage({ ...task, id }, transfer);
+    bodyWorker().postMessage({ ...task, id });
   });
 }
 
@@ -43,10 +42,4 @@ function run(task: BodyJob, transfer: Transferable[] = []): Promise<BodyReply> {
 export async function base64OffThread(bytes: Uint8Array): Promise<string> {
   const reply = await run({ kind: 'base64', bytes });
   return reply.kind === 'base64' ? reply.text : '';
-}
-
-/** The command arguments as the JSON body the host reads. */
-export async function requestBodyOffThread(args: Record<string, unknown>): Promise<EncodedJson> {
-  const reply = await run({ kind: 'json', value: args });
-  return new EncodedJson(reply.kind === 'json' ? reply.bytes : new Uint8Array());
 }

@@ -3,6 +3,5 @@
 import { bodyWork, type BodyTask } from './requestBodyWork';
 
 self.onmessage = ({ data }: MessageEvent<BodyTask>) => {
-  const { reply, transfer } = bodyWork(data);
-  (self as unknown as Worker).postMessage(reply, transfer);
+  (self as unknown as Worker).postMessage(bodyWork(data));
 };

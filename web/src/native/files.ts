@@ -1,6 +1,6 @@
 // The host's file commands: whole files read and written by path.
 
-import { CHUNK_BYTES, sendInChunks } from './chunks';
+import { byteChunks, CHUNK_BYTES, sendInChunks } from './chunks';
 import { invoke } from './invoke';
 
 export async function readFileBytes(path: string): Promise<Uint8Array<ArrayBuffer>> {
@@ -48,7 +48,7 @@ export async function writeBytes(path: string, bytes: Uint8Array): Promise<void>
   }
   const write = await invoke<string>('write_file_begin', { path });
   try {
-    await sendInChunks('write_file_chunk', bytes, { 'x-write': write });
+    await sendInChunks('write_file_chunk', byteChunks(bytes), { 'x-write': write });
     await invoke('write_file_finish', { write });
   } catch (error) {
     // The old file stays whole; only the temporary one goes.

@@ -23,7 +23,7 @@ export {
 } from './dialog';
 export { emit, emitTo, listen, type EventHandler, type UnlistenFn } from './events';
 export { getFileSize, isRegularFile, packageItemRefusal, readFileBytes, writeBytes } from './files';
-export { CHUNK_BYTES, sendInChunks } from './chunks';
+export { CHUNK_BYTES, sendInChunks, utf8Chunks } from './chunks';
 export { EncodedJson, invoke, type InvokeArgs, type InvokeOptions } from './invoke';
 export {
   cancelJob,

@@ -7,8 +7,7 @@ export class InlineRequestBodyWorker {
   onerror: ((event: ErrorEvent) => void) | null = null;
 
   postMessage(task: BodyTask, transfer: Transferable[] = []): void {
-    const { reply, transfer: back } = bodyWork(structuredClone(task, { transfer }));
-    const data = structuredClone(reply, { transfer: back });
+    const data = structuredClone(bodyWork(structuredClone(task, { transfer })));
     queueMicrotask(() => this.onmessage?.({ data } as MessageEvent<BodyReply>));
   }
 
