@@ -5,7 +5,7 @@
 
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
-import { useDocStore } from '../../stores/docStore';
+import { useDocStore, type SearchState } from '../../stores/docStore';
 import { pushEntry, type Transaction } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
@@ -147,6 +147,13 @@ function remapMarkups(tabId: string, state: PageGraph, before: GraphPage[]): voi
     .remapPages(tabId, pageNumberMap(before, state.graph), pageTurnMap(state, before, state.graph));
 }
 
+const searchCleared = (search: SearchState) =>
+  !search.open &&
+  search.query === '' &&
+  search.matchesPerPage.length === 0 &&
+  search.totalMatches === 0 &&
+  search.currentMatch === -1;
+
 async function rebuild(tabId: string, state: PageGraph): Promise<void> {
   const bytes = await phase('edit: rebuild in the writer', () => rebuildBytes(state));
   state.latestBytes = bytes;
@@ -170,15 +177,21 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
         version,
         pageKeys: { version, keys: graphPageKeys(state) },
         fileSize: bytes.length,
-        selectedPages: [],
-        search: {
-          ...view.search,
-          open: false,
-          query: '',
-          matchesPerPage: [],
-          totalMatches: 0,
-          currentMatch: -1,
-        },
+        // Replaced only when there is something to clear: a new list or search re-renders every page and
+        // thumbnail that reads it.
+        ...(view.selectedPages.length > 0 ? { selectedPages: [] } : {}),
+        ...(searchCleared(view.search)
+          ? {}
+          : {
+              search: {
+                ...view.search,
+                open: false,
+                query: '',
+                matchesPerPage: [],
+                totalMatches: 0,
+                currentMatch: -1,
+              },
+            }),
       }),
     );
   }
