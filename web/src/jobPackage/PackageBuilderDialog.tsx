@@ -1,7 +1,6 @@
 import {
   ArrowDown,
   ArrowUp,
-  LoaderCircle,
   Package,
   PanelLeftClose,
   PanelLeftOpen,
@@ -12,6 +11,7 @@ import type { PackageMeta } from '../packages/manifest';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import {
   addCurrentTab,
   addPdfs,
@@ -373,7 +373,7 @@ function Footer() {
       <div className="flex-1" />
       {building && (
         <span data-build-status className="flex items-center gap-1.5 text-[12px] text-ink-muted">
-          <LoaderCircle size={14} className="animate-spin" />
+          <PaintedSpinner size={14} />
           {status}
           <Button
             className="h-6 px-2 text-[11px]"
@@ -388,7 +388,7 @@ function Footer() {
         disabled={building || items === unavailable}
         onClick={() => void buildPackage()}
       >
-        {building && <LoaderCircle size={14} className="animate-spin" />}
+        {building && <PaintedSpinner size={14} />}
         Build package
       </Button>
     </div>
