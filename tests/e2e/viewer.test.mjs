@@ -161,11 +161,12 @@ describe('the document view on large and mixed sets', () => {
                       s.value = '0.5'; s.dispatchEvent(new Event('change', {bubbles: true}));`);
     await user.waitFor(`return ${drawn}.length >= 3 && ${drawn}.every((p) => p.getBoundingClientRect().width === 612)`, 20000);
     await pause(1000);
-    // Every width set on a canvas drawn before the edit is a redraw.
-    const before = await user.state(`const kept = new Set(${drawn}.map((p) => p.querySelector('canvas')));
+    // Every width set on a canvas drawn before the edit is a redraw; a redrawn page's new canvas takes the old
+    // one's place, so each is known by the page it was on.
+    const before = await user.state(`const kept = new Map(${drawn}.map((p) => [p.querySelector('canvas'), p.dataset.pageNumber]));
       window.redrawn = new Set();
       window.redraws = new MutationObserver((records) => { for (const r of records) {
-        if (kept.has(r.target)) window.redrawn.add(r.target.closest('.pdf-page').dataset.pageNumber);
+        if (kept.has(r.target)) window.redrawn.add(kept.get(r.target));
       } });
       window.redraws.observe(${VIEW}, { subtree: true, attributes: true, attributeFilter: ['width'] });
       return ${drawn}.map((p) => p.dataset.pageNumber);`);
@@ -178,6 +179,26 @@ describe('the document view on large and mixed sets', () => {
     assert.deepEqual(await user.state('window.redraws.disconnect(); return [...window.redrawn]'), [current]);
     const after = await user.state(`return ${drawn}.map((p) => p.dataset.pageNumber)`);
     assert.deepEqual(before.filter((n) => !after.includes(n)), [], 'a sheet drawn before the edit was left blank');
+  });
+
+  it('shows a finished picture in place of the old canvas, whose pixels are given back', async () => {
+    const current = await user.state(`return ${PAGE_FIELD}.value`);
+    const page = `document.querySelector('.pdf-page[data-page-number="${current}"]')`;
+    assert.ok(await user.state(`window.oldPicture = ${page}.querySelector('canvas'); return window.oldPicture.width > 0`));
+    await user.state(`const s = document.querySelector('select[aria-label="Zoom level"]');
+                      s.value = '0.75'; s.dispatchEvent(new Event('change', {bubbles: true}));`);
+    await user.waitFor(`const p = ${page}; const c = p?.querySelector('canvas');
+      return !!c && c !== window.oldPicture && Math.abs(c.width / devicePixelRatio - p.getBoundingClientRect().width) < 2`, 20000);
+    const seen = await user.state(`const old = window.oldPicture;
+      const canvas = ${page}.querySelector('canvas');
+      const px = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let dark = 0;
+      for (let i = 0; i < px.length; i += 4) if (px[i + 3] > 0 && px[i] < 128) dark++;
+      return { old: [old.width, old.height, old.isConnected], dark,
+        canvases: [...document.querySelectorAll('.pdf-page')].map((p) => p.querySelectorAll('canvas').length) };`);
+    assert.deepEqual(seen.old, [0, 0, false], 'the replaced canvas keeps no pixels and leaves the page');
+    assert.ok(seen.dark > 100, `the picture put in place shows the sheet's lines (${seen.dark} dark pixels)`);
+    assert.ok(seen.canvases.every((n) => n === 1), `canvases per page: ${seen.canvases}`);
   });
 
   it('lands on the last page when End comes the moment a 1,500-page set shows', async () => {

@@ -48,6 +48,12 @@ interface DrawnPicture {
 const samePage = (a: PDFPageProxy['ref'], b: PDFPageProxy['ref']) =>
   !!a && !!b && a.num === b.num && a.gen === b.gen;
 
+// A canvas's pixels are given back at once, not at the collector's pace.
+const release = (canvas: HTMLCanvasElement) => {
+  canvas.width = 0;
+  canvas.height = 0;
+};
+
 export interface PageViewProps {
   tabId: string;
   pageNumber: number;
@@ -69,13 +75,34 @@ const PROGRESS_INTERVAL_MS = 250;
 export const PageView = memo(function PageView(props: PageViewProps) {
   const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, version, pictureKey } = props;
   const layersTick = useDocStore((state) => state.docs[tabId]?.layersTick ?? 0);
-  const canvasRef = useRef<HTMLCanvasElement>(null);
+  // The canvas shown: a finished draw puts its own canvas in place of it, so
+  // the page never pays for copying a whole picture.
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  const pictureRef = useRef<HTMLDivElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
   const pageCache = useRef<{ version: number; page: PDFPageProxy } | null>(null);
   const drawnPicture = useRef<DrawnPicture | null>(null);
   const [rendered, setRendered] = useState<PageRender | null>(null);
   // Bumped when a new version comes before the draw has ended: the draw starts again from the new document.
   const [overtaken, setOvertaken] = useState(0);
+
+  // No backing store until the page is drawn, so a drawn page is one whose canvas has a size.
+  useLayoutEffect(() => {
+    const canvas = document.createElement('canvas');
+    release(canvas);
+    canvas.className = 'block origin-top-left';
+    pictureRef.current?.append(canvas);
+    canvasRef.current = canvas;
+    return () => {
+      const shown = canvasRef.current;
+      canvasRef.current = null;
+      if (!shown) return;
+      // A page leaving the window gives its memory back at once: a fast
+      // scroll through a large set would otherwise pile pictures up.
+      release(shown);
+      shown.remove();
+    };
+  }, []);
 
   // Before the new box is painted, the picture grows or shrinks with it; but
   // one of a box of other points (the page turned or cropped) would stretch,
@@ -102,9 +129,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
 
   useEffect(() => {
     const pdf = getPdf(tabId);
-    const canvas = canvasRef.current;
     const textDiv = textRef.current;
-    if (!pdf || !canvas || !textDiv) return;
+    if (!pdf || !canvasRef.current || !textDiv) return;
 
     // A draw stopped because the page left the view may be followed by
     // another when the reader comes back, so each draw has its own flag.
@@ -156,8 +182,9 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       const viewport = page.getViewport({ scale });
       // The old picture of this page shows, over the content it shows, until the new one comes.
       const old = drawnPicture.current;
-      if (old && old.key !== pictureKey && samePage(old.ref, page.ref)) {
-        Object.assign(canvas.style, {
+      const carrier = canvasRef.current;
+      if (carrier && old && old.key !== pictureKey && samePage(old.ref, page.ref)) {
+        Object.assign(carrier.style, {
           width: `${old.width}px`,
           height: `${old.height}px`,
           transform: cssMatrix(carriedPicture(old.transform, viewport.transform)),
@@ -167,34 +194,53 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       const ratio = backingRatio(window.devicePixelRatio, viewport.width, viewport.height);
       const width = Math.floor(viewport.width * ratio);
       const height = Math.floor(viewport.height * ratio);
-      // Drawn where pdf.js keeps its fonts (see drawingDocument) and copied
-      // here as it grows; the page keeps its old picture until then.
+      // Drawn where pdf.js keeps its fonts (see drawingDocument) and put in
+      // the page once drawn; the page keeps its old picture until then, and
+      // a long draw's progress is copied into it.
       const target = drawingCanvas(width, height);
+      const fit = (canvas: HTMLCanvasElement) => {
+        Object.assign(canvas.style, {
+          width: `${viewport.width}px`,
+          height: `${viewport.height}px`,
+          transform: '',
+          visibility: '',
+        });
+        drawnPicture.current = {
+          key: pictureKey,
+          ref: page.ref,
+          transform: viewport.transform,
+          width: viewport.width,
+          height: viewport.height,
+          pointsWide: viewport.width / scale,
+          pointsHigh: viewport.height / scale,
+        };
+      };
       let shownAt = performance.now();
       let sized = false;
-      const show = () => {
+      const showProgress = () => {
+        const canvas = canvasRef.current;
+        if (!canvas) return;
         if (!sized) {
           canvas.width = width;
           canvas.height = height;
-          Object.assign(canvas.style, {
-            width: `${viewport.width}px`,
-            height: `${viewport.height}px`,
-            transform: '',
-            visibility: '',
-          });
-          drawnPicture.current = {
-            key: pictureKey,
-            ref: page.ref,
-            transform: viewport.transform,
-            width: viewport.width,
-            height: viewport.height,
-            pointsWide: viewport.width / scale,
-            pointsHigh: viewport.height / scale,
-          };
+          fit(canvas);
           sized = true;
         }
         canvas.getContext('2d')?.drawImage(target, 0, 0);
         shownAt = performance.now();
+      };
+      const putInPlace = () => {
+        const shown = canvasRef.current;
+        // The page was dropped meanwhile.
+        if (!shown) {
+          release(target);
+          return;
+        }
+        target.className = shown.className;
+        fit(target);
+        release(shown);
+        shown.replaceWith(target);
+        canvasRef.current = target;
       };
       const { AnnotationMode } = pdfjs();
       const renderTask = page.render({
@@ -212,7 +258,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         if (!drawing) pageRenders.reassess();
         if (run.stopped) renderTask.cancel();
         else {
-          if (drawing && performance.now() - shownAt > PROGRESS_INTERVAL_MS) show();
+          if (drawing && performance.now() - shownAt > PROGRESS_INTERVAL_MS) showProgress();
           drawing = true;
           proceed();
         }
@@ -224,8 +270,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       try {
         await renderTask.promise;
       } finally {
-        if (drawing) show();
-        target.width = 0;
+        if (drawing) putInPlace();
+        else release(target);
       }
       if (!run.stopped) void addText(run, page, viewport).catch(() => undefined);
     };
@@ -262,19 +308,13 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     return attachTextSelection(layer, () => selectsPageText(useAnnotStore.getState().tool));
   }, []);
 
-  // A page leaving the window gives its memory back at once: the canvas's
-  // pixels and the renderer's drawing lists of the page would otherwise wait
-  // for the collector, and a fast scroll through a large set piles them up.
-  useEffect(() => {
-    const canvas = canvasRef.current;
-    return () => {
-      if (canvas) {
-        canvas.width = 0;
-        canvas.height = 0;
-      }
+  // The renderer's drawing lists of a page leaving the window go at once too.
+  useEffect(
+    () => () => {
       pageCache.current?.page.cleanup();
-    };
-  }, []);
+    },
+    [],
+  );
 
   const style = {
     left,
@@ -305,8 +345,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       data-page-number={pageNumber}
       style={style}
     >
-      {/* No backing store until the page is drawn, so a drawn page is one whose canvas has a size. */}
-      <canvas ref={canvasRef} width={0} height={0} className="block origin-top-left" />
+      {/* Holds the page's canvas, which the draws replace: React does not own it. */}
+      <div ref={pictureRef} className="contents" />
       {/* A layer whose code is still loading shows nothing; the page does not wait for it. */}
       {pageLayers(LAYERS_UNDER_TEXT).map(({ id, Layer }) => (
         <Suspense key={id} fallback={null}>
