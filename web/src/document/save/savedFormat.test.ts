@@ -219,7 +219,8 @@ async function appearancesOf(
     for (const ref of page.node.Annots()?.asArray() ?? []) {
       const annot = doc.context.lookup(ref, PDFDict);
       if (annot.get(PDFName.of('Subtype')) !== PDFName.of('Stamp')) continue;
-      const form = annot.lookup(PDFName.of('AP'), PDFDict).lookup(PDFName.of('N'), PDFRawStream);
+      const form = annot.lookup(PDFName.of('AP'), PDFDict).lookup(PDFName.of('N'));
+      if (!(form instanceof PDFRawStream)) throw new Error('A copy without a drawn appearance');
       const text = new TextDecoder('latin1').decode(decodePDFRawStream(form).decode());
       const used = new Set(text.match(RESOURCE_NAME));
       const resources = form.dict.lookup(PDFName.of('Resources'), PDFDict);

@@ -8,6 +8,7 @@
 import type { WriterOp } from './ops';
 import type { WriterArgs, WriterReply, WriterRequest, WriterResult, WriterStop } from './protocol';
 import { IDLE_BEFORE_RESTART_MS } from '../workerLife';
+import { showPhases } from '../phases';
 import { spawnWriter } from './spawn';
 
 interface Pending {
@@ -39,6 +40,7 @@ function writer(): Worker {
       return;
     }
     pending.delete(data.id);
+    showPhases(data.phases);
     if (!data.holding && pending.size === 0) endWhenIdle(started);
     if (data.kind === 'done') waiting.resolve(data.result);
     else waiting.reject(new Error(data.message));
