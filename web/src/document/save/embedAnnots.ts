@@ -50,12 +50,18 @@ async function writeMarkups(
     asSaved = await phase('save: find the pages drawn as saved', () =>
       pagesDrawnAsSaved(doc, annots, needsNativeCopy, kept.ids),
     );
-    stripNativeAnnots(doc, kept.ids, asSaved);
-    removeSidecar(doc);
-    if (annots.length + kept.texts.length > 0) await attachSidecar(doc, annots, kept.texts);
+    await phase('save: take the old copies out', () => {
+      stripNativeAnnots(doc, kept.ids, asSaved);
+      removeSidecar(doc);
+    });
+    if (annots.length + kept.texts.length > 0) {
+      await phase('save: attach the markups', () => attachSidecar(doc, annots, kept.texts));
+    }
   }
-  removeBuiltFields(doc);
-  removeNativeFields(doc, options.removedFields ?? []);
+  await phase('save: take the built fields out', () => {
+    removeBuiltFields(doc);
+    removeNativeFields(doc, options.removedFields ?? []);
+  });
   if (annots.length > 0) {
     await phase('save: draw the native copies', () =>
       writeNativeAnnots(
@@ -63,7 +69,7 @@ async function writeMarkups(
         annots.filter((a) => needsNativeCopy(a) && !asSaved.has(a.page)),
       ),
     );
-    writeFormFields(doc, annots);
+    await phase('save: write the built fields', () => writeFormFields(doc, annots));
   }
 }
 

@@ -89,7 +89,8 @@ export function runWriter<K extends WriterOp>(
       reject,
       ...(onProgress ? { onProgress } : {}),
     });
-    const request: WriterRequest<K> = { id, op, args };
+    const sent = performance.timeOrigin + performance.now();
+    const request: WriterRequest<K> = { id, op, args, sent };
     target.postMessage(request, transfer);
   });
 }

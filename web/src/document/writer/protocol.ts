@@ -10,6 +10,8 @@ export interface WriterRequest<K extends WriterOp = WriterOp> {
   id: number;
   op: K;
   args: WriterArgs<K>;
+  /** When the page sent it, in milliseconds since the epoch: its wait counts from there. */
+  sent: number;
 }
 
 /** Asks the running request to stop at its next step; a request that has no steps runs to its end. */

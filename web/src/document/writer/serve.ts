@@ -21,10 +21,10 @@ export function writerServer(
       return;
     }
     const request = message;
-    const arrived = performance.now();
     queue = queue.then(async () => {
       const phases = keepPhases();
-      endPhase(`writer: ${request.op} waiting`, arrived);
+      // From the sending: a message waits unread while the worker's running request holds its thread.
+      endPhase(`writer: ${request.op} waiting`, request.sent - performance.timeOrigin);
       try {
         const run = ops[request.op] as (
           args: unknown,
