@@ -40,7 +40,9 @@ export function endPhase(name: string, start: number): void {
 export function keepPhases(): () => ForeignPhase[] {
   const kept: ForeignPhase[] = [];
   record = (name, start) => {
-    kept.push({ name, start: performance.timeOrigin + start, duration: performance.now() - start });
+    // A start taken on another thread's clock may lie a moment ahead of this one's.
+    const duration = Math.max(0, performance.now() - start);
+    kept.push({ name, start: performance.timeOrigin + start, duration });
   };
   return () => {
     record = measureHere;
@@ -48,10 +50,11 @@ export function keepPhases(): () => ForeignPhase[] {
   };
 }
 
-/** Measures phases another thread kept, at the times they ran. */
+/** Measures phases another thread kept, at the times they ran (by this thread's clock, never before its start). */
 export function showPhases(phases: readonly ForeignPhase[]): void {
   for (const { name, start, duration } of phases) {
-    performance.measure(PREFIX + name, { start: start - performance.timeOrigin, duration });
+    const here = Math.max(0, start - performance.timeOrigin);
+    performance.measure(PREFIX + name, { start: here, duration: Math.max(0, duration) });
   }
 }
 

@@ -40,10 +40,11 @@ function writer(): Worker {
       return;
     }
     pending.delete(data.id);
-    showPhases(data.phases);
     if (!data.holding && pending.size === 0) endWhenIdle(started);
     if (data.kind === 'done') waiting.resolve(data.result);
     else waiting.reject(new Error(data.message));
+    // After the answer is settled: its measures are for reading later, never a reason to lose it.
+    showPhases(data.phases);
   };
   started.onerror = (event) => {
     // The next write starts a fresh worker.
