@@ -35,11 +35,6 @@ export const BLANK_PAGE_SIZE: [number, number] = [612, 792];
 const PAGE_SIZE_BATCH = 50;
 const BACKGROUND_DELAY_MS = 250;
 const BACKGROUND_MAX_WAIT_MS = 3000;
-/**
- * How long after the saved markups are back the page-edit document is parsed ahead: a save asked for as they show
- * goes to the writer first rather than waiting behind the parse, and a user's first edit comes later still.
- */
-const PREPARE_AFTER_MS = 500;
 const PASSWORD_ATTEMPTS = 3;
 
 export const UNPROTECTED_TOAST =
@@ -136,8 +131,8 @@ function showOpenedDoc(
   const readDoc = docReader(tabId);
   const readPages = pagesReader(tabId);
   const restored = restoreSidecarMarkups(tabId, pdf);
-  // Parsed in the writer worker while the user looks, so the first page edit only relinks pages.
-  void restored.then(() => delay(PREPARE_AFTER_MS)).then(() => preparePageGraph(tabId));
+  // Parsed in the writer worker while the view draws, so the first page edit only relinks pages.
+  void preparePageGraph(tabId);
   // The view's first pages go first: reading 200 pages' sizes at once, or the
   // first pages' text for the scan check, would hold up their drawing in the
   // renderer's worker, which on large sheets takes far longer than the view
