@@ -3,13 +3,58 @@
 
 const PREFIX = 'korvenast ';
 
+/** A phase measured in another thread, in milliseconds since the epoch, to show among the page's own. */
+export interface ForeignPhase {
+  name: string;
+  start: number;
+  duration: number;
+}
+
+/** Ends the phase that began at `start` (this thread's clock) now. */
+type Recorder = (name: string, start: number) => void;
+
+const measureHere: Recorder = (name, start) => {
+  performance.measure(PREFIX + name, { start });
+};
+let record = measureHere;
+
 /** Runs the work and measures it under the phase's name, whether it ends or fails. */
-export async function phase<T>(name: string, work: () => Promise<T>): Promise<T> {
+export async function phase<T>(name: string, work: () => T | Promise<T>): Promise<T> {
   const start = performance.now();
   try {
     return await work();
   } finally {
-    performance.measure(PREFIX + name, { start });
+    record(name, start);
+  }
+}
+
+/** Ends a phase that began at `start` without running under it: time spent waiting for something else. */
+export function endPhase(name: string, start: number): void {
+  record(name, start);
+}
+
+/**
+ * Keeps the phases measured from now on instead of measuring them here, until the returned function is called; it
+ * answers them. A worker's measures are its own, out of the page's sight, so it hands them over this way.
+ */
+export function keepPhases(): () => ForeignPhase[] {
+  const kept: ForeignPhase[] = [];
+  record = (name, start) => {
+    // A start taken on another thread's clock may lie a moment ahead of this one's.
+    const duration = Math.max(0, performance.now() - start);
+    kept.push({ name, start: performance.timeOrigin + start, duration });
+  };
+  return () => {
+    record = measureHere;
+    return kept;
+  };
+}
+
+/** Measures phases another thread kept, at the times they ran (by this thread's clock, never before its start). */
+export function showPhases(phases: readonly ForeignPhase[]): void {
+  for (const { name, start, duration } of phases) {
+    const here = Math.max(0, start - performance.timeOrigin);
+    performance.measure(PREFIX + name, { start: here, duration: Math.max(0, duration) });
   }
 }
 

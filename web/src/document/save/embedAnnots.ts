@@ -19,6 +19,7 @@ import { attachSidecar, removeSidecar, stripNativeAnnots } from './sidecar';
 import { NO_KEPT_MARKUPS, type KeptMarkups } from './sidecarReading';
 import { baselineOf, updateAfter } from './update';
 import { pagesDrawnAsSaved } from './copiesAsSaved';
+import { phase } from '../phases';
 
 export interface EmbedOptions {
   /**
@@ -46,19 +47,29 @@ async function writeMarkups(
   const { keepOldSidecar = false, kept = NO_KEPT_MARKUPS } = options;
   let asSaved = new Set<number>();
   if (!keepOldSidecar) {
-    asSaved = pagesDrawnAsSaved(doc, annots, needsNativeCopy, kept.ids);
-    stripNativeAnnots(doc, kept.ids, asSaved);
-    removeSidecar(doc);
-    if (annots.length + kept.texts.length > 0) await attachSidecar(doc, annots, kept.texts);
-  }
-  removeBuiltFields(doc);
-  removeNativeFields(doc, options.removedFields ?? []);
-  if (annots.length > 0) {
-    await writeNativeAnnots(
-      doc,
-      annots.filter((a) => needsNativeCopy(a) && !asSaved.has(a.page)),
+    asSaved = await phase('save: find the pages drawn as saved', () =>
+      pagesDrawnAsSaved(doc, annots, needsNativeCopy, kept.ids),
     );
-    writeFormFields(doc, annots);
+    await phase('save: take the old copies out', () => {
+      stripNativeAnnots(doc, kept.ids, asSaved);
+      removeSidecar(doc);
+    });
+    if (annots.length + kept.texts.length > 0) {
+      await phase('save: attach the markups', () => attachSidecar(doc, annots, kept.texts));
+    }
+  }
+  await phase('save: take the built fields out', () => {
+    removeBuiltFields(doc);
+    removeNativeFields(doc, options.removedFields ?? []);
+  });
+  if (annots.length > 0) {
+    await phase('save: draw the native copies', () =>
+      writeNativeAnnots(
+        doc,
+        annots.filter((a) => needsNativeCopy(a) && !asSaved.has(a.page)),
+      ),
+    );
+    await phase('save: write the built fields', () => writeFormFields(doc, annots));
   }
 }
 
@@ -74,14 +85,17 @@ export async function savedBytes(
   options: EmbedOptions = {},
   asUpdate = false,
 ): Promise<Uint8Array> {
-  const doc = await PDFDocument.load(bytes, LOAD_OPTIONS);
+  const doc = await phase('save: load', () => PDFDocument.load(bytes, LOAD_OPTIONS));
   const baseline = asUpdate ? baselineOf(doc) : null;
   await writeMarkups(doc, annots, options);
   if (Object.keys(formValues).length > 0) {
     await fillFormValues(doc, valuesForBuiltFields(doc, annots, formValues));
   }
-  await pruneUnreferenced(doc);
-  return (baseline && updateAfter(doc, bytes, baseline)) ?? doc.save(SAVE_OPTIONS);
+  await phase('save: drop unused objects', () => pruneUnreferenced(doc));
+  return phase(
+    'save: serialise',
+    () => (baseline && updateAfter(doc, bytes, baseline)) ?? doc.save(SAVE_OPTIONS),
+  );
 }
 
 /** The saved-PDF format without form values. */

@@ -3,6 +3,7 @@
 // it. Its NM names the markup, so the next save or open can find it again.
 
 import {
+  type PDFArray,
   PDFContentStream,
   PDFHexString,
   PDFName,
@@ -34,7 +35,7 @@ interface Extent {
   top: number;
 }
 
-const NEWLINE = Uint8Array.of(0x0a);
+const NEWLINE = 0x0a;
 
 function pdfExtent(frame: PageFrame, { x, y, w, h }: Box): Extent {
   const corners = [
@@ -53,82 +54,123 @@ function pdfExtent(frame: PageFrame, { x, y, w, h }: Box): Extent {
   };
 }
 
-/**
- * A page shaped like `page` to draw one appearance on, outside the page tree: adding and removing a page there
- * walks the whole tree each time, which on a large set cost more than the drawing.
- */
-function scratchPageLike(doc: PDFDocument, page: PDFPage, frame: PageFrame): PDFPage {
-  const media = page.getMediaBox();
-  const scratch = PDFPage.create(doc);
-  scratch.setMediaBox(media.x, media.y, media.width, media.height);
-  scratch.setCropBox(frame.box.x, frame.box.y, frame.box.width, frame.box.height);
-  scratch.setRotation(page.getRotation());
-  return scratch;
-}
-
 // Most appearances are a few hundred bytes, where deflating each costs more time than the room it saves.
 const DEFLATED_FROM = 2048;
 
-/** The scratch page's drawing as a form of the rectangle, as embedding the page makes it, copied now. */
-function embedAppearance(doc: PDFDocument, scratch: PDFPage, rect: Extent): PDFRef {
-  const { Contents, Resources } = scratch.node.normalizedEntries();
-  const parts: Uint8Array[] = [];
-  for (let i = 0; i < (Contents?.size() ?? 0); i++) {
-    const stream = Contents!.lookup(i);
-    // The scratch page holds only the streams its drawing made.
-    if (stream instanceof PDFContentStream) parts.push(stream.getUnencodedContents(), NEWLINE);
+/**
+ * One page outside the page tree that every appearance is drawn on in turn: adding and removing a page there walks
+ * the whole tree each time, and a page made per markup cost more than its drawing. Only its media box matters to
+ * the painter, which places everything by the frame of the page the markup belongs to.
+ */
+class AppearanceSheet {
+  private readonly doc: PDFDocument;
+  private readonly sheet: PDFPage;
+
+  constructor(doc: PDFDocument) {
+    this.doc = doc;
+    this.sheet = PDFPage.create(doc);
+    // Settled before its contents are first set, so that settling does not wrap them in streams of its own.
+    this.sheet.node.normalize();
   }
-  const contents = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  parts.reduce((at, part) => (contents.set(part, at), at + part.length), 0);
-  const { left, bottom, right, top } = rect;
-  const dict = {
-    Type: 'XObject',
-    Subtype: 'Form',
-    FormType: 1,
-    BBox: [left, bottom, right, top],
-    Matrix: [1, 0, 0, 1, -left, -bottom],
-    Resources,
-  };
-  const { context } = doc;
-  return context.register(
-    contents.length < DEFLATED_FROM
-      ? context.stream(contents, dict)
-      : context.flateStream(contents, dict),
-  );
+
+  /** Takes the media box of the page whose markups are drawn next. */
+  showPage(page: PDFPage): void {
+    const media = page.getMediaBox();
+    this.sheet.setMediaBox(media.x, media.y, media.width, media.height);
+  }
+
+  /**
+   * What `draw` paints, with the resources it used, as a form of the rectangle; null when it painted nothing. The
+   * sheet starts each drawing with resources and a content stream of its own, as a new page would.
+   */
+  appearance(rect: Extent, draw: (sheet: PDFPage) => boolean): PDFRef | null {
+    const { context } = this.doc;
+    const { node } = this.sheet;
+    const Resources = context.obj({ Font: {}, XObject: {}, ExtGState: {} });
+    node.set(PDFName.of('Resources'), Resources);
+    node.set(PDFName.of('Contents'), context.obj([]));
+    // Starts the sheet's drawing in a new content stream, the only one its contents list.
+    this.sheet.resetPosition();
+    const [streamRef] = (node.Contents() as PDFArray).asArray() as [PDFRef];
+    const stream = context.lookup(streamRef);
+    try {
+      if (!draw(this.sheet) || !(stream instanceof PDFContentStream)) return null;
+      const drawn = stream.getUnencodedContents();
+      const contents = new Uint8Array(drawn.length + 1);
+      contents.set(drawn);
+      contents[drawn.length] = NEWLINE;
+      const { left, bottom, right, top } = rect;
+      const dict = {
+        Type: 'XObject',
+        Subtype: 'Form',
+        FormType: 1,
+        BBox: [left, bottom, right, top],
+        Matrix: [1, 0, 0, 1, -left, -bottom],
+        Resources,
+      };
+      return context.register(
+        contents.length < DEFLATED_FROM
+          ? context.stream(contents, dict)
+          : context.flateStream(contents, dict),
+      );
+    } finally {
+      context.delete(streamRef);
+    }
+  }
+
+  /** Takes the sheet out of the document. */
+  discard(): void {
+    this.doc.context.delete(this.sheet.ref);
+  }
+}
+
+function byPage(annots: readonly Annot[]): Map<number, Annot[]> {
+  const pages = new Map<number, Annot[]>();
+  for (const annot of annots) {
+    const list = pages.get(annot.page);
+    if (list) list.push(annot);
+    else pages.set(annot.page, [annot]);
+  }
+  return pages;
 }
 
 export async function writeNativeAnnots(doc: PDFDocument, annots: readonly Annot[]): Promise<void> {
   const fonts = await embedFonts(doc, annots);
   const images = await embedImages(doc, annots);
   const pages = doc.getPages();
-  for (const annot of annots) {
-    const page = pages[annot.page - 1];
-    if (!page) continue;
-    try {
+  const sheet = new AppearanceSheet(doc);
+  try {
+    for (const [number, pageAnnots] of byPage(annots)) {
+      const page = pages[number - 1];
+      if (!page) continue;
       const frame = pageFrame(page);
       const media = page.getMediaBox();
-      const rect = pdfExtent(frame, appearanceBounds(annot, labelScale(media.width, media.height)));
-      const scratch = scratchPageLike(doc, page, frame);
-      let appearance: PDFRef | null = null;
-      try {
-        const painter = pagePainter(scratch, { fonts, annots, images }, frame);
-        drawAnnotPdf(annot, painter);
-        if (painter.drawn > 0) appearance = embedAppearance(doc, scratch, rect);
-      } finally {
-        doc.context.delete(scratch.ref);
+      const u = labelScale(media.width, media.height);
+      sheet.showPage(page);
+      for (const annot of pageAnnots) {
+        try {
+          const rect = pdfExtent(frame, appearanceBounds(annot, u));
+          const appearance = sheet.appearance(rect, (drawOn) => {
+            const painter = pagePainter(drawOn, { fonts, annots, images }, frame);
+            drawAnnotPdf(annot, painter);
+            return painter.drawn > 0;
+          });
+          if (!appearance) continue;
+          const dict = doc.context.obj({
+            Type: 'Annot',
+            Subtype: 'Stamp',
+            Rect: [rect.left, rect.bottom, rect.right, rect.top],
+            F: 4,
+            AP: { N: appearance },
+          });
+          dict.set(PDFName.of('NM'), PDFHexString.fromText(NATIVE_NM_PREFIX + annot.id));
+          page.node.addAnnot(doc.context.register(dict));
+        } catch (error) {
+          console.error('Could not write native annotation', annot.id, annot.type, error);
+        }
       }
-      if (!appearance) continue;
-      const dict = doc.context.obj({
-        Type: 'Annot',
-        Subtype: 'Stamp',
-        Rect: [rect.left, rect.bottom, rect.right, rect.top],
-        F: 4,
-        AP: { N: appearance },
-      });
-      dict.set(PDFName.of('NM'), PDFHexString.fromText(NATIVE_NM_PREFIX + annot.id));
-      page.node.addAnnot(doc.context.register(dict));
-    } catch (error) {
-      console.error('Could not write native annotation', annot.id, annot.type, error);
     }
+  } finally {
+    sheet.discard();
   }
 }

@@ -1,4 +1,13 @@
-import { PDFArray, PDFDict, PDFDocument, PDFName, PDFString } from '@cantoo/pdf-lib';
+import {
+  decodePDFRawStream,
+  PDFArray,
+  PDFDict,
+  PDFDocument,
+  PDFHexString,
+  PDFName,
+  PDFRawStream,
+  PDFString,
+} from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { everyMarkup, textField } from '../../testing/markupFixtures';
@@ -194,7 +203,58 @@ describe('removeSidecar and stripNativeAnnots', () => {
   });
 });
 
+// A resource's name as the writer makes it: a tag and random digits.
+const RESOURCE_NAME = /\/([A-Za-z][\w-]*?)-\d+\b/g;
+
+/**
+ * Each native copy's appearance by the markup it names: its drawing with resource names made plain (they are drawn
+ * at random), and whether its resources hold exactly the names the drawing uses.
+ */
+async function appearancesOf(
+  bytes: Uint8Array,
+): Promise<Map<string, { drawing: string; ownResources: boolean }>> {
+  const doc = await PDFDocument.load(bytes);
+  const found = new Map<string, { drawing: string; ownResources: boolean }>();
+  for (const page of doc.getPages()) {
+    for (const ref of page.node.Annots()?.asArray() ?? []) {
+      const annot = doc.context.lookup(ref, PDFDict);
+      if (annot.get(PDFName.of('Subtype')) !== PDFName.of('Stamp')) continue;
+      const form = annot.lookup(PDFName.of('AP'), PDFDict).lookup(PDFName.of('N'));
+      if (!(form instanceof PDFRawStream)) throw new Error('A copy without a drawn appearance');
+      const text = new TextDecoder('latin1').decode(decodePDFRawStream(form).decode());
+      const used = new Set(text.match(RESOURCE_NAME));
+      const resources = form.dict.lookup(PDFName.of('Resources'), PDFDict);
+      const held = ['Font', 'XObject', 'ExtGState'].flatMap((kind) =>
+        resources.lookup(PDFName.of(kind), PDFDict).keys().map(String),
+      );
+      found.set(annot.lookup(PDFName.of('NM'), PDFHexString).decodeText(), {
+        drawing: text.replace(RESOURCE_NAME, '/$1'),
+        ownResources: held.length === used.size && held.every((name) => used.has(name)),
+      });
+    }
+  }
+  return found;
+}
+
 describe('embedAnnots', () => {
+  it('draws each copy whatever was drawn before it, with only the resources its drawing uses', async () => {
+    const annots = [...everyMarkup(1), ...everyMarkup(2)];
+    // Pages of two sizes, the first turned: each copy takes its own page's frame.
+    const pdf = () =>
+      makePdf({
+        pages: [
+          [612, 792],
+          [400, 300],
+        ],
+        rotateFirst: 90,
+      });
+    const forward = await appearancesOf(await embedAnnots(await pdf(), annots));
+    const backward = await appearancesOf(await embedAnnots(await pdf(), annots.toReversed()));
+    expect(forward.size).toBeGreaterThan(annots.length / 2);
+    expect(backward).toEqual(forward);
+    for (const [id, { ownResources }] of forward) expect(ownResources, id).toBe(true);
+  });
+
   withTools(
     'writes a sidecar, one named native copy per drawn markup and the form field',
     async () => {

@@ -24,6 +24,30 @@ describe('the PDF writer worker', () => {
     expect(written.length).toBe((await savedBytes(original, [], {})).length);
   });
 
+  it("shows a request's wait and the phases of its work among the page's measures", async () => {
+    const since = performance.now();
+    const bytes = await makePdf();
+    const opening = runWriter('openPageGraph', { bytes: bytes.slice() });
+    await runWriter('save', saveArgs(bytes.slice()));
+    await runWriter('releasePageGraph', { handle: (await opening).handle });
+    const measured = (name: string) => {
+      const [entry] = performance
+        .getEntriesByName(`korvenast ${name}`)
+        .filter((each) => each.startTime >= since);
+      expect(entry, name).toBeDefined();
+      return { from: entry!.startTime, to: entry!.startTime + entry!.duration };
+    };
+    const open = measured('writer: openPageGraph');
+    const waiting = measured('writer: save waiting');
+    const save = measured('writer: save');
+    const load = measured('save: load');
+    // The save waited while the document opened ahead of it, then loaded within its own run.
+    expect(waiting.from).toBeLessThanOrEqual(open.from);
+    expect(waiting.to).toBeGreaterThanOrEqual(open.to - 1);
+    expect(load.from).toBeGreaterThanOrEqual(save.from - 1);
+    expect(load.to).toBeLessThanOrEqual(save.to + 1);
+  });
+
   it('fails with the message the page showed before', async () => {
     const garbage = new TextEncoder().encode('not a pdf');
     const inPage = await savedBytes(garbage, [], {}).then(

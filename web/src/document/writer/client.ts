@@ -8,6 +8,7 @@
 import type { WriterOp } from './ops';
 import type { WriterArgs, WriterReply, WriterRequest, WriterResult, WriterStop } from './protocol';
 import { IDLE_BEFORE_RESTART_MS } from '../workerLife';
+import { showPhases } from '../phases';
 import { spawnWriter } from './spawn';
 
 interface Pending {
@@ -42,6 +43,8 @@ function writer(): Worker {
     if (!data.holding && pending.size === 0) endWhenIdle(started);
     if (data.kind === 'done') waiting.resolve(data.result);
     else waiting.reject(new Error(data.message));
+    // After the answer is settled: its measures are for reading later, never a reason to lose it.
+    showPhases(data.phases);
   };
   started.onerror = (event) => {
     // The next write starts a fresh worker.
@@ -85,7 +88,8 @@ export function runWriter<K extends WriterOp>(
       reject,
       ...(onProgress ? { onProgress } : {}),
     });
-    const request: WriterRequest<K> = { id, op, args };
+    const sent = performance.timeOrigin + performance.now();
+    const request: WriterRequest<K> = { id, op, args, sent };
     target.postMessage(request, transfer);
     // A stop pressed while the caller was still gathering its arguments fires no abort event here.
     if (signal?.aborted) stop();

@@ -1,5 +1,6 @@
 // The messages between the page and its writer worker.
 
+import type { ForeignPhase } from '../phases';
 import type { WriterOp, WriterOps } from './ops';
 
 export type WriterArgs<K extends WriterOp> = Parameters<WriterOps[K]>[0];
@@ -9,6 +10,8 @@ export interface WriterRequest<K extends WriterOp = WriterOp> {
   id: number;
   op: K;
   args: WriterArgs<K>;
+  /** When the page sent it, in milliseconds since the epoch: its wait counts from there. */
+  sent: number;
 }
 
 /** Asks the running request to stop at its next step; a request that has no steps runs to its end. */
@@ -16,11 +19,14 @@ export interface WriterStop {
   stop: number;
 }
 
-/** An answer's `holding` says whether the worker still keeps any document for the page after it. */
+/**
+ * An answer's `holding` says whether the worker still keeps any document for the page after it; `phases` are the
+ * request's wait and the phases of its work, for the page to measure.
+ */
 export type WriterReply =
-  | { id: number; kind: 'done'; result: unknown; holding: boolean }
+  | { id: number; kind: 'done'; result: unknown; holding: boolean; phases: ForeignPhase[] }
   | { id: number; kind: 'progress'; done: number; total: number }
-  | { id: number; kind: 'failed'; message: string; holding: boolean };
+  | { id: number; kind: 'failed'; message: string; holding: boolean; phases: ForeignPhase[] };
 
 /** The buffers of the byte arrays in a result, handed over rather than copied. */
 export function buffersOf(value: unknown): ArrayBuffer[] {

@@ -2,6 +2,7 @@
 // write never runs beside another one for the same memory and font slot.
 
 import { errorText } from '../names';
+import { endPhase, keepPhases, phase } from '../phases';
 import { holdsAny } from './holder';
 import type { WriterOps } from './ops';
 import { buffersOf, type WriterReply, type WriterRequest, type WriterStop } from './protocol';
@@ -21,20 +22,27 @@ export function writerServer(
     }
     const request = message;
     queue = queue.then(async () => {
+      const phases = keepPhases();
+      // From the sending: a message waits unread while the worker's running request holds its thread.
+      endPhase(`writer: ${request.op} waiting`, request.sent - performance.timeOrigin);
       try {
         const run = ops[request.op] as (
           args: unknown,
           onProgress: (done: number, total: number) => void,
           stopped: () => boolean,
         ) => Promise<unknown>;
-        const result = await run(
-          request.args,
-          (done, total) => post({ id: request.id, kind: 'progress', done, total }, []),
-          () => stops.has(request.id),
+        const result = await phase(`writer: ${request.op}`, () =>
+          run(
+            request.args,
+            (done, total) => post({ id: request.id, kind: 'progress', done, total }, []),
+            () => stops.has(request.id),
+          ),
         );
-        post({ id: request.id, kind: 'done', result, holding: holdsAny() }, buffersOf(result));
+        const reply = { id: request.id, kind: 'done', result, holding: holdsAny() } as const;
+        post({ ...reply, phases: phases() }, buffersOf(result));
       } catch (error) {
-        post({ id: request.id, kind: 'failed', message: errorText(error), holding: holdsAny() }, []);
+        const reply = { id: request.id, kind: 'failed', message: errorText(error) } as const;
+        post({ ...reply, holding: holdsAny(), phases: phases() }, []);
       } finally {
         stops.delete(request.id);
       }
