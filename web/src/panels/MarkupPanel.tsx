@@ -18,7 +18,7 @@ import {
   X,
   type LucideIcon,
 } from 'lucide-react';
-import { useDeferredValue, useRef, useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { KEEP_TEXT_EDITING_ATTR } from '../canvas/editors/TextBoxEditor';
 import { CANVAS_TOOLS } from '../canvas/tools/table';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
@@ -603,9 +603,6 @@ export function MarkupPanel() {
     const id = pickedMarkup(state, activeTabId);
     return (id && state.annots[activeTabId]?.find((a) => a.id === id)) || null;
   });
-  // The panel comes with every new tab: its frame shows at once, so the view is laid out once, and its tools
-  // fill in a frame later, in a render of their own, after the view's pages.
-  const filled = useDeferredValue(true, false);
 
   return (
     <aside
@@ -626,21 +623,17 @@ export function MarkupPanel() {
         </button>
       </header>
       <div className="flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto p-3">
-        {filled && (
+        <StandaloneTools />
+        {forms ? (
+          <FormsPanelBody />
+        ) : (
           <>
-            <StandaloneTools />
-            {forms ? (
-              <FormsPanelBody />
-            ) : (
-              <>
-                <ToolSections
-                  customizing={customizing}
-                  popovers={<PopoverButtons open={popovers.open} onToggle={popovers.toggle} />}
-                />
-                <ToolExtras customizing={customizing} tool={tool} />
-                <StyleGroups tool={tool} selected={selected} />
-              </>
-            )}
+            <ToolSections
+              customizing={customizing}
+              popovers={<PopoverButtons open={popovers.open} onToggle={popovers.toggle} />}
+            />
+            <ToolExtras customizing={customizing} tool={tool} />
+            <StyleGroups tool={tool} selected={selected} />
           </>
         )}
       </div>
