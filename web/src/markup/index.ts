@@ -2,6 +2,7 @@
 // PDF writers share, so that they agree to the point.
 
 export * from './types';
+export { byPage } from './byPage';
 export { MARKUP_COLORS, SIGNER_COLORS, signerColor } from './colors';
 export { newAnnotId } from './ids';
 export { labelScale, pillWidth, PILL_FONT_SIZE, PILL_HEIGHT } from './labels';

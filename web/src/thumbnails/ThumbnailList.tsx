@@ -16,7 +16,7 @@ import {
   useState,
   type MouseEvent,
 } from 'react';
-import type { Annot } from '../markup';
+import { byPage, type Annot } from '../markup';
 import { useShallow } from 'zustand/react/shallow';
 import { useAnnotStore } from '../stores/annotStore';
 import { reorderPages } from '../document/pages/pageOps';
@@ -85,15 +85,7 @@ export function ThumbnailList({ tabId }: { tabId: string }) {
   const doc = useDeferredValue(latest ?? NOT_YET_SHOWN, NOT_YET_SHOWN);
   const sidebarWidth = useAppStore((state) => state.sidebarWidth);
   const tabAnnots = useAnnotStore((state) => state.annots[tabId] ?? NO_TAB_ANNOTS);
-  const annotsByPage = useMemo(() => {
-    const byPage = new Map<number, Annot[]>();
-    for (const annot of tabAnnots) {
-      const list = byPage.get(annot.page);
-      if (list) list.push(annot);
-      else byPage.set(annot.page, [annot]);
-    }
-    return byPage;
-  }, [tabAnnots]);
+  const annotsByPage = useMemo(() => byPage(tabAnnots, (annot) => annot), [tabAnnots]);
   const anchor = useRef(1);
   const [menu, setMenu] = useState<MenuRequest | null>(null);
   const columnRef = useRef<HTMLDivElement>(null);

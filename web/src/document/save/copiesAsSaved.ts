@@ -3,18 +3,8 @@
 // copies again is most of a save's time, and an update would carry them all.
 
 import type { PDFDocument } from '@cantoo/pdf-lib';
-import type { Annot } from '../../markup';
+import { byPage, type Annot } from '../../markup';
 import { nativeCopyIds, readLibSidecar } from './sidecar';
-
-function byPage<T>(annots: readonly Annot[], value: (annot: Annot) => T): Map<number, T[]> {
-  const pages = new Map<number, T[]>();
-  for (const annot of annots) {
-    const list = pages.get(annot.page) ?? [];
-    list.push(value(annot));
-    pages.set(annot.page, list);
-  }
-  return pages;
-}
 
 /**
  * The pages whose copies the document holds as this save would draw them: each of the page's markups is the record

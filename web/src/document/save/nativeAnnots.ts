@@ -12,7 +12,14 @@ import {
   type PDFRef,
 } from '@cantoo/pdf-lib';
 import { embedFonts } from '../../fonts/embedFonts';
-import { drawAnnotPdf, drawingBounds, labelScale, type Annot, type Box } from '../../markup';
+import {
+  byPage,
+  drawAnnotPdf,
+  drawingBounds,
+  labelScale,
+  type Annot,
+  type Box,
+} from '../../markup';
 import { embedImages } from './draw';
 import { pagePainter } from './pdfPainter';
 import { pageFrame, toPdfPoint, type PageFrame } from './pdfSpace';
@@ -124,23 +131,13 @@ class AppearanceSheet {
   }
 }
 
-function byPage(annots: readonly Annot[]): Map<number, Annot[]> {
-  const pages = new Map<number, Annot[]>();
-  for (const annot of annots) {
-    const list = pages.get(annot.page);
-    if (list) list.push(annot);
-    else pages.set(annot.page, [annot]);
-  }
-  return pages;
-}
-
 export async function writeNativeAnnots(doc: PDFDocument, annots: readonly Annot[]): Promise<void> {
   const fonts = await embedFonts(doc, annots);
   const images = await embedImages(doc, annots);
   const pages = doc.getPages();
   const sheet = new AppearanceSheet(doc);
   try {
-    for (const [number, pageAnnots] of byPage(annots)) {
+    for (const [number, pageAnnots] of byPage(annots, (annot) => annot)) {
       const page = pages[number - 1];
       if (!page) continue;
       const frame = pageFrame(page);
