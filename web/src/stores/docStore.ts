@@ -85,7 +85,8 @@ interface DocStore {
   restoreFormValues: (tabId: string, entry: FieldEntry) => void;
 }
 
-const CLOSED_SEARCH: SearchState = {
+/** A search bar closed with nothing found: what a new or changed document starts with. */
+export const CLOSED_SEARCH: SearchState = {
   open: false,
   query: '',
   matchesPerPage: [],

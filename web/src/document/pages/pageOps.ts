@@ -5,7 +5,7 @@
 
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
-import { useDocStore, type SearchState } from '../../stores/docStore';
+import { CLOSED_SEARCH, useDocStore, type SearchState } from '../../stores/docStore';
 import { pushEntry, type Transaction } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
@@ -180,18 +180,7 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
         // Replaced only when there is something to clear: a new list or search re-renders every page and
         // thumbnail that reads it.
         ...(view.selectedPages.length > 0 ? { selectedPages: [] } : {}),
-        ...(searchCleared(view.search)
-          ? {}
-          : {
-              search: {
-                ...view.search,
-                open: false,
-                query: '',
-                matchesPerPage: [],
-                totalMatches: 0,
-                currentMatch: -1,
-              },
-            }),
+        ...(searchCleared(view.search) ? {} : { search: CLOSED_SEARCH }),
       }),
     );
   }
