@@ -82,6 +82,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const pictureRef = useRef<HTMLDivElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
+  // The scale the text layer's words were placed at; null before any.
+  const textScale = useRef<number | null>(null);
   const pageCache = useRef<{ pdf: PDFDocumentProxy; page: PDFPageProxy } | null>(null);
   const drawnPicture = useRef<DrawnPicture | null>(null);
   const [rendered, setRendered] = useState<PageRender | null>(null);
@@ -129,6 +131,15 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     }
   }, [cssWidth, cssHeight, scale]);
 
+  // Words placed at another scale are left out of the layout until the draw
+  // at this one places them again: laying out every page's words anew at a
+  // refit held that frame for tens of milliseconds, for words soon replaced.
+  useLayoutEffect(() => {
+    const text = textRef.current;
+    if (text)
+      text.style.display = textScale.current === null || textScale.current === scale ? '' : 'none';
+  }, [scale]);
+
   useEffect(() => {
     const pdf = getPdf(tabId);
     const textDiv = textRef.current;
@@ -164,6 +175,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       run.cancel = () => textLayer.cancel();
       await textLayer.render();
       if (!run.stopped) {
+        textScale.current = scale;
+        textDiv.style.display = '';
         run.ended = true;
         setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
       }
