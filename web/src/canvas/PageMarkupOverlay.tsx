@@ -37,6 +37,8 @@ const HIT_PX = 12;
 export interface PageMarkupOverlayProps {
   tabId: string;
   pageNumber: number;
+  /** What the page shows (see `pagePictureKey`). */
+  pictureKey: string;
   /** CSS pixels per point. */
   scale: number;
   /** The page's displayed size in points. */
@@ -45,7 +47,7 @@ export interface PageMarkupOverlayProps {
 }
 
 export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMarkupOverlayProps) {
-  const { tabId, pageNumber, scale, pageW, pageH } = props;
+  const { tabId, pageNumber, pictureKey, scale, pageW, pageH } = props;
   const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
   const selectedId = useAnnotStore((state) => pickedMarkup(state, tabId) ?? null);
   const tool = useAnnotStore((state) => state.tool);
@@ -73,7 +75,15 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   );
 
   const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
-  const editText = useEditText({ tabId, pageNumber, scale, toPagePoint, svgRef, setEditing });
+  const editText = useEditText({
+    tabId,
+    pageNumber,
+    pictureKey,
+    scale,
+    toPagePoint,
+    svgRef,
+    setEditing,
+  });
   const drawing = useCanvasTool({
     tabId,
     pageNumber,
