@@ -3,6 +3,7 @@
 // images.
 
 import { copyBytes } from '../document/copyBytes';
+import { endPhase, phase, showPhases } from '../document/phases';
 import { currentBytes } from '../document/registry';
 import { startCodecWorkers } from '../images/codec/codecWorkers';
 import { useDocStore } from '../stores/docStore';
@@ -27,7 +28,8 @@ export async function compressDocument(
   if (!bytes) throw new Error('No document bytes');
   const { dpi, quality } = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
   onStage('Recompressing images…');
-  const copy = await copyBytes(bytes);
+  const copy = await phase('compress: copy the bytes', () => copyBytes(bytes));
+  const sent = performance.now();
   const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
     type: 'module',
     name: 'compress',
@@ -40,11 +42,22 @@ export async function compressDocument(
         if (data.kind === 'progress') {
           onStage(`Recompressing images… ${data.done} of ${data.total}`);
         } else if (data.kind === 'verifying') onStage('Verifying result…');
-        else if (data.kind === 'done') resolve({ ...data.result, before: shownSize(tabId, bytes) });
-        else reject(new Error(data.message));
+        else {
+          endPhase('compress: in the workers', sent);
+          showPhases(data.phases);
+          if (data.kind === 'done') resolve({ ...data.result, before: shownSize(tabId, bytes) });
+          else reject(new Error(data.message));
+        }
       };
       main.onerror = (event) => reject(new Error(event.message || 'The compression stopped'));
-      const job: CompressJob = { bytes: copy, dpi, quality, expectedPages, ports };
+      const job: CompressJob = {
+        bytes: copy,
+        dpi,
+        quality,
+        expectedPages,
+        ports,
+        sent: performance.timeOrigin + sent,
+      };
       main.postMessage(job, [copy.buffer, ...ports]);
     });
   } finally {

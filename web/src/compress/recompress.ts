@@ -15,6 +15,7 @@ import {
 import { SAVE_OPTIONS } from '../document/save/saveOptions';
 import type { EncodedJpeg, ImageCodec, ImageSource } from '../images/codec/imageCodec';
 import { counted } from '../document/names';
+import { phase } from '../document/phases';
 
 export interface CompressPreset {
   key: 'email' | 'standard' | 'print';
@@ -145,7 +146,9 @@ export async function recompressImages(
   codec: ImageCodec,
 ): Promise<RecompressResult> {
   const maxSide = Math.round(dpi * PAGE_LONG_SIDE_IN);
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await phase('compress: load', () =>
+    PDFDocument.load(bytes, { updateMetadata: false }),
+  );
   const images: [PDFRef, PDFRawStream][] = [];
   for (const [ref, object] of doc.context.enumerateIndirectObjects()) {
     if (!(object instanceof PDFRawStream)) continue;
@@ -172,10 +175,12 @@ export async function recompressImages(
   const lane = async () => {
     while (next < images.length) await redraw(images[next++]!);
   };
-  await Promise.all(Array.from({ length: Math.max(1, parallel) }, lane));
+  await phase('compress: images', () =>
+    Promise.all(Array.from({ length: Math.max(1, parallel) }, lane)),
+  );
   const skipped = images.length - replaced;
   if (replaced === 0) return { bytes: bytes.slice(), replaced, skipped };
-  return { bytes: await doc.save(SAVE_OPTIONS), replaced, skipped };
+  return { bytes: await phase('compress: write', () => doc.save(SAVE_OPTIONS)), replaced, skipped };
 }
 
 export interface CompressResult {
