@@ -5,10 +5,49 @@
 import { copyBytes } from '../document/copyBytes';
 import { endPhase, phase, showPhases } from '../document/phases';
 import { currentBytes } from '../document/registry';
-import { startCodecWorkers } from '../images/codec/codecWorkers';
+import { startCodecWorkers, type CodecWorkers } from '../images/codec/codecWorkers';
 import { useDocStore } from '../stores/docStore';
 import type { CompressJob, CompressReport } from './compress.worker';
 import { COMPRESS_PRESETS, type CompressPreset, type CompressResult } from './recompress';
+
+interface CompressWorkers {
+  main: Worker;
+  codecs: CodecWorkers;
+}
+
+function startWorkers(): CompressWorkers {
+  const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
+    type: 'module',
+    name: 'compress',
+  });
+  return { main, codecs: startCodecWorkers() };
+}
+
+function stopWorkers({ main, codecs }: CompressWorkers): void {
+  main.terminate();
+  codecs.stop();
+}
+
+// Started while the user picks a preset: a worker's start (its module loaded
+// and compiled) otherwise comes first in every run.
+let ahead: CompressWorkers | null = null;
+
+/** Starts the workers of the next compression now; the returned function ends them unless a run took them. */
+export function startCompressionAhead(): () => void {
+  const started = ahead ?? startWorkers();
+  ahead = started;
+  return () => {
+    if (ahead !== started) return;
+    ahead = null;
+    stopWorkers(started);
+  };
+}
+
+function takeWorkers(): CompressWorkers {
+  const taken = ahead ?? startWorkers();
+  ahead = null;
+  return taken;
+}
 
 // The copy is measured against the size the dialog's button shows: the bytes
 // in hand can differ from the file (saved markups' copies set aside, a
@@ -28,15 +67,12 @@ export async function compressDocument(
   if (!bytes) throw new Error('No document bytes');
   const { dpi, quality } = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
   onStage('Recompressing images…');
-  const copy = await phase('compress: copy the bytes', () => copyBytes(bytes));
-  const sent = performance.now();
-  const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
-    type: 'module',
-    name: 'compress',
-  });
-  const codecs = startCodecWorkers();
-  const { ports } = codecs;
+  // Taken before the copy, so that workers started now start while it runs.
+  const workers = takeWorkers();
+  const { main } = workers;
   try {
+    const copy = await phase('compress: copy the bytes', () => copyBytes(bytes));
+    const sent = performance.now();
     return await new Promise<CompressResult>((resolve, reject) => {
       main.onmessage = ({ data }: MessageEvent<CompressReport>) => {
         if (data.kind === 'progress') {
@@ -50,6 +86,7 @@ export async function compressDocument(
         }
       };
       main.onerror = (event) => reject(new Error(event.message || 'The compression stopped'));
+      const { ports } = workers.codecs;
       const job: CompressJob = {
         bytes: copy,
         dpi,
@@ -61,7 +98,6 @@ export async function compressDocument(
       main.postMessage(job, [copy.buffer, ...ports]);
     });
   } finally {
-    main.terminate();
-    codecs.stop();
+    stopWorkers(workers);
   }
 }
