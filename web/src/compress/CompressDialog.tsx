@@ -1,12 +1,12 @@
 import { FileArchive, LoaderCircle } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { derivedName } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { compressDocument, startCompressionAhead } from './compress';
+import { compressDocument } from './compress';
 import {
   COMPRESS_PRESETS,
   formatBytes,
@@ -66,7 +66,6 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
   const [error, setError] = useState<string | null>(null);
   const busy = stage !== null;
   const close = () => useAppStore.getState().setCompressOpen(false);
-  useEffect(() => startCompressionAhead(), []);
 
   const compress = async () => {
     setStage('Starting…');

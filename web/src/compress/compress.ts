@@ -28,27 +28,6 @@ function stopWorkers({ main, codecs }: CompressWorkers): void {
   codecs.stop();
 }
 
-// Started while the user picks a preset: a worker's start (its module loaded
-// and compiled) otherwise comes first in every run.
-let ahead: CompressWorkers | null = null;
-
-/** Starts the workers of the next compression now; the returned function ends them unless a run took them. */
-export function startCompressionAhead(): () => void {
-  const started = ahead ?? startWorkers();
-  ahead = started;
-  return () => {
-    if (ahead !== started) return;
-    ahead = null;
-    stopWorkers(started);
-  };
-}
-
-function takeWorkers(): CompressWorkers {
-  const taken = ahead ?? startWorkers();
-  ahead = null;
-  return taken;
-}
-
 // The copy is measured against the size the dialog's button shows: the bytes
 // in hand can differ from the file (saved markups' copies set aside, a
 // password removed).
@@ -67,8 +46,8 @@ export async function compressDocument(
   if (!bytes) throw new Error('No document bytes');
   const { dpi, quality } = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
   onStage('Recompressing images…');
-  // Taken before the copy, so that workers started now start while it runs.
-  const workers = takeWorkers();
+  // Started before the copy, so that their modules load while it runs.
+  const workers = startWorkers();
   const { main } = workers;
   try {
     const copy = await phase('compress: copy the bytes', () => copyBytes(bytes));
