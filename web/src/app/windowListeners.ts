@@ -24,14 +24,22 @@ function onKeyDown(event: KeyboardEvent): void {
   if (command === null) return;
   // Escape is the one command that keeps the key's default.
   if (command !== 'escape') event.preventDefault();
-  withLoaded(() => import('./keyboard'), (m) => m.runKeyCommand(command), `The key ${command}`);
+  withLoaded(
+    () => import('./keyboard'),
+    (m) => m.runKeyCommand(command),
+    `The key ${command}`,
+  );
 }
 
 function onPaste(event: ClipboardEvent): void {
   const picture = pastedPicture(event);
   if (!picture) return;
   event.preventDefault();
-  withLoaded(() => import('../images/pastedImage'), (m) => m.placePasted(picture), 'Paste');
+  withLoaded(
+    () => import('../images/pastedImage'),
+    (m) => m.placePasted(picture),
+    'Paste',
+  );
 }
 
 // The web view's own menu only where text is edited.
@@ -68,7 +76,11 @@ export function subscribeWindowListeners(): void {
   }
   subscribe(
     listen(ADOPT_TAB_EVENT, (payload) =>
-      withLoaded(() => import('../windows/adopt'), (m) => m.onAdoptTabEvent(payload), 'A tab hand-off'),
+      withLoaded(
+        () => import('../windows/adopt'),
+        (m) => m.onAdoptTabEvent(payload),
+        'A tab hand-off',
+      ),
     ),
     'tab hand-offs',
   );
@@ -77,7 +89,11 @@ export function subscribeWindowListeners(): void {
       dragOverStore.setState({ over: event.type === 'enter' });
       if (event.type === 'drop') {
         const { paths } = event;
-        withLoaded(() => import('./drops'), (m) => m.handleDroppedPaths(paths), 'A drop');
+        withLoaded(
+          () => import('./drops'),
+          (m) => m.handleDroppedPaths(paths),
+          'A drop',
+        );
       }
     }),
     'file drops',
