@@ -7,10 +7,9 @@ import { subscribeWindowListeners } from './app/windowListeners';
 
 // The first script holds the bridge and the window's listeners only, so the
 // window answers the host as early as it can; React and the application load
-// beside them and mount on the blank surface the stylesheet already paints.
-const application = import('./app/mount');
+// after them and mount on the blank surface the stylesheet already paints.
 subscribeWindowListeners();
-application.then(
+import('./app/mount').then(
   (m) => m.mountApp(),
   (error: unknown) => console.error('The application did not load', error),
 );
