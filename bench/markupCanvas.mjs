@@ -17,7 +17,7 @@ import { ALT, CONTROL, drag, press, windowPoint } from '../tests/e2e/lib/gesture
 import { makePdf, withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { userOf } from '../tests/e2e/lib/ui.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
-import { percentile } from './windowMeasures.mjs';
+import { percentile, webProcessCpuMs } from './windowMeasures.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 3);
 const SCROLL_MS = Number(process.env.SCROLL_MS ?? 15000);
@@ -102,7 +102,7 @@ const BARE_PAGE = `
 const FRAME_GAPS_START = `
   window.__gaps = []; window.__guided = 0; let last = null;
   const tick = (now) => { if (last !== null) window.__gaps.push(now - last); last = now;
-    if (document.querySelector('.snap-guides')) window.__guided++;
+    if (document.querySelector('.pdf-page [data-guide]')) window.__guided++;
     if (window.__gaps !== null) requestAnimationFrame(tick); };
   requestAnimationFrame(tick);`;
 const FRAME_GAPS_READ = `const gaps = window.__gaps; window.__gaps = null; return { gaps, guided: window.__guided };`;
@@ -132,9 +132,11 @@ async function densePage(dir, count) {
       const to = await windowPoint(user, 1, first.x + 200 + dx, first.y + 300 + dy);
       await drag(app, from, from, { steps: 0 });
       await user.state(FRAME_GAPS_START);
+      const cpuBefore = webProcessCpuMs(app.driver.pid);
       // 120 moves 16 ms apart: two seconds of dragging at 60 moves a second.
       await drag(app, from, to, { steps: 120, keys });
-      return user.state(FRAME_GAPS_READ);
+      const cpuMs = webProcessCpuMs(app.driver.pid) - cpuBefore;
+      return { ...(await user.state(FRAME_GAPS_READ)), cpuMs };
     };
     // Snapping is on (the markup panel shows and grid snap is on by default): the other markups' edges and centres
     // pull the dragged one, and their guides show.
@@ -152,7 +154,7 @@ async function densePage(dir, count) {
     const noThumbs = await dragOnce(0, 0);
     console.log(`  ${count} markups without thumbnails: frame p95 ${percentile(noThumbs.gaps, 0.95).toFixed(1)} ms`);
     return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps: snapping.gaps, guided: snapping.guided, free: free.gaps,
-      floor: floor.gaps };
+      floor: floor.gaps, cpu: { snapping: snapping.cpuMs, free: free.cpuMs, floor: floor.cpuMs } };
   } finally {
     await app.stop();
   }
@@ -176,7 +178,9 @@ const dir = makeProfile().home;
 const load = () => execFileSync('uptime', { encoding: 'utf8' }).trim();
 const DENSITIES = [200, 1000];
 const overlay = [];
-const dragGaps = Object.fromEntries(DENSITIES.map((count) => [count, { ours: [], guided: 0, free: [], floor: [] }]));
+const dragGaps = Object.fromEntries(
+  DENSITIES.map((count) => [count, { ours: [], guided: 0, free: [], floor: [], cpu: { snapping: [], free: [], floor: [] } }]),
+);
 const scrolls = { 0: [], 50: [] };
 console.log(`load at the start: ${load()}`);
 for (let run = 1; run <= RUNS; run++) {
@@ -187,6 +191,7 @@ for (let run = 1; run <= RUNS; run++) {
     dragGaps[count].guided += dense.guided;
     dragGaps[count].free.push(...dense.free);
     dragGaps[count].floor.push(...dense.floor);
+    for (const [what, ms] of Object.entries(dense.cpu)) dragGaps[count].cpu[what].push(ms);
     console.log(`run ${run}, ${count} markups: overlay ${dense.overlayMs.toFixed(0)} ms, drag p95 ` +
       `${percentile(dense.gaps, 0.95).toFixed(1)} ms, floor ${percentile(dense.floor, 0.95).toFixed(1)} ms`);
   }
@@ -196,7 +201,7 @@ for (let run = 1; run <= RUNS; run++) {
 const median = (values) => percentile(values, 0.5);
 console.log(`1,000 markups on a page: overlay drawn ${median(overlay).toFixed(0)} ms after the page (median of ${RUNS})`);
 for (const count of DENSITIES) {
-  const { ours, guided, free, floor } = dragGaps[count];
+  const { ours, guided, free, floor, cpu } = dragGaps[count];
   const floorP95 = percentile(floor, 0.95);
   const row = (what, gaps) => {
     const p95 = percentile(gaps, 0.95);
@@ -205,8 +210,10 @@ for (const count of DENSITIES) {
       `ratio ${(p95 / floorP95).toFixed(2)}; longest ${Math.max(...gaps).toFixed(1)} ms, ` +
       `${slow} of ${gaps.length} frames over 25 ms`;
   };
-  console.log(`${row('with snapping', ours)}; guides shown in ${guided} of them`);
-  console.log(row('with Alt held (no snapping, no guides)', free));
+  // The web process's processor time for the two-second drag, median of the runs.
+  const cpuText = (what) => `web process busy ${median(cpu[what])} ms (floor ${median(cpu.floor)} ms)`;
+  console.log(`${row('with snapping', ours)}; guides shown in ${guided} of them; ${cpuText('snapping')}`);
+  console.log(`${row('with Alt held (no snapping, no guides)', free)}; ${cpuText('free')}`);
 }
 for (const perPage of [0, 50]) {
   const dropped = scrolls[perPage].map((s) => s.dropped);
