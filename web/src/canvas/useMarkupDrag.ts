@@ -163,11 +163,14 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
   const release = useCallback(() => {
     const current = session.current;
     session.current = null;
-    setGuides([]);
-    if (!current?.drag.moved) return;
+    if (!current?.drag.moved) {
+      setGuides([]);
+      return;
+    }
     if (current.frame != null) cancelAnimationFrame(current.frame);
-    // The last move lands even when its frame has not come yet.
+    // The last move lands even when its frame has not come yet; its guides go with the release.
     step(current);
+    setGuides([]);
     if (current.moved) useAnnotStore.getState().replaceAnnot(tabId, current.moved);
     setMoving(null);
     const { drag } = current;
