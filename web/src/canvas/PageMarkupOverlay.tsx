@@ -13,7 +13,7 @@ import { svgContext } from '../viewer/MarkupRenderer';
 import { applyCrop } from './applyCrop';
 import type { CropDrag } from './crop';
 import { CropBar } from './CropBar';
-import { CropShade, GridLayer, GuidesLayer } from './layers';
+import { CropShade, GridLayer, GuidesOverlay } from './layers';
 import { MarkupContextMenu, type ContextMenuAt } from './MarkupContextMenu';
 import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
 import { MovingLayer } from './MovingLayer';
@@ -210,14 +210,6 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         onDoubleClick={onDoubleClick}
       >
         {showGrid ? <GridLayer id={`grid-${tabId}-${pageNumber}`} w={pageW} h={pageH} /> : null}
-        {drag.guides.length > 0 || drawing.guides.length > 0 ? (
-          <GuidesLayer
-            guides={drag.guides.length > 0 ? drag.guides : drawing.guides}
-            w={pageW}
-            h={pageH}
-            scale={scale}
-          />
-        ) : null}
         {editText.blocks ? (
           <BlockOutlines blocks={editText.blocks} hovered={editText.hovered} scale={scale} />
         ) : null}
@@ -244,6 +236,12 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
         ) : null}
       </svg>
+      {drag.guides.length > 0 || drawing.guides.length > 0 ? (
+        <GuidesOverlay
+          guides={drag.guides.length > 0 ? drag.guides : drawing.guides}
+          scale={scale}
+        />
+      ) : null}
       {drag.moving ? (
         <MovingLayer
           layerRef={drag.movingLayer}
