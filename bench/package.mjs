@@ -20,7 +20,14 @@ import { activeTab, builderSteps, button, DIALOG } from '../tests/e2e/lib/packag
 import { makePdf } from '../tests/e2e/lib/pdfs.mjs';
 import { choose, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
-import { FRAMES_SEEN, patientWait, watchFrames, webProcessRss } from './windowMeasures.mjs';
+import {
+  compositingNote,
+  FRAMES_SEEN,
+  patientWait,
+  USERS_COMPOSITING,
+  watchFrames,
+  webProcessRss,
+} from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PDFS = Number(process.env.PACKAGE_PDFS ?? 10);
@@ -123,7 +130,8 @@ console.log(`making ${PDFS} PDFs of ${PAGES} pages and ${PHOTOS} photos of 4000 
 const pdfBytes = await documents(pdfFolder);
 const photoBytes = await phonePhotos(photoFolder, PHOTOS, SCENES);
 console.log(`${await nativeFloor(pdfFolder, photoFolder, join(profile.home, 'Native'))}; ${load()}`);
-const app = await RunningApp.start({ profile });
+const app = await RunningApp.start({ profile, env: USERS_COMPOSITING });
+console.log(compositingNote());
 try {
   const user = await userOf(app);
   const { openBuilder, setSelect, saveActiveAs } = builderSteps(user);

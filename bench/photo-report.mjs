@@ -15,7 +15,14 @@ import { promisify } from 'node:util';
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { answer, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
-import { FRAMES_SEEN, patientWait, watchFrames, webProcessRss } from './windowMeasures.mjs';
+import {
+  compositingNote,
+  FRAMES_SEEN,
+  patientWait,
+  USERS_COMPOSITING,
+  watchFrames,
+  webProcessRss,
+} from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PHOTOS = Number(process.env.REPORT_PHOTOS ?? 200);
@@ -33,7 +40,8 @@ const profile = makeProfile();
 const folder = join(profile.home, 'Phone photos');
 console.log(`making ${PHOTOS} photos of 4000 × 3000 with EXIF…`);
 const photosBytes = await phonePhotos(folder, PHOTOS, SCENES);
-const app = await RunningApp.start({ profile });
+const app = await RunningApp.start({ profile, env: USERS_COMPOSITING });
+console.log(compositingNote());
 try {
   const user = await userOf(app);
   const idleRss = webProcessRss(app.driver.pid);

@@ -27,6 +27,8 @@ export interface JobPackageRequest {
   replaceTabId: string | null;
   onOutputTab?: (tabId: string) => void;
   onProgress?: (text: string) => void;
+  /** Called once the package is built, before it opens: what covered the window can go first. */
+  onBuilt?: () => void;
   /** Stops the build with `PackageBuildStopped`. */
   signal?: AbortSignal;
 }
@@ -163,6 +165,7 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
     replaced !== null && (useAnnotStore.getState().annots[replaced]?.length ?? 0) > 0;
   const keysBefore =
     shown && hadMarkups ? await runWriter('packagePageKeys', { bytes: shown.slice() }) : [];
+  request.onBuilt?.();
   const tabId = await openOrReplacePdfBytes(bytes, packageFileName(meta), replaced ?? undefined);
   if (tabId === null) return { markupsRemoved: 0 };
   const markupsRemoved = tabId === replaced ? carryMarkups(tabId, keysBefore, keys) : 0;

@@ -467,9 +467,11 @@ function ReportDialog() {
         (k, n) => setStatus(`Placing photo ${k} of ${n}…`),
         stop.signal,
       );
-      await openPdfBytes(bytes, reportFileName(settings));
-      toast(`Report built — ${counted(list.length, 'photo')}, save or share it from the new tab`);
+      // The dialog goes before the report shows, so that its closing and the tab's first drawing are two
+      // frames rather than one long one.
       close();
+      await openPdfBytes(bytes, reportFileName(settings));
+      toast(`Report built — ${counted(placed.length, 'photo')}, save or share it from the new tab`);
     } catch (error) {
       if (stop.signal.aborted) {
         toast('Report build stopped');
