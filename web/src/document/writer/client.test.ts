@@ -112,7 +112,9 @@ describe('the PDF writer worker', () => {
     } finally {
       vi.useRealTimers();
     }
-    await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(Uint8Array);
+    await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(
+      Uint8Array,
+    );
     expect(ends).toHaveLength(2);
   });
 
