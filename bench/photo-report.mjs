@@ -89,6 +89,10 @@ try {
   const { longest, long, held } = await user.state(FRAMES_SEEN);
   console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s, longest frame ${longest.toFixed(0)} ms` +
     ` (${long.length} over 100 ms); the page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
+  // Where the long frames fell: the dialog's status line shown when each ended (empty once the dialog closed).
+  const where = long.sort((a, b) => b.ms - a.ms).slice(0, 5)
+    .map(({ ms, status }) => `${ms.toFixed(0)} ms at "${status}"`).join(', ');
+  if (where) console.log(`  frames over 100 ms: ${where}`);
   const report = join(profile.home, 'report.pdf');
   await user.mouse(['key', 'ctrl+shift+s']);
   await answer('Save As', 'ctrl+a', { type: report }, 'Return');
