@@ -6,7 +6,7 @@ import { counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
 import { currentBytes, releasePreparedGraph } from '../document/registry';
 import { buildSaveBytes } from '../document/save/saving';
-import { runWriter } from '../document/writer/client';
+import { endWriterOnceFree, runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { loadKit } from '../kit/companyKit';
 import { readFileBytes } from '../native';
@@ -100,8 +100,12 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   const stopCheck = () => {
     if (request.signal?.aborted) throw new PackageBuildStopped();
   };
-  // The package being replaced is not held parsed for page edits while the new one is put together beside it.
-  if (request.replaceTabId) releasePreparedGraph(request.replaceTabId);
+  // The package being replaced is not held parsed for page edits while the new one is put together beside it,
+  // and the writer that parsed it is ended with it, so the new one is put together on a fresh heap.
+  if (request.replaceTabId) {
+    releasePreparedGraph(request.replaceTabId);
+    endWriterOnceFree();
+  }
   const [kit, branded] = await Promise.all([loadKit(), brandedPaths()]);
   const included = request.items.filter((item) => !item.unavailable);
   const pdfItems = included.filter((item) => item.kind === 'pdf');

@@ -146,6 +146,34 @@ describe('the PDF writer worker', () => {
     expect(ends).toHaveLength(2);
   });
 
+  it('ends the worker at the first answer that leaves it keeping nothing once asked to', async () => {
+    const ends: ReturnType<typeof vi.fn>[] = [];
+    vi.resetModules();
+    vi.doMock('./spawn', () => ({
+      spawnWriter: () => {
+        const worker = new InlineWriterWorker();
+        const end = vi.fn();
+        worker.terminate = end;
+        ends.push(end);
+        return worker;
+      },
+    }));
+    const fresh = await import('./client');
+    const bytes = await makePdf();
+    const kept = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
+    const other = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
+    fresh.endWriterOnceFree();
+    // Still keeping the other document: the worker stays.
+    await fresh.runWriter('releasePageGraph', { handle: kept.handle });
+    expect(ends[0]).not.toHaveBeenCalled();
+    await fresh.runWriter('releasePageGraph', { handle: other.handle });
+    expect(ends[0]).toHaveBeenCalledOnce();
+    // The ask was for that worker only: the next one waits idle as before.
+    await fresh.runWriter('readSavedMarkups', { content: new TextEncoder().encode('{}') });
+    expect(ends).toHaveLength(2);
+    expect(ends[1]).not.toHaveBeenCalled();
+  });
+
   it('stops an operation that works in steps when the page asks, and the next write runs', async () => {
     const photos = Array.from({ length: 6 }, () => ({
       bytes: JPEG_3X5,

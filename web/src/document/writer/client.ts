@@ -32,6 +32,8 @@ export const WRITER_STOPPED = 'The PDF writer stopped unexpectedly';
 export const LARGE_ANSWER_BYTES = 16 << 20;
 
 let worker: Worker | null = null;
+/** Set by `endWriterOnceFree`: the next answer that leaves the worker keeping nothing ends it. */
+let endOnceFree = false;
 let nextId = 0;
 const pending = new Map<number, Pending>();
 let idleEnd: ReturnType<typeof setTimeout> | undefined;
@@ -53,7 +55,8 @@ function writer(): Worker {
     }
     pending.delete(data.id);
     if (!data.holding && pending.size === 0) {
-      if (data.kind === 'done' && answerBytes(data.result) >= LARGE_ANSWER_BYTES) end(started);
+      const large = data.kind === 'done' && answerBytes(data.result) >= LARGE_ANSWER_BYTES;
+      if (large || endOnceFree) end(started);
       else endWhenIdle(started);
     }
     if (data.kind === 'done') waiting.resolve(data.result);
@@ -63,8 +66,7 @@ function writer(): Worker {
   };
   started.onerror = (event) => {
     // The next write starts a fresh worker.
-    started.terminate();
-    if (worker === started) worker = null;
+    end(started);
     failAll(event.message || WRITER_STOPPED);
   };
   worker = started;
@@ -79,7 +81,18 @@ function end(idle: Worker): void {
   clearTimeout(idleEnd);
   idleEnd = undefined;
   idle.terminate();
-  if (worker === idle) worker = null;
+  if (worker === idle) {
+    worker = null;
+    endOnceFree = false;
+  }
+}
+
+/**
+ * Ends the worker as soon as an answer leaves it keeping nothing, rather than after the idle wait: for a caller
+ * that has just let go of a large document and is about to ask for large work, which then starts on a fresh heap.
+ */
+export function endWriterOnceFree(): void {
+  if (worker) endOnceFree = true;
 }
 
 function endWhenIdle(idle: Worker): void {
