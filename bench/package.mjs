@@ -54,14 +54,19 @@ const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 async function measured(app, work) {
   await app.session.execute(watchFrames('[data-build-status]'));
   let peak = webProcessRss(app.driver.pid);
-  const sampler = setInterval(() => (peak = Math.max(peak, webProcessRss(app.driver.pid))), 200);
   const start = performance.now();
+  let peakAt = 0;
+  const sampler = setInterval(() => {
+    const rss = webProcessRss(app.driver.pid);
+    if (rss > peak) [peak, peakAt] = [rss, (performance.now() - start) / 1000];
+  }, 200);
   try {
     await work();
   } finally {
     clearInterval(sampler);
   }
   const seconds = (performance.now() - start) / 1000;
+  console.log(`  peak memory at ${peakAt.toFixed(1)} s`);
   const { longest, long, held } = await app.session.execute(FRAMES_SEEN);
   console.log(`  page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
   // Where the long frames fell: the build's status line shown when each ended.
