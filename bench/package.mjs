@@ -20,7 +20,14 @@ import { activeTab, builderSteps, button, DIALOG } from '../tests/e2e/lib/packag
 import { makePdf } from '../tests/e2e/lib/pdfs.mjs';
 import { choose, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
-import { FRAMES_SEEN, patientWait, watchFrames, webProcessRss } from './windowMeasures.mjs';
+import {
+  compositingNote,
+  FRAMES_SEEN,
+  patientWait,
+  USERS_COMPOSITING,
+  watchFrames,
+  webProcessRss,
+} from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PDFS = Number(process.env.PACKAGE_PDFS ?? 10);
@@ -47,14 +54,19 @@ const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 async function measured(app, work) {
   await app.session.execute(watchFrames('[data-build-status]'));
   let peak = webProcessRss(app.driver.pid);
-  const sampler = setInterval(() => (peak = Math.max(peak, webProcessRss(app.driver.pid))), 200);
   const start = performance.now();
+  let peakAt = 0;
+  const sampler = setInterval(() => {
+    const rss = webProcessRss(app.driver.pid);
+    if (rss > peak) [peak, peakAt] = [rss, (performance.now() - start) / 1000];
+  }, 200);
   try {
     await work();
   } finally {
     clearInterval(sampler);
   }
   const seconds = (performance.now() - start) / 1000;
+  console.log(`  peak memory at ${peakAt.toFixed(1)} s`);
   const { longest, long, held } = await app.session.execute(FRAMES_SEEN);
   console.log(`  page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
   // Where the long frames fell: the build's status line shown when each ended.
@@ -123,7 +135,8 @@ console.log(`making ${PDFS} PDFs of ${PAGES} pages and ${PHOTOS} photos of 4000 
 const pdfBytes = await documents(pdfFolder);
 const photoBytes = await phonePhotos(photoFolder, PHOTOS, SCENES);
 console.log(`${await nativeFloor(pdfFolder, photoFolder, join(profile.home, 'Native'))}; ${load()}`);
-const app = await RunningApp.start({ profile });
+const app = await RunningApp.start({ profile, env: USERS_COMPOSITING });
+console.log(compositingNote());
 try {
   const user = await userOf(app);
   const { openBuilder, setSelect, saveActiveAs } = builderSteps(user);

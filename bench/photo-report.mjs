@@ -15,7 +15,14 @@ import { promisify } from 'node:util';
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { answer, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
-import { FRAMES_SEEN, patientWait, watchFrames, webProcessRss } from './windowMeasures.mjs';
+import {
+  compositingNote,
+  FRAMES_SEEN,
+  patientWait,
+  USERS_COMPOSITING,
+  watchFrames,
+  webProcessRss,
+} from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const PHOTOS = Number(process.env.REPORT_PHOTOS ?? 200);
@@ -33,7 +40,8 @@ const profile = makeProfile();
 const folder = join(profile.home, 'Phone photos');
 console.log(`making ${PHOTOS} photos of 4000 × 3000 with EXIF…`);
 const photosBytes = await phonePhotos(folder, PHOTOS, SCENES);
-const app = await RunningApp.start({ profile });
+const app = await RunningApp.start({ profile, env: USERS_COMPOSITING });
+console.log(compositingNote());
 try {
   const user = await userOf(app);
   const idleRss = webProcessRss(app.driver.pid);
@@ -81,6 +89,10 @@ try {
   const { longest, long, held } = await user.state(FRAMES_SEEN);
   console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s, longest frame ${longest.toFixed(0)} ms` +
     ` (${long.length} over 100 ms); the page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
+  // Where the long frames fell: the dialog's status line shown when each ended (empty once the dialog closed).
+  const where = long.sort((a, b) => b.ms - a.ms).slice(0, 5)
+    .map(({ ms, status }) => `${ms.toFixed(0)} ms at "${status}"`).join(', ');
+  if (where) console.log(`  frames over 100 ms: ${where}`);
   const report = join(profile.home, 'report.pdf');
   await user.mouse(['key', 'ctrl+shift+s']);
   await answer('Save As', 'ctrl+a', { type: report }, 'Return');

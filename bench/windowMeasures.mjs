@@ -2,6 +2,13 @@
 
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 
+// The window's frames as a user's machine without a GPU draws them: the end-to-end tests composite on the
+// compositor's thread alone (LP_NUM_THREADS=0, which spares the processors that run tests side by side), where a
+// user's Mesa shares each frame among its threads. LP_NUM_THREADS in this process's environment still stands.
+export const USERS_COMPOSITING = { LP_NUM_THREADS: process.env.LP_NUM_THREADS ?? '' };
+export const compositingNote = () =>
+  `compositing on ${USERS_COMPOSITING.LP_NUM_THREADS === '' ? "Mesa's own threads" : `LP_NUM_THREADS=${USERS_COMPOSITING.LP_NUM_THREADS}`}`;
+
 // Resident memory of the web processes below the driver (the page, its renderer and its worker live there).
 export function webProcessRss(root) {
   let total = 0;

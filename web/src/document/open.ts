@@ -324,13 +324,15 @@ export async function openOrReplacePdfBytes(
   app().updateTab(tabId, { name, loading: true });
   try {
     const copy = await copyBytes(bytes);
-    const pdf = await loadPdf(bytes);
-    const first = await firstPageSize(pdf);
+    const pdf = await phase('open: parse', () => loadPdf(bytes));
+    const first = await phase('open: first page', () => firstPageSize(pdf));
     if (abandoned(tabId, pdf)) return null;
     // The old document stays until the new one is known to show.
-    unregisterDoc(tabId);
-    forgetHistory(tabId);
-    showOpenedDoc(tabId, pdf, first, copy.length, copy, options);
+    phaseToNextTurn('open: show', () => {
+      unregisterDoc(tabId);
+      forgetHistory(tabId);
+      showOpenedDoc(tabId, pdf, first, copy.length, copy, options);
+    });
     return tabId;
   } catch (error) {
     console.error('Failed to replace generated PDF', error);

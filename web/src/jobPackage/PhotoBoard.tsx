@@ -39,7 +39,10 @@ function Picture({ photo, className }: { photo: PackageItem | undefined; classNa
       </div>
     );
   }
-  return <img src={photo.previewUrl} alt="" decoding="async" className={className} />;
+  // Only the cards scrolled near view decode their pictures: a board of a hundred photos holds a few.
+  return (
+    <img src={photo.previewUrl} alt="" loading="lazy" decoding="async" className={className} />
+  );
 }
 
 function Segmented<T extends string>({

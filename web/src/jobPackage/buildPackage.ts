@@ -6,7 +6,7 @@ import { counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
 import { currentBytes, releasePreparedGraph } from '../document/registry';
 import { buildSaveBytes } from '../document/save/saving';
-import { runWriter } from '../document/writer/client';
+import { endWriterOnceFree, runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { loadKit } from '../kit/companyKit';
 import { readFileBytes } from '../native';
@@ -27,6 +27,8 @@ export interface JobPackageRequest {
   replaceTabId: string | null;
   onOutputTab?: (tabId: string) => void;
   onProgress?: (text: string) => void;
+  /** Called once the package is built, before it opens: what covered the window can go first. */
+  onBuilt?: () => void;
   /** Stops the build with `PackageBuildStopped`. */
   signal?: AbortSignal;
 }
@@ -98,8 +100,12 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   const stopCheck = () => {
     if (request.signal?.aborted) throw new PackageBuildStopped();
   };
-  // The package being replaced is not held parsed for page edits while the new one is put together beside it.
-  if (request.replaceTabId) releasePreparedGraph(request.replaceTabId);
+  // The package being replaced is not held parsed for page edits while the new one is put together beside it,
+  // and the writer that parsed it is ended with it, so the new one is put together on a fresh heap.
+  if (request.replaceTabId) {
+    releasePreparedGraph(request.replaceTabId);
+    endWriterOnceFree();
+  }
   const [kit, branded] = await Promise.all([loadKit(), brandedPaths()]);
   const included = request.items.filter((item) => !item.unavailable);
   const pdfItems = included.filter((item) => item.kind === 'pdf');
@@ -163,6 +169,7 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
     replaced !== null && (useAnnotStore.getState().annots[replaced]?.length ?? 0) > 0;
   const keysBefore =
     shown && hadMarkups ? await runWriter('packagePageKeys', { bytes: shown.slice() }) : [];
+  request.onBuilt?.();
   const tabId = await openOrReplacePdfBytes(bytes, packageFileName(meta), replaced ?? undefined);
   if (tabId === null) return { markupsRemoved: 0 };
   const markupsRemoved = tabId === replaced ? carryMarkups(tabId, keysBefore, keys) : 0;

@@ -190,9 +190,11 @@ export async function buildPackage(): Promise<void> {
         patchBuilder({ replaceTabId: tabId, builtHere: true });
       },
       onProgress: (buildStatus) => patchBuilder({ buildStatus }),
+      // The dialog goes before the package shows, so that its closing and the tab's first drawing are two
+      // frames rather than one long one.
+      onBuilt: () => useAppStore.getState().setJobPackageOpen(false),
       signal: stop.signal,
     });
-    useAppStore.getState().setJobPackageOpen(false);
     if (opened) {
       toast(
         replacing

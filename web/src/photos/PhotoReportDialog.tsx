@@ -1,17 +1,10 @@
-import {
-  ArrowDown,
-  ArrowUp,
-  Camera,
-  Link2,
-  LoaderCircle,
-  Sparkles,
-  Trash2,
-  Unlink2,
-} from 'lucide-react';
+import { ArrowDown, ArrowUp, Camera, Link2, Sparkles, Trash2, Unlink2 } from 'lucide-react';
 import { useEffect, useRef, useState, type RefObject } from 'react';
+import { createStore, useStore, type StoreApi } from 'zustand';
 import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
+import { nextTurn } from '../document/phases';
 import { runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { openDialog } from '../native';
@@ -19,6 +12,7 @@ import { useAppStore } from '../stores/appStore';
 import { whenTypingPauses } from '../stores/whenTypingPauses';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { aiPairPhotos } from './aiPairing';
 import { captionPhotoBytes } from './captions';
 import { autoPairPhotos, type PhotoMatchItem, type PhotoPair, type PhotoPairing } from './pairing';
@@ -29,7 +23,7 @@ import {
   revokeThumbnails,
   type DialogPhoto,
 } from './photoImport';
-import { type PhotoReportSettings, type PhotosPerPage } from './report';
+import { type PhotoReportSettings, type PhotosPerPage, type ReportPhoto } from './report';
 import {
   captionPrompt,
   DEFAULT_SETTINGS,
@@ -331,6 +325,40 @@ function ReportSettings({
   );
 }
 
+const COPIES_PER_TURN = 20;
+
+/**
+ * What the writer needs of the photos, their bytes copied to be handed over: the list keeps its own for another
+ * build. Copied a few at a time, they hold the page's thread far less than the writer's message copying them all.
+ */
+async function writerCopies(photos: readonly DialogPhoto[]): Promise<ReportPhoto[]> {
+  const copies: ReportPhoto[] = [];
+  for (const [i, { bytes, caption, takenAt, gps }] of photos.entries()) {
+    if (i > 0 && i % COPIES_PER_TURN === 0) await nextTurn();
+    copies.push({ bytes: bytes.slice(), caption, takenAt, gps });
+  }
+  return copies;
+}
+
+/** The busy line's text, held apart from the dialog's state: its progress redraws the line, not the photo list. */
+type StatusLine = StoreApi<{ text: string | null }>;
+
+function BusyLine({ line, stop }: { line: StatusLine; stop: AbortController | null }) {
+  const text = useStore(line, (state) => state.text);
+  if (text === null) return null;
+  return (
+    <span data-report-status className="flex items-center gap-1.5 text-[12px] text-ink-muted">
+      <PaintedSpinner size={14} />
+      {text}
+      {stop && (
+        <Button onClick={() => stop.abort()} disabled={stop.signal.aborted}>
+          Stop
+        </Button>
+      )}
+    </span>
+  );
+}
+
 function ReportDialog() {
   const session = useRef(new ReportSession());
   const [photos, setPhotosState] = useState<DialogPhoto[]>([]);
@@ -340,12 +368,13 @@ function ReportDialog() {
   // The settings show once the stored ones are read, so that no edit is overwritten by them.
   const [stored, setStored] = useState<PhotoReportState | null>(null);
   const stateRef = useRef<PhotoReportState>({ last: DEFAULT_SETTINGS, presets: [] });
-  const [status, setStatus] = useState<string | null>(null);
+  const [statusLine] = useState<StatusLine>(() => createStore(() => ({ text: null })));
+  const setStatus = (text: string | null) => statusLine.setState({ text });
   const [buildStop, setBuildStop] = useState<AbortController | null>(null);
   const [errors, setErrors] = useState<string[]>([]);
   // Shown in the footer after a build was stopped, until the next build starts.
   const [stopped, setStopped] = useState(false);
-  const busy = status !== null;
+  const busy = useStore(statusLine, (state) => state.text !== null);
 
   const setPhotos = (update: (current: DialogPhoto[]) => DialogPhoto[]) => {
     photosRef.current = update(photosRef.current);
@@ -450,26 +479,21 @@ function ReportDialog() {
     const stop = new AbortController();
     setBuildStop(stop);
     try {
-      const list = photosRef.current;
-      // The writer needs only what the pages show; the list keeps its bytes for another build.
-      const placed = list.map(({ bytes, caption, takenAt, gps }) => ({
-        bytes,
-        caption,
-        takenAt,
-        gps,
-      }));
+      const placed = await writerCopies(photosRef.current);
       const settings = stateRef.current.last;
       const fonts = await readBuilderFonts([placed, settings]);
       const bytes = await runWriter(
         'buildPhotoReport',
         { photos: placed, settings, fonts },
-        [],
+        placed.map((photo) => photo.bytes.buffer as ArrayBuffer),
         (k, n) => setStatus(`Placing photo ${k} of ${n}…`),
         stop.signal,
       );
-      await openPdfBytes(bytes, reportFileName(settings));
-      toast(`Report built — ${counted(list.length, 'photo')}, save or share it from the new tab`);
+      // The dialog goes before the report shows, so that its closing and the tab's first drawing are two
+      // frames rather than one long one.
       close();
+      await openPdfBytes(bytes, reportFileName(settings));
+      toast(`Report built — ${counted(placed.length, 'photo')}, save or share it from the new tab`);
     } catch (error) {
       if (stop.signal.aborted) {
         toast('Report build stopped');
@@ -587,20 +611,7 @@ function ReportDialog() {
               Report build stopped — nothing was opened.
             </span>
           )}
-          {busy && (
-            <span
-              data-report-status
-              className="flex items-center gap-1.5 text-[12px] text-ink-muted"
-            >
-              <LoaderCircle size={14} className="animate-spin" />
-              {status}
-              {buildStop && (
-                <Button onClick={() => buildStop.abort()} disabled={buildStop.signal.aborted}>
-                  Stop
-                </Button>
-              )}
-            </span>
-          )}
+          <BusyLine line={statusLine} stop={buildStop} />
           <Button
             tone="primary"
             disabled={busy || photos.length === 0}

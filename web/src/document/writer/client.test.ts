@@ -1,3 +1,4 @@
+import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
 import { describe, expect, it, vi } from 'vitest';
 import { makePdf } from '../../testing/pdfFixtures';
 import { savedBytes } from '../save/embedAnnots';
@@ -111,8 +112,66 @@ describe('the PDF writer worker', () => {
     } finally {
       vi.useRealTimers();
     }
-    await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(Uint8Array);
+    await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(
+      Uint8Array,
+    );
     expect(ends).toHaveLength(2);
+  });
+
+  it('ends a worker that answered a large document at once, and the next write starts a new one', async () => {
+    const ends: ReturnType<typeof vi.fn>[] = [];
+    vi.resetModules();
+    vi.doMock('./spawn', () => ({
+      spawnWriter: () => {
+        const worker = new InlineWriterWorker();
+        const end = vi.fn();
+        worker.terminate = end;
+        ends.push(end);
+        return worker;
+      },
+    }));
+    const fresh = await import('./client');
+    const small = await makePdf();
+    await fresh.runWriter('save', saveArgs(small.slice()));
+    expect(ends[0]).not.toHaveBeenCalled();
+    const large = await PDFDocument.load(small);
+    const filler = large.context.register(
+      large.context.stream(new Uint8Array(fresh.LARGE_ANSWER_BYTES)),
+    );
+    large.catalog.set(PDFName.of('Filler'), filler);
+    const written = await fresh.runWriter('save', saveArgs(await large.save()));
+    expect(written.length).toBeGreaterThan(fresh.LARGE_ANSWER_BYTES);
+    expect(ends[0]).toHaveBeenCalledOnce();
+    await fresh.runWriter('save', saveArgs(small.slice()));
+    expect(ends).toHaveLength(2);
+  });
+
+  it('ends the worker at the first answer that leaves it keeping nothing once asked to', async () => {
+    const ends: ReturnType<typeof vi.fn>[] = [];
+    vi.resetModules();
+    vi.doMock('./spawn', () => ({
+      spawnWriter: () => {
+        const worker = new InlineWriterWorker();
+        const end = vi.fn();
+        worker.terminate = end;
+        ends.push(end);
+        return worker;
+      },
+    }));
+    const fresh = await import('./client');
+    const bytes = await makePdf();
+    const kept = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
+    const other = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
+    fresh.endWriterOnceFree();
+    // Still keeping the other document: the worker stays.
+    await fresh.runWriter('releasePageGraph', { handle: kept.handle });
+    expect(ends[0]).not.toHaveBeenCalled();
+    await fresh.runWriter('releasePageGraph', { handle: other.handle });
+    expect(ends[0]).toHaveBeenCalledOnce();
+    // The ask was for that worker only: the next one waits idle as before.
+    await fresh.runWriter('readSavedMarkups', { content: new TextEncoder().encode('{}') });
+    expect(ends).toHaveLength(2);
+    expect(ends[1]).not.toHaveBeenCalled();
   });
 
   it('stops an operation that works in steps when the page asks, and the next write runs', async () => {

@@ -3,10 +3,19 @@
 // copies, so the registry's bytes stay whole until a result is committed.
 // The worker's heap keeps what its parses took until the worker ends, so once
 // it keeps no document and nothing is asked of it for a while, it is ended;
-// the next write starts a fresh one.
+// the next write starts a fresh one. A write that answered a large document
+// (a package, a report) left a heap several times its size: that worker is
+// ended at once, before the page opens the document and asks for more.
 
 import type { WriterOp } from './ops';
-import type { WriterArgs, WriterReply, WriterRequest, WriterResult, WriterStop } from './protocol';
+import {
+  buffersOf,
+  type WriterArgs,
+  type WriterReply,
+  type WriterRequest,
+  type WriterResult,
+  type WriterStop,
+} from './protocol';
 import { IDLE_BEFORE_RESTART_MS } from '../workerLife';
 import { showPhases } from '../phases';
 import { spawnWriter } from './spawn';
@@ -19,7 +28,12 @@ interface Pending {
 
 export const WRITER_STOPPED = 'The PDF writer stopped unexpectedly';
 
+/** An answer at least this large ends a worker that keeps nothing at once. */
+export const LARGE_ANSWER_BYTES = 16 << 20;
+
 let worker: Worker | null = null;
+/** Set by `endWriterOnceFree`: the next answer that leaves the worker keeping nothing ends it. */
+let endOnceFree = false;
 let nextId = 0;
 const pending = new Map<number, Pending>();
 let idleEnd: ReturnType<typeof setTimeout> | undefined;
@@ -40,7 +54,11 @@ function writer(): Worker {
       return;
     }
     pending.delete(data.id);
-    if (!data.holding && pending.size === 0) endWhenIdle(started);
+    if (!data.holding && pending.size === 0) {
+      const large = data.kind === 'done' && answerBytes(data.result) >= LARGE_ANSWER_BYTES;
+      if (large || endOnceFree) end(started);
+      else endWhenIdle(started);
+    }
     if (data.kind === 'done') waiting.resolve(data.result);
     else waiting.reject(new Error(data.message));
     // After the answer is settled: its measures are for reading later, never a reason to lose it.
@@ -48,21 +66,40 @@ function writer(): Worker {
   };
   started.onerror = (event) => {
     // The next write starts a fresh worker.
-    started.terminate();
-    if (worker === started) worker = null;
+    end(started);
     failAll(event.message || WRITER_STOPPED);
   };
   worker = started;
   return started;
 }
 
+function answerBytes(result: unknown): number {
+  return buffersOf(result).reduce((sum, buffer) => sum + buffer.byteLength, 0);
+}
+
+function end(idle: Worker): void {
+  clearTimeout(idleEnd);
+  idleEnd = undefined;
+  idle.terminate();
+  if (worker === idle) {
+    worker = null;
+    endOnceFree = false;
+  }
+}
+
+/**
+ * Ends the worker as soon as an answer leaves it keeping nothing, rather than after the idle wait: for a caller
+ * that has just let go of a large document and is about to ask for large work, which then starts on a fresh heap.
+ */
+export function endWriterOnceFree(): void {
+  if (worker) endOnceFree = true;
+}
+
 function endWhenIdle(idle: Worker): void {
   clearTimeout(idleEnd);
   idleEnd = setTimeout(() => {
     idleEnd = undefined;
-    if (worker !== idle || pending.size > 0) return;
-    idle.terminate();
-    worker = null;
+    if (worker === idle && pending.size === 0) end(idle);
   }, IDLE_BEFORE_RESTART_MS);
 }
 
