@@ -59,7 +59,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
       ref={viewRef}
       tabIndex={0}
       data-document-view={tabId}
-      className="relative h-full w-full overflow-auto bg-surface-0 outline-none"
+      className="relative h-full w-full overflow-auto outline-none"
       style={{
         scrollSnapType: snapTargets.snapping && pointer.free ? 'y mandatory' : undefined,
         cursor: pointer.cursor,
