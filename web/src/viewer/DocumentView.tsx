@@ -54,6 +54,7 @@ export function DocumentView({ tabId }: { tabId: string }) {
     );
   }
 
+  // No background of its own: the pane paints the backdrop under it (see DocumentPane).
   return (
     <div
       ref={viewRef}
