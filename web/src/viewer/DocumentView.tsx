@@ -53,12 +53,13 @@ export function DocumentView({ tabId }: { tabId: string }) {
     );
   }
 
+  // No background of its own: the pane paints the backdrop under it (see DocumentPane).
   return (
     <div
       ref={viewRef}
       tabIndex={0}
       data-document-view={tabId}
-      className="relative h-full w-full overflow-auto bg-surface-0 outline-none"
+      className="relative h-full w-full overflow-auto outline-none"
       style={{
         scrollSnapType: snapTargets.snapping && pointer.free ? 'y mandatory' : undefined,
         cursor: pointer.cursor,

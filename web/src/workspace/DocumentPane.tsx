@@ -19,7 +19,9 @@ export function DocumentPane({ tabId, split, focused, onFocus }: DocumentPanePro
       data-active-pane={focused ? '' : undefined}
     >
       {split && <div className={`h-0.5 shrink-0 ${focused ? 'bg-accent' : 'bg-transparent'}`} />}
-      <div className="relative min-h-0 flex-1">
+      {/* The view's backdrop lies under the scrolling view, not on it: where the engine composites in software, a
+          background of the scroller itself took a third of every scroll frame. */}
+      <div className="relative min-h-0 flex-1 bg-surface-0">
         <ScanBanner tabId={tabId} />
         <FindBar key={tabId} tabId={tabId} />
         <DocumentView key={tabId} tabId={tabId} />
