@@ -7,7 +7,7 @@ import {
   useState,
   type CSSProperties,
 } from 'react';
-import { drawingCanvas } from '../document/drawingDocument';
+import { drawingCanvas, releaseCanvas } from '../document/drawingDocument';
 import { pdfjs, type PDFDocumentProxy, type PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
@@ -48,12 +48,6 @@ interface DrawnPicture {
 const samePage = (a: PDFPageProxy['ref'], b: PDFPageProxy['ref']) =>
   !!a && !!b && a.num === b.num && a.gen === b.gen;
 
-// A canvas's pixels are given back at once, not at the collector's pace.
-const release = (canvas: HTMLCanvasElement) => {
-  canvas.width = 0;
-  canvas.height = 0;
-};
-
 export interface PageViewProps {
   tabId: string;
   pageNumber: number;
@@ -93,7 +87,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
   // No backing store until the page is drawn, so a drawn page is one whose canvas has a size.
   useLayoutEffect(() => {
     const canvas = document.createElement('canvas');
-    release(canvas);
+    releaseCanvas(canvas);
     canvas.className = 'block origin-top-left';
     pictureRef.current?.append(canvas);
     canvasRef.current = canvas;
@@ -103,7 +97,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       if (!shown) return;
       // A page leaving the window gives its memory back at once: a fast
       // scroll through a large set would otherwise pile pictures up.
-      release(shown);
+      releaseCanvas(shown);
       shown.remove();
     };
   }, []);
@@ -249,12 +243,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         const shown = canvasRef.current;
         // The page was dropped meanwhile.
         if (!shown) {
-          release(target);
+          releaseCanvas(target);
           return;
         }
         target.className = shown.className;
         fit(target);
-        release(shown);
+        releaseCanvas(shown);
         shown.replaceWith(target);
         canvasRef.current = target;
       };
@@ -287,7 +281,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
         await renderTask.promise;
       } finally {
         if (drawing) putInPlace();
-        else release(target);
+        else releaseCanvas(target);
       }
       if (!run.stopped) void addText(run, page, viewport).catch(() => undefined);
     };
