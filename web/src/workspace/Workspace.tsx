@@ -23,7 +23,7 @@ import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
-import { afterNextPaint } from '../ui/afterPaint';
+import { afterNextPaint, loadOneFrameApart } from '../ui/afterPaint';
 import { preloadable } from '../ui/preloadable';
 
 // The document's view, sidebar and markup panel, with the renderer behind
@@ -38,10 +38,13 @@ const DocumentPane = documentPane.Component;
 const DocumentSidebar = documentSidebar.Component;
 const MarkupPanel = markupPanel.Component;
 
-export function warmUpDocumentView(): void {
-  Promise.all([documentPane.preload(), documentSidebar.preload(), markupPanel.preload()]).catch(
-    (error: unknown) => console.warn('The document view did not load', error),
-  );
+export function warmUpDocumentView(): Promise<void> {
+  // The panel first, with the markup drawing code the others share: a new tab shows its tools a frame before
+  // its panes.
+  return loadOneFrameApart([
+    markupPanel.preload,
+    () => Promise.all([documentPane.preload(), documentSidebar.preload()]),
+  ]);
 }
 // The assistant, with its markdown renderer, loads the first time its panel opens.
 const AiChatPanel = lazy(() =>
