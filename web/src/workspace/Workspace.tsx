@@ -37,14 +37,12 @@ const markupPanel = preloadable(() => import('../panels/MarkupPanel').then((m) =
 const DocumentPane = documentPane.Component;
 const DocumentSidebar = documentSidebar.Component;
 const MarkupPanel = markupPanel.Component;
+const loadPanes = () => Promise.all([documentPane.preload(), documentSidebar.preload()]);
 
 export function warmUpDocumentView(): Promise<void> {
-  // The panel first, with the markup drawing code the others share: a new tab shows its tools a frame before
-  // its panes.
-  return loadOneFrameApart([
-    markupPanel.preload,
-    () => Promise.all([documentPane.preload(), documentSidebar.preload()]),
-  ]);
+  // The text measure of markups comes alone, as the largest part, with the PDF writer's faces; then the panel,
+  // as a new tab shows its tools a frame before its panes.
+  return loadOneFrameApart([() => import('../fonts/measure'), markupPanel.preload, loadPanes]);
 }
 // The assistant, with its markdown renderer, loads the first time its panel opens.
 const AiChatPanel = lazy(() =>
@@ -58,8 +56,9 @@ function Centred({ text }: { text: string }) {
 /**
  * Whether the panes may show the left tab's document. One that has just
  * arrived waits for a painted frame of the tab's toolbar buttons and tools, so
- * that the tab's first frames share its mount between them; one that goes
- * takes the panes with it at once.
+ * that the tab's first frames share its mount between them, and for the code
+ * of the panel and the panes, so that they mount once and in that order; one
+ * that goes takes the panes with it at once.
  */
 function usePanesReady(leftShown: boolean): boolean {
   const [ready, setReady] = useState(leftShown);
@@ -67,7 +66,9 @@ function usePanesReady(leftShown: boolean): boolean {
   useEffect(() => {
     if (!leftShown || ready) return;
     let current = true;
-    void afterNextPaint().then(() => {
+    // Code that failed to load is the boundaries' own to report.
+    const code = Promise.all([markupPanel.preload(), loadPanes()]).catch(() => undefined);
+    void Promise.all([afterNextPaint(), code]).then(() => {
       if (current) phaseToNextTurn('open: show the view', () => setReady(true));
     });
     return () => {
