@@ -1,7 +1,8 @@
 // Prints markup-canvas figures for the real window under Xvfb: the time to draw a page's overlay of 1,000 markups
 // of mixed kinds, the frames while one of them is dragged across pages of 200 and 1,000 at 60 moves a second (95th
-// percentile and longest frame) beside the engine's floor in the same web view (a bare page with the same shapes,
-// one carried by a transform per pointer move), and the frames dropped while scrolling a 200-page set carrying 50
+// percentile and longest frame), with snapping and its guides showing and again with Alt held, beside the engine's
+// floor in the same web view (a bare page with the same shapes, one carried by a transform per pointer move), and
+// the frames dropped while scrolling a 200-page set carrying 50
 // markups on each page, side by side with the same set without markups. The load is printed with the figures.
 // Run after an automation build:
 //   KORVENAST_BINARY=build/src/korvenast env -u DISPLAY xvfb-run -a -s "-screen 0 1400x900x24" \
@@ -12,11 +13,11 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
-import { CONTROL, drag, press, windowPoint } from '../tests/e2e/lib/gestures.mjs';
+import { ALT, CONTROL, drag, press, windowPoint } from '../tests/e2e/lib/gestures.mjs';
 import { makePdf, withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { userOf } from '../tests/e2e/lib/ui.mjs';
 import { SCROLL_FRAMES } from './scrollFrames.mjs';
-import { percentile } from './windowMeasures.mjs';
+import { percentile, webProcessCpuMs } from './windowMeasures.mjs';
 
 const RUNS = Number(process.env.RUNS ?? 3);
 const SCROLL_MS = Number(process.env.SCROLL_MS ?? 15000);
@@ -96,13 +97,15 @@ const BARE_PAGE = `
   bare.addEventListener('pointerup', () => { from = null; layer.style.transform = ''; });
   document.body.append(bare);`;
 
-// Counts the frame gaps from the next frame on until stopped; the result is read with FRAME_GAPS_READ.
+// Counts the frame gaps from the next frame on until stopped, and the frames that show snap guides; the result is
+// read with FRAME_GAPS_READ.
 const FRAME_GAPS_START = `
-  window.__gaps = []; let last = null;
+  window.__gaps = []; window.__guided = 0; let last = null;
   const tick = (now) => { if (last !== null) window.__gaps.push(now - last); last = now;
+    if (document.querySelector('.pdf-page [data-guide]')) window.__guided++;
     if (window.__gaps !== null) requestAnimationFrame(tick); };
   requestAnimationFrame(tick);`;
-const FRAME_GAPS_READ = `const gaps = window.__gaps; window.__gaps = null; return gaps;`;
+const FRAME_GAPS_READ = `const gaps = window.__gaps; window.__gaps = null; return { gaps, guided: window.__guided };`;
 
 
 async function densePage(dir, count) {
@@ -124,27 +127,34 @@ async function densePage(dir, count) {
       };
       poll();`);
     const first = markup(1, 0);
-    const dragOnce = async (dx, dy) => {
+    const dragOnce = async (dx, dy, keys = []) => {
       const from = await windowPoint(user, 1, first.x + 1 + dx, first.y + 12 + dy);
       const to = await windowPoint(user, 1, first.x + 200 + dx, first.y + 300 + dy);
       await drag(app, from, from, { steps: 0 });
       await user.state(FRAME_GAPS_START);
+      const cpuBefore = webProcessCpuMs(app.driver.pid);
       // 120 moves 16 ms apart: two seconds of dragging at 60 moves a second.
-      await drag(app, from, to, { steps: 120 });
-      return user.state(FRAME_GAPS_READ);
+      await drag(app, from, to, { steps: 120, keys });
+      const cpuMs = webProcessCpuMs(app.driver.pid) - cpuBefore;
+      return { ...(await user.state(FRAME_GAPS_READ)), cpuMs };
     };
-    const gaps = await dragOnce(0, 0);
+    // Snapping is on (the markup panel shows and grid snap is on by default): the other markups' edges and centres
+    // pull the dragged one, and their guides show.
+    const snapping = await dragOnce(0, 0);
     // The floor: the same drag at the same window points over the bare page, in the same web view; what a frame
     // costs depends on where in the window it paints.
     await user.state(BARE_PAGE, markups.slice(1).map(bareShape).join(''), bareShape(first));
     const floor = await dragOnce(0, 0);
     await user.state(`document.querySelector('.bare-page').remove()`);
-    // The same drag back, with the page thumbnails closed: what they cost.
+    // The same drag back with Alt held: no snapping and no guides.
+    const free = await dragOnce(199, 288, [ALT]);
+    // And forth again, with the page thumbnails closed: what they cost.
     await press(app, 'b', [CONTROL]);
     await user.waitFor(`return !document.querySelector('[data-thumbnail]')`);
-    const gapsNoThumbs = await dragOnce(199, 288);
-    console.log(`  ${count} markups without thumbnails: frame p95 ${percentile(gapsNoThumbs, 0.95).toFixed(1)} ms`);
-    return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps, floor };
+    const noThumbs = await dragOnce(0, 0);
+    console.log(`  ${count} markups without thumbnails: frame p95 ${percentile(noThumbs.gaps, 0.95).toFixed(1)} ms`);
+    return { overlayMs: drawn.overlayAt - drawn.canvasAt, gaps: snapping.gaps, guided: snapping.guided, free: free.gaps,
+      floor: floor.gaps, cpu: { snapping: snapping.cpuMs, free: free.cpuMs, floor: floor.cpuMs } };
   } finally {
     await app.stop();
   }
@@ -168,7 +178,9 @@ const dir = makeProfile().home;
 const load = () => execFileSync('uptime', { encoding: 'utf8' }).trim();
 const DENSITIES = [200, 1000];
 const overlay = [];
-const dragGaps = Object.fromEntries(DENSITIES.map((count) => [count, { ours: [], floor: [] }]));
+const dragGaps = Object.fromEntries(
+  DENSITIES.map((count) => [count, { ours: [], guided: 0, free: [], floor: [], cpu: { snapping: [], free: [], floor: [] } }]),
+);
 const scrolls = { 0: [], 50: [] };
 console.log(`load at the start: ${load()}`);
 for (let run = 1; run <= RUNS; run++) {
@@ -176,7 +188,10 @@ for (let run = 1; run <= RUNS; run++) {
     const dense = await densePage(dir, count);
     if (count === 1000) overlay.push(dense.overlayMs);
     dragGaps[count].ours.push(...dense.gaps);
+    dragGaps[count].guided += dense.guided;
+    dragGaps[count].free.push(...dense.free);
     dragGaps[count].floor.push(...dense.floor);
+    for (const [what, ms] of Object.entries(dense.cpu)) dragGaps[count].cpu[what].push(ms);
     console.log(`run ${run}, ${count} markups: overlay ${dense.overlayMs.toFixed(0)} ms, drag p95 ` +
       `${percentile(dense.gaps, 0.95).toFixed(1)} ms, floor ${percentile(dense.floor, 0.95).toFixed(1)} ms`);
   }
@@ -186,13 +201,19 @@ for (let run = 1; run <= RUNS; run++) {
 const median = (values) => percentile(values, 0.5);
 console.log(`1,000 markups on a page: overlay drawn ${median(overlay).toFixed(0)} ms after the page (median of ${RUNS})`);
 for (const count of DENSITIES) {
-  const { ours, floor } = dragGaps[count];
-  const p95 = percentile(ours, 0.95);
+  const { ours, guided, free, floor, cpu } = dragGaps[count];
   const floorP95 = percentile(floor, 0.95);
-  const slow = ours.filter((gap) => gap > 25).length;
-  console.log(`dragging one of ${count}: frame p95 ${p95.toFixed(1)} ms, floor ${floorP95.toFixed(1)} ms, ` +
-    `ratio ${(p95 / floorP95).toFixed(2)}; longest ${Math.max(...ours).toFixed(1)} ms, ` +
-    `${slow} of ${ours.length} frames over 25 ms`);
+  const row = (what, gaps) => {
+    const p95 = percentile(gaps, 0.95);
+    const slow = gaps.filter((gap) => gap > 25).length;
+    return `dragging one of ${count} ${what}: frame p95 ${p95.toFixed(1)} ms, floor ${floorP95.toFixed(1)} ms, ` +
+      `ratio ${(p95 / floorP95).toFixed(2)}; longest ${Math.max(...gaps).toFixed(1)} ms, ` +
+      `${slow} of ${gaps.length} frames over 25 ms`;
+  };
+  // The web process's processor time for the two-second drag, median of the runs.
+  const cpuText = (what) => `web process busy ${median(cpu[what])} ms (floor ${median(cpu.floor)} ms)`;
+  console.log(`${row('with snapping', ours)}; guides shown in ${guided} of them; ${cpuText('snapping')}`);
+  console.log(`${row('with Alt held (no snapping, no guides)', free)}; ${cpuText('free')}`);
 }
 for (const perPage of [0, 50]) {
   const dropped = scrolls[perPage].map((s) => s.dropped);

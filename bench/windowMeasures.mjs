@@ -23,6 +23,31 @@ export function webProcessRss(root) {
   return total;
 }
 
+// Processor time (ms) the web processes below the driver have used so far, every thread counted: what a gesture
+// costs them, which a busy machine stretches far less than it stretches the frames.
+export function webProcessCpuMs(root) {
+  let ticks = 0;
+  const queue = [root];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    try {
+      const web = readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess');
+      for (const task of readdirSync(`/proc/${pid}/task`)) {
+        if (web) {
+          const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8').split(') ')[1].split(' ');
+          ticks += Number(fields[11]) + Number(fields[12]);
+        }
+        const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+        if (children) queue.push(...children.split(/\s+/).map(Number));
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  // Clock ticks of 10 ms.
+  return ticks * 10;
+}
+
 // A busy machine can hold the page's thread or the driver's reply for longer than one WebDriver call waits, so
 // every wait here polls with short calls and takes a failed call as "not yet".
 export async function patientWait(app, predicateScript, timeoutMs = 600000) {

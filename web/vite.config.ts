@@ -30,11 +30,14 @@ function pdfjsWasm(): Plugin {
   };
 }
 
-// The first screen's script holds the shell only: the PDF engines, the
-// markdown renderer and every dialog load when first needed, the workspace and
+// The first screen's script holds the bridge and the window's listeners only:
+// React, the stores and the document code load beside it, the PDF engines,
+// the markdown renderer and every dialog when first needed, the workspace and
 // the setup wizard beside the stored state's reads. A static import
 // that pulls one into it fails the build, naming the chain that does.
 const KEPT_OUT_OF_SHELL = [
+  /node_modules\/react-dom\//,
+  /\/src\/(stores|document|markup)\//,
   /node_modules\/@cantoo\/(pdf-lib|fontkit)\//,
   /node_modules\/pdfjs-dist\/.*\.mjs$/,
   /node_modules\/react-markdown\//,

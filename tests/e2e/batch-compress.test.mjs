@@ -28,6 +28,29 @@ async function photoPdf(path) {
   writeFileSync(path, await withMarkups(await doc.save(), [note]));
 }
 
+// One page filled by a photo stored red above blue whose Exif asks for a quarter turn: a PDF shows the stream as
+// stored, so the page is red above blue.
+async function turnedPhotoPdf(path) {
+  const photo = path.replace(/\.pdf$/, '.jpg');
+  await run('convert', ['-size', '400x300', 'gradient:red-blue', '-quality', '100', photo]);
+  const stored = readFileSync(photo);
+  // IFD0 with one entry: Orientation (0x0112), a SHORT of 6 (turn right).
+  const tiff = [0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0];
+  const body = [...Buffer.from('Exif\0\0', 'latin1'), ...tiff];
+  const exif = Buffer.from([0xff, 0xe1, (body.length + 2) >> 8, (body.length + 2) & 0xff, ...body]);
+  const doc = await PDFDocument.create();
+  const image = await doc.embedJpg(Buffer.concat([stored.subarray(0, 2), exif, stored.subarray(2)]));
+  doc.addPage([400, 300]).drawImage(image, { x: 0, y: 0, width: 400, height: 300 });
+  writeFileSync(path, await doc.save());
+}
+
+// The colours the page's canvas shows a tenth of its height from its top and from its bottom, across its middle.
+const TOP_AND_BOTTOM = `const c = document.querySelector('.pdf-page canvas');
+  return [0.1, 0.9].map((f) => {
+    const [r, , b] = c.getContext('2d').getImageData(Math.round(c.width / 2), Math.round(c.height * f), 1, 1).data;
+    return r > b + 100 ? 'red' : b > r + 100 ? 'blue' : 'mixed';
+  });`;
+
 describe('batch OCR and compression', () => {
   const profile = makeProfile();
   const out = join(profile.home, 'out');
@@ -142,5 +165,24 @@ describe('batch OCR and compression', () => {
                         && document.querySelector('input[aria-label="Page number"]')?.nextElementSibling.textContent === 'of 2'
                         && document.querySelector('.pdf-page canvas')?.width > 0`, 20000);
     assert.equal(await user.state(`return !!document.querySelector('[role=dialog]')`), false);
+  });
+
+  it('keeps a photo as the page shows it, whatever turn its Exif asks for', async () => {
+    const turned = join(profile.home, 'Turned photo.pdf');
+    await turnedPhotoPdf(turned);
+    await user.click('button[title="Open PDF (Ctrl+O)"]');
+    await choose('Open PDF', turned);
+    const shows = (name) => `return document.querySelector('[role=tab][aria-selected=true]')?.textContent.includes(${JSON.stringify(name)})
+                              && document.querySelector('.pdf-page canvas')?.width > 0`;
+    await user.waitFor(shows('Turned photo.pdf'), 20000);
+    assert.deepEqual(await user.state(TOP_AND_BOTTOM), ['red', 'blue']);
+    await user.click('button[title="Compress…"]');
+    await user.waitFor(`return ${DIALOG}.includes('Compress “Turned photo.pdf”')`);
+    await user.state(`${dialogButton('Compress (')}.click()`);
+    await user.waitFor(`return !!document.querySelector('[data-compress-result]')`, 60000);
+    assert.match(await user.state(`return document.querySelector('[data-compress-result]').textContent`), /Recompressed 1 image\./);
+    await user.state(`${dialogButton('Open compressed copy')}.click()`);
+    await user.waitFor(shows('Turned photo (compressed).pdf'), 20000);
+    assert.deepEqual(await user.state(TOP_AND_BOTTOM), ['red', 'blue']);
   });
 });

@@ -105,6 +105,32 @@ describe('the markup canvas', () => {
     assert.ok(Math.abs(by - ay - 9 / from.scale) < 0.01, `${by - ay}`);
   });
 
+  it("shows a neighbour's guide where its edge is while a markup is held against it, and none after the release", async () => {
+    await setZoom('2');
+    try {
+      await user.state(`document.querySelector('.pdf-page[data-page-number="1"]').scrollIntoView({ block: 'start' })`);
+      const [x0, y0] = await boxOf(user, 'a-A');
+      const from = await at(1, x0 + 50, y0 + 30);
+      // The right edge 3 pt short of B's left edge, with the button still down.
+      const to = await at(1, 300 - 3 - 100 + 50, y0 + 30);
+      const mouse = (actions) =>
+        app.session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }]);
+      const steps = Array.from({ length: 8 }, (_, i) => ({ type: 'pointerMove', duration: 16, origin: 'viewport',
+        x: Math.round(from.x + ((to.x - from.x) * (i + 1)) / 8), y: Math.round(from.y + ((to.y - from.y) * (i + 1)) / 8) }));
+      await mouse([{ type: 'pointerMove', duration: 0, x: from.x, y: from.y, origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, ...steps]);
+      const edge = await at(1, 300, y0);
+      await user.waitFor(`return [...document.querySelectorAll('.pdf-page[data-page-number="1"] [data-guide="edge"]')]
+        .some((g) => { const r = g.getBoundingClientRect();
+          return Math.abs(r.left - ${edge.x}) <= 1 && r.height > 700 * ${edge.scale}; })`);
+      await mouse([{ type: 'pointerUp', button: 0 }]);
+      await user.waitFor(`return !document.querySelector('[data-guide]')`);
+      assert.equal((await boxOf(user, 'a-A'))[0] + 100, 300);
+    } finally {
+      await setZoom('1');
+    }
+  });
+
   it('resizes by a corner with the 8-pt floor, and keeps the ratio with Shift', async () => {
     const [x, y, w, h] = await boxOf(user, 'a-A');
     await select(1, x + w / 2, y + h / 2);

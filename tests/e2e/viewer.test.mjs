@@ -201,6 +201,41 @@ describe('the document view on large and mixed sets', () => {
     assert.ok(seen.canvases.every((n) => n === 1), `canvases per page: ${seen.canvases}`);
   });
 
+  it('places every drawn sheet\'s words where its picture shows them after an edit refits the view', async () => {
+    // Each drawn sheet's title as fractions of its page box, or null while the words are out of the layout.
+    const words = `Object.fromEntries([...document.querySelectorAll('.pdf-page')].map((p) => {
+      const box = p.getBoundingClientRect();
+      const layer = p.querySelector('.textLayer');
+      const word = [...layer.querySelectorAll('span')].find((s) => s.textContent.startsWith('Drawing'));
+      const w = word?.getBoundingClientRect();
+      return [p.dataset.pageNumber, !w || getComputedStyle(layer).display === 'none' || w.width === 0 ? null
+        : [(w.left - box.left) / box.width, (w.top - box.top) / box.height, w.width / box.width]];
+    }))`;
+    await user.state(`const s = document.querySelector('select[aria-label="Zoom level"]');
+                      s.value = 'fitPage'; s.dispatchEvent(new Event('change', {bubbles: true}));`);
+    await user.waitFor(`return Object.values(${words}).filter(Boolean).length >= 2`, 20000);
+    await pause(1000);
+    const current = await user.state(`return ${PAGE_FIELD}.value`);
+    const wide = await user.state(`const p = document.querySelector('.pdf-page[data-page-number="${current}"]').getBoundingClientRect();
+                                   return p.width > p.height`);
+    const before = Object.fromEntries(Object.entries(await user.state(`return ${words}`)).filter(([n, w]) => w && n !== current));
+    assert.ok(Object.keys(before).length >= 1, `sheets with words before: ${Object.keys(before)}`);
+    const width = await user.state(`return document.querySelector('.pdf-page[data-page-number="${Object.keys(before)[0]}"]').getBoundingClientRect().width`);
+    // The turned sheet is the one fitted: every other sheet is shown at a new scale.
+    await user.click('button[title="Rotate 90° clockwise"]');
+    await user.waitFor(`const p = document.querySelector('.pdf-page[data-page-number="${current}"]')?.getBoundingClientRect();
+      const w = ${words};
+      return !!p && (p.width > p.height) !== ${wide} && ${JSON.stringify(Object.keys(before))}.every((n) => w[n])`, 20000);
+    const after = await user.state(`return ${words}`);
+    const newWidth = await user.state(`return document.querySelector('.pdf-page[data-page-number="${Object.keys(before)[0]}"]').getBoundingClientRect().width`);
+    assert.ok(Math.abs(newWidth - width) > 10, `the sheets kept their scale: ${width} → ${newWidth}`);
+    for (const [n, [x, y, w]] of Object.entries(before)) {
+      const [x2, y2, w2] = after[n];
+      assert.ok(Math.abs(x2 - x) < 0.01 && Math.abs(y2 - y) < 0.01 && Math.abs(w2 - w) < 0.01,
+        `sheet ${n}'s title moved on its page: ${[x, y, w]} → ${[x2, y2, w2]}`);
+    }
+  });
+
   it('lands on the last page when End comes the moment a 1,500-page set shows', async () => {
     // The view snaps page by page only once every page's snap target is there: a jump before that would
     // snap to the nearest page that had one.

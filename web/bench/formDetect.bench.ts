@@ -12,6 +12,7 @@ import { loadPdf } from '../src/document/pdf';
 import { getPdf, registerDoc, unregisterDoc } from '../src/document/registry';
 import { fakeIpc } from '../src/native/fakeIpc';
 import { useAnnotStore } from '../src/stores/annotStore';
+import { parsedPageKey } from '../src/stores/pictureKeys';
 
 const FRAME_MS = 16.7;
 
@@ -85,16 +86,16 @@ async function timeDetection(tabId: string, pages: number, label: string) {
   let boxes = 0;
   for (let page = 1; page <= pages; page++) {
     let start = performance.now();
-    boxes += (await detectPrintedBoxes(tabId, page, 1)).length;
+    boxes += (await detectPrintedBoxes(tabId, page, parsedPageKey(1, page))).length;
     first.push(performance.now() - start);
     start = performance.now();
-    await detectPrintedBoxes(tabId, page, 1);
+    await detectPrintedBoxes(tabId, page, parsedPageKey(1, page));
     second.push(performance.now() - start);
   }
   const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
   console.log(
     `${label}: ${pages} page(s), ${boxes} boxes; first read ${ms(mean(first))} per page (max ${ms(Math.max(...first))}); ` +
-      `again at the same version ${ms(mean(second))} per page`,
+      `again for the same page ${ms(mean(second))} per page`,
   );
 }
 

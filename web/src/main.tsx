@@ -3,26 +3,13 @@ import './app/styles.css';
 // The host delivers events by calling the bridge's global dispatcher, which
 // must exist from the page's start.
 import './native';
-// Named before anything writes a PDF.
-import './app/writerEntry';
-import { StrictMode } from 'react';
-import { flushSync } from 'react-dom';
-import { createRoot } from 'react-dom/client';
-import { App } from './app/App';
-import { ErrorBoundary } from './app/ErrorBoundary';
+import { subscribeWindowListeners } from './app/windowListeners';
 
-const rootElement = document.getElementById('root');
-if (!rootElement) throw new Error('The page has no element with the id "root"');
-
-// The first render is the blank surface; done at once, its effects subscribe the window's listeners
-// before the page first yields, instead of a task or two later.
-const root = createRoot(rootElement);
-flushSync(() =>
-  root.render(
-    <StrictMode>
-      <ErrorBoundary>
-        <App />
-      </ErrorBoundary>
-    </StrictMode>,
-  ),
+// The first script holds the bridge and the window's listeners only, so the
+// window answers the host as early as it can; React and the application load
+// after them and mount on the blank surface the stylesheet already paints.
+subscribeWindowListeners();
+import('./app/mount').then(
+  (m) => m.mountApp(),
+  (error: unknown) => console.error('The application did not load', error),
 );

@@ -2,7 +2,7 @@
 // itself, a JPEG of every page for a large file, or in text mode the page
 // texts with their page numbers. Rebuilt from the current state at each send.
 
-import { drawingCanvas } from '../document/drawingDocument';
+import { drawingCanvas, releaseCanvas } from '../document/drawingDocument';
 import type { PDFDocumentProxy } from '../document/pdf';
 import { currentBytes, getPageText, getPdf } from '../document/registry';
 import { useAiStore } from '../stores/aiStore';
@@ -76,8 +76,7 @@ export const renderPageSnapshot: PageSnapshotter = async (pdf, pageNumber) => {
     const url = await readAsDataUrl(blob);
     return url.slice(url.indexOf(',') + 1);
   } finally {
-    canvas.width = 0;
-    canvas.height = 0;
+    releaseCanvas(canvas);
     page.cleanup();
   }
 };

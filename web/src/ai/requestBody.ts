@@ -1,6 +1,7 @@
 // The assistant's request for a large document is tens of megabytes of base64: it is made in a worker, so that
 // the window keeps answering while a request is put together.
 
+import { copyBytes } from '../document/copyBytes';
 import type { BodyJob, BodyReply } from './requestBodyWork';
 import { spawnRequestBodyWorker } from './requestBodySpawn';
 
@@ -30,16 +31,19 @@ function bodyWorker(): Worker {
   return started;
 }
 
-function run(task: BodyJob): Promise<BodyReply> {
+function run(task: BodyJob, transfer: Transferable[]): Promise<BodyReply> {
   const id = nextId++;
   return new Promise((resolve, reject) => {
     waiting.set(id, { resolve, reject });
-    bodyWorker().postMessage({ ...task, id });
+    bodyWorker().postMessage({ ...task, id }, transfer);
   });
 }
 
 /** The standard base64 of the bytes; the bytes stay the caller's. */
 export async function base64OffThread(bytes: Uint8Array): Promise<string> {
-  const reply = await run({ kind: 'base64', bytes });
+  // A copy made a slice per turn and handed over costs the page less than the
+  // message's own copy of tens of megabytes in one go.
+  const copy = await copyBytes(bytes);
+  const reply = await run({ kind: 'base64', bytes: copy }, [copy.buffer]);
   return reply.kind === 'base64' ? reply.text : '';
 }

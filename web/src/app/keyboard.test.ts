@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeIpc } from '../native/fakeIpc';
 import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
-import { keyCommand, runKeyCommand, type KeyPress } from './keyboard';
+import { keyCommand, type KeyPress } from './keyCommands';
+import { runKeyCommand } from './keyboard';
 
 const press = (key: string, mods: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress => ({
   key,

@@ -13,7 +13,7 @@ import { svgContext } from '../viewer/MarkupRenderer';
 import { applyCrop } from './applyCrop';
 import type { CropDrag } from './crop';
 import { CropBar } from './CropBar';
-import { CropShade, GridLayer, GuidesLayer } from './layers';
+import { CropShade, GridLayer, GuidesOverlay } from './layers';
 import { MarkupContextMenu, type ContextMenuAt } from './MarkupContextMenu';
 import { ANNOT_ID_ATTR, MarkupGroups, SelectionHandles } from './MarkupGroups';
 import { MovingLayer } from './MovingLayer';
@@ -37,6 +37,8 @@ const HIT_PX = 12;
 export interface PageMarkupOverlayProps {
   tabId: string;
   pageNumber: number;
+  /** What the page shows (see `pagePictureKey`). */
+  pictureKey: string;
   /** CSS pixels per point. */
   scale: number;
   /** The page's displayed size in points. */
@@ -45,7 +47,7 @@ export interface PageMarkupOverlayProps {
 }
 
 export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMarkupOverlayProps) {
-  const { tabId, pageNumber, scale, pageW, pageH } = props;
+  const { tabId, pageNumber, pictureKey, scale, pageW, pageH } = props;
   const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
   const selectedId = useAnnotStore((state) => pickedMarkup(state, tabId) ?? null);
   const tool = useAnnotStore((state) => state.tool);
@@ -73,7 +75,15 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
   );
 
   const drag = useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePoint });
-  const editText = useEditText({ tabId, pageNumber, scale, toPagePoint, svgRef, setEditing });
+  const editText = useEditText({
+    tabId,
+    pageNumber,
+    pictureKey,
+    scale,
+    toPagePoint,
+    svgRef,
+    setEditing,
+  });
   const drawing = useCanvasTool({
     tabId,
     pageNumber,
@@ -200,14 +210,6 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
         onDoubleClick={onDoubleClick}
       >
         {showGrid ? <GridLayer id={`grid-${tabId}-${pageNumber}`} w={pageW} h={pageH} /> : null}
-        {drag.guides.length > 0 || drawing.guides.length > 0 ? (
-          <GuidesLayer
-            guides={drag.guides.length > 0 ? drag.guides : drawing.guides}
-            w={pageW}
-            h={pageH}
-            scale={scale}
-          />
-        ) : null}
         {editText.blocks ? (
           <BlockOutlines blocks={editText.blocks} hovered={editText.hovered} scale={scale} />
         ) : null}
@@ -234,6 +236,12 @@ export const PageMarkupOverlay = memo(function PageMarkupOverlay(props: PageMark
           <CropShade rect={shownCrop} w={pageW} h={pageH} scale={scale} />
         ) : null}
       </svg>
+      {drag.guides.length > 0 || drawing.guides.length > 0 ? (
+        <GuidesOverlay
+          guides={drag.guides.length > 0 ? drag.guides : drawing.guides}
+          scale={scale}
+        />
+      ) : null}
       {drag.moving ? (
         <MovingLayer
           layerRef={drag.movingLayer}

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Annot, ShapeAnnot, TextAnnot } from '../markup';
 import { cropBarPosition, cropRect } from './crop';
 import { batchFollowers, dragStep, type DragContext, type MarkupDrag } from './drag';
-import { GRID_SIZE } from './snapping';
+import { buildGuides, GRID_SIZE } from './snapping';
 
 const base = { page: 1, color: '#e5484d', opacity: 1 };
 const rect = (id: string, x: number, y: number): ShapeAnnot => ({
@@ -16,9 +16,9 @@ const rect = (id: string, x: number, y: number): ShapeAnnot => ({
   strokeWidth: 2,
 });
 
+const PAGE = { w: 612, h: 792 };
 const context = (fields: Partial<DragContext> = {}): DragContext => ({
-  others: [],
-  page: { w: 612, h: 792 },
+  targets: buildGuides([], PAGE),
   snap: { zoom: 1, gridSize: GRID_SIZE, gridEnabled: true, disabled: false },
   shift: false,
   ...fields,
@@ -44,7 +44,7 @@ describe('dragStep', () => {
       pressAt(moving, { kind: 'move' }, 110, 210),
       264,
       310.3,
-      context({ others: [neighbour] }),
+      context({ targets: buildGuides([neighbour], PAGE) }),
     );
     expect(step.annot).toMatchObject({ x: 250 });
     expect(step.guides[0]).toMatchObject({ axis: 'v', pos: 250, kind: 'edge' });

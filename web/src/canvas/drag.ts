@@ -7,15 +7,14 @@ import {
   editingOf,
   offsetAnnot,
   type Annot,
-  type Box,
   type DragMode,
   type Gesture,
 } from '../markup';
 import {
-  buildGuides,
   snapAngle45,
   snapMove,
   snapResize,
+  type SnapCandidates,
   type SnapGuide,
   type SnapOptions,
 } from './snapping';
@@ -35,9 +34,8 @@ export interface MarkupDrag {
 export const DRAG_START_PT = 0.5;
 
 export interface DragContext {
-  /** The bounds of the page's other markups: what a drag snaps to. */
-  others: readonly Box[];
-  page: { w: number; h: number };
+  /** What a drag snaps to: the lines and sizes of the page's other markups and of the page itself. */
+  targets: SnapCandidates;
   snap: SnapOptions;
   shift: boolean;
 }
@@ -53,10 +51,9 @@ export function dragStep(drag: MarkupDrag, x: number, y: number, ctx: DragContex
   const dx = x - drag.startX;
   const dy = y - drag.startY;
   const { orig, mode } = drag;
-  const candidates = () => buildGuides(ctx.others, ctx.page);
   if (mode.kind === 'move') {
     const b = annotBounds(orig);
-    const { rect, guides } = snapMove({ ...b, x: b.x + dx, y: b.y + dy }, candidates(), ctx.snap);
+    const { rect, guides } = snapMove({ ...b, x: b.x + dx, y: b.y + dy }, ctx.targets, ctx.snap);
     const offset = { dx: rect.x - b.x, dy: rect.y - b.y };
     return { annot: offsetAnnot(orig, offset.dx, offset.dy), guides, offset };
   }
@@ -70,7 +67,7 @@ export function dragStep(drag: MarkupDrag, x: number, y: number, ctx: DragContex
     y,
     shift: ctx.shift,
     snapResize: (box, edges) => {
-      const snapped = snapResize(box, edges, candidates(), ctx.snap);
+      const snapped = snapResize(box, edges, ctx.targets, ctx.snap);
       guides = snapped.guides;
       return snapped.rect;
     },

@@ -1,5 +1,6 @@
 // The drawn layers of a page's overlay that take no pointer of their own:
-// the grid, the snapping guides and the crop shade. Sizes meant to keep
+// the grid, the snapping guides (on a layer of their own or in a page's
+// drawing) and the crop shade. Sizes meant to keep
 // their screen size are given in pixels and divided by the zoom.
 
 import { memo } from 'react';
@@ -63,6 +64,45 @@ export function GuidesLayer(props: {
         />
       ))}
     </g>
+  );
+}
+
+/**
+ * The guides above the page's markups, each line on a layer of its own that a
+ * transform puts in place: a guide that moves with a frame of a drag is only
+ * composited again, and one that comes or goes repaints a line, never the
+ * page with every markup on it.
+ */
+export function GuidesOverlay({ guides, scale }: { guides: readonly SnapGuide[]; scale: number }) {
+  return (
+    <div className="page-markups-guides pointer-events-none absolute inset-0">
+      {guides.map((g, i) => {
+        const line = `1px ${g.kind === 'center' ? 'dashed' : 'solid'} #f59e0b`;
+        const at = g.pos * scale;
+        return (
+          <div
+            key={i}
+            data-guide={g.kind}
+            className="absolute left-0 top-0"
+            style={
+              g.axis === 'v'
+                ? {
+                    height: '100%',
+                    borderLeft: line,
+                    transform: `translateX(${at}px)`,
+                    willChange: 'transform',
+                  }
+                : {
+                    width: '100%',
+                    borderTop: line,
+                    transform: `translateY(${at}px)`,
+                    willChange: 'transform',
+                  }
+            }
+          />
+        );
+      })}
+    </div>
   );
 }
 

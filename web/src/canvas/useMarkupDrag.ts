@@ -9,7 +9,7 @@ import {
   useState,
   type PointerEvent as ReactPointerEvent,
 } from 'react';
-import { annotBounds, editingOf, LABEL_PART, type Annot, type Box, type DragMode } from '../markup';
+import { annotBounds, editingOf, LABEL_PART, type Annot, type DragMode } from '../markup';
 import { pickedMarkup, useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { batchFollowers, DRAG_START_PT, dragStep, type MarkupDrag } from './drag';
@@ -17,7 +17,13 @@ import { ANNOT_ID_ATTR, HANDLE_ATTR } from './MarkupGroups';
 import { useStampStore } from '../stores/stampStore';
 import { markupLive } from './routing';
 import { markupReach } from './tools/table';
-import { GRID_SIZE, type SnapGuide, type SnapOptions } from './snapping';
+import {
+  buildGuides,
+  GRID_SIZE,
+  type SnapCandidates,
+  type SnapGuide,
+  type SnapOptions,
+} from './snapping';
 
 export interface PagePoint {
   x: number;
@@ -75,8 +81,8 @@ interface PendingMove {
 
 interface DragSession {
   drag: MarkupDrag;
-  /** What the drag snaps to: the page's other markups stay still while it lasts. */
-  others: Box[];
+  /** What the drag snaps to, built at the press: the page's other markups stay still while it lasts. */
+  targets: SnapCandidates;
   /** The last pointer move not yet shown: moves are folded into one step a frame. */
   pending: PendingMove | null;
   frame: number | null;
@@ -103,8 +109,7 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
       current.pending = null;
       if (!move) return;
       const result = dragStep(current.drag, move.x, move.y, {
-        others: current.others,
-        page: { w: pageW, h: pageH },
+        targets: current.targets,
         snap: overlaySnapOptions(scale, move.alt),
         shift: move.shift,
       });
@@ -119,7 +124,7 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
         useAnnotStore.getState().replaceAnnot(tabId, result.annot);
       }
     },
-    [tabId, pageW, pageH, scale],
+    [tabId, scale],
   );
 
   const unlisten = useRef(() => {});
@@ -163,11 +168,14 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
   const release = useCallback(() => {
     const current = session.current;
     session.current = null;
-    setGuides([]);
-    if (!current?.drag.moved) return;
+    if (!current?.drag.moved) {
+      setGuides([]);
+      return;
+    }
     if (current.frame != null) cancelAnimationFrame(current.frame);
-    // The last move lands even when its frame has not come yet.
+    // The last move lands even when its frame has not come yet; its guides go with the release.
     step(current);
+    setGuides([]);
     if (current.moved) useAnnotStore.getState().replaceAnnot(tabId, current.moved);
     setMoving(null);
     const { drag } = current;
@@ -221,7 +229,10 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
           moved: false,
           alt: false,
         },
-        others: pageAnnots.filter((a) => a.id !== part.annot.id).map(annotBounds),
+        targets: buildGuides(pageAnnots.filter((a) => a.id !== part.annot.id).map(annotBounds), {
+          w: pageW,
+          h: pageH,
+        }),
         pending: null,
         frame: null,
         moved: null,
@@ -247,7 +258,7 @@ export function useMarkupDrag({ tabId, pageNumber, pageW, pageH, scale, toPagePo
       window.addEventListener('pointerup', onUp);
       window.addEventListener('pointercancel', onUp);
     },
-    [tabId, pageNumber, toPagePoint, move, release],
+    [tabId, pageNumber, pageW, pageH, toPagePoint, move, release],
   );
 
   return {

@@ -3,11 +3,30 @@
 // images.
 
 import { copyBytes } from '../document/copyBytes';
+import { endPhase, phase, showPhases } from '../document/phases';
 import { currentBytes } from '../document/registry';
-import { startCodecWorkers } from '../images/codec/codecWorkers';
+import { startCodecWorkers, type CodecWorkers } from '../images/codec/codecWorkers';
 import { useDocStore } from '../stores/docStore';
 import type { CompressJob, CompressReport } from './compress.worker';
 import { COMPRESS_PRESETS, type CompressPreset, type CompressResult } from './recompress';
+
+interface CompressWorkers {
+  main: Worker;
+  codecs: CodecWorkers;
+}
+
+function startWorkers(): CompressWorkers {
+  const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
+    type: 'module',
+    name: 'compress',
+  });
+  return { main, codecs: startCodecWorkers() };
+}
+
+function stopWorkers({ main, codecs }: CompressWorkers): void {
+  main.terminate();
+  codecs.stop();
+}
 
 // The copy is measured against the size the dialog's button shows: the bytes
 // in hand can differ from the file (saved markups' copies set aside, a
@@ -27,28 +46,37 @@ export async function compressDocument(
   if (!bytes) throw new Error('No document bytes');
   const { dpi, quality } = COMPRESS_PRESETS.find((candidate) => candidate.key === presetKey)!;
   onStage('Recompressing images…');
-  const copy = await copyBytes(bytes);
-  const main = new Worker(new URL('./compress.worker.ts', import.meta.url), {
-    type: 'module',
-    name: 'compress',
-  });
-  const codecs = startCodecWorkers();
-  const { ports } = codecs;
+  // Started before the copy, so that their modules load while it runs.
+  const workers = startWorkers();
+  const { main } = workers;
   try {
+    const copy = await phase('compress: copy the bytes', () => copyBytes(bytes));
+    const sent = performance.now();
     return await new Promise<CompressResult>((resolve, reject) => {
       main.onmessage = ({ data }: MessageEvent<CompressReport>) => {
         if (data.kind === 'progress') {
           onStage(`Recompressing images… ${data.done} of ${data.total}`);
         } else if (data.kind === 'verifying') onStage('Verifying result…');
-        else if (data.kind === 'done') resolve({ ...data.result, before: shownSize(tabId, bytes) });
-        else reject(new Error(data.message));
+        else {
+          endPhase('compress: in the workers', sent);
+          showPhases(data.phases);
+          if (data.kind === 'done') resolve({ ...data.result, before: shownSize(tabId, bytes) });
+          else reject(new Error(data.message));
+        }
       };
       main.onerror = (event) => reject(new Error(event.message || 'The compression stopped'));
-      const job: CompressJob = { bytes: copy, dpi, quality, expectedPages, ports };
+      const { ports } = workers.codecs;
+      const job: CompressJob = {
+        bytes: copy,
+        dpi,
+        quality,
+        expectedPages,
+        ports,
+        sent: performance.timeOrigin + sent,
+      };
       main.postMessage(job, [copy.buffer, ...ports]);
     });
   } finally {
-    main.terminate();
-    codecs.stop();
+    stopWorkers(workers);
   }
 }

@@ -1,6 +1,7 @@
 // Compression off the page's thread: the document is parsed, its images sent
 // to the codec workers several at once, and the copy written and checked here.
 
+import { endPhase, keepPhases, phase, type ForeignPhase } from '../document/phases';
 import { portCodec } from '../images/codec/portCodec';
 import {
   recompressImages,
@@ -16,13 +17,15 @@ export interface CompressJob {
   expectedPages: number;
   /** One port to each codec worker. */
   ports: MessagePort[];
+  /** When the page sent it, in milliseconds since the epoch: the worker's start counts from there. */
+  sent: number;
 }
 
 export type CompressReport =
   | { kind: 'progress'; done: number; total: number }
   | { kind: 'verifying' }
-  | { kind: 'done'; result: CompressResult }
-  | { kind: 'failed'; message: string };
+  | { kind: 'done'; result: CompressResult; phases: ForeignPhase[] }
+  | { kind: 'failed'; message: string; phases: ForeignPhase[] };
 
 const post = (report: CompressReport, transfer: Transferable[] = []) =>
   (self as unknown as Worker).postMessage(report, transfer);
@@ -39,18 +42,25 @@ async function compress({ bytes, dpi, quality, expectedPages, ports }: CompressJ
     portCodec(ports),
   );
   post({ kind: 'verifying' });
-  return verifyCompressed({
-    bytes: result.bytes,
-    before: bytes.length,
-    expectedPages,
-    note: recompressNote(result.replaced),
-  });
+  return phase('compress: verify', () =>
+    verifyCompressed({
+      bytes: result.bytes,
+      before: bytes.length,
+      expectedPages,
+      note: recompressNote(result.replaced),
+    }),
+  );
 }
 
 self.onmessage = ({ data }: MessageEvent<CompressJob>) => {
+  const phases = keepPhases();
+  endPhase('compress: start the worker', data.sent - performance.timeOrigin);
   compress(data).then(
     (result) =>
-      post({ kind: 'done', result }, result.bytes ? [result.bytes.buffer as ArrayBuffer] : []),
-    (error: unknown) => post({ kind: 'failed', message: String(error) }),
+      post(
+        { kind: 'done', result, phases: phases() },
+        result.bytes ? [result.bytes.buffer as ArrayBuffer] : [],
+      ),
+    (error: unknown) => post({ kind: 'failed', message: String(error), phases: phases() }),
   );
 };

@@ -12,9 +12,11 @@ import {
   type PDFDict,
   type PDFRef,
 } from '@cantoo/pdf-lib';
-import { SAVE_OPTIONS } from '../document/save/saveOptions';
+import { LOAD_OPTIONS, SAVE_OPTIONS } from '../document/save/saveOptions';
 import type { EncodedJpeg, ImageCodec, ImageSource } from '../images/codec/imageCodec';
 import { counted } from '../document/names';
+import { hideExif } from '../photos/exif';
+import { phase } from '../document/phases';
 
 export interface CompressPreset {
   key: 'email' | 'standard' | 'print';
@@ -109,9 +111,12 @@ function imageSource(stream: PDFRawStream): ImageSource | null {
   const { dict } = stream;
   if (has(dict, 'SMask') || has(dict, 'Mask') || has(dict, 'Decode')) return null;
   const filter = singleFilter(dict);
-  // A copy: the stored bytes are a view into the whole file, which the codec may take over.
   if (filter === '/DCTDecode') {
-    return { kind: 'encoded', bytes: stream.getContents().slice(), mime: 'image/jpeg' };
+    // A copy: the stored bytes are a view into the whole file, which the codec may take over.
+    const bytes = stream.getContents().slice();
+    // The page shows the stream as stored; the web view's decoder would turn it as its Exif says.
+    hideExif(bytes);
+    return { kind: 'encoded', bytes, mime: 'image/jpeg' };
   }
   // Predictors are not undone here.
   if (filter === '/FlateDecode' && !has(dict, 'DecodeParms')) return flateImageSource(stream);
@@ -145,7 +150,7 @@ export async function recompressImages(
   codec: ImageCodec,
 ): Promise<RecompressResult> {
   const maxSide = Math.round(dpi * PAGE_LONG_SIDE_IN);
-  const doc = await PDFDocument.load(bytes, { updateMetadata: false });
+  const doc = await phase('compress: load', () => PDFDocument.load(bytes, LOAD_OPTIONS));
   const images: [PDFRef, PDFRawStream][] = [];
   for (const [ref, object] of doc.context.enumerateIndirectObjects()) {
     if (!(object instanceof PDFRawStream)) continue;
@@ -172,10 +177,12 @@ export async function recompressImages(
   const lane = async () => {
     while (next < images.length) await redraw(images[next++]!);
   };
-  await Promise.all(Array.from({ length: Math.max(1, parallel) }, lane));
+  await phase('compress: images', () =>
+    Promise.all(Array.from({ length: Math.max(1, parallel) }, lane)),
+  );
   const skipped = images.length - replaced;
   if (replaced === 0) return { bytes: bytes.slice(), replaced, skipped };
-  return { bytes: await doc.save(SAVE_OPTIONS), replaced, skipped };
+  return { bytes: await phase('compress: write', () => doc.save(SAVE_OPTIONS)), replaced, skipped };
 }
 
 export interface CompressResult {
@@ -198,7 +205,7 @@ export async function verifyCompressed({
   expectedPages: number;
   note: string;
 }): Promise<CompressResult> {
-  const count = (await PDFDocument.load(bytes, { updateMetadata: false })).getPageCount();
+  const count = (await PDFDocument.load(bytes, LOAD_OPTIONS)).getPageCount();
   if (count !== expectedPages) {
     return {
       bytes: null,

@@ -30,3 +30,9 @@ export function drawingCanvas(width: number, height: number): HTMLCanvasElement 
   canvas.height = height;
   return canvas;
 }
+
+/** Gives a canvas's pixels back at once, not at the collector's pace. */
+export function releaseCanvas(canvas: HTMLCanvasElement): void {
+  canvas.width = 0;
+  canvas.height = 0;
+}

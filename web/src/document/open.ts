@@ -198,8 +198,9 @@ export async function loadPageSizes(
 
 async function loadPageLabels(tabId: string, readPages: DocReader): Promise<void> {
   try {
-    const pageLabels = (await readPages((pdf) => pdf.getPageLabels()))?.value;
-    if (pageLabels) useDocStore.getState().patchDoc(tabId, { pageLabels });
+    const read = await readPages((pdf) => pdf.getPageLabels());
+    // None found is known too: a page edit that keeps the page count then reads them no more.
+    if (read) useDocStore.getState().patchDoc(tabId, { pageLabels: read.value });
   } catch {
     // A document without readable labels is shown with page numbers.
   }

@@ -100,7 +100,7 @@ export const FormFillLayer = memo(function FormFillLayer({
   tabId,
   pageNumber,
   scale,
-  version,
+  pictureKey,
   rendered,
 }: PageLayerProps) {
   const annots = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
@@ -128,7 +128,7 @@ export const FormFillLayer = memo(function FormFillLayer({
     return () => {
       current = false;
     };
-  }, [tabId, pageNumber, version, drawn]);
+  }, [tabId, pageNumber, pictureKey, drawn]);
 
   const built = useMemo(() => builtFieldsOf(annots, pageNumber), [annots, pageNumber]);
   const entries = useMemo(() => fillEntries(widgets, built), [widgets, built]);

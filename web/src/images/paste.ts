@@ -1,18 +1,5 @@
-// A picture pasted into the window: onto the current page, or into a new PDF
-// when there is no document to put it on.
-
-import { errorText } from '../document/names';
-import { useAppStore } from '../stores/appStore';
-import { insertImageOnPage, openImagesAsPdf } from './imageImport';
-import { prepareImage } from './prepare';
-
-export const PASTE_FAILED = 'Could not read the pasted image: ';
-
-/** "Pasted image 14.05.pdf" at 14:05, in the user's own time format. */
-export function pastedImageName(now: Date): string {
-  const time = now.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
-  return `Pasted image ${time.replaceAll(':', '.')}.pdf`;
-}
+// A picture pasted into the window: whether the paste is the window's, told
+// at the event so the web view's own paste can be blocked there.
 
 function isEditable(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
@@ -32,28 +19,7 @@ function firstImageFile(data: DataTransfer | null): File | null {
   return null;
 }
 
-async function placePasted(file: File): Promise<void> {
-  try {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const tabId = useAppStore.getState().activeTabId;
-    if (tabId !== null && (await insertImageOnPage(tabId, bytes))) return;
-    await openImagesAsPdf([await prepareImage(bytes)], pastedImageName(new Date()));
-  } catch (error) {
-    console.error('Paste failed', error);
-    useAppStore.getState().showToast(PASTE_FAILED + errorText(error));
-  }
-}
-
-export function handlePaste(event: ClipboardEvent): void {
-  if (isEditable(event.target)) return;
-  const file = firstImageFile(event.clipboardData);
-  if (!file) return;
-  event.preventDefault();
-  void placePasted(file);
-}
-
-/** Listens for pastes on the window; answers the function that stops listening. */
-export function installPasteHandler(): () => void {
-  window.addEventListener('paste', handlePaste);
-  return () => window.removeEventListener('paste', handlePaste);
+/** The picture the paste carries; null when it is typed into a field or holds no picture. */
+export function pastedPicture(event: ClipboardEvent): File | null {
+  return isEditable(event.target) ? null : firstImageFile(event.clipboardData);
 }

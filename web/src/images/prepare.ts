@@ -1,6 +1,7 @@
 // Pictures as the PDF writer takes them: PNG or JPEG bytes, told apart by
 // their first bytes (a file's name says nothing about what it holds).
 
+import { releaseCanvas } from '../document/drawingDocument';
 import { toBase64 } from '../encoding/base64';
 import { pictureType } from '../markup/pictures';
 
@@ -52,8 +53,7 @@ async function reencodeAsPng(bytes: Uint8Array): Promise<Uint8Array> {
     canvas.height = bitmap.height;
     canvas.getContext('2d')?.drawImage(bitmap, 0, 0);
     const png = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
-    canvas.width = 0;
-    canvas.height = 0;
+    releaseCanvas(canvas);
     if (!png) throw new Error('image re-encode failed');
     return new Uint8Array(await png.arrayBuffer());
   } finally {

@@ -8,7 +8,7 @@ import {
   xmpSegment,
   type TagMap,
 } from '../testing/exifFixtures';
-import { localExifTime, readJpegExif } from './exif';
+import { hideExif, localExifTime, readJpegExif } from './exif';
 
 const camera: TagMap = {
   [TAG.dateTime]: { ascii: '2020:01:01 00:00:00' },
@@ -122,5 +122,20 @@ describe('readJpegExif', () => {
     for (const bytes of [png, good.slice(0, 30), brokenOffset, jpegWith(xmpSegment())]) {
       expect(readJpegExif(bytes)).toEqual({});
     }
+  });
+});
+
+describe('hideExif', () => {
+  it('hides every Exif segment from a reader and changes nothing else', () => {
+    const jpeg = jpegWith(
+      exifSegment(tiffBlock(camera)),
+      xmpSegment(),
+      exifSegment(tiffBlock(camera)),
+    );
+    const hidden = jpeg.slice();
+    hideExif(hidden);
+    expect(readJpegExif(hidden)).toEqual({});
+    const changed = [...hidden.keys()].filter((at) => hidden[at] !== jpeg[at]);
+    expect(changed).toHaveLength(2);
   });
 });

@@ -110,20 +110,34 @@ class Tiff {
   }
 }
 
-/** Where the TIFF header of the first Exif segment starts, or null. */
-function exifStart(bytes: Uint8Array): number | null {
+/** Where the Exif segments before the image data start. */
+function* exifSegments(bytes: Uint8Array): Generator<number> {
   let offset = 2;
   while (offset + 4 <= bytes.length && bytes[offset] === 0xff) {
     const marker = bytes[offset + 1];
-    if (marker === 0xda || marker === 0xd9) return null;
+    if (marker === 0xda || marker === 0xd9) return;
     const length = (bytes[offset + 2]! << 8) | bytes[offset + 3]!;
-    if (length < 2) return null;
+    if (length < 2) return;
     if (marker === 0xe1 && offset + 10 <= bytes.length && isExifName(bytes, offset + 4)) {
-      return offset + 10;
+      yield offset;
     }
     offset += 2 + length;
   }
+}
+
+/** Where the TIFF header of the first Exif segment starts, or null. */
+function exifStart(bytes: Uint8Array): number | null {
+  for (const offset of exifSegments(bytes)) return offset + 10;
   return null;
+}
+
+/**
+ * Renames the JPEG's Exif segments in place, so that a decoder reads none of them: a PDF shows its JPEG streams as
+ * stored, whatever orientation their Exif names.
+ */
+export function hideExif(bytes: Uint8Array): void {
+  if (bytes.length < 4 || bytes[0] !== 0xff || bytes[1] !== 0xd8) return;
+  for (const offset of exifSegments(bytes)) bytes[offset + 4] = 0x58; // "Xxif"
 }
 
 function isExifName(bytes: Uint8Array, at: number): boolean {

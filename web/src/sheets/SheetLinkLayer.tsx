@@ -7,7 +7,6 @@ interface SheetLinkLayerProps {
   tabId: string;
   pageNumber: number;
   scale: number;
-  version: number;
 }
 
 const NO_LINKS: SheetLink[] = [];
@@ -17,9 +16,10 @@ export const SheetLinkLayer = memo(function SheetLinkLayer({
   tabId,
   pageNumber,
   scale,
-  version,
 }: SheetLinkLayerProps) {
   const selecting = usePointerRoute() === 'select';
+  // The index is the whole document's: any new version reads it again.
+  const version = useDocStore((state) => state.docs[tabId]?.version ?? 0);
   const pageCount = useDocStore((state) => state.docs[tabId]?.pageSizes.length ?? 0);
   const [shown, setShown] = useState<{ key: string; links: SheetLink[] } | null>(null);
   const key = `${tabId}|${version}|${pageNumber}`;

@@ -212,6 +212,16 @@ describe('loading and page changes', () => {
       ['p2', 5],
     ]);
     expect(s().annots[T]![0]).toBe(first);
+    // An edit that moves none of them leaves the list itself, so nothing that shows it renders again.
+    const list = s().annots[T];
+    s().remapPages(
+      T,
+      new Map([
+        [1, 1],
+        [5, 5],
+      ]),
+    );
+    expect(s().annots[T]).toBe(list);
   });
 
   it('forgets everything of a closed tab', () => {

@@ -358,6 +358,8 @@ export const useAnnotStore = create<AnnotStore>()((set, get) => {
         const turned = (turns?.get(annot.page) ?? []).reduce(turnAnnot, annot);
         return [page === turned.page ? turned : { ...turned, page }];
       });
+      // An edit that moved and turned none of them leaves the list, and every view of it, as it was.
+      if (remapped.length === list.length && remapped.every((annot, i) => annot === list[i])) return;
       setList(tabId, remapped);
     },
 

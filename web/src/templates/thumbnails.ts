@@ -2,7 +2,7 @@
 // of the file they were drawn from, so a start does not draw them again through the renderer; a failure is not
 // kept, so a later card tries again.
 
-import { drawingCanvas } from '../document/drawingDocument';
+import { drawingCanvas, releaseCanvas } from '../document/drawingDocument';
 import { destroyPdf, loadPdf } from '../document/pdf';
 import { sha256Hex } from '../encoding/digest';
 import { loadAppData, readFileBytes, saveAppData } from '../native';
@@ -96,8 +96,7 @@ async function renderFirstPage(bytes: Uint8Array, width: number): Promise<string
       await page.render({ canvas, viewport, background: '#ffffff' }).promise;
       return canvas.toDataURL('image/png');
     } finally {
-      canvas.width = 0;
-      canvas.height = 0;
+      releaseCanvas(canvas);
     }
   } finally {
     destroyPdf(pdf);

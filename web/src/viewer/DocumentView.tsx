@@ -48,7 +48,6 @@ export function DocumentView({ tabId }: { tabId: string }) {
         cssHeight={layout.heights[i]!}
         top={layout.tops[i]!}
         left={pageLeft(layout.widths[i]!, width)}
-        version={version}
         pictureKey={pagePictureKey({ version, pageKeys }, i + 1)}
       />,
     );

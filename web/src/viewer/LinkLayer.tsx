@@ -9,7 +9,6 @@ interface LinkLayerProps {
   tabId: string;
   pageNumber: number;
   scale: number;
-  version: number;
   rendered: PageRender | null;
 }
 
@@ -20,10 +19,11 @@ export const LinkLayer = memo(function LinkLayer({
   tabId,
   pageNumber,
   scale,
-  version,
   rendered,
 }: LinkLayerProps) {
   const selecting = usePointerRoute() === 'select';
+  // Read again at every version: a link's target page moves with the pages before it.
+  const version = useDocStore((state) => state.docs[tabId]?.version ?? 0);
   const [links, setLinks] = useState<PageLink[]>(NO_LINKS);
   // Read once the page is drawn: pages a fast scroll passes ask the worker for nothing.
   const drawn = rendered !== null;

@@ -8,7 +8,7 @@ import {
   type CSSProperties,
 } from 'react';
 import { drawingCanvas } from '../document/drawingDocument';
-import { pdfjs, type PDFPageProxy } from '../document/pdf';
+import { pdfjs, type PDFDocumentProxy, type PDFPageProxy } from '../document/pdf';
 import { getPdf, whenRetired } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
@@ -63,8 +63,10 @@ export interface PageViewProps {
   cssHeight: number;
   top: number;
   left: number;
-  version: number;
-  /** What the page's picture depends on: an edit that leaves it does not redraw the page. */
+  /**
+   * What the page shows: an edit that leaves it neither redraws the page nor
+   * renders it again, and its layers read the page anew only when it changes.
+   */
   pictureKey: string;
 }
 
@@ -73,14 +75,16 @@ const PROGRESS_INTERVAL_MS = 250;
 
 /** One page: its canvas, its selectable text and its links; drawn while mounted, cancelled when dropped. */
 export const PageView = memo(function PageView(props: PageViewProps) {
-  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, version, pictureKey } = props;
+  const { tabId, pageNumber, scale, cssWidth, cssHeight, top, left, pictureKey } = props;
   const layersTick = useDocStore((state) => state.docs[tabId]?.layersTick ?? 0);
   // The canvas shown: a finished draw puts its own canvas in place of it, so
   // the page never pays for copying a whole picture.
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const pictureRef = useRef<HTMLDivElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
-  const pageCache = useRef<{ version: number; page: PDFPageProxy } | null>(null);
+  // The scale the text layer's words were placed at; null before any.
+  const textScale = useRef<number | null>(null);
+  const pageCache = useRef<{ pdf: PDFDocumentProxy; page: PDFPageProxy } | null>(null);
   const drawnPicture = useRef<DrawnPicture | null>(null);
   const [rendered, setRendered] = useState<PageRender | null>(null);
   // Bumped when a new version comes before the draw has ended: the draw starts again from the new document.
@@ -127,6 +131,15 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     }
   }, [cssWidth, cssHeight, scale]);
 
+  // Words placed at another scale are left out of the layout until the draw
+  // at this one places them again: laying out every page's words anew at a
+  // refit held that frame for tens of milliseconds, for words soon replaced.
+  useLayoutEffect(() => {
+    const text = textRef.current;
+    if (text)
+      text.style.display = textScale.current === null || textScale.current === scale ? '' : 'none';
+  }, [scale]);
+
   useEffect(() => {
     const pdf = getPdf(tabId);
     const textDiv = textRef.current;
@@ -142,6 +155,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     }
     let halt: (() => void) | null = null;
     let current: Draw | null = null;
+    const version = useDocStore.getState().docs[tabId]?.version ?? 0;
     // A drawn page keeps its picture through new versions under the same key.
     const leaveVersion = useDocStore.subscribe((state) => {
       const latest = state.docs[tabId]?.version;
@@ -161,6 +175,8 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       run.cancel = () => textLayer.cancel();
       await textLayer.render();
       if (!run.stopped) {
+        textScale.current = scale;
+        textDiv.style.display = '';
         run.ended = true;
         setRendered((last) => ({ tick: (last?.tick ?? 0) + 1, scale }));
       }
@@ -168,14 +184,14 @@ export const PageView = memo(function PageView(props: PageViewProps) {
 
     /** Draws the picture; answers once it is drawn, the text following on its own. */
     const draw = async (run: Draw) => {
-      const cached = pageCache.current?.version === version ? pageCache.current.page : null;
+      const cached = pageCache.current?.pdf === pdf ? pageCache.current.page : null;
       // The Layers panel's switches (the document's defaults when it has no
       // layers) are read while the page is.
       const [page, layerConfig] = await Promise.all([
         cached ?? pdf.getPage(pageNumber),
         layerVisibility(tabId, version),
       ]);
-      pageCache.current = { version, page };
+      pageCache.current = { pdf, page };
       // The view may have moved on while the page was read: a page it left never starts.
       pageRenders.reassess();
       if (run.stopped) return;
@@ -298,8 +314,6 @@ export const PageView = memo(function PageView(props: PageViewProps) {
       withdraw();
       halt?.();
     };
-    // Not the version: see `overtaken`.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [tabId, pageNumber, scale, cssWidth, cssHeight, pictureKey, layersTick, overtaken]);
 
   useEffect(() => {
@@ -332,7 +346,7 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     tabId,
     pageNumber,
     scale,
-    version,
+    pictureKey,
     pageW: cssWidth / scale,
     pageH: cssHeight / scale,
     textLayer: textRef,

@@ -16,7 +16,11 @@ export interface PageLayerProps {
   pageNumber: number;
   /** CSS pixels per PDF point. */
   scale: number;
-  version: number;
+  /**
+   * What the page shows (see `pagePictureKey`): what a layer reads of the
+   * page itself is read again when this changes, not at every new version.
+   */
+  pictureKey: string;
   /** The page's displayed size in points. */
   pageW: number;
   pageH: number;

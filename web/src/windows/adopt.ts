@@ -5,18 +5,14 @@ import { openOrReplacePdfBytes, openPdfPath } from '../document/open';
 import { cleanupJob, currentWindow, emitTo, readJobFile } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { asHandoff, decodeHandoff, type TabHandoff } from './handoff';
+import {
+  asHandoff,
+  decodeHandoff,
+  TAB_ADOPTED_EVENT,
+  type AdoptionReply,
+  type TabHandoff,
+} from './handoff';
 import { requestHandoffBytes } from './handoffBytes';
-
-/** Sent to a window by its label; the payload is a `TabHandoff`. */
-export const ADOPT_TAB_EVENT = 'korvenast:adopt-tab';
-/** Sent back to the sending window; the payload is an `AdoptionReply`. */
-export const TAB_ADOPTED_EVENT = 'korvenast:tab-adopted';
-
-export interface AdoptionReply {
-  handoffId: string;
-  adopted: boolean;
-}
 
 const CONSUMED_PREFIX = 'handoff-consumed:';
 

@@ -1,6 +1,16 @@
 // The record that carries a tab from one window to another, and its form in
 // a new window's page address.
 
+/** Sent to a window by its label; the payload is a `TabHandoff`. */
+export const ADOPT_TAB_EVENT = 'korvenast:adopt-tab';
+/** Sent back to the sending window; the payload is an `AdoptionReply`. */
+export const TAB_ADOPTED_EVENT = 'korvenast:tab-adopted';
+
+export interface AdoptionReply {
+  handoffId: string;
+  adopted: boolean;
+}
+
 /** A tab on its way to another window. */
 export interface TabHandoff {
   name: string;

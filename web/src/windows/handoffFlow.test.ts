@@ -4,9 +4,9 @@ import { fakeIpc, type IpcReply } from '../native/fakeIpc';
 import { makePdf } from '../testing/pdfFixtures';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
-import { adoptTab, openFromWindowUrl, TAB_ADOPTED_EVENT } from './adopt';
+import { adoptTab, openFromWindowUrl } from './adopt';
 import { fromBase64, toBase64 } from '../encoding/base64';
-import { decodeHandoff, encodeHandoff, type TabHandoff } from './handoff';
+import { decodeHandoff, encodeHandoff, TAB_ADOPTED_EVENT, type TabHandoff } from './handoff';
 import { HANDOFF_BYTES_EVENT, HANDOFF_BYTES_REQUEST_EVENT } from './handoffBytes';
 import { moveTabToNewWindow, moveTabToWindow, newWindowPosition, windowAtPoint } from './move';
 

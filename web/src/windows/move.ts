@@ -19,8 +19,13 @@ import {
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { releaseTab } from '../close/requestCloseTab';
-import { ADOPT_TAB_EVENT, TAB_ADOPTED_EVENT, type AdoptionReply } from './adopt';
-import { encodeHandoff, type TabHandoff } from './handoff';
+import {
+  ADOPT_TAB_EVENT,
+  encodeHandoff,
+  TAB_ADOPTED_EVENT,
+  type AdoptionReply,
+  type TabHandoff,
+} from './handoff';
 import { serveHandoffBytes } from './handoffBytes';
 import { isMainWindow } from './windowRole';
 

@@ -228,12 +228,12 @@ function FloatingBar(props: {
   );
 }
 
-/** Adopts the page's own fields and reads its printed boxes, once per document version. */
-function usePageFormData(tabId: string, pageNumber: number, version: number) {
+/** Adopts the page's own fields and reads its printed boxes, once for each thing the page shows. */
+function usePageFormData(tabId: string, pageNumber: number, pictureKey: string) {
   const printedBoxes = useRef<Box[]>([]);
   useEffect(() => {
     let current = true;
-    detectPrintedBoxes(tabId, pageNumber, version).then(
+    detectPrintedBoxes(tabId, pageNumber, pictureKey).then(
       (boxes) => {
         if (current) printedBoxes.current = boxes;
       },
@@ -261,22 +261,21 @@ function usePageFormData(tabId: string, pageNumber: number, version: number) {
     return () => {
       current = false;
     };
-  }, [tabId, pageNumber, version]);
+  }, [tabId, pageNumber, pictureKey]);
   return printedBoxes;
 }
 
 export const FormBuilderOverlay = memo(function FormBuilderOverlay(props: PageLayerProps) {
-  const { tabId, pageNumber, scale, pageW, pageH } = props;
+  const { tabId, pageNumber, scale, pageW, pageH, pictureKey } = props;
   const all = useAnnotStore((state) => state.annots[tabId] ?? NO_ANNOTS);
   const formSel = useAnnotStore((state) => selectionOf(state, tabId));
   const gridVisible = useAppStore((state) => state.gridVisible);
   const gridSnap = useAppStore((state) => state.gridSnap);
   const tabOrderMode = useAppStore((state) => state.tabOrderMode);
   const currentPage = useDocStore((state) => state.docs[tabId]?.currentPage ?? 1);
-  const version = useDocStore((state) => state.docs[tabId]?.version ?? 0);
   const surface = useRef<SVGSVGElement>(null);
   const geometry = { tabId, pageNumber, pageW, pageH, scale };
-  const printedBoxes = usePageFormData(tabId, pageNumber, version);
+  const printedBoxes = usePageFormData(tabId, pageNumber, pictureKey);
   const toPagePoint = useCallback(
     (event: { clientX: number; clientY: number }) => {
       const rect = surface.current?.getBoundingClientRect();

@@ -4,7 +4,7 @@
 import { getPageFormFields } from '../../document/forms/formWidgets';
 import { type Box, type FormFieldAnnot } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
-import { useDocStore } from '../../stores/docStore';
+import { pagePictureKey, useDocStore } from '../../stores/docStore';
 import { makeFormField } from './fieldFactories';
 import { pageFields } from './placement';
 import { detectPrintedBoxes } from './printedBoxes';
@@ -24,8 +24,9 @@ const kindForBox = (box: Box) =>
 
 /** Fills the page's free printed boxes with fields, as one undo step; resolves to how many were placed. */
 export async function detectFormFields(tabId: string, page: number): Promise<number> {
-  const version = useDocStore.getState().docs[tabId]?.version ?? 0;
-  const boxes = await detectPrintedBoxes(tabId, page, version);
+  const doc = useDocStore.getState().docs[tabId];
+  if (!doc) return 0;
+  const boxes = await detectPrintedBoxes(tabId, page, pagePictureKey(doc, page));
   const widgets = await getPageFormFields(tabId, page).catch(() => []);
   const taken: Box[] = [...pageFields(tabId, page), ...widgets.map((widget) => widget.rect)];
   const store = useAnnotStore.getState();

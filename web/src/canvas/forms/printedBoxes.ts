@@ -139,21 +139,21 @@ export function smallestBoxAt(boxes: readonly Box[], x: number, y: number): Box 
   return best;
 }
 
-const printedBoxCache = new Map<string, { version: number; boxes: Box[] }>();
+const printedBoxCache = new Map<string, { pictureKey: string; boxes: Box[] }>();
 forgetWithDoc((tabId) => {
   for (const key of printedBoxCache.keys())
     if (key.startsWith(`${tabId}:`)) printedBoxCache.delete(key);
 });
 
-/** The page's printed boxes at the document version, read once per version. */
+/** The page's printed boxes, read once for each thing the page shows (its `pagePictureKey`). */
 export async function detectPrintedBoxes(
   tabId: string,
   pageNumber: number,
-  version: number,
+  pictureKey: string,
 ): Promise<Box[]> {
   const key = `${tabId}:${pageNumber}`;
   const cached = printedBoxCache.get(key);
-  if (cached?.version === version) return cached.boxes;
+  if (cached?.pictureKey === pictureKey) return cached.boxes;
   const pdf = getPdf(tabId);
   if (!pdf) return [];
   const page = await pdf.getPage(pageNumber);
@@ -162,6 +162,6 @@ export async function detectPrintedBoxes(
   // matrices, which the walk does not follow, and form widgets are read apart.
   const list = await page.getOperatorList({ annotationMode: pdfjs().AnnotationMode.DISABLE });
   const boxes = findPrintedBoxes(list, viewport);
-  printedBoxCache.set(key, { version, boxes });
+  printedBoxCache.set(key, { pictureKey, boxes });
   return boxes;
 }

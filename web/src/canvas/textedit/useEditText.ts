@@ -12,7 +12,6 @@ import {
 } from 'react';
 import type { Annot, Box } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
-import { useDocStore } from '../../stores/docStore';
 import { CANVAS_TOOLS } from '../tools/table';
 import type { TextEditing } from '../tools/useCanvasTool';
 import type { PagePoint } from '../useMarkupDrag';
@@ -28,6 +27,8 @@ export const BLOCK_MARGIN = 2;
 interface Options {
   tabId: string;
   pageNumber: number;
+  /** What the page shows: its text blocks are read again when it changes. */
+  pictureKey: string;
   scale: number;
   toPagePoint: (event: { clientX: number; clientY: number }) => PagePoint;
   svgRef: RefObject<SVGSVGElement | null>;
@@ -59,9 +60,8 @@ function patchAt(tabId: string, pageNumber: number, p: PagePoint): Annot | null 
 }
 
 export function useEditText(options: Options) {
-  const { tabId, pageNumber, scale, toPagePoint, svgRef, setEditing } = options;
+  const { tabId, pageNumber, pictureKey, scale, toPagePoint, svgRef, setEditing } = options;
   const on = useAnnotStore((state) => CANVAS_TOOLS[state.tool].editsPageText === true);
-  const version = useDocStore((state) => state.docs[tabId]?.version ?? 0);
   const [blocks, setBlocks] = useState<PageTextBlock[] | null>(null);
   const [hovered, setHovered] = useState<string | null>(null);
   const [openBlock, setOpenBlock] = useState<OpenTextBlock | null>(null);
@@ -81,7 +81,7 @@ export function useEditText(options: Options) {
     }
   }
 
-  // Read again for every document version; a read overtaken by a newer one is dropped.
+  // Read again whenever the page shows something else; a read overtaken by a newer one is dropped.
   useEffect(() => {
     if (!on) return;
     let current = true;
@@ -96,7 +96,7 @@ export function useEditText(options: Options) {
     return () => {
       current = false;
     };
-  }, [on, tabId, pageNumber, version]);
+  }, [on, tabId, pageNumber, pictureKey]);
 
   const press = useCallback(
     (event: ReactPointerEvent) => {

@@ -18,7 +18,7 @@ import {
   type PageGeometry,
 } from '../forms/placement';
 import { smallestBoxAt } from '../forms/printedBoxes';
-import type { SnapGuide } from '../snapping';
+import { buildGuides, type SnapCandidates, type SnapGuide } from '../snapping';
 import type { ToolPointer } from './tool';
 
 /** The attribute of a drawn resize handle, holding its grip. */
@@ -41,8 +41,8 @@ export type FieldGesture =
       drag: MarkupDrag;
       /** The fields moved with the pressed one, as at the press. */
       group: FormFieldAnnot[];
-      /** The page's other fields: what the drag snaps to. */
-      others: Box[];
+      /** What the drag snaps to, built at the press: the page's other fields and the page itself. */
+      targets: SnapCandidates;
     };
 
 /** The builder's page a field tool acts on, and what it shows there. */
@@ -101,15 +101,18 @@ function startDrag(
   group: FormFieldAnnot[],
   drag: Pick<MarkupDrag, 'mode' | 'moved'>,
 ): void {
-  const { tabId, pageNumber } = run.geometry;
+  const { tabId, pageNumber, pageW, pageH } = run.geometry;
   const moving = new Set(group.map((field) => field.id));
   run.setGesture({
     mode: 'drag',
     drag: { ...drag, id: pressed.id, startX: p.x, startY: p.y, orig: pressed, alt: false },
     group,
-    others: pageFields(tabId, pageNumber)
-      .filter((field) => !moving.has(field.id))
-      .map(boxOf),
+    targets: buildGuides(
+      pageFields(tabId, pageNumber)
+        .filter((field) => !moving.has(field.id))
+        .map(boxOf),
+      { w: pageW, h: pageH },
+    ),
   });
 }
 
@@ -173,7 +176,7 @@ function move(run: FieldRun, at: ToolPointer): void {
   const g = run.gesture();
   if (!g) return;
   const p = at.raw;
-  const { tabId, scale, pageW, pageH } = run.geometry;
+  const { tabId, scale } = run.geometry;
   if (g.mode === 'marquee') {
     run.showMarquee(spanned(g.start, p));
     return;
@@ -193,8 +196,7 @@ function move(run: FieldRun, at: ToolPointer): void {
     drag.moved = true;
   }
   const step = dragStep(drag, p.x, p.y, {
-    others: g.others,
-    page: { w: pageW, h: pageH },
+    targets: g.targets,
     snap: fieldSnapOptions(scale, at.alt),
     shift: at.shift,
   });

@@ -1,3 +1,4 @@
+import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { useAnnotStore } from '../../stores/annotStore';
@@ -102,6 +103,22 @@ describe('page edits', () => {
     await undo(tabId);
     await undo(tabId);
     expect(keys()).toEqual(opened);
+  });
+
+  it('keeps the page labels through edits that keep the page count, and reads them again after a delete', async () => {
+    const doc = await PDFDocument.create();
+    for (let i = 0; i < 3; i++) doc.addPage([612, 792]);
+    doc.catalog.set(
+      PDFName.of('PageLabels'),
+      doc.context.obj({ Nums: [0, { S: 'r' }, 2, { S: 'D' }] }),
+    );
+    const tabId = await open(await doc.save());
+    await vi.waitFor(() => expect(view(tabId).pageLabels).toEqual(['i', 'ii', '1']));
+    await ops.rotatePages(tabId, [2], 90);
+    await ops.reorderPages(tabId, [3, 1, 2]);
+    expect(view(tabId).pageLabels).toEqual(['i', 'ii', '1']);
+    await ops.deletePages(tabId, [1]);
+    expect(view(tabId).pageLabels).toEqual(['i', 'ii']);
   });
 
   it('adds no step for an edit that changes nothing', async () => {

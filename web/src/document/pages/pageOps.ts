@@ -5,11 +5,16 @@
 
 import { useAnnotStore } from '../../stores/annotStore';
 import { useAppStore } from '../../stores/appStore';
-import { CLOSED_SEARCH, useDocStore, type SearchState } from '../../stores/docStore';
+import {
+  CLOSED_SEARCH,
+  useDocStore,
+  type DocViewState,
+  type SearchState,
+} from '../../stores/docStore';
 import { pushEntry, type Transaction } from '../../stores/history';
 import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
-import { destroyPdf, loadPdf } from '../pdf';
+import { destroyPdf, loadPdf, type PDFDocumentProxy } from '../pdf';
 import { phase, phaseToNextTurn } from '../phases';
 import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
@@ -163,8 +168,8 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
     throw new Error(NOT_OPEN);
   }
   replaceDocPdf(tabId, pdf);
-  const pageLabels = await pdf.getPageLabels().catch(() => null);
   const view = docs().docs[tabId];
+  const pageLabels = await pageLabelsAfterEdit(pdf, view, state.graph.length);
   if (view) {
     const pageCount = state.graph.length;
     const version = view.version + 1;
@@ -185,6 +190,20 @@ async function rebuild(tabId: string, state: PageGraph): Promise<void> {
     );
   }
   settleDirty(tabId, state);
+}
+
+/**
+ * Labels go by position and the edits leave the catalog's label ranges alone,
+ * so the same count of pages has the labels the view has already read.
+ */
+function pageLabelsAfterEdit(
+  pdf: PDFDocumentProxy,
+  view: DocViewState | undefined,
+  pageCount: number,
+): Promise<string[] | null> {
+  if (view?.pageCount === pageCount && view.pageLabels !== undefined)
+    return Promise.resolve(view.pageLabels);
+  return pdf.getPageLabels().catch(() => null);
 }
 
 /** The pages differ from the file when the graph is not the one saved or the bytes were replaced since. */

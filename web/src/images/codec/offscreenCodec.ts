@@ -4,7 +4,9 @@ import { scaledSize, type ImageCodec, type ImageSource } from './imageCodec';
 
 function decode(source: ImageSource): Promise<ImageBitmap> {
   if (source.kind === 'encoded') {
-    return createImageBitmap(new Blob([source.bytes.slice()], { type: source.mime }));
+    // The bytes came over as a transfer: this worker owns them, so the blob takes them as they are.
+    const bytes = source.bytes as Uint8Array<ArrayBuffer>;
+    return createImageBitmap(new Blob([bytes], { type: source.mime }));
   }
   return createImageBitmap(new ImageData(source.pixels, source.width, source.height));
 }

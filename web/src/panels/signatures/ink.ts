@@ -1,6 +1,8 @@
 // Signature images: the ink of a drawing surface trimmed to its box, and a
 // typed name rendered in a script face.
 
+import { releaseCanvas } from '../../document/drawingDocument';
+
 /** A pixel is ink above this alpha (of 255). */
 const INK_ALPHA = 8;
 const MARGIN = 6;
@@ -77,6 +79,6 @@ export async function renderTypedSignature(
   context.textBaseline = 'middle';
   context.fillText(text, 20, 0.9 * TYPE_SIZE);
   const trimmed = trimToInk(canvas);
-  canvas.width = 0;
+  releaseCanvas(canvas);
   return trimmed;
 }
