@@ -37,12 +37,13 @@ const markupPanel = preloadable(() => import('../panels/MarkupPanel').then((m) =
 const DocumentPane = documentPane.Component;
 const DocumentSidebar = documentSidebar.Component;
 const MarkupPanel = markupPanel.Component;
-const loadPanes = () => Promise.all([documentPane.preload(), documentSidebar.preload()]);
+// The panel and the panes, which a new tab shows one frame after the other.
+const loadTabViews = () =>
+  Promise.all([markupPanel.preload(), documentPane.preload(), documentSidebar.preload()]);
 
 export function warmUpDocumentView(): Promise<void> {
-  // The text measure of markups comes alone, as the largest part, with the PDF writer's faces; then the panel,
-  // as a new tab shows its tools a frame before its panes.
-  return loadOneFrameApart([() => import('../fonts/measure'), markupPanel.preload, loadPanes]);
+  // The text measure of markups comes alone, as the largest part, with the PDF writer's faces.
+  return loadOneFrameApart([() => import('../fonts/measure'), loadTabViews]);
 }
 // The assistant, with its markdown renderer, loads the first time its panel opens.
 const AiChatPanel = lazy(() =>
@@ -67,7 +68,7 @@ function usePanesReady(leftShown: boolean): boolean {
     if (!leftShown || ready) return;
     let current = true;
     // Code that failed to load is the boundaries' own to report.
-    const code = Promise.all([markupPanel.preload(), loadPanes()]).catch(() => undefined);
+    const code = loadTabViews().catch(() => undefined);
     void Promise.all([afterNextPaint(), code]).then(() => {
       if (current) phaseToNextTurn('open: show the view', () => setReady(true));
     });
