@@ -55,4 +55,31 @@ describe('opening documents', () => {
     assert.equal(await user.state(`return document.querySelector('[role=tab][aria-selected=true]').title`), good);
     await user.shot('dropped-and-refused-dark');
   });
+
+  it('shows a new tab\'s tools no later than its pages, and its name as loading until the pages come', async () => {
+    const plan = join(folder, 'A-101 Plan.pdf');
+    writeFileSync(plan, await makePdf({ pages: 2, label: 'Plan' }));
+    const before = await user.state(`return document.querySelector('[data-pane-tab]').dataset.paneTab`);
+    // Every state the window passes through, as the user would see it between two frames.
+    await user.state(`const seen = window.__openSeen = [];
+      window.__openWatch = new MutationObserver(() => {
+        const pane = document.querySelector('[data-pane-tab]');
+        const state = {
+          tab: pane?.dataset.paneTab ?? null,
+          pages: !!pane?.querySelector('.pdf-page'),
+          tools: !!document.querySelector('.markup-panel [data-tool]'),
+          loading: !!document.querySelector('main')?.textContent.includes('Loading A-101 Plan.pdf…'),
+        };
+        if (JSON.stringify(state) !== JSON.stringify(seen.at(-1))) seen.push(state);
+      });
+      window.__openWatch.observe(document.body, { subtree: true, childList: true, characterData: true });`);
+    await dropFiles([plan], () => user.waitFor(activeShows('Plan 1'), 20000));
+    const seen = await user.state(`window.__openWatch.disconnect(); return window.__openSeen`);
+    const firstPages = seen.find((state) => state.tab !== null && state.tab !== before && state.pages);
+    assert.ok(firstPages, JSON.stringify(seen));
+    assert.equal(firstPages.tools, true, JSON.stringify(seen));
+    // Between the old tab's pages and the new one's, the area says what is loading, never the start page.
+    const between = seen.slice(0, seen.indexOf(firstPages)).filter((state) => state.tab === null);
+    assert.ok(between.length > 0 && between.every((state) => state.loading), JSON.stringify(seen));
+  });
 });

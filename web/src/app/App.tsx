@@ -11,7 +11,7 @@ import { useFormToolRule } from './formToolRule';
 import { registerOpenFeatures } from './openSteps';
 import { registerPageLayers, warmUpPageLayers } from './pageLayers';
 import { startUp } from './startup';
-import { afterNextPaint } from '../ui/afterPaint';
+import { loadOneFrameApart } from '../ui/afterPaint';
 import { preloadable } from '../ui/preloadable';
 import { useThemeClass } from '../ui/theme';
 
@@ -47,17 +47,14 @@ export function App() {
     void startUp(() => setReady(true));
   }, []);
   // pdf.js with its worker, and the document view's code, load while the start page shows, once it has
-  // been painted.
+  // been painted, in the order an opening document needs them.
   useEffect(() => {
     if (!ready) return;
-    void afterNextPaint().then(() => {
-      warmUpPdf();
-      import('../workspace/Workspace').then(
-        (m) => m.warmUpDocumentView(),
-        (error: unknown) => console.warn('The workspace did not load', error),
-      );
-      warmUpPageLayers();
-    });
+    void loadOneFrameApart([
+      warmUpPdf,
+      () => import('../workspace/Workspace').then((m) => m.warmUpDocumentView()),
+      warmUpPageLayers,
+    ]);
   }, [ready]);
 
   const blank = <div className="h-full bg-surface-1" />;

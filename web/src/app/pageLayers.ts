@@ -35,8 +35,6 @@ export function registerPageLayers(): void {
 }
 
 /** Loads the editing layers' code ahead of the first document. */
-export function warmUpPageLayers(): void {
-  for (const layer of Object.values(EDITING_LAYERS)) {
-    layer.preload().catch((error: unknown) => console.warn('A page layer did not load', error));
-  }
+export function warmUpPageLayers(): Promise<unknown> {
+  return Promise.all(Object.values(EDITING_LAYERS).map((layer) => layer.preload()));
 }

@@ -58,15 +58,18 @@ const workerLife = new WorkerLife(() => {
   sharedWorker = undefined;
   pdfjs.destroy();
   port.terminate();
-  warmUpPdf();
+  void warmUpPdf();
 });
 
 // Each document's end in the count above; a document destroyed twice counts once.
 const endings = new WeakMap<PDFDocumentProxy, (destroyed: Promise<unknown>) => void>();
 
 /** Loads pdf.js and starts its worker, so the first document opens without waiting for them. */
-export function warmUpPdf(): void {
-  void documentWorker().catch((error: unknown) => console.warn('pdf.js did not start', error));
+export function warmUpPdf(): Promise<void> {
+  return documentWorker().then(
+    () => undefined,
+    (error: unknown) => console.warn('pdf.js did not start', error),
+  );
 }
 
 /**

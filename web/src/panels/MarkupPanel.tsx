@@ -19,6 +19,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import { useRef, useState, type ReactNode } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { KEEP_TEXT_EDITING_ATTR } from '../canvas/editors/TextBoxEditor';
 import { CANVAS_TOOLS } from '../canvas/tools/table';
 import { FONT_CSS, fontKeyOf } from '../fonts/fontTable';
@@ -352,19 +353,34 @@ function ToolExtras({ customizing, tool }: { customizing: boolean; tool: ToolId 
 }
 
 function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null }) {
-  const store = useAnnotStore();
+  // The style fields alone: the whole store changes with every markup drawn or moved.
+  const defaults = useAnnotStore(
+    useShallow((state) => ({
+      color: state.color,
+      textColor: state.textColor,
+      highlightColor: state.highlightColor,
+      strokeWidth: state.strokeWidth,
+      shapeStyle: state.shapeStyle,
+      opacity: state.opacity,
+      fontFamily: state.fontFamily,
+      fontSize: state.fontSize,
+      bold: state.bold,
+      italic: state.italic,
+    })),
+  );
+  const store = useAnnotStore.getState;
   const gridVisible = useAppStore((state) => state.gridVisible);
   const gridSnap = useAppStore((state) => state.gridSnap);
   const [pickerOpen, setPickerOpen] = useState(false);
   const textStyling = textStylingActive(tool, selected);
   const shapeStyling = shapeStylingActive(tool, selected);
   const current = textStyling
-    ? store.textColor
+    ? defaults.textColor
     : CANVAS_TOOLS[tool].textMarkup?.highlight
-      ? store.highlightColor
-      : store.color;
+      ? defaults.highlightColor
+      : defaults.color;
   const custom = pickerOpen || !(MARKUP_COLORS as readonly string[]).includes(current);
-  const fontKey = fontKeyOf(store.fontFamily) ?? 'helvetica';
+  const fontKey = fontKeyOf(defaults.fontFamily) ?? 'helvetica';
 
   return (
     <>
@@ -408,11 +424,11 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
               key={width}
               type="button"
               title={`${width}pt`}
-              aria-pressed={store.strokeWidth === width}
+              aria-pressed={defaults.strokeWidth === width}
               className={`grid size-7 place-items-center rounded-md ${
-                store.strokeWidth === width ? ACTIVE : IDLE
+                defaults.strokeWidth === width ? ACTIVE : IDLE
               }`}
-              onClick={() => store.setStrokeWidth(width)}
+              onClick={() => store().setStrokeWidth(width)}
             >
               <span
                 className="rounded-full bg-current"
@@ -438,9 +454,9 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
                 key={style}
                 type="button"
                 title={title}
-                aria-pressed={store.shapeStyle === style}
+                aria-pressed={defaults.shapeStyle === style}
                 className={`grid h-7 w-9 place-items-center rounded-md ${
-                  store.shapeStyle === style ? ACTIVE : IDLE
+                  defaults.shapeStyle === style ? ACTIVE : IDLE
                 }`}
                 onClick={() => applyShapeStyle(style)}
               >
@@ -467,12 +483,12 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
             min={20}
             max={100}
             step={10}
-            value={Math.round(store.opacity * 100)}
+            value={Math.round(defaults.opacity * 100)}
             className="flex-1 accent-accent"
-            onChange={(event) => store.setOpacity(Number(event.target.value) / 100)}
+            onChange={(event) => store().setOpacity(Number(event.target.value) / 100)}
           />
           <span className="w-9 text-right text-[11px] tabular-nums">
-            {Math.round(store.opacity * 100)}%
+            {Math.round(defaults.opacity * 100)}%
           </span>
         </div>
       </div>
@@ -506,7 +522,7 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
               style={{ fontFamily: FONT_CSS[fontKey] }}
               value={fontKey}
               onChange={(event) => {
-                store.setFontFamily(event.target.value);
+                store().setFontFamily(event.target.value);
                 applyTextStyle({ fontFamily: event.target.value });
               }}
             >
@@ -515,10 +531,10 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
             <select
               title="Font size"
               className="w-14 rounded-md border border-edge bg-surface-2 px-1 text-[11px]"
-              value={store.fontSize}
+              value={defaults.fontSize}
               onChange={(event) => {
                 const fontSize = Math.trunc(Number(event.target.value));
-                store.setFontSize(fontSize);
+                store().setFontSize(fontSize);
                 applyTextStyle({ fontSize });
               }}
             >
@@ -531,11 +547,11 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
             <button
               type="button"
               title="Bold"
-              aria-pressed={store.bold}
-              className={`grid size-7 place-items-center rounded-md font-bold ${store.bold ? ACTIVE : IDLE}`}
+              aria-pressed={defaults.bold}
+              className={`grid size-7 place-items-center rounded-md font-bold ${defaults.bold ? ACTIVE : IDLE}`}
               onClick={() => {
-                store.setBold(!store.bold);
-                applyTextStyle({ bold: !store.bold });
+                store().setBold(!defaults.bold);
+                applyTextStyle({ bold: !defaults.bold });
               }}
             >
               B
@@ -543,11 +559,11 @@ function StyleGroups({ tool, selected }: { tool: ToolId; selected: Annot | null 
             <button
               type="button"
               title="Italic"
-              aria-pressed={store.italic}
-              className={`grid size-7 place-items-center rounded-md italic ${store.italic ? ACTIVE : IDLE}`}
+              aria-pressed={defaults.italic}
+              className={`grid size-7 place-items-center rounded-md italic ${defaults.italic ? ACTIVE : IDLE}`}
               onClick={() => {
-                store.setItalic(!store.italic);
-                applyTextStyle({ italic: !store.italic });
+                store().setItalic(!defaults.italic);
+                applyTextStyle({ italic: !defaults.italic });
               }}
             >
               I

@@ -1,5 +1,5 @@
 import { FileDown } from 'lucide-react';
-import { lazy, Suspense } from 'react';
+import { lazy, Suspense, useEffect, useState } from 'react';
 import {
   AiSettingsDialog,
   BatchStampDialog,
@@ -14,6 +14,7 @@ import {
   UnsavedChangesDialog,
 } from './dialogs';
 import { JobDialogs } from './JobDialogs';
+import { phaseToNextTurn } from '../document/phases';
 import { useAiStore } from '../stores/aiStore';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
@@ -22,6 +23,7 @@ import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
+import { afterNextPaint, loadOneFrameApart } from '../ui/afterPaint';
 import { preloadable } from '../ui/preloadable';
 
 // The document's view, sidebar and markup panel, with the renderer behind
@@ -35,11 +37,13 @@ const markupPanel = preloadable(() => import('../panels/MarkupPanel').then((m) =
 const DocumentPane = documentPane.Component;
 const DocumentSidebar = documentSidebar.Component;
 const MarkupPanel = markupPanel.Component;
+// The panel and the panes, which a new tab shows one frame after the other.
+const loadTabViews = () =>
+  Promise.all([markupPanel.preload(), documentPane.preload(), documentSidebar.preload()]);
 
-export function warmUpDocumentView(): void {
-  Promise.all([documentPane.preload(), documentSidebar.preload(), markupPanel.preload()]).catch(
-    (error: unknown) => console.warn('The document view did not load', error),
-  );
+export function warmUpDocumentView(): Promise<void> {
+  // The text measure of markups comes alone, as the largest part, with the PDF writer's faces.
+  return loadOneFrameApart([() => import('../fonts/measure'), loadTabViews]);
 }
 // The assistant, with its markdown renderer, loads the first time its panel opens.
 const AiChatPanel = lazy(() =>
@@ -50,8 +54,33 @@ function Centred({ text }: { text: string }) {
   return <div className="grid h-full flex-1 place-items-center text-ink-muted">{text}</div>;
 }
 
+/**
+ * Whether the panes may show the left tab's document. One that has just
+ * arrived waits for a painted frame of the tab's toolbar buttons and tools, so
+ * that the tab's first frames share its mount between them, and for the code
+ * of the panel and the panes, so that they mount once and in that order; one
+ * that goes takes the panes with it at once.
+ */
+function usePanesReady(leftShown: boolean): boolean {
+  const [ready, setReady] = useState(leftShown);
+  if (ready && !leftShown) setReady(false);
+  useEffect(() => {
+    if (!leftShown || ready) return;
+    let current = true;
+    // Code that failed to load is the boundaries' own to report.
+    const code = loadTabViews().catch(() => undefined);
+    void Promise.all([afterNextPaint(), code]).then(() => {
+      if (current) phaseToNextTurn('open: show the view', () => setReady(true));
+    });
+    return () => {
+      current = false;
+    };
+  }, [leftShown, ready]);
+  return leftShown && ready;
+}
+
 /** The panes, or the loading text, or the start page. */
-function MainArea() {
+function MainArea({ leftShown, panesReady }: { leftShown: boolean; panesReady: boolean }) {
   // Names, not the tab records: those change with every edit's unsaved mark.
   const leftTabName = useAppStore(
     (state) => state.tabs.find((tab) => tab.id === state.leftTabId)?.name,
@@ -65,9 +94,6 @@ function MainArea() {
   const leftTabId = useAppStore((state) => state.leftTabId);
   const splitTabId = useAppStore((state) => state.splitTabId);
   const activeTabId = useAppStore((state) => state.activeTabId);
-  const leftShown = useDocStore((state) =>
-    leftTabId ? state.docs[leftTabId] !== undefined : false,
-  );
   const rightShown = useDocStore((state) =>
     splitTabId ? state.docs[splitTabId] !== undefined : false,
   );
@@ -77,7 +103,7 @@ function MainArea() {
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
 
-  if (leftTabId && leftTabName !== undefined && leftShown) {
+  if (leftTabId && leftTabName !== undefined && panesReady) {
     return (
       <Suspense fallback={<Centred text={`Loading ${leftTabName}…`} />}>
         {sidebarOpen && activeTabId && activeShown && (
@@ -109,7 +135,8 @@ function MainArea() {
       </Suspense>
     );
   }
-  if (loadingName !== undefined) return <Centred text={`Loading ${loadingName}…`} />;
+  const pendingName = loadingName ?? (leftShown ? leftTabName : undefined);
+  if (pendingName !== undefined) return <Centred text={`Loading ${pendingName}…`} />;
   return <StartPage />;
 }
 
@@ -143,6 +170,11 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
   const activeShown = useDocStore((state) =>
     activeTabId ? state.docs[activeTabId] !== undefined : false,
   );
+  const leftTabId = useAppStore((state) => state.leftTabId);
+  const leftShown = useDocStore((state) =>
+    leftTabId ? state.docs[leftTabId] !== undefined : false,
+  );
+  const panesReady = usePanesReady(leftShown);
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
   const markupOpen = useAppStore((state) => state.markupOpen);
   return (
@@ -150,7 +182,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <TabStrip />
       <Toolbar />
       <main className="flex min-h-0 flex-1">
-        <MainArea />
+        <MainArea leftShown={leftShown} panesReady={panesReady} />
         {markupOpen && !aiPanelOpen && activeTabId && activeShown && (
           <Suspense fallback={null}>
             <MarkupPanel />
@@ -162,7 +194,9 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
           </Suspense>
         )}
       </main>
-      {activeTabId && activeShown && <PageNavigator key={activeTabId} tabId={activeTabId} />}
+      {activeTabId && activeShown && panesReady && (
+        <PageNavigator key={activeTabId} tabId={activeTabId} />
+      )}
       {dragOver && <DropOverlay />}
       <MergeDialog />
       <BatchStampDialog />

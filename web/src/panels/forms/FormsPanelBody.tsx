@@ -4,6 +4,7 @@
 
 import { Grid3x3, Highlighter, ListOrdered, Magnet, WandSparkles } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
+import { useShallow } from 'zustand/react/shallow';
 import { detectFormFields } from '../../canvas/forms/detectFormFields';
 import { endFieldDrag, startFieldDrag, type FieldDragData } from '../../canvas/forms/fieldDrag';
 import type { Annot, FormFieldAnnot } from '../../markup';
@@ -62,9 +63,10 @@ function SignerChip(props: {
   fallback: string;
 }) {
   const { tabId, index, selectedCount, removable, fallback } = props;
-  const store = useAnnotStore();
-  const signer = (store.signers[tabId] ?? defaultSigners())[index]!;
-  const active = (store.activeSigner[tabId] ?? 0) === index;
+  const signer = useAnnotStore(
+    useShallow((state) => (state.signers[tabId] ?? defaultSigners())[index]!),
+  );
+  const active = useAnnotStore((state) => (state.activeSigner[tabId] ?? 0) === index);
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState(signer.name);
 
@@ -272,7 +274,15 @@ const switchLook = (on: boolean) =>
   }`;
 
 function Switches() {
-  const app = useAppStore();
+  const on = useAppStore(
+    useShallow((state) => ({
+      gridVisible: state.gridVisible,
+      gridSnap: state.gridSnap,
+      tabOrderMode: state.tabOrderMode,
+      highlightFields: state.highlightFields,
+    })),
+  );
+  const app = useAppStore.getState;
   return (
     <>
       <div className="flex gap-1">
@@ -281,9 +291,9 @@ function Switches() {
             key={key}
             type="button"
             title={title}
-            aria-pressed={app[key]}
-            className={switchLook(app[key])}
-            onClick={() => app[set](!app[key])}
+            aria-pressed={on[key]}
+            className={switchLook(on[key])}
+            onClick={() => app()[set](!on[key])}
           >
             <Icon size={11} />
             {text}
@@ -293,12 +303,12 @@ function Switches() {
       <button
         type="button"
         title="Highlight fillable fields so people can see where to type (on by default; turn off for a clean print preview)"
-        aria-pressed={app.highlightFields}
-        className={switchLook(app.highlightFields)}
-        onClick={() => app.setHighlightFields(!app.highlightFields)}
+        aria-pressed={on.highlightFields}
+        className={switchLook(on.highlightFields)}
+        onClick={() => app().setHighlightFields(!on.highlightFields)}
       >
         <Highlighter size={11} />
-        {app.highlightFields ? 'Fields highlighted' : 'Highlight fields'}
+        {on.highlightFields ? 'Fields highlighted' : 'Highlight fields'}
       </button>
     </>
   );
