@@ -7,7 +7,6 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { compressDocument } from './compress';
 import {
   COMPRESS_PRESETS,
@@ -56,13 +55,14 @@ function ResultView({
 /** The stage shown while compressing, held apart from the panel's state: a new stage redraws this line alone. */
 type StageLine = StoreApi<{ stage: string | null }>;
 
-// Of a fixed size and contained, so that a longer count lays out and paints only the line.
+// Of a fixed size and contained, so that a longer count lays out and paints only the line. No spinner turns
+// beside it: while the codecs hold the processors each of its steps cost the window a long frame, and the count
+// already shows the work going on.
 function BusyLine({ line }: { line: StageLine }) {
   const stage = useStore(line, (state) => state.stage);
   if (stage === null) return null;
   return (
-    <span className="flex h-8 w-64 items-center whitespace-nowrap justify-end gap-1.5 text-[12px] text-ink-muted tabular-nums [contain:strict]">
-      <PaintedSpinner size={14} />
+    <span className="flex h-8 w-64 items-center justify-end whitespace-nowrap text-[12px] text-ink-muted tabular-nums [contain:strict]">
       {stage}
     </span>
   );
