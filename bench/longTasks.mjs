@@ -4,7 +4,8 @@
 // 20 files listed from the command line, and compressing photo pages. A stall is the longest gap between two
 // animation frames (WebKitGTK reports no "longtask" entries; when an engine does, the longest one is printed
 // too). Beside each, the work's time in the window and the time qpdf or Ghostscript takes for the same output.
-// A first row shows the floor: the longest gap while the window is left alone.
+// A first row shows the floor: the longest gap while the window is left alone. The compress row is also run, for
+// information, as a user's Mesa composites (on its own threads) rather than as the tests do.
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
 // LONG_TASKS, when set, runs only the rows whose name holds one of its comma-separated words (the floor always runs).
 // LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
@@ -23,7 +24,7 @@ import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
 import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { drawingSet } from './drawingSets.mjs';
-import { patientWait, percentile } from './windowMeasures.mjs';
+import { compositingNote, patientWait, percentile, USERS_COMPOSITING } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
@@ -120,9 +121,10 @@ async function timed(program, args) {
 
 // One task in a fresh window of `program`: `ready` holds once the window can start it, `start` begins it in the
 // page and `done` holds once its result shows; `warmUp` runs before and `settle` ms pass, as a user takes to click.
-async function inWindow(program, fixtures, { args, ready, warmUp, settle = 0, start, done }) {
+// `env` is added to the window's environment.
+async function inWindow(program, fixtures, { args, env, ready, warmUp, settle = 0, start, done }) {
   const profile = makeProfile();
-  const app = await RunningApp.start({ profile, program, args: args(fixtures) });
+  const app = await RunningApp.start({ profile, program, args: args(fixtures), env });
   try {
     await patientWait(app, `return ${ready}`);
     if (warmUp) {
@@ -187,6 +189,21 @@ try {
   const merges = [];
   for (let n = 1; n <= MERGE_FILES; n++) merges.push(file(`merge-${String(n).padStart(2, '0')}.pdf`, await textPdf(MERGE_PAGES, `File ${n}`)));
   const photos = file('photos.pdf', await photoPdf(dir, PHOTO_PAGES));
+
+  // Compressing the photo pages; `env` as in inWindow.
+  const compressTask = (name, env) => ({
+    name,
+    env,
+    fixture: () => photos,
+    args: (path) => [path],
+    ready: `${PAGE_COUNT} === 'of ${PHOTO_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0
+            && (document.querySelector('button[title^="Compress…"]').click(), true)
+            && !!${dialogButton('Compress (')}
+            && ([...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.startsWith('Standard')).querySelector('input').click(), true)`,
+    start: `${dialogButton('Compress (')}.click();`,
+    done: `!!document.querySelector('[data-compress-result]')`,
+    reference: async (path) => ['gs /ebook', await timed('gs', ['-q', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', '-o', join(dir, 'gs.pdf'), path])],
+  });
 
   const tasks = [
     {
@@ -260,18 +277,8 @@ try {
       done: `${PAGE_COUNT} === 'of ${MERGE_FILES * MERGE_PAGES}'`,
       reference: async (paths) => ['qpdf --pages', await timed('qpdf', ['--empty', '--pages', ...paths, '--', join(dir, 'qpdf-merge.pdf')])],
     },
-    {
-      name: `compress ${PHOTO_PAGES} photo pages (Standard)`,
-      fixture: () => photos,
-      args: (path) => [path],
-      ready: `${PAGE_COUNT} === 'of ${PHOTO_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0
-              && (document.querySelector('button[title^="Compress…"]').click(), true)
-              && !!${dialogButton('Compress (')}
-              && ([...document.querySelectorAll('[role=dialog] label')].find((l) => l.textContent.startsWith('Standard')).querySelector('input').click(), true)`,
-      start: `${dialogButton('Compress (')}.click();`,
-      done: `!!document.querySelector('[data-compress-result]')`,
-      reference: async (path) => ['gs /ebook', await timed('gs', ['-q', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', '-o', join(dir, 'gs.pdf'), path])],
-    },
+    compressTask(`compress ${PHOTO_PAGES} photo pages (Standard)`, {}),
+    compressTask(`compress ${PHOTO_PAGES} photo pages (Standard), ${compositingNote()}`, USERS_COMPOSITING),
   ];
 
   const programs = [['this build', binary], ...(baseline ? [['baseline', baseline]] : [])];

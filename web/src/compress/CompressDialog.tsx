@@ -1,5 +1,6 @@
-import { FileArchive, LoaderCircle } from 'lucide-react';
+import { FileArchive } from 'lucide-react';
 import { useState } from 'react';
+import { createStore, useStore, type StoreApi } from 'zustand';
 import { derivedName } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { useAppStore } from '../stores/appStore';
@@ -51,6 +52,22 @@ function ResultView({
   );
 }
 
+/** The stage shown while compressing, held apart from the panel's state: a new stage redraws this line alone. */
+type StageLine = StoreApi<{ stage: string | null }>;
+
+// Of a fixed size and contained, so that a longer count lays out and paints only the line. No spinner turns
+// beside it: while the codecs hold the processors each of its steps cost the window a long frame, and the count
+// already shows the work going on.
+function BusyLine({ line }: { line: StageLine }) {
+  const stage = useStore(line, (state) => state.stage);
+  if (stage === null) return null;
+  return (
+    <span className="flex h-8 w-64 items-center justify-end whitespace-nowrap text-[12px] text-ink-muted tabular-nums [contain:strict]">
+      {stage}
+    </span>
+  );
+}
+
 interface PanelProps {
   tabId: string;
   preset: PresetKey;
@@ -61,10 +78,11 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
   const tabName = useAppStore((state) => state.tabs.find((tab) => tab.id === tabId)?.name);
   const pageCount = useDocStore((state) => state.docs[tabId]?.pageCount ?? 0);
   const fileSize = useDocStore((state) => state.docs[tabId]?.fileSize ?? 0);
-  const [stage, setStage] = useState<string | null>(null);
+  const [stageLine] = useState<StageLine>(() => createStore(() => ({ stage: null })));
+  const setStage = (stage: string | null) => stageLine.setState({ stage });
+  const busy = useStore(stageLine, (state) => state.stage !== null);
   const [result, setResult] = useState<CompressResult | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const busy = stage !== null;
   const close = () => useAppStore.getState().setCompressOpen(false);
 
   const compress = async () => {
@@ -129,12 +147,7 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
           </div>
           {error && <p className="text-red-500 break-words">{error}</p>}
           <div className="mt-2 flex items-center justify-end gap-3">
-            {busy && (
-              <span className="flex items-center gap-1.5 text-[12px] text-ink-muted">
-                <LoaderCircle size={14} className="animate-spin" />
-                {stage}
-              </span>
-            )}
+            <BusyLine line={stageLine} />
             <Button tone="primary" disabled={busy} onClick={() => void compress()}>
               Compress ({formatBytes(fileSize)})
             </Button>

@@ -30,14 +30,24 @@ export type CompressReport =
 const post = (report: CompressReport, transfer: Transferable[] = []) =>
   (self as unknown as Worker).postMessage(report, transfer);
 
+// The dialog's count is told a few times a second: once per image would redraw it faster than it can be read,
+// each redraw a frame of the window's while the codecs hold the processors.
+const PROGRESS_EVERY_MS = 250;
+
 async function compress({ bytes, dpi, quality, expectedPages, ports }: CompressJob) {
+  let toldAt = -Infinity;
   const result = await recompressImages(
     bytes,
     {
       dpi,
       quality,
       parallel: ports.length,
-      onProgress: (done, total) => post({ kind: 'progress', done, total }),
+      onProgress: (done, total) => {
+        const now = performance.now();
+        if (now - toldAt < PROGRESS_EVERY_MS) return;
+        toldAt = now;
+        post({ kind: 'progress', done, total });
+      },
     },
     portCodec(ports),
   );
