@@ -1,12 +1,12 @@
 import { FileArchive } from 'lucide-react';
 import { useState } from 'react';
-import { createStore, useStore, type StoreApi } from 'zustand';
 import { derivedName } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
 import { compressDocument } from './compress';
 import {
   COMPRESS_PRESETS,
@@ -52,14 +52,11 @@ function ResultView({
   );
 }
 
-/** The stage shown while compressing, held apart from the panel's state: a new stage redraws this line alone. */
-type StageLine = StoreApi<{ stage: string | null }>;
-
 // Of a fixed size and contained, so that a longer count lays out and paints only the line. No spinner turns
 // beside it: while the codecs hold the processors each of its steps cost the window a long frame, and the count
 // already shows the work going on.
-function BusyLine({ line }: { line: StageLine }) {
-  const stage = useStore(line, (state) => state.stage);
+function BusyLine({ line }: { line: TextLine }) {
+  const stage = useLineText(line);
   if (stage === null) return null;
   return (
     <span className="flex h-8 w-64 items-center justify-end whitespace-nowrap text-[12px] text-ink-muted tabular-nums [contain:strict]">
@@ -78,9 +75,10 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
   const tabName = useAppStore((state) => state.tabs.find((tab) => tab.id === tabId)?.name);
   const pageCount = useDocStore((state) => state.docs[tabId]?.pageCount ?? 0);
   const fileSize = useDocStore((state) => state.docs[tabId]?.fileSize ?? 0);
-  const [stageLine] = useState<StageLine>(() => createStore(() => ({ stage: null })));
-  const setStage = (stage: string | null) => stageLine.setState({ stage });
-  const busy = useStore(stageLine, (state) => state.stage !== null);
+  // The stage shown while compressing: a new stage redraws its line alone.
+  const stageLine = useNewTextLine();
+  const setStage = (stage: string | null) => stageLine.setState({ text: stage });
+  const busy = useLineText(stageLine) !== null;
   const [result, setResult] = useState<CompressResult | null>(null);
   const [error, setError] = useState<string | null>(null);
   const close = () => useAppStore.getState().setCompressOpen(false);

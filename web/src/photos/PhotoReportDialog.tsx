@@ -1,6 +1,5 @@
 import { ArrowDown, ArrowUp, Camera, Link2, Sparkles, Trash2, Unlink2 } from 'lucide-react';
 import { useEffect, useRef, useState, type RefObject } from 'react';
-import { createStore, useStore, type StoreApi } from 'zustand';
 import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
@@ -13,6 +12,7 @@ import { whenTypingPauses } from '../stores/whenTypingPauses';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
 import { PaintedSpinner } from '../ui/PaintedSpinner';
+import { useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
 import { aiPairPhotos } from './aiPairing';
 import { captionPhotoBytes } from './captions';
 import { autoPairPhotos, type PhotoMatchItem, type PhotoPair, type PhotoPairing } from './pairing';
@@ -340,11 +340,8 @@ async function writerCopies(photos: readonly DialogPhoto[]): Promise<ReportPhoto
   return copies;
 }
 
-/** The busy line's text, held apart from the dialog's state: its progress redraws the line, not the photo list. */
-type StatusLine = StoreApi<{ text: string | null }>;
-
-function BusyLine({ line, stop }: { line: StatusLine; stop: AbortController | null }) {
-  const text = useStore(line, (state) => state.text);
+function BusyLine({ line, stop }: { line: TextLine; stop: AbortController | null }) {
+  const text = useLineText(line);
   if (text === null) return null;
   return (
     <span data-report-status className="flex items-center gap-1.5 text-[12px] text-ink-muted">
@@ -368,13 +365,14 @@ function ReportDialog() {
   // The settings show once the stored ones are read, so that no edit is overwritten by them.
   const [stored, setStored] = useState<PhotoReportState | null>(null);
   const stateRef = useRef<PhotoReportState>({ last: DEFAULT_SETTINGS, presets: [] });
-  const [statusLine] = useState<StatusLine>(() => createStore(() => ({ text: null })));
+  // The busy line's progress redraws the line, not the photo list.
+  const statusLine = useNewTextLine();
   const setStatus = (text: string | null) => statusLine.setState({ text });
   const [buildStop, setBuildStop] = useState<AbortController | null>(null);
   const [errors, setErrors] = useState<string[]>([]);
   // Shown in the footer after a build was stopped, until the next build starts.
   const [stopped, setStopped] = useState(false);
-  const busy = useStore(statusLine, (state) => state.text !== null);
+  const busy = useLineText(statusLine) !== null;
 
   const setPhotos = (update: (current: DialogPhoto[]) => DialogPhoto[]) => {
     photosRef.current = update(photosRef.current);
