@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
+import { fileURLToPath } from 'node:url';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
@@ -87,6 +88,18 @@ function shellOnly(entry = '/src/main.tsx'): Plugin {
 export default defineConfig({
   base: '/',
   plugins: [react(), tailwindcss(), pdfjsWasm(), shellOnly()],
+  resolve: {
+    alias: {
+      // The standard faces' metrics as pdf-lib's own modules, not its separate
+      // bundle of them: the text measure and the writer then share one copy.
+      '@cantoo/pdf-lib/standard-fonts': fileURLToPath(
+        new URL(
+          'node_modules/@cantoo/pdf-lib/es/packages/standard-fonts/index.js',
+          import.meta.url,
+        ),
+      ),
+    },
+  },
   // Workers are modules, like the page: they share its chunks.
   worker: { format: 'es' },
   build: {
