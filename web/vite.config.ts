@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
+import { fileURLToPath } from 'node:url';
 import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
@@ -46,9 +47,18 @@ const KEPT_OUT_OF_SHELL = [
   /\/src\/wizard\/SetupWizard\.tsx$/,
 ];
 
-function shellOnly(entry = '/src/main.tsx'): Plugin {
+// A new tab waits on the text measure, which measures the standard faces from
+// their metrics alone: the rest of pdf-lib, and fontkit, come with the first
+// face read from a file.
+const KEPT_OUT_OF_TEXT_MEASURE = [
+  /node_modules\/@cantoo\/pdf-lib\/(?!es\/packages\/standard-fonts\/)/,
+  /node_modules\/@cantoo\/fontkit\//,
+];
+
+/** Fails the build, naming each chain, when a static import from `entry` pulls in a module `keptOut` matches. */
+function keptOutOf(entry: string, keptOut: readonly RegExp[], loadedWith: string): Plugin {
   return {
-    name: 'shell-only',
+    name: `kept-out-of:${entry}`,
     apply: 'build',
     generateBundle() {
       const start = [...this.getModuleIds()].find((id) => id.endsWith(entry));
@@ -57,7 +67,7 @@ function shellOnly(entry = '/src/main.tsx'): Plugin {
       const queue = [start];
       const chains: string[] = [];
       const short = (id: string) => id.replace(/^.*?\/web\//, '');
-      const kept = (id: string) => KEPT_OUT_OF_SHELL.some((pattern) => pattern.test(id));
+      const kept = (id: string) => keptOut.some((pattern) => pattern.test(id));
       while (queue.length > 0) {
         const id = queue.shift()!;
         for (const next of this.getModuleInfo(id)?.importedIds ?? []) {
@@ -74,7 +84,7 @@ function shellOnly(entry = '/src/main.tsx'): Plugin {
       }
       if (chains.length > 0) {
         this.error(
-          `Loaded with the first screen; import these where first needed:\n${chains.join('\n')}`,
+          `Loaded with ${loadedWith}; import these where first needed:\n${chains.join('\n')}`,
         );
       }
     },
@@ -86,7 +96,25 @@ function shellOnly(entry = '/src/main.tsx'): Plugin {
 // assets, no inline scripts.
 export default defineConfig({
   base: '/',
-  plugins: [react(), tailwindcss(), pdfjsWasm(), shellOnly()],
+  plugins: [
+    react(),
+    tailwindcss(),
+    pdfjsWasm(),
+    keptOutOf('/src/main.tsx', KEPT_OUT_OF_SHELL, 'the first screen'),
+    keptOutOf('/src/fonts/measure.ts', KEPT_OUT_OF_TEXT_MEASURE, 'the text measure'),
+  ],
+  resolve: {
+    alias: {
+      // The standard faces' metrics as pdf-lib's own modules, not its separate
+      // bundle of them: the text measure and the writer then share one copy.
+      '@cantoo/pdf-lib/standard-fonts': fileURLToPath(
+        new URL(
+          'node_modules/@cantoo/pdf-lib/es/packages/standard-fonts/index.js',
+          import.meta.url,
+        ),
+      ),
+    },
+  },
   // Workers are modules, like the page: they share its chunks.
   worker: { format: 'es' },
   build: {

@@ -4,13 +4,8 @@
 
 import { StandardFonts, type PDFDocument, type PDFFont } from '@cantoo/pdf-lib';
 import type { Annot } from '../markup';
-import {
-  DEFAULT_FONT_KEY,
-  FONT_FALLBACK,
-  fontKeyOf,
-  windowsFontFile,
-  type StandardFamily,
-} from './fontTable';
+import { DEFAULT_FONT_KEY, FONT_FALLBACK, fontKeyOf, windowsFontFile } from './fontTable';
+import { STANDARD_FONTS, standardKey } from './standardFaces';
 import {
   FORM_VALUE_FONT_FILE,
   holdsNonStandardText,
@@ -18,35 +13,6 @@ import {
   unicodeFontFile,
 } from './textFace';
 import { markupUnicodeFontFiles, windowsFontFiles, windowsFontLoader } from './windowsFontLoader';
-
-/** Keyed by family, bold flag and italic flag: "helvetica:1:0". */
-export const STANDARD_FONTS: Readonly<Record<string, StandardFonts>> = {
-  'helvetica:0:0': StandardFonts.Helvetica,
-  'helvetica:1:0': StandardFonts.HelveticaBold,
-  'helvetica:0:1': StandardFonts.HelveticaOblique,
-  'helvetica:1:1': StandardFonts.HelveticaBoldOblique,
-  'times:0:0': StandardFonts.TimesRoman,
-  'times:1:0': StandardFonts.TimesRomanBold,
-  'times:0:1': StandardFonts.TimesRomanItalic,
-  'times:1:1': StandardFonts.TimesRomanBoldItalic,
-  'courier:0:0': StandardFonts.Courier,
-  'courier:1:0': StandardFonts.CourierBold,
-  'courier:0:1': StandardFonts.CourierOblique,
-  'courier:1:1': StandardFonts.CourierBoldOblique,
-};
-
-const standardKey = (family: StandardFamily, bold?: boolean, italic?: boolean) =>
-  `${family}:${bold ? 1 : 0}:${italic ? 1 : 0}`;
-
-/** The standard face drawn for a key whose Windows face is not embedded; plain Helvetica for no key. */
-export function standardFontOf(
-  family: string | undefined,
-  bold?: boolean,
-  italic?: boolean,
-): StandardFonts {
-  const key = fontKeyOf(family);
-  return STANDARD_FONTS[key ? standardKey(FONT_FALLBACK[key], bold, italic) : 'helvetica:0:0']!;
-}
 
 export interface FontSet {
   /** The face that writes this run of text in the family and style; a family that is no key is Helvetica. */

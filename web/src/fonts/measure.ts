@@ -1,15 +1,14 @@
-// Text measured with the faces the PDF writer embeds, with the writer's own
-// width functions, so that what wraps on screen wraps the same in the file.
+// Text measured with the faces the PDF writer embeds, as the writer measures
+// them, so that what wraps on screen wraps the same in the file.
 // The web view's canvas is no use here: its hinted advances run some 2 %
 // wider than the fonts' own. A Windows face is read on first use; until it
 // has come, and for good when it cannot be read, its standard fallback
 // measures for it, as the writer then draws with that fallback too. A run the
 // standard faces cannot write measures with its Unicode face the same way.
 
-import { CustomFontEmbedder, StandardFontEmbedder, type StandardFonts } from '@cantoo/pdf-lib';
 import { wrapLines, type TextMeasure } from '../markup/wrap';
-import { standardFontOf } from './embedFonts';
 import { windowsFontFile } from './fontTable';
+import { standardFace, standardFontOf } from './standardFaces';
 import { pdfSafeText, standardEncodes, unicodeFontFile } from './textFace';
 import { windowsFontLoader } from './windowsFontLoader';
 
@@ -17,25 +16,12 @@ interface Face {
   widthOfTextAtSize(text: string, size: number): number;
 }
 
-type StandardFontName = Parameters<typeof StandardFontEmbedder.for>[0];
-
-const standardFaces = new Map<StandardFonts, Face>();
 /** By font file name: the face once read, null when it could not be. */
 const fileFaces = new Map<string, Face | null>();
 const fileLoads = new Map<string, Promise<void>>();
 
 let facesVersion = 0;
 const listeners = new Set<() => void>();
-
-function standardFace(name: StandardFonts): Face {
-  let face = standardFaces.get(name);
-  if (!face) {
-    // The same names as pdf-lib's own table of the standard fonts.
-    face = StandardFontEmbedder.for(name as unknown as StandardFontName);
-    standardFaces.set(name, face);
-  }
-  return face;
-}
 
 function loadFileFace(file: string): Promise<void> {
   const started = fileLoads.get(file);
@@ -45,7 +31,11 @@ function loadFileFace(file: string): Promise<void> {
     try {
       if (!read) throw new Error('No font files can be read here');
       const bytes = await read(file);
-      const { default: fontkit } = await import('@cantoo/fontkit');
+      // The writer's code comes with the first such face, as fontkit does.
+      const [{ default: fontkit }, { CustomFontEmbedder }] = await Promise.all([
+        import('@cantoo/fontkit'),
+        import('@cantoo/pdf-lib'),
+      ]);
       fileFaces.set(file, await CustomFontEmbedder.for(fontkit, bytes));
     } catch {
       fileFaces.set(file, null);

@@ -42,7 +42,7 @@ const loadTabViews = () =>
   Promise.all([markupPanel.preload(), documentPane.preload(), documentSidebar.preload()]);
 
 export function warmUpDocumentView(): Promise<void> {
-  // The text measure of markups comes alone, as the largest part, with the PDF writer's faces.
+  // The text measure of markups comes alone, as the largest part, with the standard faces' metrics.
   return loadOneFrameApart([() => import('../fonts/measure'), loadTabViews]);
 }
 // The assistant, with its markdown renderer, loads the first time its panel opens.
