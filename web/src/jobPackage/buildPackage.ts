@@ -159,6 +159,9 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
     }
     throw error;
   });
+  // The assembly leaves the writer's heap several times the package's size: the worker ends with its answer, so
+  // the new tab's parse for page edits starts on a fresh one.
+  endWriterOnceFree();
   const { bytes, keys } = await assembled;
   stopCheck();
   await rememberBuiltManifest(manifest);

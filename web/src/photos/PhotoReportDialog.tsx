@@ -4,7 +4,7 @@ import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
 import { nextTurn } from '../document/phases';
-import { runWriter } from '../document/writer/client';
+import { endWriterOnceFree, runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
@@ -480,13 +480,16 @@ function ReportDialog() {
       const placed = await writerCopies(photosRef.current);
       const settings = stateRef.current.last;
       const fonts = await readBuilderFonts([placed, settings]);
-      const bytes = await runWriter(
+      const written = runWriter(
         'buildPhotoReport',
         { photos: placed, settings, fonts },
         placed.map((photo) => photo.bytes.buffer as ArrayBuffer),
         (k, n) => setStatus(`Placing photo ${k} of ${n}…`),
         stop.signal,
       );
+      // A report leaves the writer's heap several times its size: the worker ends with its answer.
+      endWriterOnceFree();
+      const bytes = await written;
       // The dialog goes before the report shows, so that its closing and the tab's first drawing are two
       // frames rather than one long one.
       close();

@@ -1,4 +1,3 @@
-import { PDFDocument, PDFName } from '@cantoo/pdf-lib';
 import { describe, expect, it, vi } from 'vitest';
 import { makePdf } from '../../testing/pdfFixtures';
 import { savedBytes } from '../save/embedAnnots';
@@ -115,34 +114,6 @@ describe('the PDF writer worker', () => {
     await expect(fresh.runWriter('save', saveArgs(bytes.slice()))).resolves.toBeInstanceOf(
       Uint8Array,
     );
-    expect(ends).toHaveLength(2);
-  });
-
-  it('ends a worker that answered a large document at once, and the next write starts a new one', async () => {
-    const ends: ReturnType<typeof vi.fn>[] = [];
-    vi.resetModules();
-    vi.doMock('./spawn', () => ({
-      spawnWriter: () => {
-        const worker = new InlineWriterWorker();
-        const end = vi.fn();
-        worker.terminate = end;
-        ends.push(end);
-        return worker;
-      },
-    }));
-    const fresh = await import('./client');
-    const small = await makePdf();
-    await fresh.runWriter('save', saveArgs(small.slice()));
-    expect(ends[0]).not.toHaveBeenCalled();
-    const large = await PDFDocument.load(small);
-    const filler = large.context.register(
-      large.context.stream(new Uint8Array(fresh.LARGE_ANSWER_BYTES)),
-    );
-    large.catalog.set(PDFName.of('Filler'), filler);
-    const written = await fresh.runWriter('save', saveArgs(await large.save()));
-    expect(written.length).toBeGreaterThan(fresh.LARGE_ANSWER_BYTES);
-    expect(ends[0]).toHaveBeenCalledOnce();
-    await fresh.runWriter('save', saveArgs(small.slice()));
     expect(ends).toHaveLength(2);
   });
 

@@ -3,13 +3,13 @@
 // copies, so the registry's bytes stay whole until a result is committed.
 // The worker's heap keeps what its parses took until the worker ends, so once
 // it keeps no document and nothing is asked of it for a while, it is ended;
-// the next write starts a fresh one. A write that answered a large document
-// (a package, a report) left a heap several times its size: that worker is
-// ended at once, before the page opens the document and asks for more.
+// the next write starts a fresh one. A builder whose write leaves a heap
+// several times its document's size asks for the worker's end with its answer
+// (`endWriterOnceFree`), before the page opens the document and asks for more;
+// saves and merges keep the warm worker for the next edit.
 
 import type { WriterOp } from './ops';
 import {
-  buffersOf,
   type WriterArgs,
   type WriterReply,
   type WriterRequest,
@@ -27,9 +27,6 @@ interface Pending {
 }
 
 export const WRITER_STOPPED = 'The PDF writer stopped unexpectedly';
-
-/** An answer at least this large ends a worker that keeps nothing at once. */
-export const LARGE_ANSWER_BYTES = 16 << 20;
 
 let worker: Worker | null = null;
 /** Set by `endWriterOnceFree`: the next answer that leaves the worker keeping nothing ends it. */
@@ -55,8 +52,7 @@ function writer(): Worker {
     }
     pending.delete(data.id);
     if (!data.holding && pending.size === 0) {
-      const large = data.kind === 'done' && answerBytes(data.result) >= LARGE_ANSWER_BYTES;
-      if (large || endOnceFree) end(started);
+      if (endOnceFree) end(started);
       else endWhenIdle(started);
     }
     if (data.kind === 'done') waiting.resolve(data.result);
@@ -71,10 +67,6 @@ function writer(): Worker {
   };
   worker = started;
   return started;
-}
-
-function answerBytes(result: unknown): number {
-  return buffersOf(result).reduce((sum, buffer) => sum + buffer.byteLength, 0);
 }
 
 function end(idle: Worker): void {
