@@ -160,14 +160,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
     // The text comes once the picture is drawn, outside the queue's slot: the
     // worker reads the picture's drawing first, and the next page's drawing
     // does not wait for this page's text. It is read once the picture has
-    // been painted, and kept out of the layout until all of it is in: the
-    // frame that shows a picture does not lay out its words as well, and the
-    // words are laid out once, not at every chunk the worker sends.
+    // been painted, so the frame that shows a picture does not lay out its
+    // words as well.
     const addText = async (run: Draw, page: PDFPageProxy, viewport: PageViewport) => {
       await afterNextPaint();
       if (run.stopped) return;
       const { TextLayer } = pdfjs();
-      textDiv.style.display = 'none';
       const textLayer = new TextLayer({
         textContentSource: page.streamTextContent(),
         container: textDiv,
