@@ -12,6 +12,7 @@ import { pdfjs, type PDFDocumentProxy, type PDFPageProxy } from '../document/pdf
 import { getPdf, whenRetired } from '../document/registry';
 import { useAnnotStore } from '../stores/annotStore';
 import { useDocStore } from '../stores/docStore';
+import { afterNextPaint } from '../ui/afterPaint';
 import { backingRatio } from './layout';
 import { LinkLayer } from './LinkLayer';
 import {
@@ -158,8 +159,12 @@ export const PageView = memo(function PageView(props: PageViewProps) {
 
     // The text comes once the picture is drawn, outside the queue's slot: the
     // worker reads the picture's drawing first, and the next page's drawing
-    // does not wait for this page's text.
+    // does not wait for this page's text. It is read once the picture has
+    // been painted, so the frame that shows a picture does not lay out its
+    // words as well.
     const addText = async (run: Draw, page: PDFPageProxy, viewport: PageViewport) => {
+      await afterNextPaint();
+      if (run.stopped) return;
       const { TextLayer } = pdfjs();
       const textLayer = new TextLayer({
         textContentSource: page.streamTextContent(),
