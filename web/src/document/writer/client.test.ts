@@ -15,6 +15,22 @@ const saveArgs = (bytes: Uint8Array) => ({
   fonts: {},
 });
 
+/** A fresh client whose workers' ends are counted, one mock per worker started. */
+async function clientCountingEnds() {
+  const ends: ReturnType<typeof vi.fn>[] = [];
+  vi.resetModules();
+  vi.doMock('./spawn', () => ({
+    spawnWriter: () => {
+      const worker = new InlineWriterWorker();
+      const end = vi.fn();
+      worker.terminate = end;
+      ends.push(end);
+      return worker;
+    },
+  }));
+  return { ends, fresh: await import('./client') };
+}
+
 describe('the PDF writer worker', () => {
   it('hands the copy over and answers the bytes the page would have written', async () => {
     const original = await makePdf();
@@ -82,18 +98,7 @@ describe('the PDF writer worker', () => {
   });
 
   it('ends the worker once it keeps no document and waits, and the next write starts a new one', async () => {
-    const ends: (() => void)[] = [];
-    vi.resetModules();
-    vi.doMock('./spawn', () => ({
-      spawnWriter: () => {
-        const worker = new InlineWriterWorker();
-        const end = vi.fn();
-        worker.terminate = end;
-        ends.push(end);
-        return worker;
-      },
-    }));
-    const fresh = await import('./client');
+    const { ends, fresh } = await clientCountingEnds();
     const bytes = await makePdf();
     const { handle } = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
     vi.useFakeTimers();
@@ -118,18 +123,7 @@ describe('the PDF writer worker', () => {
   });
 
   it('ends the worker at the first answer that leaves it keeping nothing once asked to', async () => {
-    const ends: ReturnType<typeof vi.fn>[] = [];
-    vi.resetModules();
-    vi.doMock('./spawn', () => ({
-      spawnWriter: () => {
-        const worker = new InlineWriterWorker();
-        const end = vi.fn();
-        worker.terminate = end;
-        ends.push(end);
-        return worker;
-      },
-    }));
-    const fresh = await import('./client');
+    const { ends, fresh } = await clientCountingEnds();
     const bytes = await makePdf();
     const kept = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
     const other = await fresh.runWriter('openPageGraph', { bytes: bytes.slice() });
