@@ -6,7 +6,7 @@ import { useAppStore } from '../stores/appStore';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
-import { useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
+import { useLineShown, useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
 import { compressDocument } from './compress';
 import {
   COMPRESS_PRESETS,
@@ -78,7 +78,7 @@ function CompressPanel({ tabId, preset, setPreset }: PanelProps) {
   // The stage shown while compressing: a new stage redraws its line alone.
   const stageLine = useNewTextLine();
   const setStage = (stage: string | null) => stageLine.setState({ text: stage });
-  const busy = useLineText(stageLine) !== null;
+  const busy = useLineShown(stageLine);
   const [result, setResult] = useState<CompressResult | null>(null);
   const [error, setError] = useState<string | null>(null);
   const close = () => useAppStore.getState().setCompressOpen(false);

@@ -12,7 +12,7 @@ import { whenTypingPauses } from '../stores/whenTypingPauses';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
 import { PaintedSpinner } from '../ui/PaintedSpinner';
-import { useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
+import { useLineShown, useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
 import { aiPairPhotos } from './aiPairing';
 import { captionPhotoBytes } from './captions';
 import { autoPairPhotos, type PhotoMatchItem, type PhotoPair, type PhotoPairing } from './pairing';
@@ -372,7 +372,7 @@ function ReportDialog() {
   const [errors, setErrors] = useState<string[]>([]);
   // Shown in the footer after a build was stopped, until the next build starts.
   const [stopped, setStopped] = useState(false);
-  const busy = useLineText(statusLine) !== null;
+  const busy = useLineShown(statusLine);
 
   const setPhotos = (update: (current: DialogPhoto[]) => DialogPhoto[]) => {
     photosRef.current = update(photosRef.current);

@@ -16,3 +16,8 @@ export function useNewTextLine(): TextLine {
 export function useLineText(line: TextLine): string | null {
   return useStore(line, (state) => state.text);
 }
+
+/** Whether a text shows: a reader of this alone is not redrawn as the text changes. */
+export function useLineShown(line: TextLine): boolean {
+  return useStore(line, (state) => state.text !== null);
+}
