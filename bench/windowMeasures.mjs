@@ -9,20 +9,31 @@ export const USERS_COMPOSITING = { LP_NUM_THREADS: process.env.LP_NUM_THREADS ??
 export const compositingNote = () =>
   `compositing on ${USERS_COMPOSITING.LP_NUM_THREADS === '' ? "Mesa's own threads" : `LP_NUM_THREADS=${USERS_COMPOSITING.LP_NUM_THREADS}`}`;
 
-// Resident memory of the web processes below the driver (the page, its renderer and its worker live there).
-export function webProcessRss(root) {
-  let total = 0;
+// The web processes below the driver (the page, its renderer and its worker live there).
+function webProcessesBelow(root) {
+  const found = [];
   const queue = [root];
   while (queue.length > 0) {
     const pid = queue.shift();
     try {
-      if (readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess')) {
-        total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
-      }
+      if (readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess')) found.push(pid);
       for (const task of readdirSync(`/proc/${pid}/task`)) {
         const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
         if (children) queue.push(...children.split(/\s+/).map(Number));
       }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+// Sums `measure` of each web process below the driver; one gone meanwhile counts nothing.
+function sumOverWebProcesses(root, measure) {
+  let total = 0;
+  for (const pid of webProcessesBelow(root)) {
+    try {
+      total += measure(pid);
     } catch {
       // gone meanwhile
     }
@@ -30,27 +41,25 @@ export function webProcessRss(root) {
   return total;
 }
 
+// Resident memory of the web processes below the driver.
+export function webProcessRss(root) {
+  return sumOverWebProcesses(
+    root,
+    (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024,
+  );
+}
+
 // Processor time (ms) the web processes below the driver have used so far, every thread counted: what a gesture
 // costs them, which a busy machine stretches far less than it stretches the frames.
 export function webProcessCpuMs(root) {
-  let ticks = 0;
-  const queue = [root];
-  while (queue.length > 0) {
-    const pid = queue.shift();
-    try {
-      const web = readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess');
-      for (const task of readdirSync(`/proc/${pid}/task`)) {
-        if (web) {
-          const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8').split(') ')[1].split(' ');
-          ticks += Number(fields[11]) + Number(fields[12]);
-        }
-        const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
-        if (children) queue.push(...children.split(/\s+/).map(Number));
-      }
-    } catch {
-      // gone meanwhile
+  const ticks = sumOverWebProcesses(root, (pid) => {
+    let sum = 0;
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8').split(') ')[1].split(' ');
+      sum += Number(fields[11]) + Number(fields[12]);
     }
-  }
+    return sum;
+  });
   // Clock ticks of 10 ms.
   return ticks * 10;
 }
