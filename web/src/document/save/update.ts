@@ -78,27 +78,45 @@ export function lastSection(
   return object && /\/Type\s*\/XRef\b/.test(object[1]!) ? { offset, kind: 'stream' } : null;
 }
 
-const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+/** A piece of the update: text (one byte a character), bytes, or an object in its written form. */
+type Piece = string | Uint8Array | PDFObject;
 
-/** The update's bytes, put together as they are written. */
+const sizeOf = (piece: Piece) =>
+  typeof piece === 'string' || piece instanceof Uint8Array ? piece.length : piece.sizeInBytes();
+
+/**
+ * The update's pieces, counted as they are added so that each one's offset is known, and written once into the
+ * buffer that also takes the file's bytes: no piece is serialised on its own first.
+ */
 class Appender {
-  readonly parts: Uint8Array[] = [];
+  private readonly pieces: Piece[] = [];
   length: number;
 
   constructor(start: number) {
     this.length = start;
   }
 
-  add(bytes: Uint8Array): void {
-    this.parts.push(bytes);
-    this.length += bytes.length;
+  add(piece: Piece): void {
+    this.pieces.push(piece);
+    this.length += sizeOf(piece);
   }
-}
 
-function serialised(object: PDFObject): Uint8Array {
-  const bytes = new Uint8Array(object.sizeInBytes());
-  object.copyBytesInto(bytes, 0);
-  return bytes;
+  after(fileBytes: Uint8Array): Uint8Array {
+    const whole = new Uint8Array(this.length);
+    whole.set(fileBytes);
+    let at = fileBytes.length;
+    for (const piece of this.pieces) {
+      if (typeof piece === 'string') {
+        for (let i = 0; i < piece.length; i++) whole[at++] = piece.charCodeAt(i);
+      } else if (piece instanceof Uint8Array) {
+        whole.set(piece, at);
+        at += piece.length;
+      } else {
+        at += piece.copyBytesInto(whole, at);
+      }
+    }
+    return whole;
+  }
 }
 
 interface Entry {
@@ -144,7 +162,7 @@ function streamSection(
   trailer: string,
   number: number,
   at: number,
-): Uint8Array[] {
+): Piece[] {
   const width = Math.max(4, Math.ceil(Math.log2(at + 1) / 8));
   const rows = new Uint8Array(entries.length * (3 + width));
   entries.forEach(({ offset, generation }, i) => {
@@ -158,7 +176,7 @@ function streamSection(
     .map((run) => `${run[0]!.number} ${run.length}`)
     .join(' ');
   const head = `${number} 0 obj\n<< /Type /XRef ${trailer} /W [1 ${width} 2] /Index [${index}] /Length ${rows.length} >>\nstream\n`;
-  return [latin1(head), rows, latin1(`\nendstream\nendobj\nstartxref\n${at}\n%%EOF\n`)];
+  return [head, rows, `\nendstream\nendobj\nstartxref\n${at}\n%%EOF\n`];
 }
 
 /**
@@ -177,15 +195,15 @@ export function updateAfter(
   if (!section || !context.trailerInfo.Root) return null;
   const changed = changedSince(doc, baseline);
   const out = new Appender(fileBytes.length);
-  out.add(latin1('\n'));
+  out.add('\n');
   const entries: Entry[] = [];
   for (const [ref, object] of context.enumerateIndirectObjects()) {
     if (!changed.has(ref.objectNumber)) continue;
     const { objectNumber: number, generationNumber: generation } = ref;
     entries.push({ number, generation, offset: out.length });
-    out.add(latin1(`${number} ${generation} obj\n`));
-    out.add(serialised(object));
-    out.add(latin1('\nendobj\n'));
+    out.add(`${number} ${generation} obj\n`);
+    out.add(object);
+    out.add('\nendobj\n');
   }
   // A dropped object is written as null rather than freed: older sections may keep it in an object stream, and
   // readers disagree on freeing one of those.
@@ -193,14 +211,14 @@ export function updateAfter(
     if (object === PDFNull || context.lookup(ref)) continue;
     const { objectNumber: number, generationNumber: generation } = ref;
     entries.push({ number, generation, offset: out.length });
-    out.add(latin1(`${number} ${generation} obj\nnull\nendobj\n`));
+    out.add(`${number} ${generation} obj\nnull\nendobj\n`);
   }
   entries.sort((a, b) => a.number - b.number);
 
   const largest = entries.reduce((most, { number }) => Math.max(most, number), baseline.largest);
   const at = out.length;
   if (section.kind === 'table') {
-    out.add(latin1(tableSection(entries, trailerEntries(doc, largest + 1, section.offset), at)));
+    out.add(tableSection(entries, trailerEntries(doc, largest + 1, section.offset), at));
   } else {
     // The stream's own number comes after every other, and its section lists it too.
     const number = largest + 1;
@@ -214,12 +232,5 @@ export function updateAfter(
       out.add(part);
     }
   }
-  const whole = new Uint8Array(out.length);
-  whole.set(fileBytes);
-  let offset = fileBytes.length;
-  for (const part of out.parts) {
-    whole.set(part, offset);
-    offset += part.length;
-  }
-  return whole;
+  return out.after(fileBytes);
 }
