@@ -7,6 +7,7 @@ import { reattachCopiedFields } from '../forms/copiedFields';
 import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
 import { newAnnotId, type Annot } from '../../markup';
+import { phase } from '../phases';
 import { setPageList } from './pageTree';
 
 export interface ParsedSource {
@@ -75,9 +76,11 @@ export async function mergeSources(
   const merged: PDFPage[] = [];
   let offset = 0;
   for (const [index, { source, pages, markups }] of parts.entries()) {
-    const copies = await out.copyPages(
-      source.doc,
-      pages.map((n) => n - 1),
+    const copies = await phase('merge: copy the pages', () =>
+      out.copyPages(
+        source.doc,
+        pages.map((n) => n - 1),
+      ),
     );
     merged.push(...copies);
     // Opening the result strips native copies that its sidecar replaces; these have no such record.
@@ -90,5 +93,5 @@ export async function mergeSources(
   setPageList(out, merged);
   reattachCopiedFields(out);
   if (carried.length > 0) await attachSidecar(out, carried);
-  return out.save(SAVE_OPTIONS);
+  return phase('merge: serialise', () => out.save(SAVE_OPTIONS));
 }
