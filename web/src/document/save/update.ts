@@ -3,17 +3,27 @@
 // points back at the file's last one. The file's bytes stay as they were.
 
 import {
+  PDFArray,
+  PDFDict,
   PDFName,
   PDFNull,
+  PDFObject,
   PDFRawStream,
+  PDFStream,
   type PDFDocument,
-  type PDFObject,
   type PDFRef,
 } from '@cantoo/pdf-lib';
 
+/**
+ * What an object is made of, in order: each dictionary and array it holds directly as its class and size followed
+ * by its entries, every other object as itself (names, numbers, strings and references never change once made), and
+ * a stream held directly as its text.
+ */
+type Shape = unknown[];
+
 /** How each object of a loaded file read, to tell at the save which ones changed. */
 export interface Baseline {
-  objects: Map<PDFRef, { object: PDFObject; text: string; contents: Uint8Array | null }>;
+  objects: Map<PDFRef, { object: PDFObject; shape: Shape; contents: Uint8Array | null }>;
   largest: number;
 }
 
@@ -24,8 +34,60 @@ function isFileStructure(object: PDFObject): boolean {
   return type === PDFName.of('ObjStm') || type === PDFName.of('XRef');
 }
 
-const textOf = (object: PDFObject) =>
-  object instanceof PDFRawStream ? object.dict.toString() : object.toString();
+function addShape(object: PDFObject, shape: Shape): void {
+  if (object instanceof PDFDict) {
+    const entries = object.entries();
+    shape.push(PDFDict, entries.length);
+    for (const [key, value] of entries) {
+      shape.push(key);
+      addShape(value, shape);
+    }
+  } else if (object instanceof PDFArray) {
+    const size = object.size();
+    shape.push(PDFArray, size);
+    for (let i = 0; i < size; i++) addShape(object.get(i), shape);
+  } else {
+    shape.push(object instanceof PDFStream ? object.toString() : object);
+  }
+}
+
+/** A stream's shape is that of its dictionary: its contents are told apart by their identity. */
+function shapeOf(object: PDFObject): Shape {
+  const shape: Shape = [];
+  addShape(object instanceof PDFRawStream ? object.dict : object, shape);
+  return shape;
+}
+
+/** A leaf made anew with the same text reads the same. */
+const sameLeaf = (before: unknown, now: PDFObject) =>
+  before === now ||
+  (before instanceof PDFObject &&
+    before.constructor === now.constructor &&
+    before.toString() === now.toString());
+
+/** Where the shape goes on after `object` when the object reads as it does from `at`, else -1. */
+function matchFrom(object: PDFObject, shape: Shape, at: number): number {
+  if (object instanceof PDFDict) {
+    const entries = object.entries();
+    if (shape[at] !== PDFDict || shape[at + 1] !== entries.length) return -1;
+    let next = at + 2;
+    for (const [key, value] of entries) {
+      if (!sameLeaf(shape[next], key)) return -1;
+      next = matchFrom(value, shape, next + 1);
+      if (next < 0) return -1;
+    }
+    return next;
+  }
+  if (object instanceof PDFArray) {
+    const size = object.size();
+    if (shape[at] !== PDFArray || shape[at + 1] !== size) return -1;
+    let next = at + 2;
+    for (let i = 0; i < size && next >= 0; i++) next = matchFrom(object.get(i), shape, next);
+    return next;
+  }
+  if (object instanceof PDFStream) return shape[at] === object.toString() ? at + 1 : -1;
+  return sameLeaf(shape[at], object) ? at + 1 : -1;
+}
 
 /**
  * Taken right after loading. Objects made from here on are numbered past every number the file's sections know
@@ -39,7 +101,7 @@ export function baselineOf(doc: PDFDocument): Baseline {
   for (const [ref, object] of context.enumerateIndirectObjects()) {
     if (isFileStructure(object)) continue;
     const contents = object instanceof PDFRawStream ? object.contents : null;
-    objects.set(ref, { object, text: textOf(object), contents });
+    objects.set(ref, { object, shape: shapeOf(object), contents });
   }
   return { objects, largest: context.largestObjectNumber };
 }
@@ -53,7 +115,8 @@ function changedSince(doc: PDFDocument, baseline: Baseline): Set<number> {
       before !== undefined &&
       before.object === object &&
       (!(object instanceof PDFRawStream) || object.contents === before.contents) &&
-      before.text === textOf(object);
+      matchFrom(object instanceof PDFRawStream ? object.dict : object, before.shape, 0) ===
+        before.shape.length;
     if (!same) changed.add(ref.objectNumber);
   }
   return changed;
