@@ -219,7 +219,9 @@ try {
     {
       name: `save ${SAVE_PAGES} pages, ${2 * SAVE_PAGES} markups`,
       fixture: () => file('save.pdf', saveBytes),
-      args: (path) => [path],
+      // Each run saves the file as made: a run over the file an earlier one saved would find its copies drawn.
+      // The reference rewrites what the last run saved.
+      args: () => [file('save.pdf', saveBytes)],
       ready: `${PAGE_COUNT} === 'of ${SAVE_PAGES}' && document.querySelector('.pdf-page[data-page-number="1"] [data-markup-count]')?.dataset.markupCount === '2'`,
       start: `window.dispatchEvent(new KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));`,
       done: `${TOAST}.startsWith('Saved ')`,

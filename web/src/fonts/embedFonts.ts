@@ -53,10 +53,17 @@ async function embedFontFiles(doc: PDFDocument, files: readonly string[]) {
 }
 
 export async function embedFonts(doc: PDFDocument, annots: readonly Annot[]): Promise<FontSet> {
+  // Each standard face is embedded when first written: most documents write one or two of the twelve.
   const standard = new Map<string, PDFFont>();
-  for (const [key, name] of Object.entries(STANDARD_FONTS)) {
-    standard.set(key, await doc.embedFont(name));
-  }
+  const standardFace = (key: string): PDFFont => {
+    let font = standard.get(key);
+    if (!font) {
+      // The metrics' names are pdf-lib's own, under another enum.
+      font = doc.embedStandardFont(STANDARD_FONTS[key] as string as StandardFonts);
+      standard.set(key, font);
+    }
+    return font;
+  };
   const windows = await embedFontFiles(doc, windowsFontFiles(annots));
   const unicode = await embedFontFiles(doc, markupUnicodeFontFiles(annots));
 
@@ -68,7 +75,7 @@ export async function embedFonts(doc: PDFDocument, annots: readonly Annot[]): Pr
       const file = windowsFontFile(face, b, i);
       const own = file ? windows.get(file) : undefined;
       if (own) return own;
-      const fallback = standard.get(standardKey(FONT_FALLBACK[face], b, i))!;
+      const fallback = standardFace(standardKey(FONT_FALLBACK[face], b, i));
       if (standardEncodes(text)) return fallback;
       return unicode.get(unicodeFontFile(face, b, i)) ?? fallback;
     },

@@ -2,18 +2,11 @@
 // worker: loaded once from the bytes as opened, its page objects relinked in
 // the graph's order on every rebuild, so pages are never copied.
 
-import {
-  degrees,
-  PDFArray,
-  PDFDocument,
-  PDFName,
-  PDFNumber,
-  PDFPageLeaf,
-  type PDFPage,
-} from '@cantoo/pdf-lib';
+import { degrees, PDFDocument, PDFName, PDFPageLeaf, type PDFPage } from '@cantoo/pdf-lib';
 import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { baselineOf, updateAfter, type Baseline } from '../save/update';
 import type { BlankPage, CropBox, GraphPage, OpenedPage } from './pageGraph';
+import { setPageList } from './pageTree';
 
 export interface GraphDocument {
   lib: PDFDocument;
@@ -62,18 +55,6 @@ export async function openGraphDocument(
 const sameBox = (a: CropBox, b: CropBox) =>
   a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
 
-interface PageListCache {
-  pageCache: { invalidate(): void };
-  pageCount: number | undefined;
-}
-
-/** pdf-lib keeps its own page list and count; they must follow the tree it now has. */
-function forgetPageList(lib: PDFDocument): void {
-  const cache = lib as unknown as PageListCache;
-  cache.pageCache.invalidate();
-  cache.pageCount = undefined;
-}
-
 /**
  * Adds the blank pages not made yet, relinks the page objects under the root
  * of the page tree in the graph's order, with the graph's rotations and
@@ -90,9 +71,7 @@ export async function rebuildGraphDocument(
   for (const blank of blanks) {
     if (!pages.has(blank.id)) pages.set(blank.id, lib.addPage([blank.width, blank.height]));
   }
-  const root = lib.catalog.Pages();
-  const rootRef = lib.catalog.get(PDFName.of('Pages'));
-  const kids = PDFArray.withContext(lib.context);
+  const linked: PDFPage[] = [];
   for (const entry of graph) {
     const page = pages.get(entry.id);
     if (!page) throw new Error(`Page ${entry.id + 1} cannot be loaded`);
@@ -102,11 +81,8 @@ export async function rebuildGraphDocument(
     if (!crop) page.node.delete(PDFName.of('CropBox'));
     else if (!sameBox(page.getCropBox(), crop))
       page.setCropBox(crop.x, crop.y, crop.width, crop.height);
-    if (rootRef) page.node.set(PDFName.of('Parent'), rootRef);
-    kids.push(page.ref);
+    linked.push(page);
   }
-  root.set(PDFName.of('Kids'), kids);
-  root.set(PDFName.of('Count'), PDFNumber.of(graph.length));
-  forgetPageList(lib);
+  setPageList(lib, linked);
   return updateAfter(lib, bytes, baseline) ?? lib.save(SAVE_OPTIONS);
 }

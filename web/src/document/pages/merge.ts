@@ -2,11 +2,13 @@
 // the order chosen, into one new document whose sidecar carries every
 // source's markups, renumbered.
 
-import { PDFDocument } from '@cantoo/pdf-lib';
+import { PDFDocument, type PDFPage } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../forms/copiedFields';
 import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
 import { newAnnotId, type Annot } from '../../markup';
+import { phase } from '../phases';
+import { setPageList } from './pageTree';
 
 export interface ParsedSource {
   doc: PDFDocument;
@@ -71,13 +73,16 @@ export async function mergeSources(
 ): Promise<Uint8Array> {
   const out = await PDFDocument.create();
   const carried: Annot[] = [];
+  const merged: PDFPage[] = [];
   let offset = 0;
   for (const [index, { source, pages, markups }] of parts.entries()) {
-    const copies = await out.copyPages(
-      source.doc,
-      pages.map((n) => n - 1),
+    const copies = await phase('merge: copy the pages', () =>
+      out.copyPages(
+        source.doc,
+        pages.map((n) => n - 1),
+      ),
     );
-    for (const page of copies) out.addPage(page);
+    merged.push(...copies);
     // Opening the result strips native copies that its sidecar replaces; these have no such record.
     if (source.sidecarUnreadable) keepNativeCopies(out, copies);
     else if (source.keptIds.length > 0) keepNativeCopies(out, copies, source.keptIds);
@@ -85,7 +90,8 @@ export async function mergeSources(
     offset += pages.length;
     onProgress?.(index + 1, parts.length);
   }
+  setPageList(out, merged);
   reattachCopiedFields(out);
   if (carried.length > 0) await attachSidecar(out, carried);
-  return out.save(SAVE_OPTIONS);
+  return phase('merge: serialise', () => out.save(SAVE_OPTIONS));
 }

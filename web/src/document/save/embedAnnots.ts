@@ -86,7 +86,9 @@ export async function savedBytes(
   asUpdate = false,
 ): Promise<Uint8Array> {
   const doc = await phase('save: load', () => PDFDocument.load(bytes, LOAD_OPTIONS));
-  const baseline = asUpdate ? baselineOf(doc) : null;
+  const baseline = asUpdate
+    ? await phase('save: note how the objects read', () => baselineOf(doc))
+    : null;
   await writeMarkups(doc, annots, options);
   if (Object.keys(formValues).length > 0) {
     await fillFormValues(doc, valuesForBuiltFields(doc, annots, formValues));

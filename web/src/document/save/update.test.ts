@@ -3,7 +3,14 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PDFDict, PDFDocument, PDFName, type PDFHexString } from '@cantoo/pdf-lib';
+import {
+  PDFArray,
+  PDFDict,
+  PDFDocument,
+  PDFName,
+  PDFNumber,
+  type PDFHexString,
+} from '@cantoo/pdf-lib';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Annot } from '../../markup';
 import { everyMarkup } from '../../testing/markupFixtures';
@@ -21,7 +28,8 @@ import { loadPdf } from '../pdf';
 import { savedBytes } from './embedAnnots';
 import { NATIVE_NM_PREFIX } from './sidecar';
 import { SIDECAR_NAME } from './sidecarReading';
-import { lastSection } from './update';
+import { LOAD_OPTIONS } from './saveOptions';
+import { baselineOf, lastSection, updateAfter } from './update';
 
 const withTools = it.skipIf(!TOOLS_PRESENT || !hasTool('gs'));
 
@@ -261,4 +269,52 @@ describe('a save written as an update after the file', () => {
     expect(startsWith(saved, file)).toBe(false);
     expect(lastSection(saved)).not.toBeNull();
   });
+});
+
+describe('the objects an update holds', () => {
+  /** A page holding, directly, a dictionary in a dictionary and an array: `/Extra << /Inner << /Value 1 >> /List [1 2] >>`. */
+  async function nestedFile(): Promise<Uint8Array> {
+    const doc = await PDFDocument.create();
+    const page = doc.addPage([612, 792]);
+    page.node.set(PDFName.of('Extra'), doc.context.obj({ Inner: { Value: 1 }, List: [1, 2] }));
+    return doc.save();
+  }
+
+  type Edit = (extra: PDFDict, doc: PDFDocument) => void;
+  const inner = (extra: PDFDict) => extra.get(PDFName.of('Inner')) as PDFDict;
+  const list = (extra: PDFDict) => extra.get(PDFName.of('List')) as PDFArray;
+  const cases: [string, Edit, boolean][] = [
+    [
+      'a value inside a dictionary it holds',
+      (e) => inner(e).set(PDFName.of('Value'), PDFNumber.of(2)),
+      true,
+    ],
+    ['a key taken out of a dictionary it holds', (e) => inner(e).delete(PDFName.of('Value')), true],
+    ['an item of an array it holds', (e) => list(e).set(0, PDFNumber.of(3)), true],
+    ['an item added to an array it holds', (e) => list(e).push(PDFNumber.of(3)), true],
+    [
+      'an array put in the place of an equal one',
+      (e, doc) => e.set(PDFName.of('List'), doc.context.obj([1, 2])),
+      false,
+    ],
+    [
+      'a number made anew with its value',
+      (e) => inner(e).set(PDFName.of('Value'), PDFNumber.of(1)),
+      false,
+    ],
+  ];
+
+  it.each(cases)(
+    'holds the page after a change of %s only when it reads otherwise',
+    async (_, edit, written) => {
+      const file = await nestedFile();
+      const doc = await PDFDocument.load(file, LOAD_OPTIONS);
+      const baseline = baselineOf(doc);
+      const page = doc.getPage(0);
+      edit(page.node.get(PDFName.of('Extra')) as PDFDict, doc);
+      const update = tailText(updateAfter(doc, file, baseline)!, file.length);
+      const numbers = [...update.matchAll(/(\d+) 0 obj/g)].map((found) => Number(found[1]));
+      expect(numbers.includes(page.ref.objectNumber)).toBe(written);
+    },
+  );
 });

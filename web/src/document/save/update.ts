@@ -3,17 +3,27 @@
 // points back at the file's last one. The file's bytes stay as they were.
 
 import {
+  PDFArray,
+  PDFDict,
   PDFName,
   PDFNull,
+  PDFObject,
   PDFRawStream,
+  PDFStream,
   type PDFDocument,
-  type PDFObject,
   type PDFRef,
 } from '@cantoo/pdf-lib';
 
+/**
+ * What an object is made of, in order: each dictionary and array it holds directly as its class and size followed
+ * by its entries, every other object as itself (names, numbers, strings and references never change once made), and
+ * a stream held directly as its text.
+ */
+type Shape = unknown[];
+
 /** How each object of a loaded file read, to tell at the save which ones changed. */
 export interface Baseline {
-  objects: Map<PDFRef, { object: PDFObject; text: string; contents: Uint8Array | null }>;
+  objects: Map<PDFRef, { object: PDFObject; shape: Shape; contents: Uint8Array | null }>;
   largest: number;
 }
 
@@ -24,8 +34,60 @@ function isFileStructure(object: PDFObject): boolean {
   return type === PDFName.of('ObjStm') || type === PDFName.of('XRef');
 }
 
-const textOf = (object: PDFObject) =>
-  object instanceof PDFRawStream ? object.dict.toString() : object.toString();
+function addShape(object: PDFObject, shape: Shape): void {
+  if (object instanceof PDFDict) {
+    const entries = object.entries();
+    shape.push(PDFDict, entries.length);
+    for (const [key, value] of entries) {
+      shape.push(key);
+      addShape(value, shape);
+    }
+  } else if (object instanceof PDFArray) {
+    const size = object.size();
+    shape.push(PDFArray, size);
+    for (let i = 0; i < size; i++) addShape(object.get(i), shape);
+  } else {
+    shape.push(object instanceof PDFStream ? object.toString() : object);
+  }
+}
+
+/** A stream's shape is that of its dictionary: its contents are told apart by their identity. */
+function shapeOf(object: PDFObject): Shape {
+  const shape: Shape = [];
+  addShape(object instanceof PDFRawStream ? object.dict : object, shape);
+  return shape;
+}
+
+/** A leaf made anew with the same text reads the same. */
+const sameLeaf = (before: unknown, now: PDFObject) =>
+  before === now ||
+  (before instanceof PDFObject &&
+    before.constructor === now.constructor &&
+    before.toString() === now.toString());
+
+/** Where the shape goes on after `object` when the object reads as it does from `at`, else -1. */
+function matchFrom(object: PDFObject, shape: Shape, at: number): number {
+  if (object instanceof PDFDict) {
+    const entries = object.entries();
+    if (shape[at] !== PDFDict || shape[at + 1] !== entries.length) return -1;
+    let next = at + 2;
+    for (const [key, value] of entries) {
+      if (!sameLeaf(shape[next], key)) return -1;
+      next = matchFrom(value, shape, next + 1);
+      if (next < 0) return -1;
+    }
+    return next;
+  }
+  if (object instanceof PDFArray) {
+    const size = object.size();
+    if (shape[at] !== PDFArray || shape[at + 1] !== size) return -1;
+    let next = at + 2;
+    for (let i = 0; i < size && next >= 0; i++) next = matchFrom(object.get(i), shape, next);
+    return next;
+  }
+  if (object instanceof PDFStream) return shape[at] === object.toString() ? at + 1 : -1;
+  return sameLeaf(shape[at], object) ? at + 1 : -1;
+}
 
 /**
  * Taken right after loading. Objects made from here on are numbered past every number the file's sections know
@@ -39,7 +101,7 @@ export function baselineOf(doc: PDFDocument): Baseline {
   for (const [ref, object] of context.enumerateIndirectObjects()) {
     if (isFileStructure(object)) continue;
     const contents = object instanceof PDFRawStream ? object.contents : null;
-    objects.set(ref, { object, text: textOf(object), contents });
+    objects.set(ref, { object, shape: shapeOf(object), contents });
   }
   return { objects, largest: context.largestObjectNumber };
 }
@@ -53,7 +115,8 @@ function changedSince(doc: PDFDocument, baseline: Baseline): Set<number> {
       before !== undefined &&
       before.object === object &&
       (!(object instanceof PDFRawStream) || object.contents === before.contents) &&
-      before.text === textOf(object);
+      matchFrom(object instanceof PDFRawStream ? object.dict : object, before.shape, 0) ===
+        before.shape.length;
     if (!same) changed.add(ref.objectNumber);
   }
   return changed;
@@ -78,27 +141,45 @@ export function lastSection(
   return object && /\/Type\s*\/XRef\b/.test(object[1]!) ? { offset, kind: 'stream' } : null;
 }
 
-const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+/** A piece of the update: text (one byte a character), bytes, or an object in its written form. */
+type Piece = string | Uint8Array | PDFObject;
 
-/** The update's bytes, put together as they are written. */
+const sizeOf = (piece: Piece) =>
+  typeof piece === 'string' || piece instanceof Uint8Array ? piece.length : piece.sizeInBytes();
+
+/**
+ * The update's pieces, counted as they are added so that each one's offset is known, and written once into the
+ * buffer that also takes the file's bytes: no piece is serialised on its own first.
+ */
 class Appender {
-  readonly parts: Uint8Array[] = [];
+  private readonly pieces: Piece[] = [];
   length: number;
 
   constructor(start: number) {
     this.length = start;
   }
 
-  add(bytes: Uint8Array): void {
-    this.parts.push(bytes);
-    this.length += bytes.length;
+  add(piece: Piece): void {
+    this.pieces.push(piece);
+    this.length += sizeOf(piece);
   }
-}
 
-function serialised(object: PDFObject): Uint8Array {
-  const bytes = new Uint8Array(object.sizeInBytes());
-  object.copyBytesInto(bytes, 0);
-  return bytes;
+  after(fileBytes: Uint8Array): Uint8Array {
+    const whole = new Uint8Array(this.length);
+    whole.set(fileBytes);
+    let at = fileBytes.length;
+    for (const piece of this.pieces) {
+      if (typeof piece === 'string') {
+        for (let i = 0; i < piece.length; i++) whole[at++] = piece.charCodeAt(i);
+      } else if (piece instanceof Uint8Array) {
+        whole.set(piece, at);
+        at += piece.length;
+      } else {
+        at += piece.copyBytesInto(whole, at);
+      }
+    }
+    return whole;
+  }
 }
 
 interface Entry {
@@ -144,7 +225,7 @@ function streamSection(
   trailer: string,
   number: number,
   at: number,
-): Uint8Array[] {
+): Piece[] {
   const width = Math.max(4, Math.ceil(Math.log2(at + 1) / 8));
   const rows = new Uint8Array(entries.length * (3 + width));
   entries.forEach(({ offset, generation }, i) => {
@@ -158,7 +239,7 @@ function streamSection(
     .map((run) => `${run[0]!.number} ${run.length}`)
     .join(' ');
   const head = `${number} 0 obj\n<< /Type /XRef ${trailer} /W [1 ${width} 2] /Index [${index}] /Length ${rows.length} >>\nstream\n`;
-  return [latin1(head), rows, latin1(`\nendstream\nendobj\nstartxref\n${at}\n%%EOF\n`)];
+  return [head, rows, `\nendstream\nendobj\nstartxref\n${at}\n%%EOF\n`];
 }
 
 /**
@@ -177,15 +258,15 @@ export function updateAfter(
   if (!section || !context.trailerInfo.Root) return null;
   const changed = changedSince(doc, baseline);
   const out = new Appender(fileBytes.length);
-  out.add(latin1('\n'));
+  out.add('\n');
   const entries: Entry[] = [];
   for (const [ref, object] of context.enumerateIndirectObjects()) {
     if (!changed.has(ref.objectNumber)) continue;
     const { objectNumber: number, generationNumber: generation } = ref;
     entries.push({ number, generation, offset: out.length });
-    out.add(latin1(`${number} ${generation} obj\n`));
-    out.add(serialised(object));
-    out.add(latin1('\nendobj\n'));
+    out.add(`${number} ${generation} obj\n`);
+    out.add(object);
+    out.add('\nendobj\n');
   }
   // A dropped object is written as null rather than freed: older sections may keep it in an object stream, and
   // readers disagree on freeing one of those.
@@ -193,14 +274,14 @@ export function updateAfter(
     if (object === PDFNull || context.lookup(ref)) continue;
     const { objectNumber: number, generationNumber: generation } = ref;
     entries.push({ number, generation, offset: out.length });
-    out.add(latin1(`${number} ${generation} obj\nnull\nendobj\n`));
+    out.add(`${number} ${generation} obj\nnull\nendobj\n`);
   }
   entries.sort((a, b) => a.number - b.number);
 
   const largest = entries.reduce((most, { number }) => Math.max(most, number), baseline.largest);
   const at = out.length;
   if (section.kind === 'table') {
-    out.add(latin1(tableSection(entries, trailerEntries(doc, largest + 1, section.offset), at)));
+    out.add(tableSection(entries, trailerEntries(doc, largest + 1, section.offset), at));
   } else {
     // The stream's own number comes after every other, and its section lists it too.
     const number = largest + 1;
@@ -214,12 +295,5 @@ export function updateAfter(
       out.add(part);
     }
   }
-  const whole = new Uint8Array(out.length);
-  whole.set(fileBytes);
-  let offset = fileBytes.length;
-  for (const part of out.parts) {
-    whole.set(part, offset);
-    offset += part.length;
-  }
-  return whole;
+  return out.after(fileBytes);
 }
