@@ -2,7 +2,7 @@ import { Bookmark, Layers, LayoutGrid, MessageSquareText, type LucideIcon } from
 import { useEffect, useState } from 'react';
 import { ThumbnailList } from '../thumbnails/ThumbnailList';
 import { useAppStore } from '../stores/appStore';
-import { afterNextPaint } from '../ui/afterPaint';
+import { inFrameAfterNextPaint } from '../ui/afterPaint';
 import { useDocStore } from '../stores/docStore';
 import type { SidebarTab } from '../stores/types';
 import { BookmarksPanel } from './BookmarksPanel';
@@ -36,7 +36,7 @@ function usePaintedOnce(): boolean {
   const [painted, setPainted] = useState(false);
   useEffect(() => {
     let live = true;
-    void afterNextPaint().then(() => {
+    void inFrameAfterNextPaint().then(() => {
       if (live) setPainted(true);
     });
     return () => {
@@ -61,9 +61,9 @@ export function DocumentSidebar({ tabId }: { tabId: string }) {
     comments: comments.length,
   });
   const shown = shownTab(chosen, available);
-  // A new tab's column fills in once the frame showing its pages has been
-  // painted: mounted in the same frame, the thumbnails held that frame as long
-  // again. The column keeps its width meanwhile, so the view is laid out once.
+  // A new tab's column fills in a frame after the one that paints its pages:
+  // mounted with them, the thumbnails held that frame as long again. The
+  // column keeps its width meanwhile, so the view is laid out once.
   const filled = usePaintedOnce();
 
   return (
