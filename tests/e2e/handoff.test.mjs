@@ -61,7 +61,7 @@ describe('moving tabs between windows', () => {
     rmSync(open);
     app = await RunningApp.start({ profile, args: [plans, notes] });
     user = await userOf(app);
-    await user.waitFor(`return ${TABS}.length === 2 && !document.querySelector('[role=tab] .animate-spin')`, 20000);
+    await user.waitFor(`return ${TABS}.length === 2 && !document.querySelector('[role=tab][aria-busy=true]')`, 20000);
     [main] = await labels();
   });
   after(async () => {

@@ -69,6 +69,7 @@ describe('opening documents', () => {
           pages: !!pane?.querySelector('.pdf-page'),
           tools: !!document.querySelector('.markup-panel [data-tool]'),
           loading: !!document.querySelector('main')?.textContent.includes('Loading A-101 Plan.pdf…'),
+          busy: !!document.querySelector('[role=tab][aria-busy=true] svg'),
         };
         if (JSON.stringify(state) !== JSON.stringify(seen.at(-1))) seen.push(state);
       });
@@ -78,8 +79,10 @@ describe('opening documents', () => {
     const firstPages = seen.find((state) => state.tab !== null && state.tab !== before && state.pages);
     assert.ok(firstPages, JSON.stringify(seen));
     assert.equal(firstPages.tools, true, JSON.stringify(seen));
-    // Between the old tab's pages and the new one's, the area says what is loading, never the start page.
+    // Between the old tab's pages and the new one's, the area says what is loading, never the start page, and
+    // the new tab turns its spinner.
     const between = seen.slice(0, seen.indexOf(firstPages)).filter((state) => state.tab === null);
     assert.ok(between.length > 0 && between.every((state) => state.loading), JSON.stringify(seen));
+    assert.ok(between.some((state) => state.busy), JSON.stringify(seen));
   });
 });

@@ -85,7 +85,7 @@ describe('a file saved here with markups, opened again', () => {
   // Once every tab has loaded, so that none opening later takes the front.
   const showTab = async (path, tabs = paths.length) => {
     await user.waitFor(`return document.querySelectorAll('[role=tab]').length === ${tabs}
-                        && !document.querySelector('[role=tab] .animate-spin')`, 30000);
+                        && !document.querySelector('[role=tab][aria-busy=true]')`, 30000);
     const tab = await user.centre(`[role=tab][title="${path}"]`);
     await user.mouse(['mousemove', tab.x - 20, tab.y], ['click', '1']);
     await user.waitFor(`return document.querySelector('[role=tab][aria-selected=true]')?.title === ${JSON.stringify(path)}

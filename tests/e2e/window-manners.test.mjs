@@ -64,7 +64,7 @@ describe('the window as a desktop user expects it', () => {
       dataUrl: `data:image/png;base64,${readFileSync(ink).toString('base64')}`, width: 600, height: 150, isInitials: false }]));
     app = await RunningApp.start({ profile, args: [...first, form] });
     user = await userOf(app);
-    await user.waitFor(`return ${TABS}.length === 8 && ${TABS}.every((t) => !t.querySelector('.animate-spin'))`, 30000);
+    await user.waitFor(`return ${TABS}.length === 8 && ${TABS}.every((t) => t.getAttribute('aria-busy') !== 'true')`, 30000);
   });
   after(async () => {
     await app?.stop();
@@ -94,7 +94,7 @@ describe('the window as a desktop user expects it', () => {
     assert.equal(await user.state(`return ${inStripView(lastOfEight)}`), true, 'the eighth tab is whole');
     await user.click('button[title="Open PDF (Ctrl+O)"]');
     await chooseEveryFile('Open PDF', more);
-    await user.waitFor(`return ${TABS}.length === 14 && ${TABS}.every((t) => !t.querySelector('.animate-spin'))`, 30000);
+    await user.waitFor(`return ${TABS}.length === 14 && ${TABS}.every((t) => t.getAttribute('aria-busy') !== 'true')`, 30000);
     assert.equal(await user.state(`return ${inStripView(ACTIVE_TAB)}`), true, 'the newest tab is in view');
     // Ctrl+Tab from the last tab comes round to the first: the strip follows it.
     await user.mouse(['key', 'ctrl+Tab']);

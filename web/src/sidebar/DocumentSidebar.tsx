@@ -1,7 +1,8 @@
 import { Bookmark, Layers, LayoutGrid, MessageSquareText, type LucideIcon } from 'lucide-react';
-import { useDeferredValue } from 'react';
+import { useEffect, useState } from 'react';
 import { ThumbnailList } from '../thumbnails/ThumbnailList';
 import { useAppStore } from '../stores/appStore';
+import { inFrameAfterNextPaint } from '../ui/afterPaint';
 import { useDocStore } from '../stores/docStore';
 import type { SidebarTab } from '../stores/types';
 import { BookmarksPanel } from './BookmarksPanel';
@@ -30,6 +31,21 @@ function tabButton(tab: SidebarTab, layers: number, comments: number): [LucideIc
   }
 }
 
+/** False until the frame that first shows the column has been painted. */
+function usePaintedOnce(): boolean {
+  const [painted, setPainted] = useState(false);
+  useEffect(() => {
+    let live = true;
+    void inFrameAfterNextPaint().then(() => {
+      if (live) setPainted(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return painted;
+}
+
 /** The column left of the active document: pages, and the outline, layers and comments it has. */
 export function DocumentSidebar({ tabId }: { tabId: string }) {
   const version = useDocStore((state) => state.docs[tabId]?.version ?? 0);
@@ -45,10 +61,10 @@ export function DocumentSidebar({ tabId }: { tabId: string }) {
     comments: comments.length,
   });
   const shown = shownTab(chosen, available);
-  // A new tab's column fills in a frame after the tab shows, in slices of its
-  // own: the view's pages come first. The column keeps its width meanwhile,
-  // so the view is laid out once.
-  const filled = useDeferredValue(true, false);
+  // A new tab's column fills in a frame after the one that paints its pages:
+  // mounted with them, the thumbnails held that frame as long again. The
+  // column keeps its width meanwhile, so the view is laid out once.
+  const filled = usePaintedOnce();
 
   return (
     <aside

@@ -1,4 +1,4 @@
-import { FileText, LoaderCircle, Plus, X } from 'lucide-react';
+import { FileText, Plus, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import type { KeyboardEvent, PointerEvent as ReactPointerEvent } from 'react';
 import { openFileDialog } from '../document/open';
@@ -9,6 +9,7 @@ import { dropTornOffTab } from '../windows/move';
 import { TearOffGhost, type Ghost } from '../windows/TearOffGhost';
 import { requestCloseTab } from '../close/requestCloseTab';
 import { keyName } from '../ui/keys';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 
 export const DRAG_START_DISTANCE = 5;
 export const TEAR_OFF_DISTANCE = 44;
@@ -170,12 +171,14 @@ export function TabStrip() {
     >
       {tabs.map((tab) => {
         const active = tab.id === activeTabId;
+        const busy = tab.loading || tab.id === movingTabId;
         return (
           <div
             key={tab.id}
             role="tab"
             data-tab-id={tab.id}
             aria-selected={active}
+            aria-busy={busy}
             title={tab.path || tab.name}
             tabIndex={active ? 0 : -1}
             className={`group flex h-8 max-w-[13rem] min-w-[7rem] cursor-default items-center gap-2 rounded-t-md px-3 ${
@@ -191,8 +194,10 @@ export function TabStrip() {
               if (event.button === 1) void requestCloseTab(tab.id);
             }}
           >
-            {tab.loading || tab.id === movingTabId ? (
-              <LoaderCircle size={14} className="shrink-0 animate-spin" />
+            {/* Painted, not turned by a CSS animation: that gave the window a compositing layer whose first
+                frame, as a dropped file's tab appears, took several frames' time. */}
+            {busy ? (
+              <PaintedSpinner size={14} className="shrink-0" />
             ) : (
               <FileText size={14} className="shrink-0" />
             )}

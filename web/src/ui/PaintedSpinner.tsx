@@ -2,9 +2,10 @@
 // in a window full of pictures gave the page a compositing layer whose first frame took over half a second to
 // draw, while this one only repaints its own few pixels each frame.
 
-export function PaintedSpinner({ size }: { size: number }) {
+export function PaintedSpinner({ size, className }: { size: number; className?: string }) {
   return (
     <svg
+      className={className}
       width={size}
       height={size}
       viewBox="0 0 24 24"

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadOneFrameApart } from './afterPaint';
+import { inFrameAfterNextPaint, loadOneFrameApart } from './afterPaint';
 
 describe('loadOneFrameApart', () => {
   afterEach(() => {
@@ -32,5 +32,26 @@ describe('loadOneFrameApart', () => {
     await all;
     expect(started).toEqual(['pdf', 'panel', 'panes']);
     expect(warn).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('inFrameAfterNextPaint', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it('resolves only in the frame after the one being prepared, past its paint', async () => {
+    const frames: (() => void)[] = [];
+    vi.stubGlobal('requestAnimationFrame', (paint: () => void) => frames.push(paint));
+    let resolved = false;
+    void inFrameAfterNextPaint().then(() => (resolved = true));
+    const frame = async () => {
+      frames.shift()?.();
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    };
+    await frame();
+    expect(resolved).toBe(false);
+    await frame();
+    expect(resolved).toBe(true);
   });
 });

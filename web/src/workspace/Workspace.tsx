@@ -23,7 +23,7 @@ import { TabStrip } from '../tabs/TabStrip';
 import { PageNavigator } from '../toolbar/PageNavigator';
 import { Toolbar } from '../toolbar/Toolbar';
 import { GuidedTour } from '../tour/GuidedTour';
-import { afterNextPaint, loadOneFrameApart } from '../ui/afterPaint';
+import { inFrameAfterNextPaint, loadOneFrameApart } from '../ui/afterPaint';
 import { preloadable } from '../ui/preloadable';
 
 // The document's view, sidebar and markup panel, with the renderer behind
@@ -56,8 +56,9 @@ function Centred({ text }: { text: string }) {
 
 /**
  * Whether the panes may show the left tab's document. One that has just
- * arrived waits for a painted frame of the tab's toolbar buttons and tools, so
- * that the tab's first frames share its mount between them, and for the code
+ * arrived waits for a painted frame of the tab's toolbar buttons and tools and
+ * mounts in the next, so that the tab's first frames share its mount between
+ * them, and for the code
  * of the panel and the panes, so that they mount once and in that order; one
  * that goes takes the panes with it at once.
  */
@@ -69,7 +70,7 @@ function usePanesReady(leftShown: boolean): boolean {
     let current = true;
     // Code that failed to load is the boundaries' own to report.
     const code = loadTabViews().catch(() => undefined);
-    void Promise.all([afterNextPaint(), code]).then(() => {
+    void Promise.all([inFrameAfterNextPaint(), code]).then(() => {
       if (current) phaseToNextTurn('open: show the view', () => setReady(true));
     });
     return () => {
