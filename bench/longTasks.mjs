@@ -5,7 +5,8 @@
 // animation frames (WebKitGTK reports no "longtask" entries; when an engine does, the longest one is printed
 // too). Beside each, the work's time in the window and the time qpdf or Ghostscript takes for the same output.
 // A first row shows the floor: the longest gap while the window is left alone. The compress row is also run, for
-// information, as a user's Mesa composites (on its own threads) rather than as the tests do.
+// information, as a user's Mesa composites (on its own threads) rather than as the tests do, and the open row with
+// the shader cache a user's Mesa keeps on disk, which a test profile lacks.
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
 // LONG_TASKS, when set, runs only the rows whose name holds one of its comma-separated words (the floor always runs).
 // LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
@@ -24,7 +25,7 @@ import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
 import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { drawingSet } from './drawingSets.mjs';
-import { compositingNote, patientWait, percentile, USERS_COMPOSITING } from './windowMeasures.mjs';
+import { compositingNote, patientWait, percentile, USERS_COMPOSITING, usersShaderCache } from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
@@ -205,6 +206,21 @@ try {
     reference: async (path) => ['gs /ebook', await timed('gs', ['-q', '-sDEVICE=pdfwrite', '-dPDFSETTINGS=/ebook', '-o', join(dir, 'gs.pdf'), path])],
   });
 
+  // With `fillsCache` the task runs once in each build before the measured rounds, uncounted, to fill the cache
+  // that `env` names.
+  const openTask = (name, env, fillsCache = false) => ({
+    name,
+    env,
+    fillsCache,
+    fixture: () => file('set.pdf', setBytes),
+    args: () => [],
+    ready: `!!window.__KORVENAST_BRIDGE__ && !!document.querySelector('button[title^="Open"]')`,
+    // As the host tells the page of files dropped on the window.
+    start: (path) => `window.__KORVENAST_BRIDGE__.event('window:drop', { paths: [${JSON.stringify(path)}], position: { x: 700, y: 450 } });`,
+    done: `${PAGE_COUNT} === 'of ${SET_SHEETS}' && document.querySelector('.pdf-page canvas')?.width > 0`,
+    reference: async (path) => ['qpdf --check', await timed('qpdf', ['--check', path])],
+  });
+
   const tasks = [
     {
       // The floor: the longest gap between frames of a window left alone on this machine as loaded now.
@@ -227,16 +243,8 @@ try {
       done: `${TOAST}.startsWith('Saved ')`,
       reference: async (path) => ['qpdf rewrite', await timed('qpdf', [path, join(dir, 'qpdf-save.pdf')])],
     },
-    {
-      name: `open a ${SET_SHEETS}-sheet set`,
-      fixture: () => file('set.pdf', setBytes),
-      args: () => [],
-      ready: `!!window.__KORVENAST_BRIDGE__ && !!document.querySelector('button[title^="Open"]')`,
-      // As the host tells the page of files dropped on the window.
-      start: (path) => `window.__KORVENAST_BRIDGE__.event('window:drop', { paths: [${JSON.stringify(path)}], position: { x: 700, y: 450 } });`,
-      done: `${PAGE_COUNT} === 'of ${SET_SHEETS}' && document.querySelector('.pdf-page canvas')?.width > 0`,
-      reference: async (path) => ['qpdf --check', await timed('qpdf', ['--check', path])],
-    },
+    openTask(`open a ${SET_SHEETS}-sheet set`, {}),
+    openTask(`open a ${SET_SHEETS}-sheet set, with the shader cache a user's Mesa keeps`, usersShaderCache(join(dir, 'shader-cache')), true),
     {
       name: `rotate a page of ${ROTATE_PAGES} sheets (first edit)`,
       fixture: () => file('rotate.pdf', rotateBytes),
@@ -291,6 +299,7 @@ try {
     const fixtures = task.fixture();
     const cells = [task.name];
     const runs = programs.map(() => []);
+    if (task.fillsCache) for (const [, program] of programs) await inWindow(program, fixtures, task);
     for (let round = 0; round < ROUNDS; round++) {
       for (const [k, [, program]] of programs.entries()) {
         runs[k].push({ load: loadavg()[0], ...(await inWindow(program, fixtures, task)) });

@@ -9,6 +9,11 @@ export const USERS_COMPOSITING = { LP_NUM_THREADS: process.env.LP_NUM_THREADS ??
 export const compositingNote = () =>
   `compositing on ${USERS_COMPOSITING.LP_NUM_THREADS === '' ? "Mesa's own threads" : `LP_NUM_THREADS=${USERS_COMPOSITING.LP_NUM_THREADS}`}`;
 
+// A user's Mesa keeps the programs it compiles for the software renderer on disk, so a window draws its first frames
+// with them at hand; a test profile's cache folder does not exist and each window compiles them again. The folder
+// given here is shared by the windows of a run.
+export const usersShaderCache = (folder) => ({ MESA_SHADER_CACHE_DIR: folder });
+
 // The web processes below the driver (the page, its renderer and its worker live there).
 function webProcessesBelow(root) {
   const found = [];
