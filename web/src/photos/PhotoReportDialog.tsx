@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type RefObject } from 'react';
 import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
-import { nextTurn } from '../document/phases';
+import { nextTurn, phase, phaseToNextTurn } from '../document/phases';
 import { endWriterOnceFree, runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { openDialog } from '../native';
@@ -11,6 +11,7 @@ import { useAppStore } from '../stores/appStore';
 import { whenTypingPauses } from '../stores/whenTypingPauses';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { afterNextPaint } from '../ui/afterPaint';
 import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { useLineShown, useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
 import { aiPairPhotos } from './aiPairing';
@@ -477,7 +478,7 @@ function ReportDialog() {
     const stop = new AbortController();
     setBuildStop(stop);
     try {
-      const placed = await writerCopies(photosRef.current);
+      const placed = await phase('report: copy the photos', () => writerCopies(photosRef.current));
       const settings = stateRef.current.last;
       const fonts = await readBuilderFonts([placed, settings]);
       const written = runWriter(
@@ -490,9 +491,10 @@ function ReportDialog() {
       // A report leaves the writer's heap several times its size: the worker ends with its answer.
       endWriterOnceFree();
       const bytes = await written;
-      // The dialog goes before the report shows, so that its closing and the tab's first drawing are two
-      // frames rather than one long one.
-      close();
+      // The dialog goes a painted frame before the report's tab comes, so that its closing and the tab's first
+      // drawing are two frames rather than one long one.
+      phaseToNextTurn('report: close the dialog', close);
+      await afterNextPaint();
       await openPdfBytes(bytes, reportFileName(settings));
       toast(`Report built — ${counted(placed.length, 'photo')}, save or share it from the new tab`);
     } catch (error) {
