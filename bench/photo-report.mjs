@@ -16,9 +16,11 @@ import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { answer, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
 import {
+  busiestThreads,
   compositingNote,
   FRAMES_SEEN,
   patientWait,
+  sampleThreads,
   USERS_COMPOSITING,
   watchFrames,
   webProcessRss,
@@ -82,17 +84,26 @@ try {
   const importedBytes = readdirSync(jobFolder).reduce((sum, name) => sum + statSync(join(jobFolder, name)).size, 0);
 
   await user.state(watchFrames('[data-report-status]'));
+  const stopSampling = sampleThreads(app.driver.pid);
   const buildStart = performance.now();
   await user.state(`${button('Build report')}.click()`);
   await patientWait(app, `return !document.querySelector('${DIALOG}') && !!document.querySelector('.pdf-page canvas')`);
   const buildSeconds = (performance.now() - buildStart) / 1000;
   const { longest, long, held } = await user.state(FRAMES_SEEN);
+  const threads = stopSampling();
   console.log(`report build to the tab showing it: ${buildSeconds.toFixed(1)} s, longest frame ${longest.toFixed(0)} ms` +
     ` (${long.length} over 100 ms); the page's thread held up at most ${held.toFixed(0)} ms (a 10 ms timer's lateness)`);
-  // Where the long frames fell: the dialog's status line shown when each ended (empty once the dialog closed).
-  const where = long.sort((a, b) => b.ms - a.ms).slice(0, 5)
-    .map(({ ms, status }) => `${ms.toFixed(0)} ms at "${status}"`).join(', ');
-  if (where) console.log(`  frames over 100 ms: ${where}`);
+  // Where the long frames fell: the dialog's status line shown when each ended (empty once the dialog closed), the
+  // program's phases that ran into them and the threads that were busiest meanwhile.
+  const phases = await user.state(`return performance.getEntriesByType('measure')
+    .filter((m) => m.name.startsWith('korvenast ') && m.startTime + m.duration >= window.__from)
+    .map((m) => ({ name: m.name.slice(10), start: performance.timeOrigin + m.startTime, duration: m.duration }))`);
+  for (const { ms, at, status } of long.sort((a, b) => b.ms - a.ms).slice(0, 5)) {
+    const during = phases.filter(({ start, duration }) => start < at && start + duration > at - ms)
+      .map(({ name }) => name);
+    console.log(`  ${ms.toFixed(0)} ms frame at "${status}"; phases: ${during.join(', ') || 'none'}; busiest threads: ` +
+      busiestThreads(threads, at - ms, at).join(', '));
+  }
   const report = join(profile.home, 'report.pdf');
   await user.mouse(['key', 'ctrl+shift+s']);
   await answer('Save As', 'ctrl+a', { type: report }, 'Return');

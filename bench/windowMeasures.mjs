@@ -14,14 +14,15 @@ export const compositingNote = () =>
 // given here is shared by the windows of a run.
 export const usersShaderCache = (folder) => ({ MESA_SHADER_CACHE_DIR: folder });
 
-// The web processes below the driver (the page, its renderer and its worker live there).
-function webProcessesBelow(root) {
+// Every process below the driver: the host, its web processes (the page, its renderer and its worker live there)
+// and its network process.
+function processesBelow(root) {
   const found = [];
   const queue = [root];
   while (queue.length > 0) {
     const pid = queue.shift();
+    found.push(pid);
     try {
-      if (readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess')) found.push(pid);
       for (const task of readdirSync(`/proc/${pid}/task`)) {
         const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
         if (children) queue.push(...children.split(/\s+/).map(Number));
@@ -32,6 +33,16 @@ function webProcessesBelow(root) {
   }
   return found;
 }
+
+function isWebProcess(pid) {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`).endsWith('WebKitWebProcess');
+  } catch {
+    return false;
+  }
+}
+
+const webProcessesBelow = (root) => processesBelow(root).filter(isWebProcess);
 
 // Sums `measure` of each web process below the driver; one gone meanwhile counts nothing.
 function sumOverWebProcesses(root, measure) {
@@ -54,17 +65,18 @@ export function webProcessRss(root) {
   );
 }
 
+// A thread's name and its processor time so far, in clock ticks of 10 ms.
+function threadTicks(pid, task) {
+  const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(') ') + 2).split(' ');
+  return { name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(') ')), ticks: Number(fields[11]) + Number(fields[12]) };
+}
+
 // Processor time (ms) the web processes below the driver have used so far, every thread counted: what a gesture
 // costs them, which a busy machine stretches far less than it stretches the frames.
 export function webProcessCpuMs(root) {
-  const ticks = sumOverWebProcesses(root, (pid) => {
-    let sum = 0;
-    for (const task of readdirSync(`/proc/${pid}/task`)) {
-      const fields = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8').split(') ')[1].split(' ');
-      sum += Number(fields[11]) + Number(fields[12]);
-    }
-    return sum;
-  });
+  const ticks = sumOverWebProcesses(root, (pid) =>
+    readdirSync(`/proc/${pid}/task`).reduce((sum, task) => sum + threadTicks(pid, task).ticks, 0));
   // Clock ticks of 10 ms.
   return ticks * 10;
 }
@@ -91,8 +103,8 @@ export function percentile(values, fraction) {
 }
 
 // In the page, from now until FRAMES_SEEN: the longest frame, each frame over 100 ms with the text the status
-// selector then showed, and how late a 10 ms timer ran at most, which is the page's thread held up apart from the
-// drawing of frames.
+// selector then showed and when it ended (milliseconds since the epoch), and how late a 10 ms timer ran at most,
+// which is the page's thread held up apart from the drawing of frames.
 export const watchFrames = (statusSelector) => `
   window.__longest = 0; window.__long = []; window.__from = performance.now();
   let last = window.__from;
@@ -100,8 +112,8 @@ export const watchFrames = (statusSelector) => `
   const watch = {};
   const tick = (now) => { if (window.__watch !== watch) return;
                           window.__longest = Math.max(window.__longest, now - last);
-                          if (now - last > 100) window.__long.push({ ms: now - last, status:
-                            document.querySelector(${JSON.stringify(statusSelector)})?.textContent ?? '' });
+                          if (now - last > 100) window.__long.push({ ms: now - last, at: performance.timeOrigin + now,
+                            status: document.querySelector(${JSON.stringify(statusSelector)})?.textContent ?? '' });
                           last = now;
                           requestAnimationFrame(tick); };
   window.__watch = watch; requestAnimationFrame(tick);
@@ -111,3 +123,46 @@ export const watchFrames = (statusSelector) => `
 
 export const FRAMES_SEEN = `window.__watch = null; clearInterval(window.__timer);
   return { longest: window.__longest, long: window.__long, held: window.__held };`;
+
+// Every thread's processor time below the driver, sampled every `everyMs` until the returned function is called,
+// which answers the samples: which threads (the page's, the compositor's, Mesa's, a worker's) were busy while a
+// given frame was drawn.
+export function sampleThreads(root, everyMs = 10) {
+  const samples = [];
+  const take = () => {
+    const ticks = new Map();
+    for (const pid of processesBelow(root)) {
+      try {
+        const process = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+        for (const task of readdirSync(`/proc/${pid}/task`)) {
+          const { name, ticks: used } = threadTicks(pid, task);
+          ticks.set(`${pid}/${task}`, { name: `${process}: ${name}`, used });
+        }
+      } catch {
+        // gone meanwhile
+      }
+    }
+    samples.push({ at: Date.now(), ticks });
+  };
+  take();
+  const timer = setInterval(take, everyMs);
+  return () => {
+    clearInterval(timer);
+    take();
+    return samples;
+  };
+}
+
+// The threads that used the most processor time between `from` and `to` (milliseconds since the epoch), threads of
+// one name (Mesa's llvmpipe-0, -1, …) counted together: "name ms" each, the busiest first.
+export function busiestThreads(samples, from, to, count = 4) {
+  const before = samples.findLast((sample) => sample.at <= from) ?? samples[0];
+  const after = samples.find((sample) => sample.at >= to) ?? samples.at(-1);
+  const used = new Map();
+  for (const [key, { name, used: ticks }] of after.ticks) {
+    const spent = ticks - (before.ticks.get(key)?.used ?? 0);
+    const group = name.replace(/-?\d+$/, '');
+    if (spent > 0) used.set(group, (used.get(group) ?? 0) + spent * 10);
+  }
+  return [...used].sort((a, b) => b[1] - a[1]).slice(0, count).map(([name, ms]) => `${name} ${ms} ms`);
+}

@@ -291,4 +291,24 @@ describe('photo reports in the real window', () => {
     await user.waitFor(`return document.querySelector('input[aria-label="Page number"]')?.nextElementSibling.textContent === 'of 40'`, 30000);
     assert.equal(await user.state(`return ${tabs}`), tabsBefore + 1);
   });
+
+  it('pairs and removes by the list as it stands after rows moved', async () => {
+    await openDialog();
+    await chooseFolder();
+    await user.waitFor(`return ${rowLines}.length === 9 && ${idle}`, 60000);
+    const order = await user.state(`return ${fileOrder}`);
+    const row = (n) => `document.querySelectorAll('[data-photo-row]')[${n}]`;
+    const tags = `[...document.querySelectorAll('[data-photo-row]')].map((r) => r.querySelector('[data-pair-tag]')?.textContent ?? '')`;
+    // The third photo up one place: the first row, itself unchanged, is paired with the photo now after it.
+    await user.state(`${row(2)}.querySelector('button[title="Move up"]').click()`);
+    await user.waitFor(`return ${fileOrder}[1] === ${JSON.stringify(order[2])}`);
+    await user.state(`${row(0)}.querySelector('button[title^="Pair with the next"]').click()`);
+    await user.waitFor(`return ${tags}[0] === 'Pair 1 · before' && ${tags}[1] === 'Pair 1 · after'`);
+    // Removing the after leaves the list without it and its before unpaired.
+    await user.state(`${row(1)}.querySelector('button[title="Remove"]').click()`);
+    await user.waitFor(`return ${rowLines}.length === 8`);
+    assert.deepEqual(await user.state(`return ${fileOrder}`), [order[0], order[1], ...order.slice(3)]);
+    assert.deepEqual(await user.state(`return ${tags}`), Array(8).fill(''));
+    assert.equal(await user.state(`return ${button('Build report')}.textContent.trim()`), 'Build report (8 photos)');
+  });
 });

@@ -1,9 +1,9 @@
 import { ArrowDown, ArrowUp, Camera, Link2, Sparkles, Trash2, Unlink2 } from 'lucide-react';
-import { useEffect, useRef, useState, type RefObject } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { isAiConfigured } from '../ai/client';
 import { errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
-import { nextTurn } from '../document/phases';
+import { nextTurn, phase, phaseToNextTurn } from '../document/phases';
 import { endWriterOnceFree, runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
 import { openDialog } from '../native';
@@ -11,6 +11,7 @@ import { useAppStore } from '../stores/appStore';
 import { whenTypingPauses } from '../stores/whenTypingPauses';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { afterNextPaint } from '../ui/afterPaint';
 import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { useLineShown, useLineText, useNewTextLine, type TextLine } from '../ui/textLine';
 import { aiPairPhotos } from './aiPairing';
@@ -34,7 +35,7 @@ import {
   type PhotoReportPreset,
   type PhotoReportState,
 } from './reportSettings';
-import { inPairingOrder, moved, pairRoles, withoutPhoto } from './reportList';
+import { inPairingOrder, moved, pairRoles, withoutPhoto, type PairRole } from './reportList';
 
 const PHOTO_FILTER = { name: 'Photos', extensions: ['jpg', 'jpeg', 'png', 'heic', 'heif'] };
 const PER_PAGE: PhotosPerPage[] = [1, 2, 4, 6];
@@ -51,23 +52,37 @@ function matchItems(photos: readonly DialogPhoto[]): PhotoMatchItem[] {
   }));
 }
 
+/** What a row's buttons and caption do, to the photo of the id given. */
+interface RowActions {
+  caption: (id: string, text: string) => void;
+  move: (id: string, delta: -1 | 1) => void;
+  remove: (id: string) => void;
+  pairNext: (id: string) => void;
+  unpair: (id: string) => void;
+}
+
 interface RowProps {
   photo: DialogPhoto;
   index: number;
   count: number;
-  role: { role: 'before' | 'after'; number: number } | undefined;
+  role: PairRole | undefined;
   canPairNext: boolean;
-  onCaption: (text: string) => void;
-  onMove: (delta: -1 | 1) => void;
-  onRemove: () => void;
-  onPairNext: () => void;
-  onUnpair: () => void;
+  actions: RowActions;
 }
 
 const ICON_BUTTON =
   'grid size-7 place-items-center rounded-md text-ink-muted hover:bg-surface-3 hover:text-ink disabled:opacity-30 disabled:pointer-events-none';
 
-function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
+// Redrawn only when what it shows changes: a build's start, or a caption typed in another row, left the 200 rows
+// of a large report to be drawn again for nothing.
+const PhotoRow = memo(function PhotoRow({
+  photo,
+  index,
+  count,
+  role,
+  canPairNext,
+  actions,
+}: RowProps) {
   return (
     <li
       data-photo-row
@@ -84,7 +99,7 @@ function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
         <input
           value={photo.caption}
           placeholder="Caption…"
-          onChange={(event) => on.onCaption(event.target.value)}
+          onChange={(event) => actions.caption(photo.id, event.target.value)}
           className="h-7 w-full rounded border border-edge bg-surface-1 px-2 text-[13px]"
         />
         <div className="mt-0.5 flex gap-2 truncate text-[11px] text-ink-muted">
@@ -99,7 +114,12 @@ function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
         </div>
       </div>
       {role ? (
-        <button type="button" title="Unpair" className={ICON_BUTTON} onClick={on.onUnpair}>
+        <button
+          type="button"
+          title="Unpair"
+          className={ICON_BUTTON}
+          onClick={() => actions.unpair(photo.id)}
+        >
           <Unlink2 size={14} />
         </button>
       ) : (
@@ -108,7 +128,7 @@ function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
           title="Pair with the next photo (this one before, that one after)"
           disabled={!canPairNext}
           className={ICON_BUTTON}
-          onClick={on.onPairNext}
+          onClick={() => actions.pairNext(photo.id)}
         >
           <Link2 size={14} />
         </button>
@@ -118,7 +138,7 @@ function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
         title="Move up"
         disabled={index === 0}
         className={ICON_BUTTON}
-        onClick={() => on.onMove(-1)}
+        onClick={() => actions.move(photo.id, -1)}
       >
         <ArrowUp size={14} />
       </button>
@@ -127,16 +147,21 @@ function PhotoRow({ photo, index, count, role, canPairNext, ...on }: RowProps) {
         title="Move down"
         disabled={index === count - 1}
         className={ICON_BUTTON}
-        onClick={() => on.onMove(1)}
+        onClick={() => actions.move(photo.id, 1)}
       >
         <ArrowDown size={14} />
       </button>
-      <button type="button" title="Remove" className={ICON_BUTTON} onClick={on.onRemove}>
+      <button
+        type="button"
+        title="Remove"
+        className={ICON_BUTTON}
+        onClick={() => actions.remove(photo.id)}
+      >
         <Trash2 size={14} />
       </button>
     </li>
   );
-}
+});
 
 function TextSetting({
   value,
@@ -378,6 +403,28 @@ function ReportDialog() {
     photosRef.current = update(photosRef.current);
     setPhotosState(photosRef.current);
   };
+  // Made once, each finding its photo in the list as it is then, so that the rows need not be redrawn for them.
+  const [rowActions] = useState<RowActions>(() => {
+    const at = (id: string) => photosRef.current.findIndex((photo) => photo.id === id);
+    return {
+      caption: (id, caption) =>
+        setPhotos((current) =>
+          current.map((photo) => (photo.id === id ? { ...photo, caption } : photo)),
+        ),
+      move: (id, delta) => setPhotos((current) => moved(current, at(id), delta)),
+      remove: (id) => {
+        const photo = photosRef.current[at(id)];
+        if (photo) URL.revokeObjectURL(photo.thumbUrl);
+        setPhotos((current) => current.filter((entry) => entry.id !== id));
+        setPairs((current) => withoutPhoto(current, id));
+      },
+      pairNext: (id) => {
+        const next = photosRef.current[at(id) + 1];
+        if (next) setPairs((current) => [...current, { beforeId: id, afterId: next.id }]);
+      },
+      unpair: (id) => setPairs((current) => withoutPhoto(current, id)),
+    };
+  });
   useEffect(() => {
     let live = true;
     void loadReportState().then((state) => {
@@ -477,7 +524,7 @@ function ReportDialog() {
     const stop = new AbortController();
     setBuildStop(stop);
     try {
-      const placed = await writerCopies(photosRef.current);
+      const placed = await phase('report: copy the photos', () => writerCopies(photosRef.current));
       const settings = stateRef.current.last;
       const fonts = await readBuilderFonts([placed, settings]);
       const written = runWriter(
@@ -490,9 +537,10 @@ function ReportDialog() {
       // A report leaves the writer's heap several times its size: the worker ends with its answer.
       endWriterOnceFree();
       const bytes = await written;
-      // The dialog goes before the report shows, so that its closing and the tab's first drawing are two
-      // frames rather than one long one.
-      close();
+      // The dialog goes a painted frame before the report's tab comes, so that its closing and the tab's first
+      // drawing are two frames rather than one long one.
+      phaseToNextTurn('report: close the dialog', close);
+      await afterNextPaint();
       await openPdfBytes(bytes, reportFileName(settings));
       toast(`Report built — ${counted(placed.length, 'photo')}, save or share it from the new tab`);
     } catch (error) {
@@ -505,11 +553,8 @@ function ReportDialog() {
     setStatus(null);
   };
 
-  const roles = pairRoles(photos, pairs);
-  const update = (id: string, change: Partial<DialogPhoto>) =>
-    setPhotos((current) =>
-      current.map((photo) => (photo.id === id ? { ...photo, ...change } : photo)),
-    );
+  // The same roles while the list and its pairs stay, so that the rows keep theirs.
+  const roles = useMemo(() => pairRoles(photos, pairs), [photos, pairs]);
 
   return (
     <Dialog
@@ -585,20 +630,7 @@ function ReportDialog() {
                     count={photos.length}
                     role={roles.get(photo.id)}
                     canPairNext={index + 1 < photos.length && !roles.has(photos[index + 1]!.id)}
-                    onCaption={(caption) => update(photo.id, { caption })}
-                    onMove={(delta) => setPhotos((current) => moved(current, index, delta))}
-                    onRemove={() => {
-                      URL.revokeObjectURL(photo.thumbUrl);
-                      setPhotos((current) => current.filter((entry) => entry.id !== photo.id));
-                      setPairs((current) => withoutPhoto(current, photo.id));
-                    }}
-                    onPairNext={() =>
-                      setPairs((current) => [
-                        ...current,
-                        { beforeId: photo.id, afterId: photos[index + 1]!.id },
-                      ])
-                    }
-                    onUnpair={() => setPairs((current) => withoutPhoto(current, photo.id))}
+                    actions={rowActions}
                   />
                 ))}
               </ul>
