@@ -1,8 +1,9 @@
 // Rotate, delete and insert pages of the active tab; each is one undo step.
 
-import { FilePlusCorner, LoaderCircle, RotateCcw, RotateCw, Trash2 } from 'lucide-react';
+import { FilePlusCorner, RotateCcw, RotateCw, Trash2 } from 'lucide-react';
 import { deletePages, insertBlankAfter, rotatePages, targetPages } from '../document/operations';
 import { useDocStore } from '../stores/docStore';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { ToolbarButton } from '../ui/ToolbarButton';
 import { useBusy } from '../ui/useTabFlags';
 
@@ -47,7 +48,7 @@ export function BusyIndicator({ tabId }: { tabId: string }) {
   if (!busy) return null;
   return (
     <span className="ml-2 flex shrink-0 items-center text-xs text-ink-faint">
-      <LoaderCircle size={14} className="animate-spin" /> Working…
+      <PaintedSpinner size={14} /> Working…
     </span>
   );
 }
