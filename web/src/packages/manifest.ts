@@ -2,7 +2,6 @@
 // (one keyword of the document's Keywords), so the package can be rebuilt. Reading and writing it in a PDF
 // is in manifestPdf.ts, which loads the PDF writer.
 
-import type { PDFDocumentProxy } from '../document/pdf';
 import { fromBase64 } from '../encoding/base64';
 
 export const PACKAGE_KEYWORD_PREFIX = 'KorvenastJobPackage:';
@@ -132,7 +131,9 @@ export function readManifestKeyword(keywords: string | undefined): ManifestReadi
  * The manifest of a document opened in the renderer, read from the information dictionary its worker has parsed
  * already, rather than parsing the bytes a second time on the page's thread.
  */
-export async function readPdfManifest(pdf: PDFDocumentProxy): Promise<ManifestReading> {
+export async function readPdfManifest(pdf: {
+  getMetadata(): Promise<{ info: object }>;
+}): Promise<ManifestReading> {
   const { Keywords } = (await pdf.getMetadata()).info as { Keywords?: unknown };
   return readManifestKeyword(typeof Keywords === 'string' ? Keywords : undefined);
 }
