@@ -12,7 +12,7 @@ import {
   readFileBytes,
   readJobFile,
 } from '../native';
-import { readManifestKeyword } from '../packages/manifest';
+import { readPdfManifest } from '../packages/manifest';
 import { newTabId, useAppStore } from '../stores/appStore';
 import { useDocStore, type PageSize } from '../stores/docStore';
 import { copyBytes } from './copyBytes';
@@ -148,18 +148,12 @@ function showOpenedDoc(
   }, BACKGROUND_DELAY_MS);
 }
 
-// The manifest is read from the information dictionary that the renderer has
-// already parsed in its worker, rather than parsing the bytes a second time
-// on the page's thread. One that cannot be read marks the tab too, so that the
-// Package Builder says so rather than starting empty without a word.
+// One whose manifest cannot be read marks the tab too, so that the Package
+// Builder says so rather than starting empty without a word.
 async function markJobPackage(tabId: string, readDoc: DocReader): Promise<void> {
   try {
-    const read = await readDoc(
-      async (pdf) => (await pdf.getMetadata()).info as { Keywords?: unknown },
-    );
-    const keywords = read?.value.Keywords;
-    const reading = readManifestKeyword(typeof keywords === 'string' ? keywords : undefined);
-    if (reading.kind !== 'none') app().updateTab(tabId, { jobPackageManifest: true });
+    const read = await readDoc(readPdfManifest);
+    if (read && read.value.kind !== 'none') app().updateTab(tabId, { jobPackageManifest: true });
   } catch {
     // A document whose information cannot be read is simply not a package.
   }

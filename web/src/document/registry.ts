@@ -113,17 +113,20 @@ export function replaceDocPdf(
 
 /** Replaces the bytes the tab's document counts as opened from; a state prepared from the old ones goes. */
 export function replaceOriginalBytes(tabId: string, bytes: Uint8Array): void {
-  releasePreparedGraph(tabId);
+  void releasePreparedGraph(tabId);
   const entry = docRegistry.get(tabId);
   if (entry) docRegistry.set(tabId, { ...entry, originalBytes: bytes });
 }
 
-/** Gives back the page-edit document parsed ahead for the tab; only its first edit waits for a parse again. */
-export function releasePreparedGraph(tabId: string): void {
+/**
+ * Gives back the page-edit document parsed ahead for the tab, settling once the worker has let it go; only its
+ * first edit waits for a parse again.
+ */
+export function releasePreparedGraph(tabId: string): Promise<void> {
   const entry = docRegistry.get(tabId);
-  if (!entry?.prepared) return;
-  releasePageGraph(entry.prepared);
+  if (!entry?.prepared) return Promise.resolve();
   docRegistry.set(tabId, { ...entry, prepared: null });
+  return releasePageGraph(entry.prepared);
 }
 
 /** Applies a change to the tab's entry in place; large library objects live here, not in a store. */
@@ -156,8 +159,8 @@ export function unregisterDoc(tabId: string): void {
   if (!entry) return;
   docRegistry.delete(tabId);
   destroyQuietly(entry.pdf);
-  if (entry.working) releasePageGraph(entry.working);
-  if (entry.prepared) releasePageGraph(entry.prepared);
+  if (entry.working) void releasePageGraph(entry.working);
+  if (entry.prepared) void releasePageGraph(entry.prepared);
   for (const forget of forgetters) forget(tabId);
 }
 

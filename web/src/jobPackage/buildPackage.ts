@@ -4,7 +4,8 @@
 
 import { counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
-import { currentBytes, releasePreparedGraph } from '../document/registry';
+import { dropPreparedPageGraph } from '../document/pages/pageOps';
+import { currentBytes } from '../document/registry';
 import { buildSaveBytes } from '../document/save/saving';
 import { endWriterOnceFree, runWriter } from '../document/writer/client';
 import { readBuilderFonts } from '../fonts/windowsFontLoader';
@@ -100,12 +101,12 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   const stopCheck = () => {
     if (request.signal?.aborted) throw new PackageBuildStopped();
   };
-  // The package being replaced is not held parsed for page edits while the new one is put together beside it,
-  // and the writer that parsed it is ended with it, so the new one is put together on a fresh heap.
-  if (request.replaceTabId) {
-    releasePreparedGraph(request.replaceTabId);
-    endWriterOnceFree();
-  }
+  // The package being replaced is not held parsed for page edits while the new one is put together beside it:
+  // its parse, made or still under way, is given back, and the writer that held it ends before the assembly,
+  // which so starts on a fresh heap.
+  const preparedGone = request.replaceTabId
+    ? dropPreparedPageGraph(request.replaceTabId)
+    : Promise.resolve();
   const [kit, branded] = await Promise.all([loadKit(), brandedPaths()]);
   const included = request.items.filter((item) => !item.unavailable);
   const pdfItems = included.filter((item) => item.kind === 'pdf');
@@ -135,6 +136,8 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
     photos: request.items.filter((item) => item.kind === 'photo'),
   });
   const fonts = await readBuilderFonts([meta, options, kit, pdfItems, photoItems]);
+  await preparedGone;
+  if (request.replaceTabId) endWriterOnceFree();
   const assembled = runWriter(
     'assembleJobPackage',
     {

@@ -2,11 +2,10 @@
 // read back for re-editing, and the build.
 
 import { errorText } from '../document/names';
-import { getDocEntry } from '../document/registry';
+import { docReader, getDocEntry } from '../document/registry';
 import { loadKit } from '../kit/companyKit';
 import { openDialog } from '../native';
-import type { PackageType } from '../packages/manifest';
-import { readPackageManifest } from '../packages/manifestPdf';
+import { readPdfManifest, type ManifestReading, type PackageType } from '../packages/manifest';
 import { useAppStore } from '../stores/appStore';
 import { listAllTemplates, MY_TEMPLATES, type TemplateEntry } from '../templates/library';
 import { buildJobPackage, PackageBuildStopped } from './buildPackage';
@@ -130,8 +129,11 @@ export async function readActivePackage(): Promise<void> {
     await recheckUnavailable(tab.id);
     return;
   }
-  const reading = await readPackageManifest(entry.originalBytes);
-  if (!stillOn(tab.id)) return;
+  const read = await docReader(tab.id)(readPdfManifest).catch((): { value: ManifestReading } => ({
+    value: { kind: 'unreadable', reason: 'the PDF could not be read' },
+  }));
+  if (!read || !stillOn(tab.id)) return;
+  const reading = read.value;
   if (reading.kind !== 'manifest') {
     // The tab was marked as a package when it opened, so its contents list is there but does not read.
     const reason =

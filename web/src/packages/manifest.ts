@@ -126,3 +126,14 @@ export function readManifestKeyword(keywords: string | undefined): ManifestReadi
   }
   return { kind: 'manifest', manifest: value as JobPackageManifest };
 }
+
+/**
+ * The manifest of a document opened in the renderer, read from the information dictionary its worker has parsed
+ * already, rather than parsing the bytes a second time on the page's thread.
+ */
+export async function readPdfManifest(pdf: {
+  getMetadata(): Promise<{ info: object }>;
+}): Promise<ManifestReading> {
+  const { Keywords } = (await pdf.getMetadata()).info as { Keywords?: unknown };
+  return readManifestKeyword(typeof Keywords === 'string' ? Keywords : undefined);
+}

@@ -12,10 +12,8 @@ import { toBase64 } from '../encoding/base64';
 import {
   PACKAGE_KEYWORD_PREFIX,
   PACKAGE_SUBJECT,
-  readManifestKeyword,
   splitKeywords,
   type JobPackageManifest,
-  type ManifestReading,
 } from './manifest';
 
 /**
@@ -51,16 +49,4 @@ export function writePackageManifest(doc: PDFDocument, manifest: JobPackageManif
   );
   doc.setKeywords([...kept, PACKAGE_KEYWORD_PREFIX + encoded]);
   doc.setSubject(PACKAGE_SUBJECT);
-}
-
-/** The manifest of a PDF's bytes read; never fails. */
-export async function readPackageManifest(bytes: Uint8Array): Promise<ManifestReading> {
-  let doc: PDFDocument;
-  try {
-    doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
-  } catch (error) {
-    console.error('Could not read the PDF for its job-package manifest', error);
-    return { kind: 'unreadable', reason: 'the PDF could not be read' };
-  }
-  return readManifestKeyword(keywordsOf(doc));
 }

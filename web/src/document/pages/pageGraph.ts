@@ -78,9 +78,12 @@ export async function createPageGraph(bytes: Uint8Array, epoch: number): Promise
   };
 }
 
-/** Lets the worker drop the graph's document. */
-export function releasePageGraph(state: PageGraph): void {
-  void runWriter('releasePageGraph', { handle: state.handle });
+/** Lets the worker drop the graph's document; settles once it has, or has stopped. */
+export function releasePageGraph(state: PageGraph): Promise<void> {
+  return runWriter('releasePageGraph', { handle: state.handle }).then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 const pickPages = (count: number, pages: readonly number[]) =>

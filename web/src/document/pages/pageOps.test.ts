@@ -19,6 +19,7 @@ import { buildSaveBytes } from '../save/saving';
 import { redo, undo } from '../history';
 import { useHistoryStore } from '../../stores/history';
 import { runWriter } from '../writer/client';
+import { holdsAny } from '../writer/holder';
 import * as ops from './pageOps';
 
 if (!TOOLS_PRESENT) console.warn(TOOLS_MISSING_MESSAGE);
@@ -330,6 +331,27 @@ describe('the editable document made ahead of the first edit', () => {
     ]);
     expect(getDocEntry(tabId)!.prepared).toBeNull();
   });
+
+  it.each([
+    ['once it is ready', true],
+    ['while it is made', false],
+  ])(
+    'is let go in the worker when dropped %s, and the first edit parses anew',
+    async (_, ready) => {
+      const tabId = await open(await makePdf({ pages: [[612, 792]] }));
+      const preparing = ops.preparePageGraph(tabId);
+      if (ready) await preparing;
+      if (ready) expect(holdsAny()).toBe(true);
+      await ops.dropPreparedPageGraph(tabId);
+      // Settled only once the worker keeps nothing, also for a parse that arrived after the drop.
+      expect(holdsAny()).toBe(false);
+      await preparing;
+      expect(getDocEntry(tabId)!.prepared).toBeNull();
+      expect(holdsAny()).toBe(false);
+      await ops.rotatePages(tabId, [1], 90);
+      expect(await pages(tabId)).toEqual([[792, 612, 90]]);
+    },
+  );
 
   it('is let go in the worker when the tab closes', async () => {
     const tabId = await open(await makePdf());

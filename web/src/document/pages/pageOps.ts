@@ -16,7 +16,7 @@ import { copyBytes } from '../copyBytes';
 import { errorText } from '../names';
 import { destroyPdf, loadPdf, type PDFDocumentProxy } from '../pdf';
 import { phase, phaseToNextTurn } from '../phases';
-import { getDocEntry, patchDocEntry, replaceDocPdf } from '../registry';
+import { getDocEntry, patchDocEntry, releasePreparedGraph, replaceDocPdf } from '../registry';
 import { restoreUnderWay } from '../restoreMarkups';
 import { buildSaveBytes } from '../save/saving';
 import { runWriter } from '../writer/client';
@@ -81,7 +81,7 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   const state = entry.prepared ?? (await graphOfOpenedBytes(tabId, entry.originalBytes));
   const current = getDocEntry(tabId);
   if (!current) {
-    releasePageGraph(state);
+    void releasePageGraph(state);
     throw new Error(NOT_OPEN);
   }
   if (current.working) return current.working;
@@ -89,26 +89,54 @@ export async function ensurePageGraph(tabId: string): Promise<PageGraph> {
   return state;
 }
 
+// The parse ahead of each tab while it runs, and the bytes as opened whose parse ahead is no longer wanted.
+const preparing = new Map<string, Promise<void>>();
+const unwanted = new WeakSet<Uint8Array>();
+
 /**
  * Parses the bytes as opened for page edits before the first one is asked
  * for, in the worker, so that edit only relinks pages. Kept until an edit
  * takes it; a failure here is the first edit's to report.
  */
-export async function preparePageGraph(tabId: string): Promise<void> {
+export function preparePageGraph(tabId: string): Promise<void> {
+  const run = prepareAhead(tabId).finally(() => {
+    if (preparing.get(tabId) === run) preparing.delete(tabId);
+  });
+  preparing.set(tabId, run);
+  return run;
+}
+
+async function prepareAhead(tabId: string): Promise<void> {
   const restoring = restoreUnderWay(tabId);
   if (restoring) await restoring;
   const entry = getDocEntry(tabId);
-  if (!entry || entry.working || entry.prepared) return;
+  if (!entry || entry.working || entry.prepared || unwanted.has(entry.originalBytes)) return;
   const { originalBytes } = entry;
   const state = await graphOfOpenedBytes(tabId, originalBytes).catch(() => null);
   if (!state) return;
   const current = getDocEntry(tabId);
   if (current?.working === state || current?.prepared === state) return;
-  if (!current || current.working || current.originalBytes !== originalBytes) {
-    releasePageGraph(state);
+  if (
+    !current ||
+    current.working ||
+    current.originalBytes !== originalBytes ||
+    unwanted.has(originalBytes)
+  ) {
+    await releasePageGraph(state);
     return;
   }
   patchDocEntry(tabId, { prepared: state });
+}
+
+/**
+ * Gives back the page-edit parse made ahead for the tab, and one still under way as soon as it arrives; settles
+ * once the worker keeps neither. The tab's first page edit then parses again.
+ */
+export async function dropPreparedPageGraph(tabId: string): Promise<void> {
+  const entry = getDocEntry(tabId);
+  if (entry) unwanted.add(entry.originalBytes);
+  // A parse ahead that failed is the first edit's to report.
+  await Promise.all([preparing.get(tabId)?.catch(() => undefined), releasePreparedGraph(tabId)]);
 }
 
 /** Why an edit was not carried out; null when it was (or had nothing to change). */

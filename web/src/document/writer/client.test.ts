@@ -139,6 +139,14 @@ describe('the PDF writer worker', () => {
     expect(ends[1]).not.toHaveBeenCalled();
   });
 
+  it('ends at once a worker that keeps nothing and answers nothing when asked to end once free', async () => {
+    const { ends, fresh } = await clientCountingEnds();
+    await fresh.runWriter('readSavedMarkups', { content: new TextEncoder().encode('{}') });
+    expect(ends[0]).not.toHaveBeenCalled();
+    fresh.endWriterOnceFree();
+    expect(ends[0]).toHaveBeenCalledOnce();
+  });
+
   it('stops an operation that works in steps when the page asks, and the next write runs', async () => {
     const photos = Array.from({ length: 6 }, () => ({
       bytes: JPEG_3X5,

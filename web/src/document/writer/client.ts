@@ -31,6 +31,8 @@ export const WRITER_STOPPED = 'The PDF writer stopped unexpectedly';
 let worker: Worker | null = null;
 /** Set by `endWriterOnceFree`: the next answer that leaves the worker keeping nothing ends it. */
 let endOnceFree = false;
+/** Whether the worker's last answer said it still keeps a document. */
+let keeping = false;
 let nextId = 0;
 const pending = new Map<number, Pending>();
 let idleEnd: ReturnType<typeof setTimeout> | undefined;
@@ -51,6 +53,7 @@ function writer(): Worker {
       return;
     }
     pending.delete(data.id);
+    keeping = data.holding;
     if (!data.holding && pending.size === 0) {
       if (endOnceFree) end(started);
       else endWhenIdle(started);
@@ -76,15 +79,19 @@ function end(idle: Worker): void {
   if (worker === idle) {
     worker = null;
     endOnceFree = false;
+    keeping = false;
   }
 }
 
 /**
- * Ends the worker as soon as an answer leaves it keeping nothing, rather than after the idle wait: for a caller
- * that has just let go of a large document and is about to ask for large work, which then starts on a fresh heap.
+ * Ends the worker as soon as it keeps nothing and has nothing to answer (at once when it is so already), rather
+ * than after the idle wait: for a caller that has just let go of a large document and is about to ask for large
+ * work, which then starts on a fresh heap.
  */
 export function endWriterOnceFree(): void {
-  if (worker) endOnceFree = true;
+  if (!worker) return;
+  if (!keeping && pending.size === 0) end(worker);
+  else endOnceFree = true;
 }
 
 function endWhenIdle(idle: Worker): void {
