@@ -58,9 +58,8 @@ function Centred({ text }: { text: string }) {
  * Whether the panes may show the left tab's document. One that has just
  * arrived waits for a painted frame of the tab's toolbar buttons and tools and
  * mounts in the next, so that the tab's first frames share its mount between
- * them, and for the code
- * of the panel and the panes, so that they mount once and in that order; one
- * that goes takes the panes with it at once.
+ * them, and for the code of the panel and the panes, so that they mount once
+ * and in that order; one that goes takes the panes with it at once.
  */
 function usePanesReady(leftShown: boolean): boolean {
   const [ready, setReady] = useState(leftShown);
