@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -122,9 +123,10 @@ void end_groups_and_die(int signal_number) {
 }
 
 // What the child does between fork and exec: async-signal-safe calls only. It dies with the thread that started it
-// (the job's thread, which waits for it), however the host ends.
+// (the job's thread, which waits for it), however the host ends, and runs the tool only once the host has recorded
+// its group, so a host ended by a signal never misses a tool's own children.
 [[noreturn]] void become_tool(const char* program, char* const* argv, char* const* envp, const int (&fds)[3],
-                              pid_t parent, int report_fd) {
+                              pid_t parent, int go_fd, int report_fd) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);  // the host ended before the line above took effect
   ::setpgid(0, 0);
@@ -134,6 +136,11 @@ void end_groups_and_die(int signal_number) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  char go = 0;
+  ssize_t n;
+  while ((n = ::read(go_fd, &go, 1)) < 0 && errno == EINTR) {
+  }
+  if (n != 1) ::_exit(127);  // the host ended before recording the group
   for (int target = 0; target < 3; ++target) {
     if (::dup2(fds[target], target) < 0) break;
   }
@@ -143,22 +150,35 @@ void end_groups_and_die(int signal_number) {
   ::_exit(127);
 }
 
-// Starts the child in its own process group with `fds` as its standard input, output and error; the pid, or the
-// system's text for a failed start.
+// Starts the child in its own process group, recorded for the termination handler, with `fds` as its standard input,
+// output and error; the pid, or the system's text for a failed start.
 Result<pid_t> start_child(const std::string& program, std::vector<char*>& argv, std::vector<char*>& envp,
                                const int (&fds)[3]) {
+  // A socket rather than a pipe: the go-ahead to a child already gone must fail, not end the host with SIGPIPE.
+  int go[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) return fail(system_error_text(errno));
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return fail(system_error_text(errno));
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(go[0]);
+    ::close(go[1]);
+    return fail(system_error_text(error));
+  }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid == 0) become_tool(program.c_str(), argv.data(), envp.data(), fds, parent, report[1]);
+  if (pid == 0) become_tool(program.c_str(), argv.data(), envp.data(), fds, parent, go[0], report[1]);
   const int fork_error = errno;
+  ::close(go[0]);
   ::close(report[1]);
   if (pid < 0) {
+    ::close(go[1]);
     ::close(report[0]);
     return fail(system_error_text(fork_error));
   }
   ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
+  remember_group(pid);
+  (void)!::send(go[1], "g", 1, MSG_NOSIGNAL);
+  ::close(go[1]);
   int exec_error = 0;
   ssize_t n;
   while ((n = ::read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
@@ -167,6 +187,7 @@ Result<pid_t> start_child(const std::string& program, std::vector<char*>& argv, 
   if (n == static_cast<ssize_t>(sizeof exec_error)) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    forget_group(pid);
     return fail(system_error_text(exec_error));
   }
   return pid;
@@ -178,7 +199,6 @@ class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid) {
     pidfd_ = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    remember_group(pid);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
