@@ -95,17 +95,29 @@ describe('what the window draws is what is saved', () => {
     return !!canvas && Math.abs(canvas.width / devicePixelRatio - p.getBoundingClientRect().width) < 2
       && p.querySelector('.textLayer').childElementCount > 0;
   })()`;
-  // The window as painted: the compositor may still be showing an older frame after a large repaint (a new
-  // zoom), so the shot is taken again after each paint until two in a row agree.
-  const settledScreenshot = async () => {
+  // The view as painted, in grey: the compositor may still be showing an older frame after a large repaint (a new
+  // zoom), so the shot is taken again after each paint until two in a row agree within the view. What the rest of
+  // the window does meanwhile (a caret, a hover's fade) does not matter here.
+  const settledView = async (view) => {
+    const rows = [Math.max(0, Math.floor(view.top)), Math.ceil(view.bottom)];
+    const columns = [Math.max(0, Math.floor(view.left)), Math.ceil(view.right)];
+    const differs = (a, b) => {
+      for (let y = rows[0]; y < Math.min(rows[1], a.height); y++) {
+        for (let x = columns[0]; x < Math.min(columns[1], a.width); x++) {
+          if (a.pixels[y * a.width + x] !== b.pixels[y * b.width + x]) return `${x},${y}`;
+        }
+      }
+      return null;
+    };
     let last = null;
+    let difference = null;
     for (let attempt = 0; attempt < 20; attempt++) {
       await app.session.afterPaint();
-      const shot = await app.session.screenshot();
-      if (last && shot.equals(last)) return shot;
+      const shot = screenGray(await app.session.screenshot());
+      if (last && !(difference = differs(shot, last))) return shot;
       last = shot;
     }
-    throw new Error('the window kept changing');
+    throw new Error(`the view kept changing (last at ${difference})`);
   };
 
   it('draws every kind over the pixels the saved page inks, at two zooms', async () => {
@@ -134,12 +146,12 @@ describe('what the window draws is what is saved', () => {
           // when it ends, so that must have ended first.
           await user.waitFor(`return ${drawnAtZoom(page)}`, 20000);
           await user.state(`for (const canvas of document.querySelectorAll('.pdf-page canvas')) canvas.style.visibility = 'hidden';`);
-          const shot = screenGray(await settledScreenshot());
-          const frame = await pageFrame(user, page);
           const view = await user.state(`const page = document.querySelector('.pdf-page[data-page-number="${page}"]');
             let view = page.parentElement;
             while (view && view.scrollHeight <= view.clientHeight) view = view.parentElement;
             const r = view.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };`);
+          const shot = await settledView(view);
+          const frame = await pageFrame(user, page);
           for (const [k, other] of MARKUPS.entries()) {
             const oc = cell(k);
             if (oc.page !== page || !left.has(other.id)) continue;
