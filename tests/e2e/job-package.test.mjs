@@ -133,7 +133,7 @@ describe('job packages in the real window', () => {
   const order = `${cards}.map((c) => c.querySelector('[data-card-title]').textContent.replace(/^\\d+\\. /, ''))`;
   const cardButton = (name, label) =>
     `[...${cardOf(name)}.querySelectorAll('button')].find((b) => b.textContent.trim() === ${JSON.stringify(label)})`;
-  const idle = `!document.querySelector('[data-board-status] .animate-spin')`;
+  const idle = `!document.querySelector('[data-board-status][aria-busy="true"]')`;
 
   it('arranges, pairs and captions the photos on the board, the AI writing the captions', async () => {
     await user.state(`${button('Add photos')}.click(); document.activeElement.blur()`);

@@ -1,6 +1,7 @@
-import { Copy, LoaderCircle } from 'lucide-react';
+import { Copy } from 'lucide-react';
 import { memo } from 'react';
 import type { ChatAction, ChatMessage } from '../stores/aiStore';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { AiMarkdown } from './AiMarkdown';
 
 interface ChatBubbleProps {
@@ -14,7 +15,7 @@ interface ChatBubbleProps {
 function Spinner({ label }: { label: string }) {
   return (
     <span className="inline-flex items-center gap-1 text-ink-muted">
-      <LoaderCircle size={12} className="animate-spin" /> {label}
+      <PaintedSpinner size={12} /> {label}
     </span>
   );
 }

@@ -1,4 +1,4 @@
-import { Circle, CircleCheck, CircleX, Folder, LoaderCircle, ScanSearch } from 'lucide-react';
+import { Circle, CircleCheck, CircleX, Folder, ScanSearch } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { baseName } from '../document/names';
 import { ocrFileToPath } from '../jobs/ocr';
@@ -7,6 +7,7 @@ import { cancelJob, openDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { runBatch, type BatchOcrItem, type BatchStatus } from './runBatch';
 
 const asList = (chosen: string | string[] | null) =>
@@ -15,8 +16,7 @@ const asList = (chosen: string | string[] | null) =>
 function StatusMark({ status }: { status: BatchStatus }) {
   if (status === 'done') return <CircleCheck size={15} className="shrink-0 text-green-500" />;
   if (status === 'error') return <CircleX size={15} className="shrink-0 text-red-500" />;
-  if (status === 'working')
-    return <LoaderCircle size={15} className="shrink-0 animate-spin text-accent" />;
+  if (status === 'working') return <PaintedSpinner size={15} className="shrink-0 text-accent" />;
   return <Circle size={15} className="shrink-0 text-ink-faint" />;
 }
 

@@ -1,8 +1,9 @@
-import { FileText, LoaderCircle, TriangleAlert } from 'lucide-react';
+import { FileText, TriangleAlert } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { useCloseStore } from './closeStore';
 import {
   cancelClose,
@@ -82,7 +83,7 @@ export function UnsavedChangesDialog() {
             data-autofocus
             onClick={() => logFailure(saveAll())}
           >
-            {saving && <LoaderCircle size={14} className="animate-spin" />}
+            {saving && <PaintedSpinner size={14} />}
             Save all &amp; close
           </Button>
         </>

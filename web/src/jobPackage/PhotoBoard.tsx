@@ -1,6 +1,7 @@
-import { ImageOff, LoaderCircle, Sparkles, X } from 'lucide-react';
+import { ImageOff, Sparkles, X } from 'lucide-react';
 import { memo, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Button } from '../ui/Button';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import {
   clearPair,
   inFilter,
@@ -436,10 +437,14 @@ export function PhotoBoard() {
         <div className="flex flex-wrap items-center gap-2">
           <div className="mr-auto">
             <div className="text-[14px] font-semibold">Photo board</div>
-            <div data-board-status className="flex items-center gap-1.5 text-[12px] text-ink-muted">
+            <div
+              data-board-status
+              aria-busy={busy}
+              className="flex items-center gap-1.5 text-[12px] text-ink-muted"
+            >
               {busy ? (
                 <>
-                  <LoaderCircle size={13} className="animate-spin" />
+                  <PaintedSpinner size={13} />
                   {aiBusy}
                   <Button
                     className="h-6 px-2 text-[11px]"

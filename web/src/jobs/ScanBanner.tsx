@@ -1,7 +1,8 @@
-import { LoaderCircle, ScanText, X } from 'lucide-react';
+import { ScanText, X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useDocStore } from '../stores/docStore';
 import { Button } from '../ui/Button';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { ocrProgressText, runOcr } from './ocr';
 import { cancelJob } from '../native';
 
@@ -40,7 +41,7 @@ export function ScanBanner({ tabId }: { tabId: string }) {
     const jobId = view.ocrJobId;
     return (
       <Bar>
-        <LoaderCircle size={14} className="animate-spin text-accent" />
+        <PaintedSpinner size={14} className="text-accent" />
         <span>Making searchable… {ocrProgressText(page, total)}</span>
         <CloseButton title="Cancel OCR" onClick={() => jobId && void cancelJob(jobId)} />
       </Bar>

@@ -1,4 +1,4 @@
-import { LoaderCircle, Plus, ShieldAlert, Trash2 } from 'lucide-react';
+import { Plus, ShieldAlert, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { errorText } from '../document/names';
@@ -10,6 +10,7 @@ import { loadAppData } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import {
   changeJsaForm,
   JSA_KEY,
@@ -347,7 +348,7 @@ function JsaDialog() {
     return (
       <Dialog icon={ShieldAlert} title="JSA Builder" width="form" onClose={close}>
         <div className="flex items-center gap-2 text-ink-muted">
-          <LoaderCircle size={16} className="animate-spin" />
+          <PaintedSpinner size={16} />
           Loading...
         </div>
       </Dialog>
@@ -464,7 +465,7 @@ function JsaDialog() {
           </Button>
           <OutputName />
           <Button tone="primary" disabled={busy} onClick={() => void build()}>
-            {busy && <LoaderCircle size={14} className="animate-spin" />}
+            {busy && <PaintedSpinner size={14} />}
             Build JSA
           </Button>
         </div>

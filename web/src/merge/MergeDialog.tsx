@@ -1,4 +1,4 @@
-import { ArrowDown, ArrowUp, FileText, LoaderCircle, X } from 'lucide-react';
+import { ArrowDown, ArrowUp, FileText, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { baseName, errorText, counted } from '../document/names';
 import { openPdfBytes } from '../document/open';
@@ -8,6 +8,7 @@ import { useAnnotStore } from '../stores/annotStore';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import {
   loadMergeSource,
   mergeParts,
@@ -220,7 +221,7 @@ function MergeRow({
         </span>
         <span className="shrink-0 text-[12px] text-ink-muted" data-page-count>
           {pageCount === undefined ? (
-            <LoaderCircle size={14} className="animate-spin" aria-label="Loading" />
+            <PaintedSpinner size={14} label="Loading" />
           ) : (
             counted(pageCount, 'page')
           )}

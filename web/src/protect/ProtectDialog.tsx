@@ -1,4 +1,4 @@
-import { LoaderCircle, Lock } from 'lucide-react';
+import { Lock } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { derivedName, errorText } from '../document/names';
 import { buildSaveBytes } from '../document/save/saving';
@@ -6,6 +6,7 @@ import { saveDialog } from '../native';
 import { useAppStore } from '../stores/appStore';
 import { Button } from '../ui/Button';
 import { Dialog } from '../ui/Dialog';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { PasswordInput } from './PasswordInput';
 import { writeProtectedCopy } from './protect';
 
@@ -97,7 +98,7 @@ function ProtectForm({ tabId }: { tabId: string }) {
         disabled={!canSave}
         onClick={() => void save()}
       >
-        {busy && <LoaderCircle size={14} className="animate-spin" />}
+        {busy && <PaintedSpinner size={14} />}
         Save protected copy…
       </Button>
     </Dialog>

@@ -2,7 +2,16 @@
 // in a window full of pictures gave the page a compositing layer whose first frame took over half a second to
 // draw, while this one only repaints its own few pixels each frame.
 
-export function PaintedSpinner({ size, className }: { size: number; className?: string }) {
+/** `label` names what is awaited where the spinner stands in for a value; without one it is decoration. */
+export function PaintedSpinner({
+  size,
+  className,
+  label,
+}: {
+  size: number;
+  className?: string;
+  label?: string;
+}) {
   return (
     <svg
       className={className}
@@ -13,7 +22,7 @@ export function PaintedSpinner({ size, className }: { size: number; className?: 
       stroke="currentColor"
       strokeWidth={2}
       strokeLinecap="round"
-      aria-hidden="true"
+      {...(label ? { role: 'img', 'aria-label': label } : { 'aria-hidden': true })}
     >
       <path d="M21 12a9 9 0 1 1-6.219-8.56">
         <animateTransform

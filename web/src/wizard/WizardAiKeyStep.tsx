@@ -1,10 +1,11 @@
-import { Check, Loader2, Sparkles } from 'lucide-react';
+import { Check, Sparkles } from 'lucide-react';
 import { useState } from 'react';
 import { errorText } from '../document/names';
 import { API_KEY_PAGE } from '../ai/keyPage';
 import { invoke } from '../native';
 import { useAiStore } from '../stores/aiStore';
 import { Button } from '../ui/Button';
+import { PaintedSpinner } from '../ui/PaintedSpinner';
 import { openExternalUrl } from '../updates/externalLinks';
 import { StepFrame } from './StepFrame';
 import { keyName } from '../ui/keys';
@@ -78,7 +79,7 @@ export function WizardAiKeyStep({ onDone }: { onDone: () => void }) {
           disabled={key.trim() === '' || working || verified}
           onClick={() => void verify()}
         >
-          {working && <Loader2 size={14} className="animate-spin" />}
+          {working && <PaintedSpinner size={14} />}
           {verified ? (
             <>
               <Check size={14} />
