@@ -8,6 +8,7 @@ import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
 import { newAnnotId, type Annot } from '../../markup';
 import { phase } from '../phases';
+import { copyPages } from './pageCopy';
 import { setPageList } from './pageTree';
 
 export interface ParsedSource {
@@ -77,7 +78,8 @@ export async function mergeSources(
   let offset = 0;
   for (const [index, { source, pages, markups }] of parts.entries()) {
     const copies = await phase('merge: copy the pages', () =>
-      out.copyPages(
+      copyPages(
+        out,
         source.doc,
         pages.map((n) => n - 1),
       ),
