@@ -4,8 +4,9 @@
 
 import { PDFDocument, type PDFPage } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../forms/copiedFields';
-import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
+import { wholeFileBytes } from '../save/wholeFile';
 import { newAnnotId, type Annot } from '../../markup';
 import { phase } from '../phases';
 import { copyPages } from './pageCopy';
@@ -95,5 +96,5 @@ export async function mergeSources(
   setPageList(out, merged);
   reattachCopiedFields(out);
   if (carried.length > 0) await attachSidecar(out, carried);
-  return phase('merge: serialise', () => out.save(SAVE_OPTIONS));
+  return phase('merge: serialise', () => wholeFileBytes(out));
 }

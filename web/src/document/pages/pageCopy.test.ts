@@ -1,51 +1,11 @@
-import {
-  PDFArray,
-  PDFDict,
-  PDFDocument,
-  PDFName,
-  PDFRawStream,
-  PDFRef,
-  PDFStream,
-  type PDFContext,
-  type PDFObject,
-  type PDFPage,
-} from '@cantoo/pdf-lib';
+import { PDFDocument, PDFName, type PDFPage } from '@cantoo/pdf-lib';
 import { describe, expect, it } from 'vitest';
 import { makeFormPdf, makeInheritedResourcesPdf, makePdf } from '../../testing/pdfFixtures';
+import { reading } from '../../testing/pdfReading';
 import { LOAD_OPTIONS } from '../save/saveOptions';
 import { copyPages } from './pageCopy';
 
-/**
- * What the objects reachable from the pages read, references told apart only by the order they are first met in:
- * two copies read alike when they hold the same objects, shared in the same way.
- */
-function reading(context: PDFContext, pages: readonly PDFPage[]): unknown {
-  const met = new Map<PDFRef, number>();
-  const read = (object: PDFObject | undefined): unknown => {
-    if (object === undefined) return 'missing';
-    if (object instanceof PDFRef) {
-      const seen = met.get(object);
-      if (seen !== undefined) return `#${seen}`;
-      met.set(object, met.size);
-      return { [`#${met.size - 1}`]: read(context.lookup(object)) };
-    }
-    if (object instanceof PDFDict) {
-      return Object.fromEntries(
-        object
-          .entries()
-          .map(([key, value]) => [key.asString(), read(value)] as const)
-          .sort(([a], [b]) => a.localeCompare(b)),
-      );
-    }
-    if (object instanceof PDFArray) return object.asArray().map(read);
-    if (object instanceof PDFRawStream) {
-      return { stream: read(object.dict), contents: Array.from(object.contents).join(',') };
-    }
-    if (object instanceof PDFStream) return { stream: object.getContentsString() };
-    return `${object.constructor.name} ${object.toString()}`;
-  };
-  return pages.map((page) => read(page.node));
-}
+const nodes = (pages: readonly PDFPage[]) => pages.map((page) => page.node);
 
 /** The inherited-resources fixture with a note on page 1 that names its page and a link to page 2. */
 async function annotatedInheritedPdf(): Promise<Uint8Array> {
@@ -89,17 +49,19 @@ describe('copying pages for a merge', () => {
     const expected = await byLibrary.copyPages(source, indices);
     const out = await PDFDocument.create();
     const copies = copyPages(out, source, indices);
-    expect(reading(out.context, copies)).toEqual(reading(byLibrary.context, expected));
+    expect(reading(out.context, nodes(copies))).toEqual(
+      reading(byLibrary.context, nodes(expected)),
+    );
   });
 
   it('leaves the source as it was when the copy is changed', async () => {
     const source = await PDFDocument.load(await makeInheritedResourcesPdf(), LOAD_OPTIONS);
-    const before = reading(source.context, source.getPages());
+    const before = reading(source.context, nodes(source.getPages()));
     const out = await PDFDocument.create();
     for (const copy of copyPages(out, source, [0, 1])) {
       copy.node.set(PDFName.of('Rotate'), out.context.obj(90));
       copy.node.Resources()!.set(PDFName.of('Font'), out.context.obj({}));
     }
-    expect(reading(source.context, source.getPages())).toEqual(before);
+    expect(reading(source.context, nodes(source.getPages()))).toEqual(before);
   });
 });

@@ -151,7 +151,7 @@ const sizeOf = (piece: Piece) =>
  * The update's pieces, counted as they are added so that each one's offset is known, and written once into the
  * buffer that also takes the file's bytes: no piece is serialised on its own first.
  */
-class Appender {
+export class Appender {
   private readonly pieces: Piece[] = [];
   length: number;
 
@@ -182,10 +182,14 @@ class Appender {
   }
 }
 
-interface Entry {
+export interface Entry {
   number: number;
   generation: number;
   offset: number;
+  /** Set for an object kept in an object stream: that stream's number; `offset` is then its index there. */
+  inStream?: number;
+  /** Object 0 of a whole file: the head of the list of free numbers. */
+  free?: true;
 }
 
 /** Runs of consecutive numbers, as a section lists them. */
@@ -199,12 +203,13 @@ function runsOf(entries: readonly Entry[]): Entry[][] {
   return runs;
 }
 
-function trailerEntries(doc: PDFDocument, size: number, prev: number): string {
+/** `prev` is the offset of the section before, for an update. */
+export function trailerEntries(doc: PDFDocument, size: number, prev?: number): string {
   const { Root, Info, ID } = doc.context.trailerInfo;
   const entries = [`/Size ${size}`, `/Root ${Root!.toString()}`];
   if (Info) entries.push(`/Info ${Info.toString()}`);
   if (ID) entries.push(`/ID ${ID.toString()}`);
-  entries.push(`/Prev ${prev}`);
+  if (prev !== undefined) entries.push(`/Prev ${prev}`);
   return entries.join(' ');
 }
 
@@ -219,8 +224,11 @@ function tableSection(entries: readonly Entry[], trailer: string, at: number): s
   return `${text}trailer\n<< ${trailer} >>\nstartxref\n${at}\n%%EOF\n`;
 }
 
-/** A cross-reference stream (type 1, offset, generation), written unfiltered. */
-function streamSection(
+/**
+ * A cross-reference stream, written unfiltered: per entry its type (1 an object at an offset, 2 one in an object
+ * stream, 0 free), then the offset, the stream's number or the next free number, then the generation or the index.
+ */
+export function streamSection(
   entries: readonly Entry[],
   trailer: string,
   number: number,
@@ -228,12 +236,17 @@ function streamSection(
 ): Piece[] {
   const width = Math.max(4, Math.ceil(Math.log2(at + 1) / 8));
   const rows = new Uint8Array(entries.length * (3 + width));
-  entries.forEach(({ offset, generation }, i) => {
+  entries.forEach(({ offset, generation, inStream, free }, i) => {
     let o = i * (3 + width);
-    rows[o++] = 1;
-    for (let b = width - 1; b >= 0; b--) rows[o++] = Math.floor(offset / 256 ** b) % 256;
-    rows[o++] = generation >> 8;
-    rows[o] = generation & 255;
+    rows[o++] = free ? 0 : inStream === undefined ? 1 : 2;
+    const [second, third] = free
+      ? [0, generation]
+      : inStream === undefined
+        ? [offset, generation]
+        : [inStream, offset];
+    for (let b = width - 1; b >= 0; b--) rows[o++] = Math.floor(second / 256 ** b) % 256;
+    rows[o++] = third >> 8;
+    rows[o] = third & 255;
   });
   const index = runsOf(entries)
     .map((run) => `${run[0]!.number} ${run.length}`)
