@@ -94,16 +94,38 @@ function matchFrom(object: PDFObject, shape: Shape, at: number): number {
  * (the parser counts only the objects it read), so none takes the place of an object of the file.
  */
 export function baselineOf(doc: PDFDocument): Baseline {
+  const baseline = emptyBaseline(doc);
+  for (const [ref, object] of doc.context.enumerateIndirectObjects()) note(baseline, ref, object);
+  return baseline;
+}
+
+const OBJECTS_PER_TURN = 500;
+
+/** As `baselineOf`, with a `pause` after every few hundred objects, for work that gives way to other work. */
+export async function baselineInTurns(
+  doc: PDFDocument,
+  pause: () => Promise<void>,
+): Promise<Baseline> {
+  const baseline = emptyBaseline(doc);
+  const objects = doc.context.enumerateIndirectObjects();
+  for (const [i, [ref, object]] of objects.entries()) {
+    if (i > 0 && i % OBJECTS_PER_TURN === 0) await pause();
+    note(baseline, ref, object);
+  }
+  return baseline;
+}
+
+function emptyBaseline(doc: PDFDocument): Baseline {
   const { context } = doc;
   const knownSize = context.trailerInfo.Size?.asNumber() ?? 0;
   context.largestObjectNumber = Math.max(context.largestObjectNumber, knownSize - 1);
-  const objects: Baseline['objects'] = new Map();
-  for (const [ref, object] of context.enumerateIndirectObjects()) {
-    if (isFileStructure(object)) continue;
-    const contents = object instanceof PDFRawStream ? object.contents : null;
-    objects.set(ref, { object, shape: shapeOf(object), contents });
-  }
-  return { objects, largest: context.largestObjectNumber };
+  return { objects: new Map(), largest: context.largestObjectNumber };
+}
+
+function note({ objects }: Baseline, ref: PDFRef, object: PDFObject): void {
+  if (isFileStructure(object)) return;
+  const contents = object instanceof PDFRawStream ? object.contents : null;
+  objects.set(ref, { object, shape: shapeOf(object), contents });
 }
 
 function changedSince(doc: PDFDocument, baseline: Baseline): Set<number> {
