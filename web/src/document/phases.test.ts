@@ -16,4 +16,20 @@ describe("another thread's phases", () => {
       duration: 0,
     });
   });
+
+  it('are all handed over once when two runs keep them at once, whichever answers first', () => {
+    const first = keepPhases();
+    const second = keepPhases();
+    endPhase('probe: before either answer', performance.now());
+    const firstAnswer = first();
+    endPhase('probe: after the first answer', performance.now());
+    const secondAnswer = second();
+    endPhase('probe: after both', performance.now());
+    expect([...firstAnswer, ...secondAnswer].map(({ name }) => name)).toEqual([
+      'probe: before either answer',
+      'probe: after the first answer',
+    ]);
+    expect(performance.getEntriesByName('korvenast probe: after the first answer')).toHaveLength(0);
+    expect(performance.getEntriesByName('korvenast probe: after both')).toHaveLength(1);
+  });
 });

@@ -35,18 +35,25 @@ export function endPhase(name: string, start: number): void {
 
 /**
  * Keeps the phases measured from now on instead of measuring them here, until the returned function is called; it
- * answers them. A worker's measures are its own, out of the page's sight, so it hands them over this way.
+ * answers them. A worker's measures are its own, out of the page's sight, so it hands them over this way. While
+ * two runs keep phases at once, each answer takes all that neither has answered yet: they carry their own times.
  */
+let kept: ForeignPhase[] = [];
+let keeping = 0;
+const keepHere: Recorder = (name, start) => {
+  // A start taken on another thread's clock may lie a moment ahead of this one's.
+  const duration = Math.max(0, performance.now() - start);
+  kept.push({ name, start: performance.timeOrigin + start, duration });
+};
+
 export function keepPhases(): () => ForeignPhase[] {
-  const kept: ForeignPhase[] = [];
-  record = (name, start) => {
-    // A start taken on another thread's clock may lie a moment ahead of this one's.
-    const duration = Math.max(0, performance.now() - start);
-    kept.push({ name, start: performance.timeOrigin + start, duration });
-  };
+  keeping++;
+  record = keepHere;
   return () => {
-    record = measureHere;
-    return kept;
+    const answered = kept;
+    kept = [];
+    if (--keeping === 0) record = measureHere;
+    return answered;
   };
 }
 

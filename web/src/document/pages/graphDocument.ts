@@ -4,7 +4,7 @@
 
 import { degrees, PDFDocument, PDFName, PDFPageLeaf, type PDFPage } from '@cantoo/pdf-lib';
 import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
-import { baselineOf, updateAfter, type Baseline } from '../save/update';
+import { baselineInTurns, baselineOf, updateAfter, type Baseline } from '../save/update';
 import type { BlankPage, CropBox, GraphPage, OpenedPage } from './pageGraph';
 import { setPageList } from './pageTree';
 
@@ -31,12 +31,23 @@ function materializeInherited(page: PDFPage): void {
   }
 }
 
+/** Objects parsed between two pauses of a parse that gives way to other work. */
+const PARSED_PER_TURN = 500;
+
+/**
+ * With `pause`, the parse gives way to other work: it stops at turns of the event loop every few hundred objects
+ * (the parser's own pauses, then `pause`).
+ */
 export async function openGraphDocument(
   bytes: Uint8Array,
+  pause?: () => Promise<void>,
 ): Promise<{ document: GraphDocument; opened: OpenedPage[] }> {
-  const lib = await PDFDocument.load(bytes, LOAD_OPTIONS);
+  const lib = await PDFDocument.load(
+    bytes,
+    pause ? { ...LOAD_OPTIONS, parseSpeed: PARSED_PER_TURN } : LOAD_OPTIONS,
+  );
   // Taken before the inherited entries are copied down: the relinked pages are written with them.
-  const baseline = baselineOf(lib);
+  const baseline = pause ? await baselineInTurns(lib, pause) : baselineOf(lib);
   const pages = new Map<number, PDFPage>();
   const opened = lib.getPages().map((page, id): OpenedPage => {
     materializeInherited(page);

@@ -4,10 +4,12 @@
 
 import { PDFDocument, type PDFPage } from '@cantoo/pdf-lib';
 import { reattachCopiedFields } from '../forms/copiedFields';
-import { LOAD_OPTIONS, SAVE_OPTIONS } from '../save/saveOptions';
+import { LOAD_OPTIONS } from '../save/saveOptions';
 import { attachSidecar, keepNativeCopies, readLibSidecar } from '../save/sidecar';
+import { wholeFileBytes } from '../save/wholeFile';
 import { newAnnotId, type Annot } from '../../markup';
 import { phase } from '../phases';
+import { copyPages } from './pageCopy';
 import { setPageList } from './pageTree';
 
 export interface ParsedSource {
@@ -77,7 +79,8 @@ export async function mergeSources(
   let offset = 0;
   for (const [index, { source, pages, markups }] of parts.entries()) {
     const copies = await phase('merge: copy the pages', () =>
-      out.copyPages(
+      copyPages(
+        out,
         source.doc,
         pages.map((n) => n - 1),
       ),
@@ -93,5 +96,5 @@ export async function mergeSources(
   setPageList(out, merged);
   reattachCopiedFields(out);
   if (carried.length > 0) await attachSidecar(out, carried);
-  return phase('merge: serialise', () => out.save(SAVE_OPTIONS));
+  return phase('merge: serialise', () => wholeFileBytes(out));
 }

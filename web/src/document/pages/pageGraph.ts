@@ -54,12 +54,16 @@ export function normalizeRotation(angle: number): number {
 
 /**
  * Parses the bytes in the worker (they are handed over) and starts a graph of
- * their pages; `epoch` is the view's version that shows these bytes.
+ * their pages; `epoch` is the view's version that shows these bytes. A parse
+ * made `ahead` of any edit gives way to the worker's other requests.
  */
-export async function createPageGraph(bytes: Uint8Array, epoch: number): Promise<PageGraph> {
-  const { handle, opened } = await runWriter('openPageGraph', { bytes }, [
-    bytes.buffer as ArrayBuffer,
-  ]);
+export async function createPageGraph(
+  bytes: Uint8Array,
+  epoch: number,
+  ahead = false,
+): Promise<PageGraph> {
+  const op = ahead ? 'preparePageGraph' : 'openPageGraph';
+  const { handle, opened } = await runWriter(op, { bytes }, [bytes.buffer as ArrayBuffer]);
   const mediaBoxes = new Map<number, PageSize>();
   const graph = opened.map((page, id): GraphPage => {
     mediaBoxes.set(id, page.mediaBox);

@@ -52,13 +52,17 @@ const app = () => useAppStore.getState();
 const pendingGraphs = new Map<string, { bytes: Uint8Array; graph: Promise<PageGraph> }>();
 
 /** The graph of the bytes as opened, parsed in the worker once however many ask for it. */
-function graphOfOpenedBytes(tabId: string, originalBytes: Uint8Array): Promise<PageGraph> {
+function graphOfOpenedBytes(
+  tabId: string,
+  originalBytes: Uint8Array,
+  ahead = false,
+): Promise<PageGraph> {
   const pending = pendingGraphs.get(tabId);
   if (pending?.bytes === originalBytes) return pending.graph;
   const shown = getDocEntry(tabId)?.pdf;
   const version = docs().docs[tabId]?.version ?? -1;
   const graph = copyBytes(originalBytes)
-    .then((bytes) => createPageGraph(bytes, version))
+    .then((bytes) => createPageGraph(bytes, version, ahead))
     .then((state) => {
       // Pictures drawn from a parse replaced meanwhile are not the graph's opened pages.
       if (getDocEntry(tabId)?.pdf !== shown) state.epoch = -1;
@@ -112,7 +116,7 @@ async function prepareAhead(tabId: string): Promise<void> {
   const entry = getDocEntry(tabId);
   if (!entry || entry.working || entry.prepared || unwanted.has(entry.originalBytes)) return;
   const { originalBytes } = entry;
-  const state = await graphOfOpenedBytes(tabId, originalBytes).catch(() => null);
+  const state = await graphOfOpenedBytes(tabId, originalBytes, true).catch(() => null);
   if (!state) return;
   const current = getDocEntry(tabId);
   if (current?.working === state || current?.prepared === state) return;

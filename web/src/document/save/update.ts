@@ -94,16 +94,38 @@ function matchFrom(object: PDFObject, shape: Shape, at: number): number {
  * (the parser counts only the objects it read), so none takes the place of an object of the file.
  */
 export function baselineOf(doc: PDFDocument): Baseline {
+  const baseline = emptyBaseline(doc);
+  for (const [ref, object] of doc.context.enumerateIndirectObjects()) note(baseline, ref, object);
+  return baseline;
+}
+
+const OBJECTS_PER_TURN = 500;
+
+/** As `baselineOf`, with a `pause` after every few hundred objects, for work that gives way to other work. */
+export async function baselineInTurns(
+  doc: PDFDocument,
+  pause: () => Promise<void>,
+): Promise<Baseline> {
+  const baseline = emptyBaseline(doc);
+  const objects = doc.context.enumerateIndirectObjects();
+  for (const [i, [ref, object]] of objects.entries()) {
+    if (i > 0 && i % OBJECTS_PER_TURN === 0) await pause();
+    note(baseline, ref, object);
+  }
+  return baseline;
+}
+
+function emptyBaseline(doc: PDFDocument): Baseline {
   const { context } = doc;
   const knownSize = context.trailerInfo.Size?.asNumber() ?? 0;
   context.largestObjectNumber = Math.max(context.largestObjectNumber, knownSize - 1);
-  const objects: Baseline['objects'] = new Map();
-  for (const [ref, object] of context.enumerateIndirectObjects()) {
-    if (isFileStructure(object)) continue;
-    const contents = object instanceof PDFRawStream ? object.contents : null;
-    objects.set(ref, { object, shape: shapeOf(object), contents });
-  }
-  return { objects, largest: context.largestObjectNumber };
+  return { objects: new Map(), largest: context.largestObjectNumber };
+}
+
+function note({ objects }: Baseline, ref: PDFRef, object: PDFObject): void {
+  if (isFileStructure(object)) return;
+  const contents = object instanceof PDFRawStream ? object.contents : null;
+  objects.set(ref, { object, shape: shapeOf(object), contents });
 }
 
 function changedSince(doc: PDFDocument, baseline: Baseline): Set<number> {
@@ -151,7 +173,7 @@ const sizeOf = (piece: Piece) =>
  * The update's pieces, counted as they are added so that each one's offset is known, and written once into the
  * buffer that also takes the file's bytes: no piece is serialised on its own first.
  */
-class Appender {
+export class Appender {
   private readonly pieces: Piece[] = [];
   length: number;
 
@@ -182,10 +204,14 @@ class Appender {
   }
 }
 
-interface Entry {
+export interface Entry {
   number: number;
   generation: number;
   offset: number;
+  /** Set for an object kept in an object stream: that stream's number; `offset` is then its index there. */
+  inStream?: number;
+  /** Object 0 of a whole file: the head of the list of free numbers. */
+  free?: true;
 }
 
 /** Runs of consecutive numbers, as a section lists them. */
@@ -199,12 +225,13 @@ function runsOf(entries: readonly Entry[]): Entry[][] {
   return runs;
 }
 
-function trailerEntries(doc: PDFDocument, size: number, prev: number): string {
+/** `prev` is the offset of the section before, for an update. */
+export function trailerEntries(doc: PDFDocument, size: number, prev?: number): string {
   const { Root, Info, ID } = doc.context.trailerInfo;
   const entries = [`/Size ${size}`, `/Root ${Root!.toString()}`];
   if (Info) entries.push(`/Info ${Info.toString()}`);
   if (ID) entries.push(`/ID ${ID.toString()}`);
-  entries.push(`/Prev ${prev}`);
+  if (prev !== undefined) entries.push(`/Prev ${prev}`);
   return entries.join(' ');
 }
 
@@ -219,8 +246,11 @@ function tableSection(entries: readonly Entry[], trailer: string, at: number): s
   return `${text}trailer\n<< ${trailer} >>\nstartxref\n${at}\n%%EOF\n`;
 }
 
-/** A cross-reference stream (type 1, offset, generation), written unfiltered. */
-function streamSection(
+/**
+ * A cross-reference stream, written unfiltered: per entry its type (1 an object at an offset, 2 one in an object
+ * stream, 0 free), then the offset, the stream's number or the next free number, then the generation or the index.
+ */
+export function streamSection(
   entries: readonly Entry[],
   trailer: string,
   number: number,
@@ -228,12 +258,17 @@ function streamSection(
 ): Piece[] {
   const width = Math.max(4, Math.ceil(Math.log2(at + 1) / 8));
   const rows = new Uint8Array(entries.length * (3 + width));
-  entries.forEach(({ offset, generation }, i) => {
+  entries.forEach(({ offset, generation, inStream, free }, i) => {
     let o = i * (3 + width);
-    rows[o++] = 1;
-    for (let b = width - 1; b >= 0; b--) rows[o++] = Math.floor(offset / 256 ** b) % 256;
-    rows[o++] = generation >> 8;
-    rows[o] = generation & 255;
+    rows[o++] = free ? 0 : inStream === undefined ? 1 : 2;
+    const [second, third] = free
+      ? [0, generation]
+      : inStream === undefined
+        ? [offset, generation]
+        : [inStream, offset];
+    for (let b = width - 1; b >= 0; b--) rows[o++] = Math.floor(second / 256 ** b) % 256;
+    rows[o++] = third >> 8;
+    rows[o] = third & 255;
   });
   const index = runsOf(entries)
     .map((run) => `${run[0]!.number} ${run.length}`)

@@ -1,3 +1,4 @@
+import { PDFDocument } from '@cantoo/pdf-lib';
 import { describe, expect, it, vi } from 'vitest';
 import { makePdf } from '../../testing/pdfFixtures';
 import { savedBytes } from '../save/embedAnnots';
@@ -62,6 +63,31 @@ describe('the PDF writer worker', () => {
     expect(waiting.to).toBeGreaterThanOrEqual(open.to - 1);
     expect(load.from).toBeGreaterThanOrEqual(save.from - 1);
     expect(load.to).toBeLessThanOrEqual(save.to + 1);
+  });
+
+  it('starts a save asked during a parse made ahead at its next pause, and the parse still ends whole', async () => {
+    const large = await makePdf({
+      text: 'Sheet',
+      pages: Array.from({ length: 400 }, () => [612, 792]),
+    });
+    const ended: string[] = [];
+    const ahead = runWriter('preparePageGraph', { bytes: large }).then((done) => {
+      ended.push('ahead');
+      return done;
+    });
+    // Sent once the parse ahead has begun, as a save pressed while it runs.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const saving = runWriter('save', saveArgs(await makePdf())).then(() => ended.push('save'));
+    const [{ handle, opened }] = await Promise.all([ahead, saving]);
+    const rebuilt = await runWriter('rebuildPageGraph', {
+      handle,
+      graph: [{ id: 399, rotation: 90 }],
+      blanks: [],
+    });
+    await runWriter('releasePageGraph', { handle });
+    expect(ended).toEqual(['save', 'ahead']);
+    expect(opened).toHaveLength(400);
+    expect((await PDFDocument.load(rebuilt)).getPage(0).getRotation().angle).toBe(90);
   });
 
   it('fails with the message the page showed before', async () => {

@@ -17,6 +17,7 @@ import { flattenedBytes } from '../save/draw';
 import { savedBytes, type EmbedOptions } from '../save/embedAnnots';
 import { withoutNativeAnnots } from '../save/sidecar';
 import { parseSidecar } from '../save/sidecarReading';
+import { nextTurn } from '../phases';
 import { Holder } from './holder';
 
 /** Font files by their Windows name, read by the page (the worker cannot reach the host). */
@@ -68,6 +69,12 @@ export interface RebuildArgs {
   blanks: readonly BlankPage[];
 }
 
+/**
+ * Work made ahead of need, which pauses at turns of the worker's event loop: the other requests start at its next
+ * pause rather than after it (serve.ts).
+ */
+export const GIVING_WAY: ReadonlySet<string> = new Set(['preparePageGraph']);
+
 const pageGraphsHeld = new Holder<GraphDocument>('Document is no longer open');
 const mergeSourcesHeld = new Holder<ParsedSource>('A file to merge is no longer loaded');
 
@@ -87,6 +94,10 @@ export const documentWriterOps = {
   extract: ({ bytes, pages, annots }: ExtractArgs) => extractPages(bytes, pages, annots),
   openPageGraph: async ({ bytes }: { bytes: Uint8Array }) => {
     const { document, opened } = await openGraphDocument(bytes);
+    return { handle: pageGraphsHeld.hold(document), opened };
+  },
+  preparePageGraph: async ({ bytes }: { bytes: Uint8Array }) => {
+    const { document, opened } = await openGraphDocument(bytes, nextTurn);
     return { handle: pageGraphsHeld.hold(document), opened };
   },
   rebuildPageGraph: ({ handle, graph, blanks }: RebuildArgs) =>
