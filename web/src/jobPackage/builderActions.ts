@@ -120,8 +120,7 @@ const stillOn = (tabId: string) =>
 export async function readActivePackage(): Promise<void> {
   const { tabs, activeTabId } = useAppStore.getState();
   const tab = tabs.find((candidate) => candidate.id === activeTabId);
-  const entry = tab?.jobPackageManifest ? getDocEntry(tab.id) : null;
-  if (!tab || !entry) {
+  if (!tab || !getDocEntry(tab.id)) {
     patchBuilder({ foreign: null });
     return;
   }
@@ -129,11 +128,18 @@ export async function readActivePackage(): Promise<void> {
     await recheckUnavailable(tab.id);
     return;
   }
+  // Read without waiting for the tab's package mark, which a newly opened tab gets only after its first pages
+  // are drawn; a tab not marked yet whose list is not there, or not readable, is taken for no package.
+  const marked = tab.jobPackageManifest === true;
   const read = await docReader(tab.id)(readPdfManifest).catch((): { value: ManifestReading } => ({
-    value: { kind: 'unreadable', reason: 'the PDF could not be read' },
+    value: marked ? { kind: 'unreadable', reason: 'the PDF could not be read' } : { kind: 'none' },
   }));
   if (!read || !stillOn(tab.id)) return;
   const reading = read.value;
+  if (!marked && reading.kind !== 'manifest') {
+    patchBuilder({ foreign: null });
+    return;
+  }
   if (reading.kind !== 'manifest') {
     // The tab was marked as a package when it opened, so its contents list is there but does not read.
     const reason =
