@@ -52,7 +52,7 @@ function openTab(getMetadata: () => Promise<{ info: object }>): void {
 
 beforeEach(() => {
   // Nothing stored: no package counts as built here.
-  fakeIpc((command) => (command === 'load_app_data' ? 'null' : undefined));
+  fakeIpc((command) => (command === 'load_app_data' ? { json: 'null' } : undefined));
   patchBuilder({ foreign: null, replaceTabId: null });
 });
 
