@@ -1,10 +1,10 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PDFDocumentProxy } from '../document/pdf';
 import { registerDoc, unregisterDoc } from '../document/registry';
 import { fakeIpc } from '../native/fakeIpc';
 import { buildPackageManifest, PACKAGE_KEYWORD_PREFIX } from '../packages/manifest';
 import { useAppStore } from '../stores/appStore';
-import { readActivePackage } from './builderActions';
+import { confirmForeignPackage, readActivePackage } from './builderActions';
 import { builder, patchBuilder } from './builderStore';
 import type { PackageItem } from './items';
 
@@ -25,13 +25,14 @@ const OPTIONS = {
   photoPageOrientation: 'portrait' as const,
 };
 const DOCUMENT: PackageItem = { id: 'd1', kind: 'pdf', path: '/jobs/permit.pdf', label: 'permit' };
+const ROOF: PackageItem = { id: 'p1', kind: 'photo', path: '/jobs/roof.jpg', label: 'roof' };
 
 function manifestKeywords(): string {
   const manifest = buildPackageManifest({
     meta: META,
     options: OPTIONS,
     documents: [DOCUMENT],
-    photos: [],
+    photos: [ROOF],
   });
   const json = new TextEncoder().encode(JSON.stringify(manifest));
   return PACKAGE_KEYWORD_PREFIX + btoa(String.fromCharCode(...json));
@@ -51,9 +52,15 @@ function openTab(getMetadata: () => Promise<{ info: object }>): void {
 }
 
 beforeEach(() => {
-  // Nothing stored: no package counts as built here.
-  fakeIpc((command) => (command === 'load_app_data' ? { json: 'null' } : undefined));
-  patchBuilder({ foreign: null, replaceTabId: null });
+  // Nothing stored, so no package counts as built here; every file named may be read.
+  fakeIpc((command) =>
+    command === 'load_app_data'
+      ? { json: 'null' }
+      : command === 'package_item_refusal'
+        ? { json: null }
+        : undefined,
+  );
+  patchBuilder({ foreign: null, replaceTabId: null, photos: [] });
 });
 
 describe('reading the active tab’s package when the builder opens', () => {
@@ -82,4 +89,23 @@ describe('reading the active tab’s package when the builder opens', () => {
       expect(useAppStore.getState().toast).toBeNull();
     },
   );
+
+  it('keeps the previews the board shows for the same photos of the same files, and gives back the others', async () => {
+    const revoked = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
+    openTab(() => Promise.resolve({ info: { Keywords: manifestKeywords() } }));
+    await readActivePackage();
+    patchBuilder({
+      photos: [
+        { ...ROOF, previewUrl: 'blob:roof', hasGps: true, takenAt: 5 },
+        { ...ROOF, id: 'p2', path: '/jobs/yard.jpg', previewUrl: 'blob:yard' },
+      ],
+    });
+    await confirmForeignPackage();
+    expect(builder().replaceTabId).toBe(TAB);
+    expect(builder().photos).toEqual([
+      expect.objectContaining({ id: 'p1', previewUrl: 'blob:roof', hasGps: true, takenAt: 5 }),
+    ]);
+    expect(revoked.mock.calls).toEqual([['blob:yard']]);
+    revoked.mockRestore();
+  });
 });

@@ -72,6 +72,19 @@ export function choosePackageType(type: PackageType | 'jsa'): void {
   });
 }
 
+/** A restored photo the board shows already, as the same photo of the same file, keeps the preview made for it. */
+function withShownPreviews(photos: PackageItem[]): PackageItem[] {
+  const shown = new Map(builder().photos.map((photo) => [photo.id, photo]));
+  return photos.map((photo) => {
+    const before = shown.get(photo.id);
+    if (!before?.previewUrl || before.path !== photo.path || photo.unavailable) return photo;
+    const preview: PackageItem = { ...photo, previewUrl: before.previewUrl };
+    if (before.hasGps !== undefined) preview.hasGps = before.hasGps;
+    if (before.takenAt !== undefined) preview.takenAt = before.takenAt;
+    return preview;
+  });
+}
+
 async function applyRestored(
   tabId: string,
   restored: RestoredPackage,
@@ -82,12 +95,16 @@ async function applyRestored(
     markUnavailable(restored.photos, builtHere),
   ]);
   if (!stillOn(tabId)) return;
-  for (const photo of builder().photos) if (photo.previewUrl) URL.revokeObjectURL(photo.previewUrl);
+  const kept = withShownPreviews(photos);
+  const keptUrls = new Set(kept.map((photo) => photo.previewUrl));
+  for (const photo of builder().photos) {
+    if (photo.previewUrl && !keptUrls.has(photo.previewUrl)) URL.revokeObjectURL(photo.previewUrl);
+  }
   patchBuilder({
     meta: restored.meta,
     options: restored.options,
     documents,
-    photos,
+    photos: kept,
     replaceTabId: tabId,
     builtHere,
     view: 'photos',
