@@ -1,6 +1,6 @@
 // pdf.js, as the page uses it: loaded when first needed, one module worker
 // from our own origin for the documents of the window (replaced once none is
-// left in it, and retired before a document takes another's place), and
+// left in it, and retired when a document is opened in place of another), and
 // no code built at run time (the page's policy admits neither eval nor inline
 // scripts).
 
@@ -88,9 +88,19 @@ export function warmUpPdf(): Promise<void> {
  * Parses the bytes into a pdf.js document. The bytes are handed over to the
  * worker and are unusable afterwards: pass a copy when they are still needed.
  * A password-protected file fails with an error named "PasswordException".
+ * `freshWorker` is for a document that takes another's place: the worker's
+ * heap keeps what it ever held until it ends, so the new document starts a
+ * worker of its own and the old one ends with the documents left in it.
  */
-export async function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
+export async function loadPdf(
+  data: Uint8Array,
+  { freshWorker = false }: { freshWorker?: boolean } = {},
+): Promise<PDFDocumentProxy> {
   const { getDocument, VerbosityLevel } = await pdfjsModule();
+  if (freshWorker && current) {
+    current.life.retire();
+    current = undefined;
+  }
   const worker = await documentWorker();
   const end = worker ? worker.life.begin() : () => undefined;
   let task: Pdfjs.PDFDocumentLoadingTask | undefined;
@@ -111,18 +121,6 @@ export async function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
     end(task ? task.destroy() : Promise.resolve());
     throw error;
   }
-}
-
-/**
- * For a document about to take another's place: the worker's heap keeps what
- * it ever held until it ends, so documents from now on go to a fresh worker,
- * started here, and the present one ends with the documents left in it.
- */
-export function retireRendererWorker(): void {
-  if (!current) return;
-  current.life.retire();
-  current = undefined;
-  void warmUpPdf();
 }
 
 /** Ends the document in the renderer and frees what it holds there; what was still asked of it is never answered. */

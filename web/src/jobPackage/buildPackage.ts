@@ -5,7 +5,6 @@
 import { counted } from '../document/names';
 import { openOrReplacePdfBytes } from '../document/open';
 import { dropPreparedPageGraph } from '../document/pages/pageOps';
-import { retireRendererWorker } from '../document/pdf';
 import { currentBytes } from '../document/registry';
 import { buildSaveBytes } from '../document/save/saving';
 import { endWriterOnceFree, runWriter } from '../document/writer/client';
@@ -108,8 +107,6 @@ export async function buildJobPackage(request: JobPackageRequest): Promise<JobPa
   const preparedGone = request.replaceTabId
     ? dropPreparedPageGraph(request.replaceTabId)
     : Promise.resolve();
-  // The new package opens in a renderer worker of its own, ready by then; the old one ends with the old package.
-  if (request.replaceTabId) retireRendererWorker();
   const [kit, branded] = await Promise.all([loadKit(), brandedPaths()]);
   const included = request.items.filter((item) => !item.unavailable);
   const pdfItems = included.filter((item) => item.kind === 'pdf');
