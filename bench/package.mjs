@@ -18,7 +18,7 @@ import { promisify } from 'node:util';
 import { makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { activeTab, builderSteps, button, DIALOG } from '../tests/e2e/lib/packageBuilder.mjs';
 import { makePdf } from '../tests/e2e/lib/pdfs.mjs';
-import { choose, chooseEveryFile, pause, userOf } from '../tests/e2e/lib/ui.mjs';
+import { choose, chooseEveryFile, pause, typeInto, userOf } from '../tests/e2e/lib/ui.mjs';
 import { phonePhotos } from './phonePhotos.mjs';
 import {
   compositingNote,
@@ -166,14 +166,22 @@ try {
   console.log(`build (${PDFS} PDFs, ${PDFS * PAGES} pages, ${PHOTOS} photos, two-up): ${first.seconds.toFixed(1)} s, peak web process ${mib(first.peak)}, longest frame ${first.longest.toFixed(0)} ms`);
   console.log(`package: ${/Pages:\s+(\d+)/.exec(info)[1]} pages, ${mib(size)}; parts ${mib(pdfBytes + photoBytes)} (PDFs ${mib(pdfBytes)}, photos ${mib(photoBytes)}): ${((size / (pdfBytes + photoBytes)) * 100).toFixed(1)} %`);
 
+  // The dialog keeps what it held until the reopened package's own list is read back: a name typed here shows
+  // when that has happened, so that the rebuild is of the reopened package, in its tab.
+  const jobName = `${DIALOG} input[aria-label="Job / packet name"]`;
   await user.mouse(['key', 'ctrl+w']);
+  await openBuilder();
+  const builtName = await user.state(`return document.querySelector('${jobName}').value`);
+  await typeInto(user, jobName, 'Not the package');
+  await user.state(`document.querySelector('${DIALOG} [aria-label="Close"]').click()`);
   await pause(1000);
   await user.mouse(['key', 'ctrl+o']);
   await choose('Open PDF', saved);
   await patientWait(app, `return ${activeTab} === 'package.pdf' && !!document.querySelector('.pdf-page canvas')`);
   const again = await measured(app, async () => {
     await openBuilder();
-    await patientWait(app, `return document.querySelectorAll('[data-photo-card] img').length === ${PHOTOS}`);
+    await patientWait(app, `return document.querySelector('${jobName}').value === ${JSON.stringify(builtName)}
+                            && document.querySelectorAll('[data-photo-card] img').length === ${PHOTOS}`);
     await user.state(`${button('Build package')}.click()`);
     steps = await built(app, 'Closeout Packet.pdf');
   });

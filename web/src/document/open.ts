@@ -318,7 +318,7 @@ export async function openOrReplacePdfBytes(
   app().updateTab(tabId, { name, loading: true });
   try {
     const copy = await copyBytes(bytes);
-    const pdf = await phase('open: parse', () => loadPdf(bytes));
+    const pdf = await phase('open: parse', () => loadPdf(bytes, { freshWorker: true }));
     const first = await phase('open: first page', () => firstPageSize(pdf));
     if (abandoned(tabId, pdf)) return null;
     // The old document stays until the new one is known to show.

@@ -1,7 +1,8 @@
 // pdf.js, as the page uses it: loaded when first needed, one module worker
-// from our own origin for every document of the window (replaced once none is
-// left in it), and no code built at run time (the page's policy admits
-// neither eval nor inline scripts).
+// from our own origin for the documents of the window (replaced once none is
+// left in it, and retired when a document is opened in place of another), and
+// no code built at run time (the page's policy admits neither eval nor inline
+// scripts).
 
 // The legacy build, made for engines that lag behind the newest ones, such
 // as this platform's web view.
@@ -20,7 +21,16 @@ const WASM_URL = '/pdfjs/';
 
 let loading: Promise<typeof Pdfjs> | undefined;
 let loaded: typeof Pdfjs | undefined;
-let sharedWorker: { pdfjs: Pdfjs.PDFWorker; port: Worker } | undefined;
+
+/** A worker and the count of the documents in it. */
+interface RendererWorker {
+  pdfjs: Pdfjs.PDFWorker;
+  port: Worker;
+  life: WorkerLife;
+}
+
+// The worker new documents go to.
+let current: RendererWorker | undefined;
 
 function pdfjsModule(): Promise<typeof Pdfjs> {
   loading ??= import('pdfjs-dist/legacy/build/pdf.mjs').then((module) => {
@@ -42,29 +52,31 @@ export function pdfjs(): typeof Pdfjs {
 // and destroying one document would tear down the worker the others share.
 // Where there is no web worker (the unit tests run in Node) pdf.js parses
 // in-process.
-async function documentWorker(): Promise<Pdfjs.PDFWorker | undefined> {
+async function documentWorker(): Promise<RendererWorker | undefined> {
   if (typeof Worker === 'undefined') return undefined;
   const { PDFWorker } = await pdfjsModule();
-  if (!sharedWorker) {
+  if (!current) {
     const port = new Worker(workerUrl, { type: 'module', name: 'pdf.js' });
-    sharedWorker = { pdfjs: PDFWorker.create({ port }), port };
+    const worker: RendererWorker = {
+      pdfjs: PDFWorker.create({ port }),
+      port,
+      life: new WorkerLife(() => {
+        worker.pdfjs.destroy();
+        port.terminate();
+        if (current !== worker) return;
+        current = undefined;
+        void warmUpPdf();
+      }),
+    };
+    current = worker;
   }
-  return sharedWorker.pdfjs;
+  return current;
 }
-
-const workerLife = new WorkerLife(() => {
-  if (!sharedWorker) return;
-  const { pdfjs, port } = sharedWorker;
-  sharedWorker = undefined;
-  pdfjs.destroy();
-  port.terminate();
-  void warmUpPdf();
-});
 
 // Each document's end in the count above; a document destroyed twice counts once.
 const endings = new WeakMap<PDFDocumentProxy, (destroyed: Promise<unknown>) => void>();
 
-/** Loads pdf.js and starts its worker, so the first document opens without waiting for them. */
+/** Loads pdf.js and starts its worker, so the next document opens without waiting for them. */
 export function warmUpPdf(): Promise<void> {
   return documentWorker().then(
     () => undefined,
@@ -76,19 +88,29 @@ export function warmUpPdf(): Promise<void> {
  * Parses the bytes into a pdf.js document. The bytes are handed over to the
  * worker and are unusable afterwards: pass a copy when they are still needed.
  * A password-protected file fails with an error named "PasswordException".
+ * `freshWorker` is for a document that takes another's place: the worker's
+ * heap keeps what it ever held until it ends, so the new document starts a
+ * worker of its own and the old one ends with the documents left in it.
  */
-export async function loadPdf(data: Uint8Array): Promise<PDFDocumentProxy> {
-  const end = workerLife.begin();
+export async function loadPdf(
+  data: Uint8Array,
+  { freshWorker = false }: { freshWorker?: boolean } = {},
+): Promise<PDFDocumentProxy> {
+  const { getDocument, VerbosityLevel } = await pdfjsModule();
+  if (freshWorker && current) {
+    current.life.retire();
+    current = undefined;
+  }
+  const worker = await documentWorker();
+  const end = worker ? worker.life.begin() : () => undefined;
   let task: Pdfjs.PDFDocumentLoadingTask | undefined;
   try {
-    const { getDocument, VerbosityLevel } = await pdfjsModule();
-    const worker = await documentWorker();
     task = getDocument({
       data,
       isEvalSupported: false,
       ownerDocument: drawingDocument(),
       verbosity: VerbosityLevel.ERRORS,
-      ...(worker ? { worker, wasmUrl: WASM_URL } : {}),
+      ...(worker ? { worker: worker.pdfjs, wasmUrl: WASM_URL } : {}),
     });
     const pdf = await task.promise;
     endings.set(pdf, end);

@@ -48,4 +48,27 @@ describe('the renderer worker’s life', () => {
     await idle();
     expect(restart).toHaveBeenCalledOnce();
   });
+
+  it('ends a retired worker as soon as its last document’s destruction is answered', async () => {
+    let answer!: (value?: unknown) => void;
+    const endA = life.begin();
+    const endB = life.begin();
+    life.retire();
+    endA(Promise.resolve());
+    endB(new Promise((resolve) => (answer = resolve)));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(restart).not.toHaveBeenCalled();
+    answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(restart).toHaveBeenCalledOnce();
+  });
+
+  it('ends a retired worker at once when it holds no document', async () => {
+    life.begin()(Promise.resolve());
+    await vi.advanceTimersByTimeAsync(0);
+    life.retire();
+    expect(restart).toHaveBeenCalledOnce();
+    await idle();
+    expect(restart).toHaveBeenCalledOnce();
+  });
 });

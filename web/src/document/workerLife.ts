@@ -3,7 +3,8 @@
 // ends. The documents in it are counted from the start of their load to the
 // end of their destruction; once none is left for a while, the worker is
 // replaced by a fresh one, so closing every tab gives that memory back and
-// the next document still finds a worker ready.
+// the next document still finds a worker ready. A retired worker takes no new
+// documents and ends as soon as its last one is destroyed.
 
 /** How long the worker stays without documents before it is replaced: a tab opened just after the last closed reuses it. */
 export const IDLE_BEFORE_RESTART_MS = 2000;
@@ -12,11 +13,12 @@ export class WorkerLife {
   private live = 0;
   private readonly ending = new Set<Promise<unknown>>();
   private timer: ReturnType<typeof setTimeout> | undefined;
+  private retired = false;
 
-  private readonly restart: () => void;
+  private readonly end: () => void;
 
-  constructor(restart: () => void) {
-    this.restart = restart;
+  constructor(end: () => void) {
+    this.end = end;
   }
 
   /** A document starts loading; the answer ends it, given the promise of its destruction. */
@@ -43,12 +45,27 @@ export class WorkerLife {
     };
   }
 
+  /** No document comes to the worker any more: it ends once those in it are destroyed, without the idle wait. */
+  retire(): void {
+    this.retired = true;
+    this.restartWhenIdle();
+  }
+
+  private idle(): boolean {
+    return this.live === 0 && this.ending.size === 0;
+  }
+
   private restartWhenIdle(): void {
-    if (this.live > 0 || this.ending.size > 0) return;
+    if (!this.idle()) return;
     clearTimeout(this.timer);
+    this.timer = undefined;
+    if (this.retired) {
+      this.end();
+      return;
+    }
     this.timer = setTimeout(() => {
       this.timer = undefined;
-      if (this.live === 0 && this.ending.size === 0) this.restart();
+      if (this.idle()) this.end();
     }, IDLE_BEFORE_RESTART_MS);
   }
 }

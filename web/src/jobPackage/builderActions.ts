@@ -72,6 +72,19 @@ export function choosePackageType(type: PackageType | 'jsa'): void {
   });
 }
 
+/** A restored photo the board shows already, as the same photo of the same file, keeps the preview made for it. */
+function withShownPreviews(photos: PackageItem[]): PackageItem[] {
+  const shown = new Map(builder().photos.map((photo) => [photo.id, photo]));
+  return photos.map((photo) => {
+    const before = shown.get(photo.id);
+    if (!before?.previewUrl || before.path !== photo.path || photo.unavailable) return photo;
+    const preview: PackageItem = { ...photo, previewUrl: before.previewUrl };
+    if (before.hasGps !== undefined) preview.hasGps = before.hasGps;
+    if (before.takenAt !== undefined) preview.takenAt = before.takenAt;
+    return preview;
+  });
+}
+
 async function applyRestored(
   tabId: string,
   restored: RestoredPackage,
@@ -82,12 +95,16 @@ async function applyRestored(
     markUnavailable(restored.photos, builtHere),
   ]);
   if (!stillOn(tabId)) return;
-  for (const photo of builder().photos) if (photo.previewUrl) URL.revokeObjectURL(photo.previewUrl);
+  const kept = withShownPreviews(photos);
+  const keptUrls = new Set(kept.map((photo) => photo.previewUrl));
+  for (const photo of builder().photos) {
+    if (photo.previewUrl && !keptUrls.has(photo.previewUrl)) URL.revokeObjectURL(photo.previewUrl);
+  }
   patchBuilder({
     meta: restored.meta,
     options: restored.options,
     documents,
-    photos,
+    photos: kept,
     replaceTabId: tabId,
     builtHere,
     view: 'photos',
@@ -120,8 +137,7 @@ const stillOn = (tabId: string) =>
 export async function readActivePackage(): Promise<void> {
   const { tabs, activeTabId } = useAppStore.getState();
   const tab = tabs.find((candidate) => candidate.id === activeTabId);
-  const entry = tab?.jobPackageManifest ? getDocEntry(tab.id) : null;
-  if (!tab || !entry) {
+  if (!tab || !getDocEntry(tab.id)) {
     patchBuilder({ foreign: null });
     return;
   }
@@ -129,11 +145,18 @@ export async function readActivePackage(): Promise<void> {
     await recheckUnavailable(tab.id);
     return;
   }
+  // Read without waiting for the tab's package mark, which a newly opened tab gets only after its first pages
+  // are drawn; a tab not marked yet whose list is not there, or not readable, is taken for no package.
+  const marked = tab.jobPackageManifest === true;
   const read = await docReader(tab.id)(readPdfManifest).catch((): { value: ManifestReading } => ({
-    value: { kind: 'unreadable', reason: 'the PDF could not be read' },
+    value: marked ? { kind: 'unreadable', reason: 'the PDF could not be read' } : { kind: 'none' },
   }));
   if (!read || !stillOn(tab.id)) return;
   const reading = read.value;
+  if (!marked && reading.kind !== 'manifest') {
+    patchBuilder({ foreign: null });
+    return;
+  }
   if (reading.kind !== 'manifest') {
     // The tab was marked as a package when it opened, so its contents list is there but does not read.
     const reason =
