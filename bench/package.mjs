@@ -178,15 +178,20 @@ try {
   await user.mouse(['key', 'ctrl+o']);
   await choose('Open PDF', saved);
   await patientWait(app, `return ${activeTab} === 'package.pdf' && !!document.querySelector('.pdf-page canvas')`);
+  // The restore and the build are timed apart, the build from its click as the first build is; the peak and the
+  // longest frame are of the two together.
+  let restored = 0;
   const again = await measured(app, async () => {
+    const start = performance.now();
     await openBuilder();
     await patientWait(app, `return document.querySelector('${jobName}').value === ${JSON.stringify(builtName)}
                             && document.querySelectorAll('[data-photo-card] img').length === ${PHOTOS}`);
+    restored = (performance.now() - start) / 1000;
     await user.state(`${button('Build package')}.click()`);
     steps = await built(app, 'Closeout Packet.pdf');
   });
   console.log(`  steps: ${steps}`);
-  console.log(`reopened and rebuilt unchanged (restore, previews, build): ${again.seconds.toFixed(1)} s, peak web process ${mib(again.peak)}, longest frame ${again.longest.toFixed(0)} ms`);
+  console.log(`reopened and rebuilt unchanged: restore and previews ${restored.toFixed(1)} s, build ${(again.seconds - restored).toFixed(1)} s, peak web process ${mib(again.peak)}, longest frame ${again.longest.toFixed(0)} ms`);
   console.log(`${await nativeFloor(pdfFolder, photoFolder, join(profile.home, 'Native again'))}; ${load()}`);
 } finally {
   await app.stop();
