@@ -108,6 +108,8 @@ export function Dialog({
         if (closeOnBackdrop && event.target === event.currentTarget) requestClose();
       }}
     >
+      {/* The panel's own compositing layer leaves the backdrop a plain colour for the compositor: painted into
+          it, the panel made each frame of a busy dialog redraw a window-sized layer, half as dear again. */}
       <div
         ref={panel}
         role="dialog"
@@ -115,7 +117,7 @@ export function Dialog({
         aria-labelledby={titleId}
         tabIndex={-1}
         onKeyDown={onKeyDown}
-        className={`${WIDTHS[width]} flex max-h-[85vh] max-w-[calc(100vw-2rem)] flex-col rounded-xl border border-edge bg-surface-2 text-ink shadow-2xl outline-none`}
+        className={`${WIDTHS[width]} flex max-h-[85vh] max-w-[calc(100vw-2rem)] will-change-transform flex-col rounded-xl border border-edge bg-surface-2 text-ink shadow-2xl outline-none`}
       >
         <div className="flex items-center justify-between border-b border-edge px-5 py-3">
           <h2 id={titleId} className="flex items-center gap-2 text-[15px] font-semibold">
