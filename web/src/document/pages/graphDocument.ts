@@ -31,8 +31,8 @@ function materializeInherited(page: PDFPage): void {
   }
 }
 
-/** Objects parsed between two pauses of a parse that gives way to other work. */
-const PARSED_PER_TURN = 500;
+/** Objects parsed, and then noted, between two pauses of a parse that gives way to other work. */
+const OBJECTS_PER_TURN = 500;
 
 /**
  * With `pause`, the parse gives way to other work: it stops at turns of the event loop every few hundred objects
@@ -44,10 +44,10 @@ export async function openGraphDocument(
 ): Promise<{ document: GraphDocument; opened: OpenedPage[] }> {
   const lib = await PDFDocument.load(
     bytes,
-    pause ? { ...LOAD_OPTIONS, parseSpeed: PARSED_PER_TURN } : LOAD_OPTIONS,
+    pause ? { ...LOAD_OPTIONS, parseSpeed: OBJECTS_PER_TURN } : LOAD_OPTIONS,
   );
   // Taken before the inherited entries are copied down: the relinked pages are written with them.
-  const baseline = pause ? await baselineInTurns(lib, pause) : baselineOf(lib);
+  const baseline = pause ? await baselineInTurns(lib, pause, OBJECTS_PER_TURN) : baselineOf(lib);
   const pages = new Map<number, PDFPage>();
   const opened = lib.getPages().map((page, id): OpenedPage => {
     materializeInherited(page);

@@ -99,17 +99,16 @@ export function baselineOf(doc: PDFDocument): Baseline {
   return baseline;
 }
 
-const OBJECTS_PER_TURN = 500;
-
-/** As `baselineOf`, with a `pause` after every few hundred objects, for work that gives way to other work. */
+/** As `baselineOf`, with a `pause` after every `perTurn` objects, for work that gives way to other work. */
 export async function baselineInTurns(
   doc: PDFDocument,
   pause: () => Promise<void>,
+  perTurn: number,
 ): Promise<Baseline> {
   const baseline = emptyBaseline(doc);
   const objects = doc.context.enumerateIndirectObjects();
   for (const [i, [ref, object]] of objects.entries()) {
-    if (i > 0 && i % OBJECTS_PER_TURN === 0) await pause();
+    if (i > 0 && i % perTurn === 0) await pause();
     note(baseline, ref, object);
   }
   return baseline;
