@@ -10,7 +10,8 @@
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
 // LONG_TASKS, when set, runs only the rows whose name holds one of its comma-separated words (the floor always runs).
 // LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
-// median with the lowest and highest beside it: one run on a shared machine swings by half.
+// median with the lowest and highest beside it: one run on a shared machine swings by half. The reference runs
+// once in each round too.
 // Run after an automation build:
 //   KORVENAST_BINARY=build-test/src/korvenast [BASELINE_BINARY=...] env -u DISPLAY xvfb-run -a \
 //     -s "-screen 0 1400x900x24" dbus-run-session -- node bench/longTasks.mjs
@@ -300,15 +301,20 @@ try {
     const cells = [task.name];
     const runs = programs.map(() => []);
     if (task.fillsCache) for (const [, program] of programs) await inWindow(program, fixtures, task);
+    // The reference takes its turn in every round: one run of qpdf swings as much as one of ours.
+    const references = [];
+    let label;
     for (let round = 0; round < ROUNDS; round++) {
       for (const [k, [, program]] of programs.entries()) {
         runs[k].push({ load: loadavg()[0], ...(await inWindow(program, fixtures, task)) });
       }
+      const [name, ms] = await task.reference(fixtures);
+      label = name;
+      references.push(ms / 1000);
     }
     for (const measured of runs) cells.push(describeRuns(measured));
     const phaseLines = programs.map(([name], k) => `    phases, ${name}: ${describePhases(runs[k])}`);
-    const [label, ms] = await task.reference(fixtures);
-    cells.push(`${label} ${(ms / 1000).toFixed(2)} s`);
+    cells.push(`${label} ${figure(references, 2)} s`);
     rows.push(cells);
     console.log(cells.join(' | '));
     for (const line of phaseLines) console.log(line);
