@@ -20,6 +20,10 @@ export const offscreenCodec: ImageCodec = {
       const context = canvas.getContext('2d');
       if (!context) throw new Error('no 2d context');
       context.imageSmoothingQuality = smoothing;
+      // The picture covers the fresh canvas, so it is copied in rather than blended over it: blending first reads
+      // the untouched, zero-mapped memory, and each page then written costs a processor-wide flush that stalls every
+      // thread of the web process, the compositor's too. The pixels come out the same.
+      context.globalCompositeOperation = 'copy';
       context.drawImage(picture, 0, 0, width, height);
       const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality });
       return { bytes: new Uint8Array(await blob.arrayBuffer()), width, height };
