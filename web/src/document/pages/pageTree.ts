@@ -1,10 +1,13 @@
 // A document's pages set as its page tree in one pass: adding them one at a
 // time walks the tree for each, which on a thousand pages took longer than
-// copying them. Edits relink the pages under the root, where a file's pages
-// mostly are, so an update holds only the pages it changed. A new document
-// takes nodes of a few dozen kids instead: a reader finds any page by the
-// nodes' counts, where under the root alone it reads every page's object
-// before it shows the first (pdf.js did, for 40-140 ms on a thousand pages).
+// copying them. A new document takes nodes of a few dozen kids: a reader
+// finds any page by the nodes' counts, where under the root alone it reads
+// every page's object before it shows the first (pdf.js did, for 40-140 ms on
+// a thousand pages). An edit keeps the kind of tree the document has, so its
+// update holds only the pages and nodes it changed: pages under the root stay
+// there, and pages in nodes of that plain kind go into the same nodes again,
+// position by position. Any other tree is relinked under the root. An edit
+// that keeps the order (a turn, a crop) leaves the tree as it is.
 
 import {
   PDFArray,
@@ -33,6 +36,8 @@ interface Kid {
 }
 
 const PARENT = PDFName.of('Parent');
+const KIDS = PDFName.of('Kids');
+const PLAIN_NODE_KEYS = new Set(['Type', 'Kids', 'Count', 'Parent'].map((key) => PDFName.of(key)));
 
 function link(
   lib: PDFDocument,
@@ -47,27 +52,65 @@ function link(
     array.push(kid.ref);
     count += kid.count;
   }
-  parent.set(PDFName.of('Kids'), array);
+  parent.set(KIDS, array);
   parent.set(PDFName.of('Count'), PDFNumber.of(count));
 }
 
+const listedAlready = (lib: PDFDocument, pages: readonly PDFPage[]) => {
+  const listed = lib.getPages();
+  return listed.length === pages.length && listed.every((page, i) => page.ref === pages[i]!.ref);
+};
+
+interface Node {
+  node: PDFPageTree;
+  ref: PDFRef;
+}
+
 /**
- * Makes `pages`, in this order, the document's page list: the kids of the root, or with `kidsPerNode` a tree of
- * nodes with at most that many kids each. Nodes they leave out of it stay in memory.
+ * The nodes below the root, the deepest level first, each level from the left; null when one of them holds more
+ * than its kids (inherited entries, say), which an edit does not take over.
+ */
+function plainNodes(lib: PDFDocument): Node[] | null {
+  const levels: Node[][] = [];
+  let level: PDFDict[] = [lib.catalog.Pages()];
+  while (level.length > 0) {
+    const below: Node[] = [];
+    for (const parent of level) {
+      for (const ref of parent.lookupMaybe(KIDS, PDFArray)?.asArray() ?? []) {
+        const node = lib.context.lookup(ref);
+        if (!(node instanceof PDFPageTree)) continue;
+        if (node.keys().some((key) => !PLAIN_NODE_KEYS.has(key))) return null;
+        below.push({ node, ref: ref as PDFRef });
+      }
+    }
+    if (below.length > 0) levels.push(below);
+    level = below.map(({ node }) => node);
+  }
+  return levels.reverse().flat();
+}
+
+/**
+ * Makes `pages`, in this order, the document's page list: with `kidsPerNode` in a tree of nodes with at most that
+ * many kids each, else in a tree of the kind the document has (the tree as it is when it lists them so already).
+ * Nodes they leave out of it stay in memory.
  */
 export function setPageList(
   lib: PDFDocument,
   pages: readonly PDFPage[],
-  kidsPerNode = Infinity,
+  kidsPerNode?: number,
 ): void {
+  if (kidsPerNode === undefined && listedAlready(lib, pages)) return;
   const { context } = lib;
+  const reused = plainNodes(lib) ?? [];
+  const perNode = kidsPerNode ?? (reused.length > 0 ? NEW_TREE_KIDS : Infinity);
   let level: Kid[] = pages.map((page) => ({ node: page.node, ref: page.ref, count: 1 }));
-  while (level.length > kidsPerNode) {
+  while (level.length > perNode) {
     const above: Kid[] = [];
-    for (let at = 0; at < level.length; at += kidsPerNode) {
-      const node = PDFPageTree.withContext(context);
-      const ref = context.register(node);
-      const kids = level.slice(at, at + kidsPerNode);
+    for (let at = 0; at < level.length; at += perNode) {
+      const next = reused.shift();
+      const node = next?.node ?? PDFPageTree.withContext(context);
+      const ref = next?.ref ?? context.register(node);
+      const kids = level.slice(at, at + perNode);
       link(lib, node, ref, kids);
       above.push({ node, ref, count: node.Count().asNumber() });
     }
