@@ -72,14 +72,17 @@ interface Node {
  */
 function plainNodes(lib: PDFDocument): Node[] | null {
   const levels: Node[][] = [];
+  // A node listed twice is taken once: each one taken gets kids of its own.
+  const seen = new Set<PDFDict>();
   let level: PDFDict[] = [lib.catalog.Pages()];
   while (level.length > 0) {
     const below: Node[] = [];
     for (const parent of level) {
       for (const ref of parent.lookupMaybe(KIDS, PDFArray)?.asArray() ?? []) {
         const node = lib.context.lookup(ref);
-        if (!(node instanceof PDFPageTree)) continue;
+        if (!(node instanceof PDFPageTree) || seen.has(node)) continue;
         if (node.keys().some((key) => !PLAIN_NODE_KEYS.has(key))) return null;
+        seen.add(node);
         below.push({ node, ref: ref as PDFRef });
       }
     }
