@@ -14,11 +14,11 @@ import {
   PDFName,
   PDFNumber,
   PDFPageTree,
+  PDFRef,
   type PDFDict,
   type PDFDocument,
   type PDFObject,
   type PDFPage,
-  type PDFRef,
 } from '@cantoo/pdf-lib';
 
 /** Kids per node of the tree a new document is given. */
@@ -80,10 +80,10 @@ function plainNodes(lib: PDFDocument): Node[] | null {
     for (const parent of level) {
       for (const ref of parent.lookupMaybe(KIDS, PDFArray)?.asArray() ?? []) {
         const node = lib.context.lookup(ref);
-        if (!(node instanceof PDFPageTree) || seen.has(node)) continue;
+        if (!(ref instanceof PDFRef) || !(node instanceof PDFPageTree) || seen.has(node)) continue;
         if (node.keys().some((key) => !PLAIN_NODE_KEYS.has(key))) return null;
         seen.add(node);
-        below.push({ node, ref: ref as PDFRef });
+        below.push({ node, ref });
       }
     }
     if (below.length > 0) levels.push(below);
