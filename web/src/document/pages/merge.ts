@@ -10,7 +10,7 @@ import { wholeFileBytes } from '../save/wholeFile';
 import { newAnnotId, type Annot } from '../../markup';
 import { phase } from '../phases';
 import { copyPages } from './pageCopy';
-import { setPageList } from './pageTree';
+import { NEW_TREE_KIDS, setPageList } from './pageTree';
 
 export interface ParsedSource {
   doc: PDFDocument;
@@ -93,7 +93,7 @@ export async function mergeSources(
     offset += pages.length;
     onProgress?.(index + 1, parts.length);
   }
-  setPageList(out, merged);
+  setPageList(out, merged, NEW_TREE_KIDS);
   reattachCopiedFields(out);
   if (carried.length > 0) await attachSidecar(out, carried);
   return phase('merge: serialise', () => wholeFileBytes(out));
