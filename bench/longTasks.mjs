@@ -140,7 +140,8 @@ async function inWindow(program, fixtures, { args, env, ready, warmUp, settle = 
     const cpuBefore = webProcessCpuMs(app.driver.pid);
     await app.session.execute(`${WATCH}${doneWhen(done)}${begin}`);
     await patientWait(app, 'return window.__done !== undefined');
-    const cpuMs = webProcessCpuMs(app.driver.pid) - cpuBefore;
+    // A web process that ended meanwhile takes its time out of the sum.
+    const cpuMs = Math.max(0, webProcessCpuMs(app.driver.pid) - cpuBefore);
     return { ...(await app.session.execute(STOP)), cpuMs };
   } finally {
     await app.stop();
@@ -234,6 +235,17 @@ try {
       fixture: () => file('idle.pdf', rotateBytes),
       args: (path) => [path],
       ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0`,
+      start: 'window.__until = performance.now() + 5000;',
+      done: 'performance.now() > window.__until',
+      reference: async () => ['—', 0],
+    },
+    {
+      // A window left on the start page once its template cards are drawn: its processor time should be next to none.
+      name: 'the start page for 5 s',
+      fixture: () => null,
+      args: () => [],
+      ready: `document.querySelectorAll('[data-start-templates] img').length > 0 && !document.querySelector('.animate-pulse')`,
+      settle: 1000,
       start: 'window.__until = performance.now() + 5000;',
       done: 'performance.now() > window.__until',
       reference: async () => ['—', 0],
