@@ -171,8 +171,8 @@ function describeRuns(runs) {
   const longTasks = runs.map((run) => run.longTask).filter((value) => value !== null);
   const longTaskText = longTasks.length > 0 ? `, longtask ${figure(longTasks)}` : '';
   return `frames ${figure(runs.map((run) => run.longest))} / script ${figure(runs.map((run) => run.longestBeat))} ms`
-    + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s, web processes ${figure(runs.map((run) => run.cpuMs))} ms`
-    + ` of processor, load ${figure(runs.map((run) => run.load), 1)}`;
+    + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s`
+    + `, web processes ${figure(runs.map((run) => run.cpuMs))} ms of processor, load ${figure(runs.map((run) => run.load), 1)}`;
 }
 
 function describePhases(runs) {
