@@ -4,9 +4,10 @@
 // 20 files listed from the command line, and compressing photo pages. A stall is the longest gap between two
 // animation frames (WebKitGTK reports no "longtask" entries; when an engine does, the longest one is printed
 // too). Beside each, the work's time in the window and the time qpdf or Ghostscript takes for the same output.
-// A first row shows the floor: the longest gap while the window is left alone. The compress row is also run, for
-// information, as a user's Mesa composites (on its own threads) rather than as the tests do, and the open row with
-// the shader cache a user's Mesa keeps on disk, which a test profile lacks.
+// A first row shows the floor: the longest gap while the window is left alone. Each row also gives the processor
+// time the web processes used meanwhile, every thread counted: a window left alone should use next to none. The
+// compress row is also run, for information, as a user's Mesa composites (on its own threads) rather than as the
+// tests do, and the open row with the shader cache a user's Mesa keeps on disk, which a test profile lacks.
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
 // LONG_TASKS, when set, runs only the rows whose name holds one of its comma-separated words (the floor always runs).
 // LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
@@ -26,7 +27,9 @@ import { binary, makeProfile, RunningApp } from '../tests/e2e/lib/app.mjs';
 import { PDFDocument, StandardFonts } from '../tests/e2e/lib/pdflib.mjs';
 import { withMarkups } from '../tests/e2e/lib/pdfs.mjs';
 import { drawingSet } from './drawingSets.mjs';
-import { compositingNote, patientWait, percentile, USERS_COMPOSITING, usersShaderCache } from './windowMeasures.mjs';
+import {
+  compositingNote, patientWait, percentile, USERS_COMPOSITING, usersShaderCache, webProcessCpuMs,
+} from './windowMeasures.mjs';
 
 const run = promisify(execFile);
 const baseline = process.env.BASELINE_BINARY ? resolve(process.env.BASELINE_BINARY) : null;
@@ -135,9 +138,12 @@ async function inWindow(program, fixtures, { args, env, ready, warmUp, settle = 
     }
     if (settle) await new Promise((r) => setTimeout(r, settle));
     const begin = typeof start === 'function' ? start(fixtures) : start;
+    const cpuBefore = webProcessCpuMs(app.driver.pid);
     await app.session.execute(`${WATCH}${doneWhen(done)}${begin}`);
     await patientWait(app, 'return window.__done !== undefined');
-    return await app.session.execute(STOP);
+    // A web process that ended meanwhile takes its time out of the sum.
+    const cpuMs = Math.max(0, webProcessCpuMs(app.driver.pid) - cpuBefore);
+    return { ...(await app.session.execute(STOP)), cpuMs };
   } finally {
     await app.stop();
     rmSync(profile.root, { recursive: true, force: true });
@@ -166,7 +172,8 @@ function describeRuns(runs) {
   const longTasks = runs.map((run) => run.longTask).filter((value) => value !== null);
   const longTaskText = longTasks.length > 0 ? `, longtask ${figure(longTasks)}` : '';
   return `frames ${figure(runs.map((run) => run.longest))} / script ${figure(runs.map((run) => run.longestBeat))} ms`
-    + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s, load ${figure(runs.map((run) => run.load), 1)}`;
+    + `${longTaskText}, ${figure(runs.map((run) => run.ms / 1000), 2)} s`
+    + `, web processes ${figure(runs.map((run) => run.cpuMs))} ms of processor, load ${figure(runs.map((run) => run.load), 1)}`;
 }
 
 function describePhases(runs) {
@@ -229,6 +236,17 @@ try {
       fixture: () => file('idle.pdf', rotateBytes),
       args: (path) => [path],
       ready: `${PAGE_COUNT} === 'of ${ROTATE_PAGES}' && document.querySelector('.pdf-page canvas')?.width > 0`,
+      start: 'window.__until = performance.now() + 5000;',
+      done: 'performance.now() > window.__until',
+      reference: async () => ['—', 0],
+    },
+    {
+      // A window left on the start page once its template cards are drawn: its processor time should be next to none.
+      name: 'the start page for 5 s',
+      fixture: () => null,
+      args: () => [],
+      ready: `document.querySelectorAll('[data-start-templates] img').length > 0 && !document.querySelector('.animate-pulse')`,
+      settle: 1000,
       start: 'window.__until = performance.now() + 5000;',
       done: 'performance.now() > window.__until',
       reference: async () => ['—', 0],

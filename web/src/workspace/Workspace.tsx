@@ -54,29 +54,39 @@ function Centred({ text }: { text: string }) {
   return <div className="grid h-full flex-1 place-items-center text-ink-muted">{text}</div>;
 }
 
+interface TabViewsReady {
+  panel: boolean;
+  panes: boolean;
+}
+
+// The views that show after the toolbar's tools, in their order, by the phase each is measured under.
+const STAGES = ['open: show the panel', 'open: show the view'];
+
 /**
- * Whether the panes may show the left tab's document. One that has just
- * arrived waits for a painted frame of the tab's toolbar buttons and tools and
- * mounts in the next, so that the tab's first frames share its mount between
- * them, and for the code of the panel and the panes, so that they mount once
- * and in that order; one that goes takes the panes with it at once.
+ * What of the left tab's views may show. One whose document has just arrived
+ * shows its toolbar's tools first, then the markup panel, then the panes, each
+ * in the frame after the one that painted what came before, and once the code
+ * of the panel and the panes is loaded, so that no frame holds a paint and a
+ * large mount together; one that goes takes them with it at once.
  */
-function usePanesReady(leftShown: boolean): boolean {
-  const [ready, setReady] = useState(leftShown);
-  if (ready && !leftShown) setReady(false);
+function useTabViewsReady(leftShown: boolean): TabViewsReady {
+  // How many of the stages are shown.
+  const [stage, setStage] = useState(leftShown ? STAGES.length : 0);
+  if (stage > 0 && !leftShown) setStage(0);
   useEffect(() => {
-    if (!leftShown || ready) return;
+    const next = STAGES[stage];
+    if (!leftShown || next === undefined) return;
     let current = true;
     // Code that failed to load is the boundaries' own to report.
     const code = loadTabViews().catch(() => undefined);
     void Promise.all([inFrameAfterNextPaint(), code]).then(() => {
-      if (current) phaseToNextTurn('open: show the view', () => setReady(true));
+      if (current) phaseToNextTurn(next, () => setStage(stage + 1));
     });
     return () => {
       current = false;
     };
-  }, [leftShown, ready]);
-  return leftShown && ready;
+  }, [leftShown, stage]);
+  return { panel: leftShown && stage >= 1, panes: leftShown && stage >= 2 };
 }
 
 /** The panes, or the loading text, or the start page. */
@@ -174,7 +184,8 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
   const leftShown = useDocStore((state) =>
     leftTabId ? state.docs[leftTabId] !== undefined : false,
   );
-  const panesReady = usePanesReady(leftShown);
+  const ready = useTabViewsReady(leftShown);
+  const panesReady = ready.panes;
   const aiPanelOpen = useAiStore((state) => state.panelOpen);
   const markupOpen = useAppStore((state) => state.markupOpen);
   return (
@@ -183,7 +194,7 @@ export function Workspace({ dragOver }: { dragOver: boolean }) {
       <Toolbar />
       <main className="flex min-h-0 flex-1">
         <MainArea leftShown={leftShown} panesReady={panesReady} />
-        {markupOpen && !aiPanelOpen && activeTabId && activeShown && (
+        {markupOpen && !aiPanelOpen && activeTabId && activeShown && ready.panel && (
           <Suspense fallback={null}>
             <MarkupPanel />
           </Suspense>
