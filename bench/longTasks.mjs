@@ -7,7 +7,8 @@
 // A first row shows the floor: the longest gap while the window is left alone. Each row also gives the processor
 // time the web processes used meanwhile, every thread counted: a window left alone should use next to none. The
 // compress row is also run, for information, as a user's Mesa composites (on its own threads) rather than as the
-// tests do, and the open row with the shader cache a user's Mesa keeps on disk, which a test profile lacks.
+// tests do, and the open row with the shader cache a user's Mesa keeps on disk, which a test profile lacks, and
+// with the drop a moment after the start page shows rather than at once.
 // BASELINE_BINARY, when set, runs the same work on another build, one run after the other per task.
 // LONG_TASKS, when set, runs only the rows whose name holds one of its comma-separated words (the floor always runs).
 // LONG_TASK_ROUNDS (1 when unset) repeats each task that many times, the builds taking turns, and prints the
@@ -215,11 +216,13 @@ try {
   });
 
   // With `fillsCache` the task runs once in each build before the measured rounds, uncounted, to fill the cache
-  // that `env` names.
-  const openTask = (name, env, fillsCache = false) => ({
+  // that `env` names. With `settle` the drop comes that many ms after the start page shows, as a user's would,
+  // once the page has loaded the code it warms up while that page shows.
+  const openTask = (name, env, fillsCache = false, settle = 0) => ({
     name,
     env,
     fillsCache,
+    settle,
     fixture: () => file('set.pdf', setBytes),
     args: () => [],
     ready: `!!window.__KORVENAST_BRIDGE__ && !!document.querySelector('button[title^="Open"]')`,
@@ -263,6 +266,7 @@ try {
       reference: async (path) => ['qpdf rewrite', await timed('qpdf', [path, join(dir, 'qpdf-save.pdf')])],
     },
     openTask(`open a ${SET_SHEETS}-sheet set`, {}),
+    openTask(`open a ${SET_SHEETS}-sheet set dropped 2 s after the start page shows`, {}, false, 2000),
     openTask(`open a ${SET_SHEETS}-sheet set, with the shader cache a user's Mesa keeps`, usersShaderCache(join(dir, 'shader-cache')), true),
     {
       name: `rotate a page of ${ROTATE_PAGES} sheets (first edit)`,
