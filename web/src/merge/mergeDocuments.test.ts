@@ -10,6 +10,7 @@ import type { Annot } from '../markup';
 import { useAnnotStore } from '../stores/annotStore';
 import { fakeDisk, openTab, resetStores } from '../testing/openedTab';
 import { makePdf } from '../testing/pdfFixtures';
+import { pageTexts } from '../testing/pdfReading';
 import {
   carryMarkups,
   loadMergeSource,
@@ -44,11 +45,7 @@ async function source(text: string, pages: number): Promise<MergeSource> {
 async function readMerged(bytes: Uint8Array) {
   const pdf = await loadPdf(bytes.slice());
   try {
-    const texts: string[] = [];
-    for (let i = 1; i <= pdf.numPages; i++) {
-      const content = await (await pdf.getPage(i)).getTextContent();
-      texts.push(content.items.map((item) => ('str' in item ? item.str : '')).join(''));
-    }
+    const texts = await pageTexts(pdf);
     const sidecar = await readSidecarContent(pdf);
     return { texts, markups: sidecar ? (parseSidecar(sidecar)?.annots ?? null) : null };
   } finally {

@@ -1,5 +1,5 @@
-// What the objects reachable from some of a document's objects read, for tests
-// that compare two documents object for object.
+// What a document reads, for tests: the objects reachable from some of its
+// objects, to compare two documents object for object, and its pages' text.
 
 import {
   PDFArray,
@@ -10,6 +10,7 @@ import {
   type PDFContext,
   type PDFObject,
 } from '@cantoo/pdf-lib';
+import type { PDFDocumentProxy } from '../document/pdf';
 
 /**
  * What the objects reachable from `roots` read, references told apart only by the order they are first met in:
@@ -41,4 +42,14 @@ export function reading(context: PDFContext, roots: readonly PDFObject[]): unkno
     return `${object.constructor.name} ${object.toString()}`;
   };
   return roots.map(read);
+}
+
+/** Each page's text as pdf.js reads it, its items joined. */
+export async function pageTexts(pdf: PDFDocumentProxy): Promise<string[]> {
+  const texts: string[] = [];
+  for (let i = 1; i <= pdf.numPages; i++) {
+    const content = await (await pdf.getPage(i)).getTextContent();
+    texts.push(content.items.map((item) => ('str' in item ? item.str : '')).join(''));
+  }
+  return texts;
 }

@@ -1,6 +1,7 @@
 import { PDFDocument } from '@cantoo/pdf-lib';
 import { describe, expect, it } from 'vitest';
 import { makePdf } from '../../testing/pdfFixtures';
+import { pageTexts } from '../../testing/pdfReading';
 import { qpdfCheck, TOOLS_PRESENT } from '../../testing/pdfTools';
 import { loadPdf } from '../pdf';
 import { LOAD_OPTIONS } from '../save/saveOptions';
@@ -21,11 +22,7 @@ function parentsReachRoot(lib: PDFDocument): boolean {
 async function readPages(bytes: Uint8Array) {
   const pdf = await loadPdf(bytes.slice());
   try {
-    const texts: string[] = [];
-    for (let i = 1; i <= pdf.numPages; i++) {
-      const content = await (await pdf.getPage(i)).getTextContent();
-      texts.push(content.items.map((item) => ('str' in item ? item.str : '')).join(''));
-    }
+    const texts = await pageTexts(pdf);
     const lib = await PDFDocument.load(bytes, LOAD_OPTIONS);
     return { texts, libCount: lib.getPageCount(), parented: parentsReachRoot(lib) };
   } finally {
